@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "daymodel/widget_sharable.h"
+#include "platform/base/result.h"
+
+namespace pellory {
+
+// Reads a snapshot document: all or nothing, strict about JSON types, unknown keys ignored.
+// On failure the error names the JSON path and the reason, e.g.
+// `goals[3].doneDays["2025-01-02"]: expected boolean, found number`.
+Result<WidgetSharable> decodeWidgetSharable(std::string_view json);
+
+// Writes the whole snapshot as this system writes it (settings always, activeDays only when present).
+std::string encodeWidgetSharable(const WidgetSharable& snapshot);
+
+// The reading rule of every reader of a stored snapshot: the decoded value, or the empty snapshot.
+WidgetSharable decodeWidgetSharableOrEmpty(std::string_view json);
+
+// The JSON form of one list item: {"task": {"_0": {...}}} or {"goal": {"_0": {...}}}.
+Result<WidgetSharable::CombinedGoal> decodeCombinedGoal(std::string_view json);
+std::string encodeCombinedGoal(const WidgetSharable::CombinedGoal& item);
+
+}  // namespace pellory

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/calendar/instant.h"
+#include "platform/calendar/wall_clock.h"
+
+namespace pellory {
+
+// Which calendar, time zone and locale the device uses. Empty members mean "the process environment's":
+// the time zone from TZ, the locale from LC_ALL / LC_TIME / LANG, the calendar from the locale
+// (an ICU locale may name one, as in "th_TH@calendar=buddhist" or "en_US@calendar=japanese").
+struct CalendarSettings {
+  std::string timeZone;  // an Olson identifier such as "Europe/Berlin"
+  std::string locale;    // a POSIX or ICU locale identifier such as "de_DE.UTF-8" or "ar_EG"
+  std::string calendar;  // an ICU calendar type such as "gregorian", "buddhist", "japanese"
+
+  // The settings of the process environment, resolved to concrete identifiers.
+  static CalendarSettings fromEnvironment();
+  bool operator==(const CalendarSettings&) const = default;
+};
+
+// The device's calendar services: day keys, weekday numbers and start-of-day, evaluated with the
+// calendar, time zone and locale of its settings, and "now" from its wall clock.
+// A value type; cheap to copy; safe to use from any thread.
+class DeviceCalendar {
+ public:
+  DeviceCalendar(CalendarSettings settings, std::shared_ptr<const WallClock> clock);
+
+  // The environment's settings and the system clock.
+  static DeviceCalendar current();
+
+  const CalendarSettings& settings() const { return settings_; }
+  Instant now() const;
+
+  // The instant's day as the platform formatter writes the pattern "yyyy-MM-dd" under this calendar,
+  // time zone and locale (its digits and year numbering included).
+  std::string dayKey(Instant instant) const;
+  // 1 = Sunday … 7 = Saturday, whatever the first day of the week; -1 when the calendar yields none.
+  int weekdayNumber(Instant instant) const;
+  // The start (00:00) of the instant's local day; absent when the calendar cannot build it.
+  std::optional<Instant> removeTimeStamp(Instant instant) const;
+  // As removeTimeStamp, or the instant itself when no start of day can be built.
+  Instant removeTimeStampSafe(Instant instant) const;
+  // The instant moved by whole calendar days in this calendar and time zone (wall time kept).
+  Instant addingDays(Instant instant, int days) const;
+
+ private:
+  CalendarSettings settings_;
+  std::shared_ptr<const WallClock> clock_;
+};
+
+}  // namespace pellory
