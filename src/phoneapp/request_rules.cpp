@@ -165,13 +165,22 @@ int daysBetween(year_month_day from, year_month_day to) {
   return static_cast<int>((sys_days(to) - sys_days(from)).count());
 }
 
-// A date without a year is the next such date from today on.
+// A date without a year is the next such date from today on (a 29th of February may be years away).
 std::optional<int> offsetToDate(year_month_day today, int month, int day, std::optional<int> year) {
-  auto date = year_month_day(year ? std::chrono::year(*year) : today.year(),
-                             std::chrono::month(unsigned(month)), std::chrono::day(unsigned(day)));
-  if (!year && date.ok() && sys_days(date) < sys_days(today)) date = date + std::chrono::years(1);
-  if (!date.ok()) return std::nullopt;
-  return daysBetween(today, date);
+  auto dateIn = [&](int inYear) {
+    return year_month_day(std::chrono::year(inYear), std::chrono::month(unsigned(month)),
+                          std::chrono::day(unsigned(day)));
+  };
+  if (year) {
+    if (!dateIn(*year).ok()) return std::nullopt;
+    return daysBetween(today, dateIn(*year));
+  }
+  int thisYear = static_cast<int>(today.year());
+  for (int inYear = thisYear; inYear <= thisYear + 8; ++inYear) {
+    auto date = dateIn(inYear);
+    if (date.ok() && sys_days(date) >= sys_days(today)) return daysBetween(today, date);
+  }
+  return std::nullopt;
 }
 
 std::optional<int> yearAt(const Cursor& c, std::size_t k) {
@@ -243,7 +252,7 @@ std::optional<Match> matchDay(const Cursor& c, year_month_day today) {
       if (unit == "week" || unit == "weeks") return dayOffset(2 + count->wordCount, 7 * count->value);
     }
   }
-  std::size_t lead = c.is(0, "on") ? 1 : 0;
+  std::size_t lead = c.is(0, "on") || c.is(0, "by") ? 1 : 0;
   bool next = c.is(lead, "next");
   if (next || c.is(lead, "this")) ++lead;
   if (auto weekday = vocab::weekdayNumber(c.at(lead))) {

@@ -27,7 +27,7 @@
 //   "[the] day after tomorrow"                                  -> today + 2
 //   "in N day(s)", "in a|N week(s)", "next week"               -> today + N, + 7·N, + 7 (N from 1 to 31,
 //                                                                  as digits or words)
-//   "[on|this] Friday"                                          -> the nearest Friday, today included
+//   "[on|by|this] Friday"                                       -> the nearest Friday, today included
 //   "next Friday"                                               -> the nearest Friday after today
 //   "[on] [the] 5th [of] March [2027]", "[on] March [the] 5th [2027]", "2027-03-05"
 //                                                               -> that date; without a year the next

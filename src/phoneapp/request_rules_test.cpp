@@ -51,6 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"book the dentist on 2027-04-03", "task Book the dentist +31"},
                     Case{"book the dentist on March 5th, 2028", "task Book the dentist +368"},
                     Case{"file taxes on February 30th", "task File taxes on February 30th +0"},
+                    Case{"celebrate on February 29th", "task Celebrate +363"},
                     Case{"Remind me to buy 5 apples tomorrow", "task Buy 5 apples +1"}));
 
 INSTANTIATE_TEST_SUITE_P(
