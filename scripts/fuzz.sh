@@ -1,20 +1,35 @@
 #!/usr/bin/env bash
 # Runs every fuzzer of the fuzz build for SECONDS each (default 20), starting from its seed corpus.
+# A crashing input is kept in build/fuzz/artifacts/ and the run fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shopt -s nullglob
+fuzzers=(build/fuzz/fuzz/*_fuzz)
+if ((${#fuzzers[@]} == 0)); then
+  echo "== fuzz: no fuzzers in build/fuzz/fuzz (build the fuzz preset first)" >&2
+  exit 1
+fi
+artifacts=build/fuzz/artifacts
+mkdir -p "$artifacts"
 status=0
-for fuzzer in build/fuzz/fuzz/*_fuzz; do
-  name=$(basename "$fuzzer")
+for fuzzer in "${fuzzers[@]}"; do
+  name=$(basename "$fuzzer" _fuzz)
   corpus=$(mktemp -d)
-  seeds=fuzz/corpus/${name%_fuzz}
-  echo "== fuzz: $name for ${seconds}s" >&2
-  if ! "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 "$corpus" ${seeds:+$( [[ -d $seeds ]] && echo "$seeds")} \
-      >"$corpus.log" 2>&1; then
-    tail -n 40 "$corpus.log" >&2
-    status=1
+  log=$(mktemp)
+  corpora=("$corpus")
+  if [[ -d fuzz/corpus/$name ]]; then
+    corpora+=("fuzz/corpus/$name")
   fi
-  rm -rf "$corpus" "$corpus.log"
+  echo "== fuzz: $name for ${seconds}s" >&2
+  if ! "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts/$name-" \
+      "${corpora[@]}" >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "== fuzz: $name failed; the input is in $artifacts/" >&2
+    status=1
+  else
+    grep -E '^stat::number_of_executed_units' "$log" | sed "s/^/   $name /" >&2 || true
+  fi
+  rm -rf "$corpus" "$log"
 done
 exit $status

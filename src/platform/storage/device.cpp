@@ -53,6 +53,11 @@ std::string allowedWords(const WordSetting& setting) {
   return words;
 }
 
+// The member under the key, or null. (Comparing RapidJSON's member iterators is ambiguous in C++20.)
+const rapidjson::Value* member(const rapidjson::Value& object, const char* key) {
+  return object.HasMember(key) ? &object[key] : nullptr;
+}
+
 Result<DeviceSettings> parseSettings(const std::string& json) {
   rapidjson::Document document;
   document.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(json.data(),
@@ -63,17 +68,17 @@ Result<DeviceSettings> parseSettings(const std::string& json) {
   }
   if (!document.IsObject()) return Error{"expected an object"};
   DeviceSettings settings;
-  if (auto cloud = document.FindMember("cloudAccount"); cloud != document.MemberEnd()) {
-    if (!cloud->value.IsBool()) return Error{"cloudAccount: expected boolean"};
-    settings.cloudAccount = cloud->value.GetBool();
+  if (const rapidjson::Value* cloud = member(document, "cloudAccount")) {
+    if (!cloud->IsBool()) return Error{"cloudAccount: expected boolean"};
+    settings.cloudAccount = cloud->GetBool();
   }
   for (const WordSetting& word : wordSettings()) {
-    auto found = document.FindMember(word.key);
-    if (found == document.MemberEnd()) continue;
-    std::string_view value = found->value.IsString()
-                                 ? std::string_view(found->value.GetString(), found->value.GetStringLength())
+    const rapidjson::Value* found = member(document, word.key);
+    if (found == nullptr) continue;
+    std::string_view value = found->IsString()
+                                 ? std::string_view(found->GetString(), found->GetStringLength())
                                  : std::string_view();
-    if (!found->value.IsString() || !isAllowed(word, value)) {
+    if (!found->IsString() || !isAllowed(word, value)) {
       return Error{std::string(word.key) + ": expected " + allowedWords(word)};
     }
     settings.*word.member = std::string(value);
