@@ -6,8 +6,13 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shopt -s nullglob
 fuzzers=(build/fuzz/fuzz/*_fuzz)
+topics=(fuzz/*.cmake)
 if ((${#fuzzers[@]} == 0)); then
-  echo "== fuzz: no fuzzers in build/fuzz/fuzz (build the fuzz preset first)" >&2
+  if ((${#topics[@]} == 0)); then
+    echo "== fuzz: no fuzzers declared yet" >&2
+    exit 0
+  fi
+  echo "== fuzz: fuzzers are declared but none is built in build/fuzz/fuzz (build the fuzz preset)" >&2
   exit 1
 fi
 artifacts=build/fuzz/artifacts
