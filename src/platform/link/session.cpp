@@ -57,6 +57,12 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
   std::map<std::int64_t, Pending> pending;
   std::int64_t nextID = 1;
   std::int64_t transfersSentUpTo = 0;
+  std::vector<std::function<void()>> settledWaiters;
+
+  void notifyIfSettled() {
+    if (!pending.empty()) return;
+    for (auto& done : std::exchange(settledWaiters, {})) done();
+  }
 
   // Runs `work` on the link queue while the session exists.
   template <class Work>
@@ -83,6 +89,7 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
       for (auto& [id, entry] : lost) {
         if (entry.error) entry.error(LinkError{ErrorCode::notReachable, "the connection to the peer closed"});
       }
+      self.notifyIfSettled();
       if (auto* d = self.delegate.load()) d->reachabilityDidChange();
     });
   }
@@ -113,6 +120,7 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
     if (!transport->send(frame)) {
       pending.erase(id);
       if (error) error(LinkError{ErrorCode::notReachable, "the peer is not connected"});
+      notifyIfSettled();
     }
   }
 
@@ -209,6 +217,10 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
     if (found == pending.end()) return;
     Pending entry = std::move(found->second);
     pending.erase(found);
+    struct Notify {
+      Core& core;
+      ~Notify() { core.notifyIfSettled(); }
+    } notify{*this};
     if (k == kind::error) {
       if (entry.error) entry.error(LinkError{static_cast<ErrorCode>(integerAt(frame, "code")), {}});
     } else if (const auto* onReply = std::get_if<ReplyHandler>(&entry.reply);
@@ -316,6 +328,13 @@ void Session::sendMessageData(const Data& data, DataReplyHandler reply, ErrorHan
   Core::AnyReply any = reply ? Core::AnyReply(std::move(reply)) : Core::AnyReply();
   core_->onQueue([data, any = std::move(any), error = std::move(error)](Core& self) mutable {
     self.sendInteractive(kind::data, data, std::move(any), std::move(error));
+  });
+}
+
+void Session::whenSettled(std::function<void()> done) {
+  core_->onQueue([done = std::move(done)](Core& self) mutable {
+    self.settledWaiters.push_back(std::move(done));
+    self.notifyIfSettled();
   });
 }
 

@@ -96,6 +96,10 @@ class Session {
   void sendMessage(const Dictionary& message, ReplyHandler reply, ErrorHandler error);
   void sendMessageData(const Data& data, DataReplyHandler reply, ErrorHandler error);
 
+  // Stand-in only (for tools and benchmarks): calls `done` on the link queue once every message sent so
+  // far with a reply or error handler has finished (replied, failed, or acknowledged by the peer).
+  void whenSettled(std::function<void()> done);
+
   // Queues the dictionary durably; nullopt when queued, else why not (sessionNotActivated, payloadTooLarge).
   std::optional<LinkError> transferUserInfo(const Dictionary& userInfo);
   std::size_t outstandingUserInfoTransfers() const;
