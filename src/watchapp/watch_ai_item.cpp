@@ -8,6 +8,8 @@
 #include <cmath>
 #include <functional>
 
+#include "daymodel/json_path.h"
+
 namespace pellory {
 namespace {
 
@@ -19,13 +21,18 @@ constexpr auto kReferenceDate = std::chrono::sys_days{std::chrono::year{2001} / 
 // Instants are kept in microseconds; seconds beyond this cannot be held.
 constexpr double kLargestSeconds = 9.2e12;
 
-const char* kindText(WatchAIItem::Kind kind) { return kind == WatchAIItem::Kind::task ? "task" : "habit"; }
+const char* kindText(WatchAIItem::Kind kind) {
+  return kind == WatchAIItem::Kind::task ? "task" : "habit";
+}
 
 const char* failureText(WatchAIResult::Failure failure) {
   switch (failure) {
-    case WatchAIResult::Failure::rateLimit: return "rateLimit";
-    case WatchAIResult::Failure::generationError: return "generationError";
-    case WatchAIResult::Failure::phoneBusy: return "phoneBusy";
+    case WatchAIResult::Failure::rateLimit:
+      return "rateLimit";
+    case WatchAIResult::Failure::generationError:
+      return "generationError";
+    case WatchAIResult::Failure::phoneBusy:
+      return "phoneBusy";
   }
   return "";
 }
@@ -39,8 +46,14 @@ std::string jsonTypeName(const Json& value) {
   return "object";
 }
 
-std::string join(const std::string& path, const std::string& member) {
-  return path.empty() ? member : path + "." + member;
+std::string join(std::string path, std::string_view member) {
+  appendMemberSegment(path, member, false);
+  return path;
+}
+
+std::string indexed(std::string path, std::size_t index) {
+  appendIndexSegment(path, static_cast<long long>(index));
+  return path;
 }
 
 // Reads one JSON value into a field; the error says where and why.
@@ -101,6 +114,7 @@ Problem read(const Json& json, const std::string& path, WatchAIResult::Failure& 
 }
 
 Problem read(const Json& json, const std::string& path, WatchAIItem& out);
+void write(Writer& writer, const WatchAIItem& item);
 
 template <class T>
 Problem read(const Json& json, const std::string& path, std::vector<T>& out) {
@@ -109,7 +123,7 @@ Problem read(const Json& json, const std::string& path, std::vector<T>& out) {
   out.reserve(json.Size());
   for (rapidjson::SizeType i = 0; i < json.Size(); ++i) {
     T element{};
-    if (auto problem = read(json[i], path + "[" + std::to_string(i) + "]", element)) return problem;
+    if (auto problem = read(json[i], indexed(path, i), element)) return problem;
     out.push_back(std::move(element));
   }
   return std::nullopt;
@@ -137,18 +151,18 @@ Problem member(const Json& object, const std::string& path, const char* name, st
 
 Problem read(const Json& json, const std::string& path, WatchAIItem& out) {
   if (!json.IsObject()) return mistyped(path.empty() ? "(document)" : path, "object", json);
-  for (auto problem : {member(json, path, "id", out.id), member(json, path, "kind", out.kind),
-                       member(json, path, "title", out.title), member(json, path, "color", out.color),
-                       member(json, path, "note", out.note), member(json, path, "completionDay", out.completionDay),
-                       member(json, path, "completionTime", out.completionTime),
-                       member(json, path, "notificationTime", out.notificationTime),
-                       member(json, path, "tag", out.tag), member(json, path, "priority", out.priority),
-                       member(json, path, "subtasks", out.subtasks),
-                       member(json, path, "repeatRule", out.repeatRule), member(json, path, "goal", out.goal),
-                       member(json, path, "activeDays", out.activeDays),
-                       member(json, path, "goalPeriodicity", out.goalPeriodicity),
-                       member(json, path, "reminderTime", out.reminderTime),
-                       member(json, path, "reminderWeekDays", out.reminderWeekDays)}) {
+  for (auto problem :
+       {member(json, path, "id", out.id), member(json, path, "kind", out.kind),
+        member(json, path, "title", out.title), member(json, path, "color", out.color),
+        member(json, path, "note", out.note), member(json, path, "completionDay", out.completionDay),
+        member(json, path, "completionTime", out.completionTime),
+        member(json, path, "notificationTime", out.notificationTime), member(json, path, "tag", out.tag),
+        member(json, path, "priority", out.priority), member(json, path, "subtasks", out.subtasks),
+        member(json, path, "repeatRule", out.repeatRule), member(json, path, "goal", out.goal),
+        member(json, path, "activeDays", out.activeDays),
+        member(json, path, "goalPeriodicity", out.goalPeriodicity),
+        member(json, path, "reminderTime", out.reminderTime),
+        member(json, path, "reminderWeekDays", out.reminderWeekDays)}) {
     if (problem) return problem;
   }
   return std::nullopt;
@@ -188,9 +202,15 @@ void writeInstant(Writer& writer, Instant instant) {
   }
 }
 
-void write(Writer& writer, const std::string& v) { writeString(writer, v); }
-void write(Writer& writer, std::int64_t v) { writer.Int64(v); }
-void write(Writer& writer, Instant v) { writeInstant(writer, v); }
+void write(Writer& writer, const std::string& v) {
+  writeString(writer, v);
+}
+void write(Writer& writer, std::int64_t v) {
+  writer.Int64(v);
+}
+void write(Writer& writer, Instant v) {
+  writeInstant(writer, v);
+}
 template <class T>
 void write(Writer& writer, const std::vector<T>& list) {
   writer.StartArray();
@@ -241,16 +261,24 @@ std::string encode(const T& value) {
 
 }  // namespace
 
-Result<WatchAIItem> decodeWatchAIItem(std::string_view json) { return decode<WatchAIItem>(json, ""); }
+Result<WatchAIItem> decodeWatchAIItem(std::string_view json) {
+  return decode<WatchAIItem>(json, "");
+}
 
 Result<std::vector<WatchAIItem>> decodeWatchAIItems(std::string_view json) {
   return decode<std::vector<WatchAIItem>>(json, "");
 }
 
-Result<WatchAIResult> decodeWatchAIResult(std::string_view json) { return decode<WatchAIResult>(json, ""); }
+Result<WatchAIResult> decodeWatchAIResult(std::string_view json) {
+  return decode<WatchAIResult>(json, "");
+}
 
-std::string encodeWatchAIItem(const WatchAIItem& item) { return encode(item); }
-std::string encodeWatchAIItems(const std::vector<WatchAIItem>& items) { return encode(items); }
+std::string encodeWatchAIItem(const WatchAIItem& item) {
+  return encode(item);
+}
+std::string encodeWatchAIItems(const std::vector<WatchAIItem>& items) {
+  return encode(items);
+}
 
 std::string encodeWatchAIResult(const WatchAIResult& result) {
   rapidjson::StringBuffer buffer;

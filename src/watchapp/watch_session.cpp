@@ -14,8 +14,9 @@ using link::Data;
 using link::Dictionary;
 using link::valueAt;
 
-constexpr std::array kActionTexts = {"toggleTask", "toggleGoalToday", "toggleGoalDay",  "aiGenerate",    "aiAddAll",
-                                     "startSpeech", "stopSpeech",     "transcript",     "requestSharable"};
+constexpr std::array kActionTexts = {"toggleTask", "toggleGoalToday", "toggleGoalDay",
+                                     "aiGenerate", "aiAddAll",        "startSpeech",
+                                     "stopSpeech", "transcript",      "requestSharable"};
 
 constexpr const char* kPayloadKey = "widgetSharablePayload";
 
@@ -24,7 +25,9 @@ std::optional<WatchSession::Environment> sharedEnvironment;
 
 }  // namespace
 
-const char* WatchSession::text(Action action) { return kActionTexts[static_cast<std::size_t>(action)]; }
+const char* WatchSession::text(Action action) {
+  return kActionTexts[static_cast<std::size_t>(action)];
+}
 
 std::optional<WatchSession::Action> WatchSession::action(std::string_view text) {
   for (std::size_t i = 0; i < kActionTexts.size(); ++i) {
@@ -68,9 +71,10 @@ void WatchSession::handleIncoming(const Dictionary& message) {
   if (actionText && action(*actionText) == Action::transcript) {
     const auto* transcript = valueAt<std::string>(message, "transcript");
     const auto* isFinal = valueAt<bool>(message, "isFinal");
-    onMain([text = transcript ? *transcript : std::string(), final = isFinal && *isFinal](WatchSession& self) {
-      if (self.onTranscript) self.onTranscript(text, final);
-    });
+    onMain(
+        [text = transcript ? *transcript : std::string(), final = isFinal && *isFinal](WatchSession& self) {
+          if (self.onTranscript) self.onTranscript(text, final);
+        });
     return;
   }
   applySnapshotIn(message);
@@ -95,9 +99,15 @@ void WatchSession::reachabilityDidChange() {
   if (env_.link->isReachable()) requestSharable();
 }
 
-void WatchSession::didReceiveApplicationContext(const Dictionary& context) { handleIncoming(context); }
-void WatchSession::didReceiveUserInfo(const Dictionary& userInfo) { handleIncoming(userInfo); }
-void WatchSession::didReceiveMessage(const Dictionary& message) { handleIncoming(message); }
+void WatchSession::didReceiveApplicationContext(const Dictionary& context) {
+  handleIncoming(context);
+}
+void WatchSession::didReceiveUserInfo(const Dictionary& userInfo) {
+  handleIncoming(userInfo);
+}
+void WatchSession::didReceiveMessage(const Dictionary& message) {
+  handleIncoming(message);
+}
 
 void WatchSession::requestSharable() {
   if (env_.link->activationState() != link::ActivationState::activated || !env_.link->isReachable()) return;
@@ -112,18 +122,21 @@ void WatchSession::requestSharable() {
 void WatchSession::queueForTransfer(const Dictionary& message, const std::string& route) {
   // The watch awaits no completion of the background transfer and reports no failure of it.
   const auto refused = env_.link->transferUserInfo(message);
-  if (onDeliveryRoute) onDeliveryRoute(refused ? "nothing: user info refused, " + link::describe(*refused) : route);
+  if (onDeliveryRoute)
+    onDeliveryRoute(refused ? "nothing: user info refused, " + link::describe(*refused) : route);
 }
 
 void WatchSession::deliverByRuleA(const Dictionary& message) {
   if (!env_.link->isReachable()) return queueForTransfer(message, "user info (phone not reachable)");
   if (onDeliveryRoute) onDeliveryRoute("interactive message");
   env_.link->sendMessage(message, nullptr, [weak = weak_from_this(), message](const link::LinkError& error) {
-    if (auto self = weak.lock()) self->queueForTransfer(message, "user info (after " + link::describe(error) + ")");
+    if (auto self = weak.lock())
+      self->queueForTransfer(message, "user info (after " + link::describe(error) + ")");
   });
 }
 
-void WatchSession::sendAction(Action action, const std::string& objectID, const std::optional<std::string>& dayKey) {
+void WatchSession::sendAction(Action action, const std::string& objectID,
+                              const std::optional<std::string>& dayKey) {
   Dictionary message{{"action", text(action)}, {"objectID", objectID}};
   if (dayKey) message.emplace("dayKey", *dayKey);
   deliverByRuleA(message);
@@ -149,58 +162,87 @@ runloop::Task<T> WatchSession::request(Dictionary message, runloop::Duration lim
   co_return co_await pending;
 }
 
+// The reply readers are named functions so that the coroutines below stay plain (GCC 12 mishandles braced
+// initialisers inside co_await expressions).
+namespace {
+
+using SpeechOutcome = WatchSession::Outcome<std::monostate>;
+using GenerateOutcome = WatchSession::Outcome<WatchAIResult>;
+
+SpeechOutcome speechFailure(const link::LinkError& error) {
+  return WatchSession::Failure(error);
+}
+GenerateOutcome generateFailure(const link::LinkError& error) {
+  return WatchSession::Failure(error);
+}
+std::monostate anyEnding(const auto&) {
+  return {};
+}
+
+GenerateOutcome readGenerateReply(const Dictionary& reply) {
+  const auto* json = valueAt<Data>(reply, "aiResultJSON");
+  if (!json) return WatchSession::Failure(WatchSession::AIError::malformedReply);
+  auto decoded = decodeWatchAIResult(json->bytes);
+  if (!decoded) return WatchSession::Failure(WatchSession::AIError::malformedReply);
+  return std::move(*decoded);
+}
+
+}  // namespace
+
+std::function<WatchSession::Outcome<std::monostate>(const Dictionary&)> WatchSession::startSpeechReader() {
+  return [weak = weak_from_this()](const Dictionary& reply) -> SpeechOutcome {
+    if (const auto* speechError = valueAt<std::string>(reply, "speechError")) {
+      if (auto self = weak.lock()) {
+        self->onMain([message = *speechError](WatchSession& s) {
+          if (s.onSpeechError) s.onSpeechError(message);
+        });
+      }
+      return Failure(AIError::malformedReply);
+    }
+    const auto* ready = valueAt<bool>(reply, "speechReady");
+    if (ready && *ready) return std::monostate{};
+    return Failure(AIError::malformedReply);
+  };
+}
+
 runloop::Task<WatchSession::Outcome<std::monostate>> WatchSession::startSpeechSession() {
-  using Result = Outcome<std::monostate>;
   if (!env_.link->isReachable()) co_return Failure(AIError::notReachable);
-  const std::string locale = env_.currentLocale ? env_.currentLocale() : std::string();
-  co_return co_await request<Result>(
-      {{"action", text(Action::startSpeech)}, {"locale", locale}}, kStartSpeechLimit, Failure(AIError::timeout),
-      [](const link::LinkError& error) { return Result(Failure(error)); },
-      [weak = weak_from_this()](const Dictionary& reply) -> Result {
-        if (const auto* speechError = valueAt<std::string>(reply, "speechError")) {
-          if (auto self = weak.lock()) {
-            self->onMain([message = *speechError](WatchSession& s) {
-              if (s.onSpeechError) s.onSpeechError(message);
-            });
-          }
-          return Failure(AIError::malformedReply);
-        }
-        const auto* ready = valueAt<bool>(reply, "speechReady");
-        if (ready && *ready) return std::monostate{};
-        return Failure(AIError::malformedReply);
-      });
+  Dictionary message;
+  message.emplace("action", text(Action::startSpeech));
+  message.emplace("locale", env_.currentLocale ? env_.currentLocale() : std::string());
+  co_return co_await request<SpeechOutcome>(std::move(message), kStartSpeechLimit, Failure(AIError::timeout),
+                                            speechFailure, startSpeechReader());
 }
 
 runloop::Task<void> WatchSession::stopSpeechSession() {
   if (!env_.link->isReachable()) co_return;
   // Every ending (reply, error, time-out) completes a stop.
-  co_await request<std::monostate>(
-      {{"action", text(Action::stopSpeech)}}, kStopSpeechLimit, std::monostate{},
-      [](const link::LinkError&) { return std::monostate{}; }, [](const Dictionary&) { return std::monostate{}; });
+  Dictionary message;
+  message.emplace("action", text(Action::stopSpeech));
+  co_await request<std::monostate>(std::move(message), kStopSpeechLimit, std::monostate{},
+                                   anyEnding<link::LinkError>, anyEnding<Dictionary>);
 }
 
-runloop::Task<WatchSession::Outcome<WatchAIResult>> WatchSession::requestAIGenerate(std::string text) {
-  using Result = Outcome<WatchAIResult>;
+runloop::Task<WatchSession::Outcome<WatchAIResult>> WatchSession::requestAIGenerate(std::string aiText) {
   if (!env_.link->isReachable()) co_return Failure(AIError::notReachable);
-  co_return co_await request<Result>(
-      {{"action", WatchSession::text(Action::aiGenerate)}, {"aiText", std::move(text)}}, kAIGenerateLimit,
-      Failure(AIError::timeout), [](const link::LinkError& error) { return Result(Failure(error)); },
-      [](const Dictionary& reply) -> Result {
-        const auto* json = valueAt<Data>(reply, "aiResultJSON");
-        if (!json) return Failure(AIError::malformedReply);
-        auto decoded = decodeWatchAIResult(json->bytes);
-        if (!decoded) return Failure(AIError::malformedReply);
-        return std::move(*decoded);
-      });
+  Dictionary message;
+  message.emplace("action", text(Action::aiGenerate));
+  message.emplace("aiText", std::move(aiText));
+  co_return co_await request<GenerateOutcome>(std::move(message), kAIGenerateLimit, Failure(AIError::timeout),
+                                              generateFailure, readGenerateReply);
 }
 
 std::string describe(const WatchSession::Failure& failure) {
   if (const auto* error = std::get_if<link::LinkError>(&failure)) return link::describe(*error);
   switch (std::get<WatchSession::AIError>(failure)) {
-    case WatchSession::AIError::notReachable: return "notReachable";
-    case WatchSession::AIError::timeout: return "timeout";
-    case WatchSession::AIError::malformedReply: return "malformedReply";
-    case WatchSession::AIError::payloadTooLarge: return "payloadTooLarge";
+    case WatchSession::AIError::notReachable:
+      return "notReachable";
+    case WatchSession::AIError::timeout:
+      return "timeout";
+    case WatchSession::AIError::malformedReply:
+      return "malformedReply";
+    case WatchSession::AIError::payloadTooLarge:
+      return "payloadTooLarge";
   }
   return "";
 }

@@ -69,14 +69,15 @@ class WatchSession : public link::SessionDelegate, public std::enable_shared_fro
 
   runloop::Task<Outcome<std::monostate>> startSpeechSession();
   runloop::Task<void> stopSpeechSession();
-  runloop::Task<Outcome<WatchAIResult>> requestAIGenerate(std::string text);
+  runloop::Task<Outcome<WatchAIResult>> requestAIGenerate(std::string aiText);
   void sendAIAddAll(const std::vector<WatchAIItem>& items);
   void sendAction(Action action, const std::string& objectID, const std::optional<std::string>& dayKey);
   void requestSharable();
   void handleIncoming(const link::Dictionary& message);
 
   // Delegate calls of the link.
-  void activationDidComplete(link::ActivationState state, const std::optional<link::LinkError>& error) override;
+  void activationDidComplete(link::ActivationState state,
+                             const std::optional<link::LinkError>& error) override;
   void reachabilityDidChange() override;
   void didReceiveApplicationContext(const link::Dictionary& context) override;
   void didReceiveUserInfo(const link::Dictionary& userInfo) override;
@@ -89,6 +90,7 @@ class WatchSession : public link::SessionDelegate, public std::enable_shared_fro
   runloop::Task<T> request(link::Dictionary message, runloop::Duration limit, T onTimeout,
                            std::function<T(const link::LinkError&)> onError,
                            std::function<T(const link::Dictionary&)> readReply);
+  std::function<Outcome<std::monostate>(const link::Dictionary&)> startSpeechReader();
   void applySnapshotIn(const link::Dictionary& message);
   void deliverByRuleA(const link::Dictionary& message);
   void queueForTransfer(const link::Dictionary& message, const std::string& route);
