@@ -1,6 +1,7 @@
 // Recognition of a dozen spoken requests (espeak-ng, resampled to 16 kHz, streamed in 0.2 s chunks):
-// counters "word_error_rate" over all of them and "audio_s_per_s" (seconds of audio recognised per second
-// of processing); the generic model of Debian's pocketsphinx-en-us is the baseline. Also the time to start
+// counters "word_error_rate" of the final texts over all of them and "audio_s_per_s" (seconds of audio
+// recognised per second of processing, for the streamed pass alone and for both passes); the generic model
+// of Debian's pocketsphinx-en-us is the baseline. Also the time to start
 // one fresh session of each.
 #include <benchmark/benchmark.h>
 
@@ -76,6 +77,8 @@ void BM_RecogniseSpokenRequests(benchmark::State& state) {
     state.SkipWithError("speech models or espeak-ng not available");
     return;
   }
+  // range(1) == 1: only the streamed pass is timed (what must keep up with the microphone).
+  bool streamedOnly = state.range(1) == 1;
   std::size_t words = 0, errors = 0, samples = 0;
   for (auto _ : state) {
     for (const Spoken& request : spoken) {
@@ -85,7 +88,9 @@ void BM_RecogniseSpokenRequests(benchmark::State& state) {
         benchmark::DoNotOptimize(
             (*session)->accept(audio.subspan(at, std::min<std::size_t>(3200, audio.size() - at))));
       }
+      if (streamedOnly) state.PauseTiming();
       std::string heard = (*session)->finish();
+      if (streamedOnly) state.ResumeTiming();
       words += testing::wordCount(request.text);
       errors += testing::wordErrors(request.text, heard);
       samples += audio.size();
@@ -94,9 +99,15 @@ void BM_RecogniseSpokenRequests(benchmark::State& state) {
   state.counters["word_error_rate"] = static_cast<double>(errors) / static_cast<double>(words);
   state.counters["audio_s_per_s"] =
       benchmark::Counter(static_cast<double>(samples) / 16000.0, benchmark::Counter::kIsRate);
-  state.SetLabel(state.range(0) == 1 ? "generic model" : "request model");
+  state.SetLabel(std::string(state.range(0) == 1 ? "generic model" : "request model") +
+                 (streamedOnly ? ", streamed pass" : ", streamed and final pass"));
 }
-BENCHMARK(BM_RecogniseSpokenRequests)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RecogniseSpokenRequests)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 void BM_StartSession(benchmark::State& state) {
   SpeechRecognizer* models = recognizer(state.range(0) == 1);

@@ -11,8 +11,8 @@ namespace pellory::phoneapp {
 namespace {
 
 constexpr std::array<std::string_view, 10> kModeNames = {
-    "proposals",   "no-answer",  "late-answer",      "malformed-result", "result-as-text",
-    "error-text",  "rate-limit", "generation-error", "phone-busy",       "nothing-found"};
+    "proposals",  "no-answer",  "late-answer",      "malformed-result", "result-as-text",
+    "error-text", "rate-limit", "generation-error", "phone-busy",       "nothing-found"};
 
 // Today as a Gregorian date in the phone's time zone, whatever calendar and digits the phone shows.
 std::chrono::year_month_day gregorianToday(const DeviceCalendar& calendar) {
@@ -31,7 +31,9 @@ link::Dictionary resultMessage(const WatchAIResult& result) {
 
 }  // namespace
 
-std::span<const std::string_view> aiAnswerModeNames() { return kModeNames; }
+std::span<const std::string_view> aiAnswerModeNames() {
+  return kModeNames;
+}
 
 std::optional<AIAnswerMode> aiAnswerModeNamed(std::string_view name) {
   for (std::size_t i = 0; i < kModeNames.size(); ++i) {
@@ -40,7 +42,9 @@ std::optional<AIAnswerMode> aiAnswerModeNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::string_view nameOf(AIAnswerMode mode) { return kModeNames[static_cast<std::size_t>(mode)]; }
+std::string_view nameOf(AIAnswerMode mode) {
+  return kModeNames[static_cast<std::size_t>(mode)];
+}
 
 Uuid randomUuid() {
   thread_local std::mt19937_64 generator{std::random_device{}()};

@@ -13,8 +13,9 @@ using namespace std::chrono;
 
 // Wednesday 3 March 2027, 15:30 in Berlin.
 DeviceCalendar berlin() {
-  return DeviceCalendar(CalendarSettings{"Europe/Berlin", "en_US", "gregorian"},
-                        std::make_shared<FixedWallClock>(Instant{sys_days{year(2027) / 3 / 3} + hours(14) + minutes(30)}));
+  return DeviceCalendar(
+      CalendarSettings{"Europe/Berlin", "en_US", "gregorian"},
+      std::make_shared<FixedWallClock>(Instant{sys_days{year(2027) / 3 / 3} + hours(14) + minutes(30)}));
 }
 
 Uuid counting() {
@@ -80,20 +81,21 @@ TEST_P(AIAnswerModes, AnswerAsTheModeSays) {
 }
 
 using When = AIService::Reply::When;
-INSTANTIATE_TEST_SUITE_P(
-    EveryMode, AIAnswerModes,
-    testing::Values(ModeCase{AIAnswerMode::proposals, When::now, "items 1"},
-                    ModeCase{AIAnswerMode::noAnswer, When::never, ""},
-                    ModeCase{AIAnswerMode::lateAnswer, When::late, "items 1"},
-                    ModeCase{AIAnswerMode::malformedResult, When::now, "undecodable"},
-                    ModeCase{AIAnswerMode::resultAsText, When::now, "text"},
-                    ModeCase{AIAnswerMode::errorText, When::now, "no result"},
-                    ModeCase{AIAnswerMode::rateLimit, When::now, "failure 0"},
-                    ModeCase{AIAnswerMode::generationError, When::now, "failure 1"},
-                    ModeCase{AIAnswerMode::phoneBusy, When::now, "failure 2"},
-                    ModeCase{AIAnswerMode::nothingFound, When::now, "items 0"}));
+INSTANTIATE_TEST_SUITE_P(EveryMode, AIAnswerModes,
+                         testing::Values(ModeCase{AIAnswerMode::proposals, When::now, "items 1"},
+                                         ModeCase{AIAnswerMode::noAnswer, When::never, ""},
+                                         ModeCase{AIAnswerMode::lateAnswer, When::late, "items 1"},
+                                         ModeCase{AIAnswerMode::malformedResult, When::now, "undecodable"},
+                                         ModeCase{AIAnswerMode::resultAsText, When::now, "text"},
+                                         ModeCase{AIAnswerMode::errorText, When::now, "no result"},
+                                         ModeCase{AIAnswerMode::rateLimit, When::now, "failure 0"},
+                                         ModeCase{AIAnswerMode::generationError, When::now, "failure 1"},
+                                         ModeCase{AIAnswerMode::phoneBusy, When::now, "failure 2"},
+                                         ModeCase{AIAnswerMode::nothingFound, When::now, "items 0"}));
 
-TEST(AIAnswerModes, UnknownNameIsRefused) { EXPECT_FALSE(aiAnswerModeNamed("sometimes")); }
+TEST(AIAnswerModes, UnknownNameIsRefused) {
+  EXPECT_FALSE(aiAnswerModeNamed("sometimes"));
+}
 
 TEST(AIService, RandomIdentifiersAreVersionFour) {
   Uuid a = randomUuid();

@@ -40,14 +40,16 @@ void PhoneApplication::pushToWatch(const std::string& snapshotJSON) {
     environment_.log("application context not updated: " + link::describe(*error));
   }
   if (link.isReachable()) {
-    link.sendMessage(payloadMessage(snapshotJSON), nullptr, [log = environment_.log](const link::LinkError& error) {
-      log("snapshot push failed: " + link::describe(error));
-    });
+    link.sendMessage(payloadMessage(snapshotJSON), nullptr,
+                     [log = environment_.log](const link::LinkError& error) {
+                       log("snapshot push failed: " + link::describe(error));
+                     });
     environment_.log("pushed snapshot (" + std::to_string(snapshotJSON.size()) + " bytes)");
   }
 }
 
-void PhoneApplication::activationDidComplete(link::ActivationState state, const std::optional<link::LinkError>&) {
+void PhoneApplication::activationDidComplete(link::ActivationState state,
+                                             const std::optional<link::LinkError>&) {
   if (state != link::ActivationState::activated) return;
   if (auto current = environment_.data->current()) pushToWatch(current->json);
 }
@@ -57,15 +59,22 @@ void PhoneApplication::reachabilityDidChange() {
   if (auto current = environment_.data->current()) pushToWatch(current->json);
 }
 
-void PhoneApplication::didReceiveUserInfo(const link::Dictionary& message) { handle(message, std::nullopt); }
+void PhoneApplication::didReceiveUserInfo(const link::Dictionary& message) {
+  handle(message, std::nullopt);
+}
 void PhoneApplication::didReceiveApplicationContext(const link::Dictionary& message) {
   handle(message, std::nullopt);
 }
-void PhoneApplication::didReceiveMessage(const link::Dictionary& message) { handle(message, std::nullopt); }
-void PhoneApplication::didReceiveMessageWithReply(const link::Dictionary& message, link::MessageResponder reply) {
+void PhoneApplication::didReceiveMessage(const link::Dictionary& message) {
+  handle(message, std::nullopt);
+}
+void PhoneApplication::didReceiveMessageWithReply(const link::Dictionary& message,
+                                                  link::MessageResponder reply) {
   handle(message, std::move(reply));
 }
-void PhoneApplication::didReceiveMessageData(const link::Data& data) { acceptAudio(data); }
+void PhoneApplication::didReceiveMessageData(const link::Data& data) {
+  acceptAudio(data);
+}
 void PhoneApplication::didReceiveMessageDataWithReply(const link::Data& data, link::DataResponder reply) {
   acceptAudio(data);
   reply(link::Data{});
@@ -109,16 +118,18 @@ void PhoneApplication::handle(const link::Dictionary& message, std::optional<lin
     if (planned.when == AIService::Reply::When::now) {
       answer(std::move(planned.message));
     } else if (planned.when == AIService::Reply::When::late) {
-      environment_.queue->postAfter(kLateAnswerDelay,
-                                    [responder = *reply, late = std::move(planned.message)] { responder(late); });
+      environment_.queue->postAfter(
+          kLateAnswerDelay, [responder = *reply, late = std::move(planned.message)] { responder(late); });
     } else {
       unanswered_.push_back(*reply);
     }
   } else if (*action == "startSpeech") {
     answer(startSpeech());
   } else if (*action == "stopSpeech") {
-    stopSpeech();
+    // The stop is answered at once and the final pass runs after the answer has gone, so that the stop
+    // never waits for the recogniser, however long the speech was.
     answer({{"speechStopped", true}});
+    environment_.queue->post([this] { stopSpeech(); });
   } else {
     answer({{"error", "not understood: " + *action}});
   }
@@ -178,7 +189,8 @@ void PhoneApplication::addItems(const std::string& itemsJSON) {
   publish("aiAddAll", [&](PhoneRecords& records) -> Status {
     for (const WatchAIItem& item : *items) {
       if (item.kind == WatchAIItem::Kind::task) {
-        auto added = records.addTask({item.title, item.color, item.completionDay.value_or(records.calendar().now())});
+        auto added =
+            records.addTask({item.title, item.color, item.completionDay.value_or(records.calendar().now())});
         if (!added) return added.error();
       } else {
         NewGoal goal{item.title, item.color, std::nullopt};

@@ -25,8 +25,8 @@
 //   "startSpeech" (locale)       a fresh recognition; reply {"speechReady": true}, or {"speechError": why}
 //   audio chunks (data)          fed to the recognition; each new text goes to the watch as
 //                                {"action": "transcript", "transcript": the text so far, "isFinal": false}
-//   "stopSpeech"                 ends the recognition, sends the final transcript with "isFinal": true,
-//                                then replies {"speechStopped": true}
+//   "stopSpeech"                 replies {"speechStopped": true} at once, then ends the recognition and
+//                                sends the final transcript with "isFinal": true
 // A message that asks for a reply and is not understood is answered {"error": why}; one that names an
 // unknown object changes nothing. Every message is logged as one line.
 //
@@ -54,7 +54,8 @@ class PhoneApplication final : public link::SessionDelegate {
   explicit PhoneApplication(Environment environment);
   ~PhoneApplication() override;
 
-  void activationDidComplete(link::ActivationState state, const std::optional<link::LinkError>& error) override;
+  void activationDidComplete(link::ActivationState state,
+                             const std::optional<link::LinkError>& error) override;
   void reachabilityDidChange() override;
   void didReceiveUserInfo(const link::Dictionary& message) override;
   void didReceiveApplicationContext(const link::Dictionary& message) override;

@@ -16,7 +16,9 @@ Status apply(PhoneRecords& records, const CompletionChange& change) {
 PhoneDataStore::PhoneDataStore(PhoneRecords& records, KeyValueSuite& appGroup)
     : records_(records), appGroup_(appGroup) {}
 
-void PhoneDataStore::addListener(Listener listener) { listeners_.push_back(std::move(listener)); }
+void PhoneDataStore::addListener(Listener listener) {
+  listeners_.push_back(std::move(listener));
+}
 
 std::optional<std::string> PhoneDataStore::storedBytes() const {
   return readData(appGroup_, kWidgetSharableDataKey);
@@ -25,43 +27,43 @@ std::optional<std::string> PhoneDataStore::storedBytes() const {
 Result<Publication> PhoneDataStore::commit(const std::function<Status(PhoneRecords&)>& change) {
   Publication publication;
   std::optional<Error> failure;
-  Status written = appGroup_.update(kWidgetSharableDataKey, [&](const std::optional<StoredValue>& current)
-                                                                -> std::optional<StoredValue> {
-    publication = {};
-    failure.reset();
-    WidgetSharable::Settings settings;
-    // A stored value that does not decode is replaced: the records are the authority.
-    if (current && current->kind == StoredValue::Kind::Data) {
-      if (auto stored = decodeWidgetSharable(current->bytes)) {
-        settings = stored->settings;
-        if (stored->needUpdateCoredata) {
-          auto before = records_.snapshot(settings);
-          if (!before) {
-            failure = before.error();
-            return std::nullopt;
-          }
-          for (const CompletionChange& taken : completionsToTakeOver(*stored, *before)) {
-            if (Status applied = apply(records_, taken); !applied) {
-              failure = applied.error();
-              return std::nullopt;
+  Status written = appGroup_.update(
+      kWidgetSharableDataKey, [&](const std::optional<StoredValue>& current) -> std::optional<StoredValue> {
+        publication = {};
+        failure.reset();
+        WidgetSharable::Settings settings;
+        // A stored value that does not decode is replaced: the records are the authority.
+        if (current && current->kind == StoredValue::Kind::Data) {
+          if (auto stored = decodeWidgetSharable(current->bytes)) {
+            settings = stored->settings;
+            if (stored->needUpdateCoredata) {
+              auto before = records_.snapshot(settings);
+              if (!before) {
+                failure = before.error();
+                return std::nullopt;
+              }
+              for (const CompletionChange& taken : completionsToTakeOver(*stored, *before)) {
+                if (Status applied = apply(records_, taken); !applied) {
+                  failure = applied.error();
+                  return std::nullopt;
+                }
+                publication.takenOver.push_back(describe(taken));
+              }
             }
-            publication.takenOver.push_back(describe(taken));
           }
         }
-      }
-    }
-    if (change) {
-      if (Status changed = change(records_); !changed) failure = changed.error();
-    }
-    auto snapshot = records_.snapshot(settings);
-    if (!snapshot) {
-      failure = snapshot.error();
-      return std::nullopt;
-    }
-    publication.snapshot = std::move(*snapshot);
-    publication.json = encodeWidgetSharable(publication.snapshot);
-    return StoredValue::data(publication.json);
-  });
+        if (change) {
+          if (Status changed = change(records_); !changed) failure = changed.error();
+        }
+        auto snapshot = records_.snapshot(settings);
+        if (!snapshot) {
+          failure = snapshot.error();
+          return std::nullopt;
+        }
+        publication.snapshot = std::move(*snapshot);
+        publication.json = encodeWidgetSharable(publication.snapshot);
+        return StoredValue::data(publication.json);
+      });
   if (!written) return written.error();
   if (publication.json.empty()) return *failure;
   lastPublished_ = publication;

@@ -4,7 +4,8 @@
 
 namespace pellory::phoneapp {
 
-std::vector<CompletionChange> completionsToTakeOver(const WidgetSharable& stored, const WidgetSharable& records) {
+std::vector<CompletionChange> completionsToTakeOver(const WidgetSharable& stored,
+                                                    const WidgetSharable& records) {
   std::vector<CompletionChange> changes;
   std::map<std::string, const WidgetSharable::Task*> tasks;
   for (const auto& task : records.tasks) tasks[task.objectIDString] = &task;
@@ -29,8 +30,9 @@ std::vector<CompletionChange> completionsToTakeOver(const WidgetSharable& stored
 }
 
 std::string describe(const CompletionChange& change) {
-  std::string text = change.kind == CompletionChange::Kind::Task ? "task " + change.objectID
-                                                                 : "goal " + change.objectID + " " + change.dayKey;
+  std::string text = change.kind == CompletionChange::Kind::Task
+                         ? "task " + change.objectID
+                         : "goal " + change.objectID + " " + change.dayKey;
   return text + (change.done ? " done" : " not done");
 }
 

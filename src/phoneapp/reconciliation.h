@@ -22,7 +22,8 @@ struct CompletionChange {
 // Every task whose isDone, and every goal day whose entry, differs between the stored snapshot and the
 // records' snapshot, as the stored snapshot has it. Items the records no longer hold are skipped; a day
 // entry "false" in the stored snapshot equals a day the records do not hold. Pure.
-std::vector<CompletionChange> completionsToTakeOver(const WidgetSharable& stored, const WidgetSharable& records);
+std::vector<CompletionChange> completionsToTakeOver(const WidgetSharable& stored,
+                                                    const WidgetSharable& records);
 
 // "task T1 done" / "goal G1 2025-03-05 not done", for logs and tests.
 std::string describe(const CompletionChange& change);
