@@ -1,0 +1,53 @@
+#include "daymodel/json_path.h"
+
+#include <cstdio>
+
+namespace pellory {
+namespace {
+
+bool isIdentifier(std::string_view name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    if (!letter && !(c >= '0' && c <= '9')) return false;
+  }
+  return !(name[0] >= '0' && name[0] <= '9');
+}
+
+void appendQuoted(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+void appendMemberSegment(std::string& path, std::string_view name, bool bracketed) {
+  if (bracketed || !isIdentifier(name)) {
+    path += '[';
+    appendQuoted(path, name);
+    path += ']';
+    return;
+  }
+  if (!path.empty()) path += '.';
+  path += name;
+}
+
+void appendIndexSegment(std::string& path, long long index) {
+  path += '[';
+  path += std::to_string(index);
+  path += ']';
+}
+
+}  // namespace pellory
