@@ -32,7 +32,7 @@ ExtensionEnvironment ExtensionEnvironment::defaults() {
       &std::cerr,
       std::make_shared<intents::HostSoundServices>(),
       [](std::string_view key) { return std::string(key); },
-      openAppGroupSuite,
+      [](const Device& device, const std::string& groupID) { return openAppGroupSuite(device, groupID); },
   };
 }
 

@@ -6,28 +6,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "daymodel/widget_sharable.h"
 #include "phonewidget/extension_environment.h"
 #include "platform/base/testing/temporary_folder.h"
+#include "platform/calendar/fixed_wall_clock.h"
 
 namespace pellory::phonewidget::testing {
-
-class ManualWallClock final : public WallClock {
- public:
-  explicit ManualWallClock(Instant now) : now_(now.time_since_epoch().count()) {}
-  Instant now() const override { return Instant(std::chrono::microseconds(now_.load())); }
-  void set(Instant now) { now_ = now.time_since_epoch().count(); }
-
- private:
-  std::atomic<long long> now_;
-};
 
 // 2025-03-05T10:00:00Z
 inline Instant march5() {
@@ -37,7 +28,7 @@ inline Instant march5() {
 // A phone in a temporary folder, in UTC and US English, with a clock set to march5().
 struct TestPhone {
   pellory::testing::TemporaryFolder folder;
-  std::shared_ptr<ManualWallClock> clock = std::make_shared<ManualWallClock>(march5());
+  std::shared_ptr<FixedWallClock> clock = std::make_shared<FixedWallClock>(march5());
   std::shared_ptr<intents::HostSoundServices> sounds = std::make_shared<intents::HostSoundServices>();
   Device device{DeviceKind::Phone, folder.path() / "phone"};
 

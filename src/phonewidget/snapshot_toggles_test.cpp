@@ -94,7 +94,7 @@ TEST(SnapshotToggles, ATogglesStoredValueIsTheWholeSnapshotFlaggedOrNothing) {
   WidgetSharable expected = stored;
   expected.tasks[1].isDone = false;
   expected.needUpdateCoredata = true;
-  EXPECT_EQ(*decodeWidgetSharable(rewritten->bytes), expected) << "order, settings and all other fields kept";
+  EXPECT_EQ(rewritten->bytes, encodeWidgetSharable(expected)) << "order, settings and all other fields kept";
 
   const std::optional<StoredValue> fromNothing = toggledSnapshotValue(std::nullopt, flipT2);
   ASSERT_TRUE(fromNothing.has_value());
