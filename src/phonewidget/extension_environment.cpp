@@ -40,6 +40,9 @@ void configureExtensionProcess(ExtensionEnvironment environment) {
   ProcessEnvironment& process = processEnvironment();
   const std::lock_guard lock(process.mutex);
   assert(!process.read && "configure the extension process before its first request");
+  // Shared instances already hold the environment they were made with; replacing it under them would
+  // leave them with a dangling one.
+  if (process.read) return;
   process.environment = std::move(environment);
 }
 

@@ -39,7 +39,8 @@ struct ExtensionEnvironment {
 };
 
 // Sets the environment of this process. A host calls it once, before the first request reaches the
-// extension (the shared instances read it when they are made); later calls are a programmer error.
+// extension (the shared instances read it when they are made); a later call is a programmer error
+// and is ignored.
 void configureExtensionProcess(ExtensionEnvironment environment);
 
 // The environment of this process: the configured one, or the defaults when the host set none.
