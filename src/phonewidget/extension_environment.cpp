@@ -32,7 +32,9 @@ ExtensionEnvironment ExtensionEnvironment::defaults() {
       &std::cerr,
       std::make_shared<intents::HostSoundServices>(),
       [](std::string_view key) { return std::string(key); },
-      [](const Device& device, const std::string& groupID) { return openAppGroupSuite(device, groupID); },
+      [](const Device& device, const std::string& groupID, SuiteOpening opening) {
+        return openAppGroupSuite(device, groupID, opening);
+      },
   };
 }
 

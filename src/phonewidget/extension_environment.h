@@ -14,8 +14,8 @@
 namespace pellory::phonewidget {
 
 // Opens the app group's key–value suite on the device.
-using SuiteOpener =
-    std::function<Result<std::unique_ptr<KeyValueSuite>>(const Device&, const std::string& groupID)>;
+using SuiteOpener = std::function<Result<std::unique_ptr<KeyValueSuite>>(
+    const Device&, const std::string& groupID, SuiteOpening opening)>;
 // The extension's string table: the text for a key (the key itself when the table has none).
 using StringLookup = std::function<std::string(std::string_view key)>;
 

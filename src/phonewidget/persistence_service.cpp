@@ -50,7 +50,9 @@ PersistenceService::PersistenceService(const ExtensionEnvironment& environment) 
 }
 
 WidgetSharable PersistenceService::loadWidgetSharable() const {
-  Result<std::unique_ptr<KeyValueSuite>> suite = environment_.openSuite(environment_.device, groupID_);
+  // A reader never creates the suite: the phone application makes it when it first publishes.
+  Result<std::unique_ptr<KeyValueSuite>> suite =
+      environment_.openSuite(environment_.device, groupID_, SuiteOpening::ExistingOnly);
   if (!suite) return WidgetSharable::empty();
   const std::optional<std::string> bytes = readData(**suite, widgetSharableDataKey_);
   if (!bytes) return WidgetSharable::empty();
@@ -58,7 +60,8 @@ WidgetSharable PersistenceService::loadWidgetSharable() const {
 }
 
 void PersistenceService::rewriteSnapshot(const SnapshotFlip& flip) {
-  Result<std::unique_ptr<KeyValueSuite>> suite = environment_.openSuite(environment_.device, groupID_);
+  Result<std::unique_ptr<KeyValueSuite>> suite =
+      environment_.openSuite(environment_.device, groupID_, SuiteOpening::CreateWhenMissing);
   if (!suite) return;
   // A failed write is skipped, as every storage problem around the snapshot is.
   (void)(*suite)->update(widgetSharableDataKey_, [&flip](const std::optional<StoredValue>& current) {

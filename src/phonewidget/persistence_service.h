@@ -22,8 +22,8 @@ class PersistenceService {
   static PersistenceService& shared();
 
   // Sets up the store as the shared instance does. Without a cloud account it writes the line
-  //   ☁️❌ iCloud недоступен (ubiquityIdentityToken == nil) — обычный NSPersistentContainer, схема
-  //   CloudKit НЕ будет инициализирована
+  //   ☁️❌ iCloud недоступен (ubiquityIdentityToken == nil) — обычный
+  //   NSPersistentContainer, схема CloudKit НЕ будет инициализирована
   // to the environment's standard output. A store that fails to load is reported on its standard error
   // as "Unresolved error <error>, <user info>", and the service carries on without a store (the
   // snapshot operations do not need one).
@@ -60,7 +60,9 @@ class PersistenceService {
 
 // The line written when no cloud account is signed in.
 inline constexpr const char* kNoCloudAccountLine =
-    "☁️❌ iCloud недоступен (ubiquityIdentityToken == nil) — обычный NSPersistentContainer, схема "
+    "☁️❌ iCloud недоступен (ubiquityIdentityToken == nil) — обычный "
+    "NSPersistentContainer, "
+    "схема "
     "CloudKit "
     "НЕ "
     "будет инициализирована";

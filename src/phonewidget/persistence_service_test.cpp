@@ -129,8 +129,8 @@ TEST_F(PersistenceServiceTest, ToggleLeavesAStoredValueThatDoesNotDecodeUntouche
 TEST_F(PersistenceServiceTest, AMissingSuiteReadsAsEmptyAndWritesNothing) {
   ExtensionEnvironment environment = phone_.environment(out_, err_);
   int opened = 0;
-  environment.openSuite = [&opened](const Device&,
-                                    const std::string&) -> Result<std::unique_ptr<KeyValueSuite>> {
+  environment.openSuite = [&opened](const Device&, const std::string&,
+                                    SuiteOpening) -> Result<std::unique_ptr<KeyValueSuite>> {
     ++opened;
     return Error{"the app group is not available"};
   };

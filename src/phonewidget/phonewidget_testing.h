@@ -7,16 +7,20 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 
+#include "daymodel/build_settings.h"
+#include "daymodel/snapshot_json.h"
 #include "daymodel/widget_sharable.h"
 #include "phonewidget/extension_environment.h"
-#include "platform/base/testing/temporary_folder.h"
 #include "platform/calendar/fixed_wall_clock.h"
+#include "platform/storage/storage_test_folder.h"
 
 namespace pellory::phonewidget::testing {
 
@@ -27,7 +31,7 @@ inline Instant march5() {
 
 // A phone in a temporary folder, in UTC and US English, with a clock set to march5().
 struct TestPhone {
-  pellory::testing::TemporaryFolder folder;
+  pellory::TestFolder folder;
   std::shared_ptr<FixedWallClock> clock = std::make_shared<FixedWallClock>(march5());
   std::shared_ptr<intents::HostSoundServices> sounds = std::make_shared<intents::HostSoundServices>();
   Device device{DeviceKind::Phone, folder.path() / "phone"};

@@ -105,9 +105,11 @@ TEST_F(ProviderTest, TheSampleIsMadeOnceForTheDayOfTheFirstRequest) {
     const SimpleEntry first = provider.placeholder(context);
     phone_.clock->set(testing::march5() + std::chrono::hours(48));
     const SimpleEntry second = provider.placeholder(context);
-    std::cout << widgetkit::iso8601(second.date)
-              << " same sample: " << (first.widgetSharable == second.widgetSharable ? "yes" : "no") << " "
-              << (&sampleWidgetSharable() == &sampleWidgetSharable() ? "kept" : "remade") << "\n";
+    std::cout << widgetkit::iso8601(second.date) << " same sample: "
+              << (encodeWidgetSharable(first.widgetSharable) == encodeWidgetSharable(second.widgetSharable)
+                      ? "yes"
+                      : "no")
+              << " " << (&sampleWidgetSharable() == &sampleWidgetSharable() ? "kept" : "remade") << "\n";
     print(second);
   });
   EXPECT_EQ(printed, std::string("2025-03-07T10:00:00Z same sample: yes kept\n2025-03-07T10:00:00Z ") +

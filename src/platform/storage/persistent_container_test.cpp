@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "platform/base/testing/temporary_folder.h"
 #include "platform/storage/pellory_model.h"
+#include "platform/storage/storage_test_folder.h"
 
 namespace pellory {
 namespace {
@@ -26,7 +26,7 @@ std::vector<std::string> load(PersistentContainer& container) {
 
 class PersistentContainerTest : public ::testing::Test {
  protected:
-  testing::TemporaryFolder dataArea_;
+  TestFolder dataArea_;
 };
 
 TEST_F(PersistentContainerTest, OpensAtTheDefaultLocationAndPinsOnlyOnceLoaded) {
@@ -177,7 +177,7 @@ TEST_F(PersistentContainerTest, ReportsStoresThatCannotBeLoaded) {
 
 TEST_F(PersistentContainerTest, HistoryTrackingRecordsEveryChange) {
   for (const bool tracking : {true, false}) {
-    testing::TemporaryFolder area;
+    TestFolder area;
     PersistentContainer container("Pellory", pelloryModel(), area.path());
     container.persistentStoreDescriptions().front().setOption(tracking, kPersistentHistoryTrackingKey);
     ASSERT_THAT(load(container), ElementsAre());

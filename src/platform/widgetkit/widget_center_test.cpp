@@ -8,13 +8,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/base/testing/temporary_folder.h"
+#include "platform/storage/storage_test_folder.h"
 
 namespace pellory::widgetkit {
 namespace {
 
 TEST(WidgetCenter, GenerationStartsAtZeroAndGrowsByOnePerReload) {
-  testing::TemporaryFolder device;
+  TestFolder device;
   const WidgetCenter center(device.path() / "WidgetCenter");
   EXPECT_EQ(*center.reloadGeneration(), 0u);
   EXPECT_EQ(*center.reloadAllTimelines(), 1u);
@@ -23,7 +23,7 @@ TEST(WidgetCenter, GenerationStartsAtZeroAndGrowsByOnePerReload) {
 }
 
 TEST(WidgetCenter, NoReloadIsLostWhenThreadsAndProcessesAskAtOnce) {
-  testing::TemporaryFolder device;
+  TestFolder device;
   const auto folder = device.path() / "WidgetCenter";
   constexpr int kThreads = 8;
   constexpr int kReloadsPerThread = 25;
@@ -50,7 +50,7 @@ TEST(WidgetCenter, NoReloadIsLostWhenThreadsAndProcessesAskAtOnce) {
 }
 
 TEST(WidgetCenter, ReportsAGenerationFileThatIsNotANumber) {
-  testing::TemporaryFolder device;
+  TestFolder device;
   std::ofstream(device.path() / "reload-generation") << "seven\n";
   const WidgetCenter center(device.path());
   EXPECT_FALSE(center.reloadGeneration().ok());
@@ -58,7 +58,7 @@ TEST(WidgetCenter, ReportsAGenerationFileThatIsNotANumber) {
 }
 
 TEST(WidgetCenter, ReportsAFolderThatCannotBeCreated) {
-  testing::TemporaryFolder device;
+  TestFolder device;
   std::ofstream(device.path() / "WidgetCenter") << "a file in the way";
   EXPECT_FALSE(WidgetCenter(device.path() / "WidgetCenter").reloadAllTimelines().ok());
 }
