@@ -63,10 +63,12 @@ int main(int argc, char** argv) {
 
   std::size_t bytes = 0;
   {
-    const std::string stored = readFile(path);
-    bytes = stored.size();
-    auto decoded =
-        nlohmann ? pellory::bench::decodeWithNlohmann(stored) : pellory::decodeWidgetSharable(stored);
+    // As a tap does: the stored bytes live until they are decoded, the written ones until they are stored.
+    auto decoded = [&] {
+      const std::string stored = readFile(path);
+      bytes = stored.size();
+      return nlohmann ? pellory::bench::decodeWithNlohmann(stored) : pellory::decodeWidgetSharable(stored);
+    }();
     if (!decoded) {
       std::fprintf(stderr, "decode failed: %s\n", decoded.error().message.c_str());
       return 1;
