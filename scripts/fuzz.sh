@@ -1,20 +1,40 @@
 #!/usr/bin/env bash
 # Runs every fuzzer of the fuzz build for SECONDS each (default 20), starting from its seed corpus.
+# A crashing input is kept in build/fuzz/artifacts/ and the run fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shopt -s nullglob
-status=0
-for fuzzer in build/fuzz/fuzz/*_fuzz; do
-  name=$(basename "$fuzzer")
-  corpus=$(mktemp -d)
-  seeds=fuzz/corpus/${name%_fuzz}
-  echo "== fuzz: $name for ${seconds}s" >&2
-  if ! "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 "$corpus" ${seeds:+$( [[ -d $seeds ]] && echo "$seeds")} \
-      >"$corpus.log" 2>&1; then
-    tail -n 40 "$corpus.log" >&2
-    status=1
+fuzzers=(build/fuzz/fuzz/*_fuzz)
+topics=(fuzz/*.cmake)
+if ((${#fuzzers[@]} == 0)); then
+  if ((${#topics[@]} == 0)); then
+    echo "== fuzz: no fuzzers declared yet" >&2
+    exit 0
   fi
-  rm -rf "$corpus" "$corpus.log"
+  echo "== fuzz: fuzzers are declared but none is built in build/fuzz/fuzz (build the fuzz preset)" >&2
+  exit 1
+fi
+artifacts=build/fuzz/artifacts
+mkdir -p "$artifacts"
+status=0
+for fuzzer in "${fuzzers[@]}"; do
+  name=$(basename "$fuzzer" _fuzz)
+  corpus=$(mktemp -d)
+  log=$(mktemp)
+  corpora=("$corpus")
+  if [[ -d fuzz/corpus/$name ]]; then
+    corpora+=("fuzz/corpus/$name")
+  fi
+  echo "== fuzz: $name for ${seconds}s" >&2
+  if ! "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts/$name-" \
+      "${corpora[@]}" >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "== fuzz: $name failed; the input is in $artifacts/" >&2
+    status=1
+  else
+    grep -E '^stat::number_of_executed_units' "$log" | sed "s/^/   $name /" >&2 || true
+  fi
+  rm -rf "$corpus" "$log"
 done
 exit $status

@@ -9,6 +9,7 @@ inline constexpr const char* kCloudContainerID = "iCloud.app.pellory";
 inline constexpr const char* kPhoneAppBundleID = "app.pellory";
 inline constexpr const char* kPhoneWidgetExtensionBundleID = "app.pellory.PelloryWidgetExtension";
 inline constexpr const char* kWatchAppBundleID = "app.pellory.watchkitapp";
-inline constexpr const char* kWatchWidgetExtensionBundleID = "app.pellory.watchkitapp.PelloryWatchWidgetExtension";
+inline constexpr const char* kWatchWidgetExtensionBundleID =
+    "app.pellory.watchkitapp.PelloryWatchWidgetExtension";
 
 }  // namespace pellory::build

@@ -15,7 +15,7 @@ namespace pellory {
 struct WidgetSharable {
   struct Task {
     std::string title;
-    std::string color;  // a palette name such as "Color-5"
+    std::string color;                // a palette name such as "Color-5"
     std::string completionDayString;  // the day key of the day the task is planned for
     bool isDone = false;
     std::string objectIDString;  // opaque; compared for equality only

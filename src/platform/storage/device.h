@@ -23,7 +23,8 @@ enum class DeviceKind { Phone, Watch };
 
 // A simulated device: a folder holding its settings, app groups, per-process data areas and
 // widget-centre generations.
-//   <device>/settings.json  <device>/AppGroups/<group id>/  <device>/Containers/<bundle id>/  <device>/WidgetCenter/
+//   <device>/settings.json  <device>/AppGroups/<group id>/  <device>/Containers/<bundle id>/
+//   <device>/WidgetCenter/
 class Device {
  public:
   Device(DeviceKind kind, std::filesystem::path root);

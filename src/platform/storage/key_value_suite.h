@@ -40,8 +40,17 @@ class KeyValueSuite {
   virtual Status update(std::string_view key, const Change& change) = 0;
 };
 
-// Opens (creating when needed) the suite named by the app-group identifier on the device.
-Result<std::unique_ptr<KeyValueSuite>> openAppGroupSuite(const Device& device, const std::string& groupID);
+enum class SuiteOpening {
+  CreateWhenMissing,  // writers: the suite and its folders are made on first use
+  ExistingOnly,       // readers: a suite that was never written fails to open and nothing is created
+};
+
+// Opens the suite named by the app-group identifier on the device: one SQLite file in
+// <device>/AppGroups/<group id>/, folders and file readable by the owner only.
+// Fails with an error when the identifier is not a plain folder name (a separator or ".."),
+// when the file cannot be opened or made, or is not a suite.
+Result<std::unique_ptr<KeyValueSuite>> openAppGroupSuite(
+    const Device& device, const std::string& groupID, SuiteOpening opening = SuiteOpening::CreateWhenMissing);
 
 // The bytes of a binary value under the key; nothing when the suite fails, the key is absent or the
 // value is text.

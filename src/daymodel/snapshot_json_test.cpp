@@ -1,0 +1,205 @@
+#include "daymodel/snapshot_json.h"
+
+#include <gtest/gtest.h>
+
+namespace pellory {
+namespace {
+
+constexpr const char* kDefaultSettings = R"("settings":{"completedToBottom":true,"hideCompleted":false})";
+
+std::string emptyWithSettings() {
+  return std::string(R"({"tasks":[],"goals":[],"needUpdateCoredata":false,)") + kDefaultSettings + "}";
+}
+
+// A document read and written back, as the widget rewrites a snapshot.
+std::string normalized(std::string_view json) {
+  const Result<WidgetSharable> decoded = decodeWidgetSharable(json);
+  return decoded ? encodeWidgetSharable(*decoded) : "error: " + decoded.error().message;
+}
+
+TEST(SnapshotJson, ReadsGoodDocumentsAndWritesThemBackNormalized) {
+  const struct {
+    const char* json;
+    std::string written;
+  } cases[] = {
+      {R"({"tasks":[],"goals":[],"needUpdateCoredata":false})", emptyWithSettings()},
+      {R"({"tasks":[],"goals":[],"needUpdateCoredata":false,"settings":null})", emptyWithSettings()},
+      {R"( { "settings" : {"hideCompleted":true,"completedToBottom":false}, "needUpdateCoredata":true,
+             "goals":[], "tasks":[] } )",
+       R"({"tasks":[],"goals":[],"needUpdateCoredata":true,"settings":{"completedToBottom":false,"hideCompleted":true}})"},
+      // Unknown keys anywhere, with values of any shape, are dropped.
+      {R"({"version":3,"tasks":[{"objectIDString":"T1","isDone":true,"completionDayString":"2025-03-05",
+           "color":"Color-5","title":"Call","priority":{"a":[1,{"b":null}]}}],"goals":[],
+           "needUpdateCoredata":false,"extra":[[[]]],"settings":{"completedToBottom":true,"hideCompleted":false,"x":1}})",
+       R"({"tasks":[{"title":"Call","color":"Color-5","completionDayString":"2025-03-05","isDone":true,)"
+       R"("objectIDString":"T1"}],"goals":[],"needUpdateCoredata":false,)" +
+           std::string(kDefaultSettings) + "}"},
+      // activeDays: absent stays absent, null reads as absent, [] stays empty, duplicates collapse.
+      {R"({"tasks":[],"needUpdateCoredata":false,"goals":[
+           {"title":"A","color":"c","doneDays":{},"objectIDString":"G1"},
+           {"title":"B","color":"c","doneDays":{},"objectIDString":"G2","activeDays":null},
+           {"title":"C","color":"c","doneDays":{},"objectIDString":"G3","activeDays":[]},
+           {"title":"D","color":"c","doneDays":{},"objectIDString":"G4","activeDays":[6,2,6,2]}]})",
+       R"({"tasks":[],"goals":[{"title":"A","color":"c","doneDays":{},"objectIDString":"G1"},)"
+       R"({"title":"B","color":"c","doneDays":{},"objectIDString":"G2"},)"
+       R"({"title":"C","color":"c","doneDays":{},"objectIDString":"G3","activeDays":[]},)"
+       R"({"title":"D","color":"c","doneDays":{},"objectIDString":"G4","activeDays":[2,6]}],)"
+       R"("needUpdateCoredata":false,)" +
+           std::string(kDefaultSettings) + "}"},
+      // Day keys are opaque: any text survives; a repeated key keeps its last value.
+      {R"({"tasks":[],"needUpdateCoredata":false,"goals":[{"title":"A","color":"c","objectIDString":"G1",
+           "doneDays":{"2025-03-06":true,"2025-3-5":false,"٢٠٢٥-٠٣-٠٥":true,"a\"b":true,"2025-03-04":true,"2025-03-04":false}}]})",
+       R"({"tasks":[],"goals":[{"title":"A","color":"c","doneDays":{"2025-03-04":false,"2025-03-06":true,)"
+       R"("2025-3-5":false,"a\"b":true,"٢٠٢٥-٠٣-٠٥":true},"objectIDString":"G1"}],"needUpdateCoredata":false,)" +
+           std::string(kDefaultSettings) + "}"},
+      // Escapes are read; text is written as UTF-8 with only the escapes JSON needs.
+      {R"({"tasks":[{"title":"caf\u00e9 \/ \"x\"\n","color":"","completionDayString":"","isDone":false,
+           "objectIDString":"x-coredata:\/\/A\/T\/p1"}],"goals":[],"needUpdateCoredata":false})",
+       R"({"tasks":[{"title":"café / \"x\"\n","color":"","completionDayString":"","isDone":false,)"
+       R"("objectIDString":"x-coredata://A/T/p1"}],"goals":[],"needUpdateCoredata":false,)" +
+           std::string(kDefaultSettings) + "}"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(normalized(c.json), c.written) << c.json;
+    EXPECT_EQ(normalized(c.written), c.written) << "writing is stable";
+  }
+}
+
+std::string goalsDocument(std::string_view fourthGoalDoneDays) {
+  std::string goals;
+  for (int i = 0; i < 3; ++i) goals += R"({"title":"G","color":"c","doneDays":{},"objectIDString":"G"},)";
+  return R"({"tasks":[],"needUpdateCoredata":false,"goals":[)" + goals +
+         R"({"title":"G","color":"c","objectIDString":"G","doneDays":)" + std::string(fourthGoalDoneDays) +
+         "}]}";
+}
+
+TEST(SnapshotJson, RefusesBadDocumentsNamingPathAndReason) {
+  const std::string task =
+      R"({"title":"T","color":"c","completionDayString":"d","objectIDString":"T1","isDone":)";
+  const std::string goal = R"({"title":"G","color":"c","doneDays":{},"objectIDString":"G1","activeDays":)";
+  const auto withTask = [&](std::string isDone) {
+    return R"({"goals":[],"needUpdateCoredata":false,"tasks":[)" + task + isDone + "}]}";
+  };
+  const auto withGoal = [&](std::string activeDays) {
+    return R"({"tasks":[],"needUpdateCoredata":false,"goals":[)" + goal + activeDays + "}]}";
+  };
+  const struct {
+    std::string json;
+    const char* error;
+  } cases[] = {
+      {goalsDocument(R"({"2025-01-01":true,"2025-01-02":1})"),
+       R"(goals[3].doneDays["2025-01-02"]: expected boolean, found number)"},
+      {goalsDocument(R"([])"), "goals[3].doneDays: expected object, found array"},
+      {withTask("1"), "tasks[0].isDone: expected boolean, found number"},
+      {withTask(R"("true")"), "tasks[0].isDone: expected boolean, found string"},
+      {withTask("null"), "tasks[0].isDone: expected boolean, found null"},
+      {R"({"goals":[],"needUpdateCoredata":false,"tasks":[{"title":"T","color":"c","isDone":true,"objectIDString":"T1"}]})",
+       R"(tasks[0]: missing key "completionDayString")"},
+      {R"({"goals":[],"needUpdateCoredata":false,"tasks":[{"title":7}]})",
+       "tasks[0].title: expected string, found number"},
+      {R"({"goals":[],"needUpdateCoredata":false,"tasks":{}})", "tasks: expected array, found object"},
+      {R"({"goals":[],"needUpdateCoredata":false,"tasks":[[]]})", "tasks[0]: expected object, found array"},
+      {withGoal("[1.5]"), "goals[0].activeDays[0]: expected integer, found number"},
+      {withGoal("[1,2e0]"), "goals[0].activeDays[1]: expected integer, found number"},
+      {withGoal("[4294967296]"), "goals[0].activeDays[0]: integer out of range"},
+      {withGoal("[18446744073709551615]"), "goals[0].activeDays[0]: integer out of range"},
+      {withGoal(R"("1")"), "goals[0].activeDays: expected array or null, found string"},
+      {withGoal(R"([true])"), "goals[0].activeDays[0]: expected integer, found boolean"},
+      {R"({"tasks":[],"needUpdateCoredata":false,"goals":[{"title":"G","color":"c","objectIDString":"G1"}]})",
+       R"(goals[0]: missing key "doneDays")"},
+      {R"({"tasks":[],"goals":[]})", R"(missing key "needUpdateCoredata")"},
+      {R"({"tasks":[],"goals":[],"needUpdateCoredata":0})",
+       "needUpdateCoredata: expected boolean, found number"},
+      {R"({"tasks":[],"goals":[],"needUpdateCoredata":false,"settings":{"completedToBottom":true}})",
+       R"(settings: missing key "hideCompleted")"},
+      {R"({"tasks":[],"goals":[],"needUpdateCoredata":false,"settings":[]})",
+       "settings: expected object or null, found array"},
+      {R"({"tasks":[],"goals":[],"needUpdateCoredata":false,"settings":{"completedToBottom":true,"hideCompleted":"no"}})",
+       "settings.hideCompleted: expected boolean, found string"},
+      {"[]", "expected object, found array"},
+      {"null", "expected object, found null"},
+      // Malformed JSON is refused even inside values that are skipped.
+      {R"({"tasks":[],"goals":[],"needUpdateCoredata":false,"x":[1,,2]})",
+       "x: invalid JSON at offset 57: Invalid value."},
+      {R"({"tasks":[],"goals":[],"needUpdateCoredata":false,"odd key":tru})",
+       R"(["odd key"]: invalid JSON at offset 63: Invalid value.)"},
+      {"{\"tasks\":[],\"goals\":[],\"needUpdateCoredata\":false,\"x\":\"\xC3\x28\"}",
+       "x: invalid JSON at offset 55: Invalid encoding in string."},
+      {R"({"tasks":[],"goals":[],"needUpdateCoredata":NaN})",
+       "needUpdateCoredata: invalid JSON at offset 44: Invalid value."},
+      {R"({"tasks":[],"goals":[],"needUpdateCoredata":false} {})",
+       "invalid JSON at offset 51: The document root must not be followed by other values."},
+      {std::string(R"({"tasks":[],"goals":[],"needUpdateCoredata":false})") + '\0' + "{}",
+       "invalid JSON at offset 50: The document root must not be followed by other values."},
+      {R"({"tasks":[],"goals":[],"needUpdateCoredata":false)",
+       "needUpdateCoredata: invalid JSON at offset 49: Missing a comma or '}' after an object member."},
+      {"", "invalid JSON at offset 0: The document is empty."},
+  };
+  for (const auto& c : cases) {
+    const Result<WidgetSharable> decoded = decodeWidgetSharable(c.json);
+    ASSERT_FALSE(decoded.ok()) << c.json;
+    EXPECT_EQ(decoded.error().message, c.error) << c.json;
+  }
+}
+
+TEST(SnapshotJson, UnreadableDocumentsReadAsTheEmptySnapshot) {
+  const WidgetSharable fallback =
+      decodeWidgetSharableOrEmpty(R"({"tasks":[],"goals":[],"needUpdateCoredata":true,
+      "settings":{"completedToBottom":false}})");
+  EXPECT_EQ(encodeWidgetSharable(fallback), emptyWithSettings());
+  const WidgetSharable read =
+      decodeWidgetSharableOrEmpty(R"({"tasks":[],"goals":[],"needUpdateCoredata":true})");
+  EXPECT_TRUE(read.needUpdateCoredata);
+}
+
+TEST(SnapshotJson, DeepNestingUnderAnUnknownKeyDoesNotExhaustTheStack) {
+  const std::size_t depth = 200000;
+  const std::string json = R"({"tasks":[],"goals":[],"needUpdateCoredata":false,"deep":)" +
+                           std::string(depth, '[') + std::string(depth, ']') + "}";
+  EXPECT_TRUE(decodeWidgetSharable(json).ok());
+  EXPECT_FALSE(decodeWidgetSharable(json.substr(0, json.size() - 2)).ok());
+}
+
+TEST(SnapshotJson, EncodingRepairsIllFormedTextSoTheOutputReadsBack) {
+  WidgetSharable snapshot;
+  snapshot.tasks.push_back({"bad \xFF byte", "c", "2025-03-05", false, "T1"});
+  snapshot.goals.push_back({"G", "c", {}, "G1", std::nullopt});
+  snapshot.goals[0].doneDays.set("\xC0\x80", true);
+  const std::string json = encodeWidgetSharable(snapshot);
+  const Result<WidgetSharable> decoded = decodeWidgetSharable(json);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  EXPECT_EQ(decoded->tasks[0].title, "bad \xEF\xBF\xBD byte");
+  EXPECT_TRUE(decoded->goals[0].doneDays.isDone("\xEF\xBF\xBD\xEF\xBF\xBD"));
+}
+
+TEST(CombinedGoalJson, ReadsExactlyOneCase) {
+  const std::string task =
+      R"({"title":"T","color":"c","completionDayString":"2025-03-05","isDone":true,"objectIDString":"T1"})";
+  const std::string goal =
+      R"({"title":"G","color":"c","doneDays":{"2025-03-05":true},"objectIDString":"G1","activeDays":[2]})";
+  const struct {
+    std::string json;
+    std::string result;  // the item written back, or the error
+  } cases[] = {
+      {R"({"task":{"_0":)" + task + "}}", R"({"task":{"_0":)" + task + "}}"},
+      {R"({"goal":{"_0":)" + goal + "}}", R"({"goal":{"_0":)" + goal + "}}"},
+      {R"({"kind":"x","task":{"_1":0,"_0":)" + task + R"(},"other":{"_0":1}})",
+       R"({"task":{"_0":)" + task + "}}"},
+      {R"({"task":{"_0":)" + task + R"(},"goal":{"_0":)" + goal + "}}",
+       "Invalid number of keys found, expected one."},
+      {"{}", "Invalid number of keys found, expected one."},
+      {R"({"tasks":{"_0":)" + task + "}}", "Invalid number of keys found, expected one."},
+      {R"({"task":{}})", R"(task: missing key "_0")"},
+      {R"({"task":null})", "task: expected object, found null"},
+      {R"({"goal":{"_0":)" + task + "}}", R"(goal._0: missing key "doneDays")"},
+      {R"({"task":{"_0":{"title":1}}})", "task._0.title: expected string, found number"},
+      {"[]", "expected object, found array"},
+  };
+  for (const auto& c : cases) {
+    const Result<WidgetSharable::CombinedGoal> decoded = decodeCombinedGoal(c.json);
+    EXPECT_EQ(decoded ? encodeCombinedGoal(*decoded) : decoded.error().message, c.result) << c.json;
+  }
+}
+
+}  // namespace
+}  // namespace pellory

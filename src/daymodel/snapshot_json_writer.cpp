@@ -1,0 +1,212 @@
+// Writing snapshots and list items with RapidJSON's Writer, straight into the result string.
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "daymodel/json_string.h"
+#include "daymodel/snapshot_json.h"
+#include "daymodel/utf8_text.h"
+
+namespace pellory {
+namespace {
+
+using Task = WidgetSharable::Task;
+using Goal = WidgetSharable::Goal;
+
+// An output stream for the Writer that fills a std::string without a second buffer to copy from.
+class StringSink {
+ public:
+  using Ch = char;
+  explicit StringSink(std::size_t expectedSize) { text_.resize(expectedSize); }
+
+  void reserve(std::size_t count) {
+    if (used_ + count > text_.size()) text_.resize(std::max(text_.size() * 2, used_ + count));
+  }
+  void putUnsafe(char c) { text_[used_++] = c; }
+  // `,"key":true` (without the comma for the first member); key must be escaped already.
+  void appendMember(bool first, std::string_view key, bool done) {
+    const std::string_view value = done ? "\":true" : "\":false";
+    reserve(key.size() + value.size() + 2);
+    char* out = text_.data() + used_;
+    if (!first) *out++ = ',';
+    *out++ = '"';
+    std::memcpy(out, key.data(), key.size());
+    out += key.size();
+    std::memcpy(out, value.data(), value.size());
+    out += value.size();
+    used_ = static_cast<std::size_t>(out - text_.data());
+  }
+  void append(std::string_view bytes) {
+    reserve(bytes.size());
+    std::memcpy(text_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+  void Put(char c) {
+    reserve(1);
+    putUnsafe(c);
+  }
+  void Flush() {}
+  std::string take() && {
+    text_.resize(used_);
+    return std::move(text_);
+  }
+
+ private:
+  std::string text_;
+  std::size_t used_ = 0;
+};
+
+// Found by the Writer through argument-dependent lookup, these take its fast paths.
+void PutReserve(StringSink& sink, std::size_t count) {
+  sink.reserve(count);
+}
+void PutUnsafe(StringSink& sink, char c) {
+  sink.putUnsafe(c);
+}
+
+using Writer = rapidjson::Writer<StringSink>;
+
+// Text is written as UTF-8; a record holding ill-formed bytes (only possible through a caller's mistake)
+// is written with replacement characters, so the output always reads back.
+template <class Emit>
+void asWellFormedUtf8(std::string_view text, Emit emit) {
+  if (isWellFormedUtf8(text)) {
+    emit(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+  } else {
+    const std::string repaired = withReplacementCharacters(text);
+    emit(repaired.data(), static_cast<rapidjson::SizeType>(repaired.size()));
+  }
+}
+
+void writeText(Writer& writer, std::string_view text) {
+  asWellFormedUtf8(text,
+                   [&writer](const char* data, rapidjson::SizeType size) { writer.String(data, size); });
+}
+
+void writeKey(Writer& writer, std::string_view key) {
+  asWellFormedUtf8(key, [&writer](const char* data, rapidjson::SizeType size) { writer.Key(data, size); });
+}
+
+void writeMember(Writer& writer, std::string_view key, std::string_view text) {
+  writeKey(writer, key);
+  writeText(writer, text);
+}
+
+void writeBooleanMember(Writer& writer, std::string_view key, bool value) {
+  writeKey(writer, key);
+  writer.Bool(value);
+}
+
+// Plain keys (the usual day keys) need neither escapes nor a UTF-8 check.
+bool isPlainAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+  });
+}
+
+// A goal's history is most of a snapshot: hundreds of thousands of short members. Each is written with one
+// copy of its few pieces, where one Writer call per key and per value would copy them byte by byte. The
+// Writer writes straight to the sink and keeps no buffer, so after it has written the member's separator
+// (an empty raw value) the object can follow.
+void writeDoneDays(Writer& writer, StringSink& sink, const DoneDays& doneDays) {
+  writer.RawValue("", 0, rapidjson::kObjectType);
+  sink.append("{");
+  bool first = true;
+  std::string escaped;
+  doneDays.forEach([&](std::string_view dayKey, bool done) {
+    if (isPlainAscii(dayKey)) {
+      sink.appendMember(first, dayKey, done);
+    } else {
+      escaped.clear();
+      appendJsonString(escaped,
+                       isWellFormedUtf8(dayKey) ? std::string(dayKey) : withReplacementCharacters(dayKey));
+      sink.appendMember(first, std::string_view(escaped).substr(1, escaped.size() - 2), done);
+    }
+    first = false;
+  });
+  sink.append("}");
+}
+
+void writeTask(Writer& writer, const Task& task) {
+  writer.StartObject();
+  writeMember(writer, "title", task.title);
+  writeMember(writer, "color", task.color);
+  writeMember(writer, "completionDayString", task.completionDayString);
+  writeBooleanMember(writer, "isDone", task.isDone);
+  writeMember(writer, "objectIDString", task.objectIDString);
+  writer.EndObject();
+}
+
+void writeGoal(Writer& writer, StringSink& sink, const Goal& goal) {
+  writer.StartObject();
+  writeMember(writer, "title", goal.title);
+  writeMember(writer, "color", goal.color);
+  writeKey(writer, "doneDays");
+  writeDoneDays(writer, sink, goal.doneDays);
+  writeMember(writer, "objectIDString", goal.objectIDString);
+  if (goal.activeDays) {
+    writeKey(writer, "activeDays");
+    writer.StartArray();
+    for (const int weekday : *goal.activeDays) writer.Int(weekday);
+    writer.EndArray();
+  }
+  writer.EndObject();
+}
+
+// A close upper estimate of the encoded size, so the output string is allocated about once.
+std::size_t expectedSize(const Task& task) {
+  return 96 + task.title.size() + task.color.size() + task.completionDayString.size() +
+         task.objectIDString.size();
+}
+std::size_t expectedSize(const Goal& goal) {
+  return 96 + goal.title.size() + goal.color.size() + goal.objectIDString.size() + goal.doneDays.size() * 20 +
+         (goal.activeDays ? 16 + goal.activeDays->size() * 3 : 0);
+}
+
+}  // namespace
+
+std::string encodeWidgetSharable(const WidgetSharable& snapshot) {
+  std::size_t size = 128;
+  for (const Task& task : snapshot.tasks) size += expectedSize(task);
+  for (const Goal& goal : snapshot.goals) size += expectedSize(goal);
+  StringSink sink(size);
+  Writer writer(sink);
+  writer.StartObject();
+  writeKey(writer, "tasks");
+  writer.StartArray();
+  for (const Task& task : snapshot.tasks) writeTask(writer, task);
+  writer.EndArray();
+  writeKey(writer, "goals");
+  writer.StartArray();
+  for (const Goal& goal : snapshot.goals) writeGoal(writer, sink, goal);
+  writer.EndArray();
+  writeBooleanMember(writer, "needUpdateCoredata", snapshot.needUpdateCoredata);
+  writeKey(writer, "settings");
+  writer.StartObject();
+  writeBooleanMember(writer, "completedToBottom", snapshot.settings.completedToBottom);
+  writeBooleanMember(writer, "hideCompleted", snapshot.settings.hideCompleted);
+  writer.EndObject();
+  writer.EndObject();
+  return std::move(sink).take();
+}
+
+std::string encodeCombinedGoal(const WidgetSharable::CombinedGoal& item) {
+  StringSink sink(64 + (item.isTask() ? expectedSize(*item.task()) : expectedSize(*item.goal())));
+  Writer writer(sink);
+  writer.StartObject();
+  writeKey(writer, item.isTask() ? "task" : "goal");
+  writer.StartObject();
+  writeKey(writer, "_0");
+  if (item.isTask()) {
+    writeTask(writer, *item.task());
+  } else {
+    writeGoal(writer, sink, *item.goal());
+  }
+  writer.EndObject();
+  writer.EndObject();
+  return std::move(sink).take();
+}
+
+}  // namespace pellory

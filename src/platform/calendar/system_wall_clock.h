@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/calendar/wall_clock.h"
+
+namespace pellory {
+
+// The host's real-time clock. Safe to call from any thread.
+class SystemWallClock final : public WallClock {
+ public:
+  Instant now() const override;
+};
+
+}  // namespace pellory

@@ -1,0 +1,176 @@
+#include "platform/link/link_store.h"
+
+#include <sqlite3.h>
+
+#include <random>
+
+namespace pellory::link {
+namespace {
+
+// One prepared statement; values are always bound, never spliced into the SQL text.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& bind(int index, std::int64_t value) {
+    sqlite3_bind_int64(stmt_, index, value);
+    return *this;
+  }
+  Statement& bind(int index, const std::string& value) {
+    sqlite3_bind_blob(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  // SQLITE_ROW or SQLITE_DONE on success.
+  int step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+  std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+  std::string blob(int column) const {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+    return std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+std::string randomGeneration() {
+  std::random_device device;
+  std::string text;
+  for (int i = 0; i < 4; ++i) {
+    char part[9];
+    std::snprintf(part, sizeof part, "%08x", device());
+    text += part;
+  }
+  return text;
+}
+
+constexpr const char* kSchema = R"(
+  CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value BLOB NOT NULL);
+  CREATE TABLE IF NOT EXISTS outbox(sequence INTEGER PRIMARY KEY AUTOINCREMENT, body BLOB NOT NULL);
+  CREATE TABLE IF NOT EXISTS inbound(generation BLOB PRIMARY KEY, lastSequence INTEGER NOT NULL);
+  CREATE TABLE IF NOT EXISTS context(direction TEXT PRIMARY KEY, body BLOB NOT NULL,
+                                     version INTEGER NOT NULL, delivered INTEGER NOT NULL);
+)";
+
+}  // namespace
+
+LinkStore::LinkStore(sqlite3* db) : db_(db) {}
+
+LinkStore::~LinkStore() {
+  sqlite3_close(db_);
+}
+
+Status LinkStore::execute(const char* sql) const {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    Error error{std::string("link store: ") + (message ? message : sqlite3_errmsg(db_))};
+    sqlite3_free(message);
+    return error;
+  }
+  return {};
+}
+
+Result<std::unique_ptr<LinkStore>> LinkStore::open(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  const std::string name = file.empty() ? ":memory:" : file.string();
+  if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                      nullptr) != SQLITE_OK) {
+    Error error{"cannot open the link store " + name + ": " + (db ? sqlite3_errmsg(db) : "out of memory")};
+    sqlite3_close(db);
+    return error;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  std::unique_ptr<LinkStore> store(new LinkStore(db));
+  if (auto status = store->execute(kSchema); !status) return status.error();
+
+  // The generation is made once, when the file is new; a racing process may have made it first.
+  const std::string candidate = randomGeneration();
+  Statement insert(db, "INSERT OR IGNORE INTO meta(key, value) VALUES('generation', ?)");
+  insert.bind(1, candidate).step();
+  Statement select(db, "SELECT value FROM meta WHERE key = 'generation'");
+  if (select.step() != SQLITE_ROW) return Error{"link store: no queue generation"};
+  store->generation_ = select.blob(0);
+  return store;
+}
+
+Result<std::int64_t> LinkStore::enqueueTransfer(const std::string& body) {
+  std::lock_guard lock(mutex_);
+  Statement insert(db_, "INSERT INTO outbox(body) VALUES(?)");
+  if (insert.bind(1, body).step() != SQLITE_DONE)
+    return Error{std::string("link store: ") + sqlite3_errmsg(db_)};
+  return static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_));
+}
+
+std::vector<LinkStore::QueuedTransfer> LinkStore::transfersAfter(std::int64_t sequence) const {
+  std::lock_guard lock(mutex_);
+  Statement select(db_, "SELECT sequence, body FROM outbox WHERE sequence > ? ORDER BY sequence");
+  select.bind(1, sequence);
+  std::vector<QueuedTransfer> transfers;
+  while (select.step() == SQLITE_ROW) transfers.push_back({select.integer(0), select.blob(1)});
+  return transfers;
+}
+
+void LinkStore::removeTransfer(std::int64_t sequence) {
+  std::lock_guard lock(mutex_);
+  Statement remove(db_, "DELETE FROM outbox WHERE sequence = ?");
+  remove.bind(1, sequence).step();
+}
+
+std::size_t LinkStore::queuedTransferCount() const {
+  std::lock_guard lock(mutex_);
+  Statement count(db_, "SELECT COUNT(*) FROM outbox");
+  return count.step() == SQLITE_ROW ? static_cast<std::size_t>(count.integer(0)) : 0;
+}
+
+bool LinkStore::acceptIncomingTransfer(const std::string& generation, std::int64_t sequence) {
+  std::lock_guard lock(mutex_);
+  Statement select(db_, "SELECT lastSequence FROM inbound WHERE generation = ?");
+  select.bind(1, generation);
+  if (select.step() == SQLITE_ROW && select.integer(0) >= sequence) return false;
+  Statement upsert(db_, "INSERT OR REPLACE INTO inbound(generation, lastSequence) VALUES(?, ?)");
+  upsert.bind(1, generation).bind(2, sequence).step();
+  return true;
+}
+
+Status LinkStore::saveSentContext(const std::string& body) {
+  std::lock_guard lock(mutex_);
+  Statement upsert(db_,
+                   "INSERT INTO context(direction, body, version, delivered) VALUES('sent', ?, 1, 0) "
+                   "ON CONFLICT(direction) DO UPDATE SET body = excluded.body, version = version + 1, "
+                   "delivered = 0");
+  if (upsert.bind(1, body).step() != SQLITE_DONE)
+    return Error{std::string("link store: ") + sqlite3_errmsg(db_)};
+  return {};
+}
+
+std::optional<LinkStore::PendingContext> LinkStore::undeliveredContext() const {
+  std::lock_guard lock(mutex_);
+  Statement select(db_, "SELECT version, body FROM context WHERE direction = 'sent' AND delivered = 0");
+  if (select.step() != SQLITE_ROW) return std::nullopt;
+  return PendingContext{select.integer(0), select.blob(1)};
+}
+
+void LinkStore::markContextDelivered(std::int64_t version) {
+  std::lock_guard lock(mutex_);
+  Statement update(db_, "UPDATE context SET delivered = 1 WHERE direction = 'sent' AND version = ?");
+  update.bind(1, version).step();
+}
+
+void LinkStore::saveReceivedContext(const std::string& body) {
+  std::lock_guard lock(mutex_);
+  Statement upsert(db_,
+                   "INSERT OR REPLACE INTO context(direction, body, version, delivered) "
+                   "VALUES('received', ?, 0, 1)");
+  upsert.bind(1, body).step();
+}
+
+std::optional<std::string> LinkStore::receivedContext() const {
+  std::lock_guard lock(mutex_);
+  Statement select(db_, "SELECT body FROM context WHERE direction = 'received'");
+  if (select.step() != SQLITE_ROW) return std::nullopt;
+  return select.blob(0);
+}
+
+}  // namespace pellory::link

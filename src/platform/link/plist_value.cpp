@@ -1,0 +1,205 @@
+#include "platform/link/plist_value.h"
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+namespace pellory::link {
+namespace {
+
+struct PlistDeleter {
+  void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+// The plist library keeps a date as whole seconds and microseconds since the reference date, both with
+// the sign of the date (it adds them up), so the split truncates toward zero.
+plist_t dateNode(const Date& date) {
+  const double whole = std::trunc(date.secondsSinceReferenceDate);
+  const auto micros = static_cast<std::int32_t>(std::lround((date.secondsSinceReferenceDate - whole) * 1e6));
+  return plist_new_date(static_cast<std::int32_t>(whole), micros);
+}
+
+plist_t toNode(const Value& value) {
+  return std::visit(
+      [](const auto& v) -> plist_t {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+          return plist_new_string(v.c_str());
+        } else if constexpr (std::is_same_v<T, bool>) {
+          return plist_new_bool(v ? 1 : 0);
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+          // Integers travel as 64-bit two's complement; the reader casts back.
+          return plist_new_uint(static_cast<std::uint64_t>(v));
+        } else if constexpr (std::is_same_v<T, double>) {
+          return plist_new_real(v);
+        } else if constexpr (std::is_same_v<T, Data>) {
+          return plist_new_data(v.bytes.data(), v.bytes.size());
+        } else if constexpr (std::is_same_v<T, Date>) {
+          return dateNode(v);
+        } else if constexpr (std::is_same_v<T, Array>) {
+          plist_t array = plist_new_array();
+          for (const Value& item : v) plist_array_append_item(array, toNode(item));
+          return array;
+        } else {
+          plist_t dict = plist_new_dict();
+          for (const auto& [key, item] : v) plist_dict_set_item(dict, key.c_str(), toNode(item));
+          return dict;
+        }
+      },
+      value.variant);
+}
+
+std::string takeString(char* text) {
+  std::string result = text ? text : "";
+  std::free(text);
+  return result;
+}
+
+// Depth is bounded so that a hostile document cannot exhaust the stack.
+constexpr int kMaxDepth = 64;
+
+std::optional<Value> fromNode(plist_t node, int depth) {
+  if (!node || depth > kMaxDepth) return std::nullopt;
+  switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+      std::uint8_t b = 0;
+      plist_get_bool_val(node, &b);
+      return Value(b != 0);
+    }
+    case PLIST_UINT: {
+      std::uint64_t u = 0;
+      plist_get_uint_val(node, &u);
+      return Value(static_cast<std::int64_t>(u));
+    }
+    case PLIST_REAL: {
+      double d = 0;
+      plist_get_real_val(node, &d);
+      return Value(d);
+    }
+    case PLIST_STRING: {
+      char* text = nullptr;
+      plist_get_string_val(node, &text);
+      return Value(takeString(text));
+    }
+    case PLIST_DATA: {
+      char* bytes = nullptr;
+      std::uint64_t length = 0;
+      plist_get_data_val(node, &bytes, &length);
+      Data data{std::string(bytes ? bytes : "", bytes ? length : 0)};
+      std::free(bytes);
+      return Value(std::move(data));
+    }
+    case PLIST_DATE: {
+      std::int32_t sec = 0, usec = 0;
+      plist_get_date_val(node, &sec, &usec);
+      return Value(Date{sec + usec / 1e6});
+    }
+    case PLIST_ARRAY: {
+      Array array;
+      const std::uint32_t size = plist_array_get_size(node);
+      for (std::uint32_t i = 0; i < size; ++i) {
+        auto item = fromNode(plist_array_get_item(node, i), depth + 1);
+        if (!item) return std::nullopt;
+        array.push_back(std::move(*item));
+      }
+      return Value(std::move(array));
+    }
+    case PLIST_DICT: {
+      Dictionary dictionary;
+      plist_dict_iter iter = nullptr;
+      plist_dict_new_iter(node, &iter);
+      bool failed = false;
+      while (iter) {
+        char* key = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(node, iter, &key, &item);
+        if (!item) {
+          std::free(key);
+          break;
+        }
+        std::string name = takeString(key);
+        auto converted = fromNode(item, depth + 1);
+        if (!converted) {
+          failed = true;
+          break;
+        }
+        dictionary.insert_or_assign(std::move(name), std::move(*converted));
+      }
+      std::free(iter);
+      if (failed) return std::nullopt;
+      return Value(std::move(dictionary));
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string encodeBinaryPlist(const Dictionary& dictionary) {
+  PlistPtr root(toNode(Value(dictionary)));
+  char* bytes = nullptr;
+  std::uint32_t length = 0;
+  plist_to_bin(root.get(), &bytes, &length);
+  std::string result(bytes ? bytes : "", bytes ? length : 0);
+  plist_to_bin_free(bytes);
+  return result;
+}
+
+Result<Dictionary> decodeBinaryPlist(std::string_view bytes) {
+  if (bytes.size() < 8 || bytes.size() > UINT32_MAX || !plist_is_binary(bytes.data(), bytes.size())) {
+    return Error{"not a binary property list"};
+  }
+  plist_t raw = nullptr;
+  plist_from_bin(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
+  PlistPtr root(raw);
+  if (!root) return Error{"unreadable binary property list"};
+  if (plist_get_node_type(root.get()) != PLIST_DICT) return Error{"the top level is not a dictionary"};
+  auto value = fromNode(root.get(), 0);
+  if (!value) return Error{"a value of a type the link does not carry, or nested too deeply"};
+  return std::move(*std::get_if<Dictionary>(&value->variant));
+}
+
+std::string describe(const Value& value) {
+  return std::visit(
+      [](const auto& v) -> std::string {
+        using T = std::decay_t<decltype(v)>;
+        std::ostringstream out;
+        if constexpr (std::is_same_v<T, std::string>) {
+          out << '"' << v << '"';
+        } else if constexpr (std::is_same_v<T, bool>) {
+          out << (v ? "true" : "false");
+        } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, double>) {
+          out << v;
+        } else if constexpr (std::is_same_v<T, Data>) {
+          out << '<' << v.bytes.size() << " bytes>";
+        } else if constexpr (std::is_same_v<T, Date>) {
+          out << "date(" << v.secondsSinceReferenceDate << ')';
+        } else if constexpr (std::is_same_v<T, Array>) {
+          out << '[';
+          for (std::size_t i = 0; i < v.size(); ++i) out << (i ? ", " : "") << describe(v[i]);
+          out << ']';
+        } else {
+          out << describe(v);
+        }
+        return out.str();
+      },
+      value.variant);
+}
+
+std::string describe(const Dictionary& dictionary) {
+  std::string out = "{";
+  bool first = true;
+  for (const auto& [key, value] : dictionary) {
+    out += (first ? "\"" : ", \"") + key + "\": " + describe(value);
+    first = false;
+  }
+  return out + "}";
+}
+
+}  // namespace pellory::link

@@ -1,0 +1,51 @@
+#include "platform/link/plist_value.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace pellory::link {
+namespace {
+
+TEST(PlistValue, EveryTypeSurvivesTheWireForm) {
+  const Dictionary original{
+      {"text", "Zürich ✓"},
+      {"empty", ""},
+      {"yes", true},
+      {"no", false},
+      {"small", -5},
+      {"min", std::numeric_limits<std::int64_t>::min()},
+      {"max", std::numeric_limits<std::int64_t>::max()},
+      {"real", 2.5},
+      {"data", Data{std::string("\0\x01\xff", 3)}},
+      {"date", Date{789.5}},
+      {"before2001", Date{-86400}},  // the plist library reads negative fractions back wrongly
+      {"list", Array{1, "two", Array{}, Dictionary{}}},
+      {"nested", Dictionary{{"a", Dictionary{{"b", Data{}}}}}},
+  };
+  auto decoded = decodeBinaryPlist(encodeBinaryPlist(original));
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  EXPECT_EQ(describe(*decoded), describe(original));
+  EXPECT_EQ(*decoded, original);
+}
+
+TEST(PlistValue, RefusesWhatIsNotADictionaryInBinaryForm) {
+  const std::string xml = "<?xml version=\"1.0\"?><plist><dict/></plist>";
+  std::string truncated = encodeBinaryPlist({{"k", "a long enough value"}});
+  truncated.resize(truncated.size() / 2);
+  for (const std::string& bytes : {std::string(), std::string("bplist00"), xml, truncated,
+                                   std::string("bplist00\xff\xff\xff\xff\xff\xff\xff\xff", 16)}) {
+    EXPECT_FALSE(decodeBinaryPlist(bytes).ok()) << describe(Value(Data{bytes}));
+  }
+}
+
+TEST(PlistValue, TypedLookupTreatsMistypedAsAbsent) {
+  const Dictionary message{{"action", "transcript"}, {"isFinal", "yes"}};
+  EXPECT_EQ(*valueAt<std::string>(message, "action"), "transcript");
+  EXPECT_EQ(valueAt<bool>(message, "isFinal"), nullptr);
+  EXPECT_EQ(valueAt<std::string>(message, "missing"), nullptr);
+}
+
+}  // namespace
+}  // namespace pellory::link

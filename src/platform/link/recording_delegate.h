@@ -1,0 +1,66 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/link/session.h"
+
+namespace pellory::link {
+
+// A session delegate for tests and tools: logs every call as a line ("userInfo {...}") and answers
+// messages that want a reply through `answer` (no answer when it is unset). Safe from any thread.
+class RecordingDelegate : public SessionDelegate {
+ public:
+  std::function<std::optional<Dictionary>(const Dictionary&)> answer;
+
+  std::vector<std::string> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  // Blocks until some logged line equals `line` `count` times; false when `failsafe` passes first (a
+  // broken test must end, a passing one never waits for it).
+  bool waitFor(const std::string& line, long count = 1,
+               std::chrono::seconds failsafe = std::chrono::seconds(20)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, failsafe,
+                             [&] { return std::count(lines_.begin(), lines_.end(), line) >= count; });
+  }
+  std::string joined() const {
+    std::string out;
+    for (const auto& line : lines()) out += line + "\n";
+    return out;
+  }
+
+  void activationDidComplete(ActivationState state, const std::optional<LinkError>& error) override {
+    add("activated " + std::to_string(int(state)) + (error ? " " + describe(*error) : ""));
+  }
+  void reachabilityDidChange() override { add("reachability"); }
+  void didReceiveApplicationContext(const Dictionary& d) override { add("context " + describe(d)); }
+  void didReceiveUserInfo(const Dictionary& d) override { add("userInfo " + describe(d)); }
+  void didReceiveMessage(const Dictionary& d) override { add("message " + describe(d)); }
+  void didReceiveMessageWithReply(const Dictionary& d, MessageResponder reply) override {
+    add("message+reply " + describe(d));
+    if (!answer) return;
+    if (auto response = answer(d)) reply(*response);
+  }
+  void didReceiveMessageData(const Data& d) override { add("data " + std::to_string(d.bytes.size())); }
+
+ private:
+  void add(std::string line) {
+    {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(std::move(line));
+    }
+    changed_.notify_all();
+  }
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace pellory::link

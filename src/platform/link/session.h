@@ -1,0 +1,113 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/link/link_error.h"
+#include "platform/link/link_store.h"
+#include "platform/link/plist_value.h"
+#include "platform/link/transport.h"
+#include "platform/runloop/task_queue.h"
+
+namespace pellory::link {
+
+enum class ActivationState { notActivated = 0, inactive = 1, activated = 2 };
+
+// Which end of the pair a session is; the phone listens, the watch connects.
+enum class Role { phone, watch };
+
+// Answers one received message that asked for a reply. Copies share one answer: the first call sends it,
+// later calls do nothing. When the last copy is dropped unanswered the sender gets messageReplyFailed, so
+// every message sent with a reply handler ends in a reply or an error. Safe from any thread.
+template <class Payload>
+class Responder {
+ public:
+  using Send = std::function<void(std::optional<Payload>)>;  // nullopt: dropped unanswered
+  explicit Responder(Send send) : state_(std::make_shared<State>(std::move(send))) {}
+  void operator()(Payload reply) const { state_->answer(std::move(reply)); }
+
+ private:
+  struct State {
+    explicit State(Send s) : send(std::move(s)) {}
+    ~State() {
+      if (!answered.exchange(true)) send(std::nullopt);
+    }
+    void answer(Payload reply) {
+      if (!answered.exchange(true)) send(std::move(reply));
+    }
+    Send send;
+    std::atomic<bool> answered{false};
+  };
+  std::shared_ptr<State> state_;
+};
+
+using MessageResponder = Responder<Dictionary>;
+using DataResponder = Responder<Data>;
+
+// The delegate of a session; every call arrives on the session's link queue.
+class SessionDelegate {
+ public:
+  virtual ~SessionDelegate() = default;
+  virtual void activationDidComplete(ActivationState, const std::optional<LinkError>&) {}
+  virtual void reachabilityDidChange() {}
+  virtual void didReceiveApplicationContext(const Dictionary&) {}
+  virtual void didReceiveUserInfo(const Dictionary&) {}
+  virtual void didReceiveMessage(const Dictionary&) {}
+  // A delegate that does not answer (this default) makes the sender see messageReplyFailed.
+  virtual void didReceiveMessageWithReply(const Dictionary&, MessageResponder) {}
+  virtual void didReceiveMessageData(const Data&) {}
+  virtual void didReceiveMessageDataWithReply(const Data&, DataResponder) {}
+};
+
+// One end of the phone–watch link, with the platform's operations. Operations may be called from any
+// thread and return at once; handlers and delegate calls run on the link queue given at construction.
+// Guarantees: interactive messages and data messages arrive in the order sent; a message sent with a
+// reply or error handler ends in exactly one of them (notReachable when the connection drops first);
+// user-info transfers are a durable FIFO delivered exactly once when the peer is connected; the
+// application context keeps only the latest dictionary, on both sides, across restarts; payloads over
+// the size limits are refused with payloadTooLarge.
+class Session {
+ public:
+  using ReplyHandler = std::function<void(const Dictionary&)>;
+  using DataReplyHandler = std::function<void(const Data&)>;
+  using ErrorHandler = std::function<void(const LinkError&)>;
+
+  Session(Role role, runloop::TaskQueue& linkQueue, std::unique_ptr<Transport> transport,
+          std::unique_ptr<LinkStore> store, bool supported = true);
+  // Stops the transport; handlers not yet called are dropped.
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  Role role() const;
+  bool isSupported() const;
+  // Set before activate(); the delegate must outlive the session (or be reset to null first).
+  void setDelegate(SessionDelegate* delegate);
+  // Activation completes on the link queue with activationDidComplete; an unsupported session or a
+  // transport that cannot start reports notActivated with the error.
+  void activate();
+  ActivationState activationState() const;
+  bool isReachable() const;
+  Dictionary receivedApplicationContext() const;
+
+  // Errors: sessionNotActivated, payloadTooLarge, notReachable (now or when the connection drops before
+  // the answer), deliveryFailed (the peer could not take it), messageReplyFailed (it did not answer).
+  void sendMessage(const Dictionary& message, ReplyHandler reply, ErrorHandler error);
+  void sendMessageData(const Data& data, DataReplyHandler reply, ErrorHandler error);
+
+  // Stand-in only (for tools and benchmarks): calls `done` on the link queue once every message sent so
+  // far with a reply or error handler has finished (replied, failed, or acknowledged by the peer).
+  void whenSettled(std::function<void()> done);
+
+  // Queues the dictionary durably; nullopt when queued, else why not (sessionNotActivated, payloadTooLarge).
+  std::optional<LinkError> transferUserInfo(const Dictionary& userInfo);
+  std::size_t outstandingUserInfoTransfers() const;
+  std::optional<LinkError> updateApplicationContext(const Dictionary& context);
+
+ private:
+  struct Core;
+  std::shared_ptr<Core> core_;
+};
+
+}  // namespace pellory::link

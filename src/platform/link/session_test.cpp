@@ -1,0 +1,182 @@
+#include "platform/link/session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/link/in_process_pair.h"
+#include "platform/link/recording_delegate.h"
+
+namespace pellory::link {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct PairFixture : ::testing::Test {
+  runloop::ManualClock clock;
+  std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  InProcessPair pair{
+      clock, (std::filesystem::remove_all(folder), std::filesystem::create_directories(folder), folder)};
+  RecordingDelegate phoneLog, watchLog;
+  std::vector<std::string> results;
+
+  void activateBoth() {
+    pair.phone().setDelegate(&phoneLog);
+    pair.watch().setDelegate(&watchLog);
+    pair.phone().activate();
+    pair.watch().activate();
+    clock.settle();
+  }
+  void restartWatch() {
+    pair.restart(Role::watch);
+    pair.watch().setDelegate(&watchLog);
+    pair.watch().activate();
+    clock.settle();
+  }
+  Session::ReplyHandler onReply(std::string name) {
+    return [this, name](const Dictionary& r) { results.push_back(name + " reply " + describe(r)); };
+  }
+  Session::ErrorHandler onError(std::string name) {
+    return [this, name](const LinkError& e) { results.push_back(name + " error " + codeName(e.code)); };
+  }
+};
+
+TEST_F(PairFixture, MessagesArriveInOrderAndRepliesReachTheirHandlers) {
+  activateBoth();
+  phoneLog.answer = [](const Dictionary& m) { return Dictionary{{"echo", m.at("n")}}; };
+  pair.setDelay(10ms);
+  pair.watch().sendMessage({{"n", 1}}, onReply("first"), onError("first"));
+  pair.watch().sendMessage({{"n", 2}}, nullptr, nullptr);
+  pair.watch().sendMessageData(Data{"abc"}, nullptr, nullptr);
+  pair.watch().sendMessage({{"n", 3}}, onReply("third"), onError("third"));
+  clock.advance(20ms);
+  EXPECT_EQ(phoneLog.joined(),
+            "activated 2\nreachability\nmessage+reply {\"n\": 1}\nmessage {\"n\": 2}\ndata 3\n"
+            "message+reply {\"n\": 3}\n");
+  EXPECT_EQ(results, (std::vector<std::string>{"first reply {\"echo\": 1}", "third reply {\"echo\": 3}"}));
+}
+
+TEST_F(PairFixture, EveryMessageWithAHandlerEndsInAReplyOrAnError) {
+  struct Case {
+    const char* name;
+    std::function<void(PairFixture&)> arrange;
+    Dictionary message;
+    bool withReply;
+    const char* outcome;  // empty: no handler is called
+  };
+  const std::vector<Case> cases = {
+      {"unanswered",
+       [](PairFixture& f) { f.phoneLog.answer = [](auto&) { return std::nullopt; }; },
+       {{"a", 1}},
+       true,
+       "unanswered error messageReplyFailed"},
+      {"refused",
+       [](PairFixture& f) { f.pair.setFailDeliveries(true); },
+       {{"a", 1}},
+       false,
+       "refused error deliveryFailed"},
+      {"unreachable",
+       [](PairFixture& f) { f.pair.setReachable(false); },
+       {{"a", 1}},
+       true,
+       "unreachable error notReachable"},
+      {"dropped", [](PairFixture& f) { f.pair.setSilent(Role::phone, true); }, {{"a", 1}}, true, ""},
+      {"tooLarge",
+       [](PairFixture&) {},
+       {{"a", Data{std::string(kMessageLimit, 'x')}}},
+       true,
+       "tooLarge error payloadTooLarge"},
+      {"delivered", [](PairFixture&) {}, {{"a", 1}}, false, ""},
+  };
+  activateBoth();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    results.clear();
+    pair.setFailDeliveries(false);
+    pair.setSilent(Role::phone, false);
+    pair.setReachable(true);
+    phoneLog.answer = nullptr;
+    clock.settle();
+    c.arrange(*this);
+    pair.watch().sendMessage(c.message, c.withReply ? onReply(c.name) : nullptr, onError(c.name));
+    clock.advance(1s);
+    EXPECT_EQ(results, c.outcome[0] ? std::vector<std::string>{c.outcome} : std::vector<std::string>{});
+  }
+}
+
+TEST_F(PairFixture, APendingReplyFailsWhenTheConnectionDrops) {
+  activateBoth();
+  pair.setSilent(Role::phone, true);
+  pair.watch().sendMessage({{"a", 1}}, onReply("lost"), onError("lost"));
+  clock.advance(1s);
+  pair.setReachable(false);
+  clock.settle();
+  EXPECT_EQ(results, (std::vector<std::string>{"lost error notReachable"}));
+  EXPECT_FALSE(pair.watch().isReachable());
+}
+
+TEST_F(PairFixture, OperationsBeforeActivationAreRefused) {
+  pair.watch().sendMessage({{"a", 1}}, onReply("early"), onError("early"));
+  clock.settle();
+  EXPECT_EQ(results, (std::vector<std::string>{"early error sessionNotActivated"}));
+  EXPECT_EQ(pair.watch().transferUserInfo({{"a", 1}})->code, ErrorCode::sessionNotActivated);
+  EXPECT_EQ(pair.watch().activationState(), ActivationState::notActivated);
+}
+
+TEST_F(PairFixture, UserInfoQueuedWhileAwayIsDeliveredOnceInOrderAfterAWatchRestart) {
+  activateBoth();
+  pair.setReachable(false);
+  clock.settle();
+  EXPECT_FALSE(pair.watch().transferUserInfo({{"n", 1}}));
+  EXPECT_FALSE(pair.watch().transferUserInfo({{"n", 2}}));
+  EXPECT_EQ(pair.watch().transferUserInfo({{"big", Data{std::string(kUserInfoLimit, 'x')}}})->code,
+            ErrorCode::payloadTooLarge);
+  restartWatch();
+  EXPECT_EQ(pair.watch().outstandingUserInfoTransfers(), 2u);
+  pair.setReachable(true);
+  clock.advance(1s);
+  pair.setReachable(false);
+  pair.setReachable(true);  // a second connection finds nothing left to send
+  clock.advance(1s);
+  const auto lines = phoneLog.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "userInfo {\"n\": 1}"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "userInfo {\"n\": 2}"), 1);
+  EXPECT_LT(std::find(lines.begin(), lines.end(), "userInfo {\"n\": 1}"),
+            std::find(lines.begin(), lines.end(), "userInfo {\"n\": 2}"));
+  EXPECT_EQ(pair.watch().outstandingUserInfoTransfers(), 0u);
+}
+
+TEST_F(PairFixture, ATransferSentAgainAfterALostAcknowledgementIsTakenOnce) {
+  activateBoth();
+  pair.setDelay(10ms);
+  EXPECT_FALSE(pair.watch().transferUserInfo({{"n", 1}}));
+  clock.advance(15ms);  // delivered, acknowledgement still on its way
+  restartWatch();       // the acknowledgement is lost; the new process sends the transfer again
+  clock.advance(1s);
+  // The phone sees the watch go and come back, and the transfer once.
+  EXPECT_EQ(phoneLog.joined(),
+            "activated 2\nreachability\nuserInfo {\"n\": 1}\nreachability\nreachability\n");
+  EXPECT_EQ(pair.watch().outstandingUserInfoTransfers(), 0u);
+}
+
+TEST_F(PairFixture, ApplicationContextKeepsTheLatestAcrossARestartOfTheReceiver) {
+  activateBoth();
+  pair.setReachable(false);
+  EXPECT_FALSE(pair.phone().updateApplicationContext({{"v", 1}}));
+  EXPECT_FALSE(pair.phone().updateApplicationContext({{"v", 2}}));
+  pair.setReachable(true);
+  clock.settle();
+  restartWatch();
+  EXPECT_EQ(describe(pair.watch().receivedApplicationContext()), "{\"v\": 2}");
+  EXPECT_EQ(watchLog.joined(),
+            "activated 2\nreachability\nreachability\nreachability\ncontext {\"v\": 2}\n"
+            "activated 2\nreachability\n");
+  EXPECT_EQ(pair.phone()
+                .updateApplicationContext({{"big", Data{std::string(kApplicationContextLimit, 'x')}}})
+                ->code,
+            ErrorCode::payloadTooLarge);
+}
+
+}  // namespace
+}  // namespace pellory::link

@@ -1,0 +1,292 @@
+#include "platform/storage/key_value_suite.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/storage/killing_vfs_for_test.h"
+#include "platform/storage/memory_key_value_suite.h"
+#include "platform/storage/storage_test_folder.h"
+
+namespace pellory {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr const char* kGroup = "group.test.suite";
+
+std::unique_ptr<KeyValueSuite> openSuite(const Device& device) {
+  Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(device, kGroup);
+  EXPECT_TRUE(suite.ok()) << suite.error().message;
+  return suite.ok() ? std::move(suite).value() : nullptr;
+}
+
+// "data:bytes", "text:bytes" or "absent": what a read shows, in one string.
+std::string describe(const KeyValueSuite& suite, std::string_view key) {
+  Result<std::optional<StoredValue>> value = suite.read(key);
+  if (!value) return "error: " + value.error().message;
+  if (!value->has_value()) return "absent";
+  return ((*value)->kind == StoredValue::Kind::Data ? "data:" : "text:") + (*value)->bytes;
+}
+
+// Adds one to the decimal counter under the key, atomically.
+Status increment(KeyValueSuite& suite, std::string_view key) {
+  return suite.update(key, [](const std::optional<StoredValue>& current) {
+    int count = current ? std::stoi(current->bytes) : 0;
+    return std::optional(StoredValue::text(std::to_string(count + 1)));
+  });
+}
+
+// Every test of the suite's contract runs against the SQLite suite and its in-memory twin.
+class SuiteContractTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    suite_ = GetParam() ? openSuite(Device(DeviceKind::Phone, folder_.path()))
+                        : std::make_unique<InMemoryKeyValueSuite>();
+    ASSERT_NE(suite_, nullptr);
+  }
+  TestFolder folder_;
+  std::unique_ptr<KeyValueSuite> suite_;
+};
+
+TEST_P(SuiteContractTest, WritesReplaceWholeValuesAndKeepTheirKind) {
+  using Step = std::function<Status(KeyValueSuite&)>;
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::string expected;
+  };
+  auto write = [](StoredValue value) { return [value](KeyValueSuite& s) { return s.write("k", value); }; };
+  auto remove = [](KeyValueSuite& s) { return s.remove("k"); };
+  const Case cases[] = {
+      {"never written", {}, "absent"},
+      {"data", {write(StoredValue::data("{\"a\":1}"))}, "data:{\"a\":1}"},
+      {"text", {write(StoredValue::text("{\"a\":1}"))}, "text:{\"a\":1}"},
+      {"empty data is a value", {write(StoredValue::data(""))}, "data:"},
+      {"shorter value replaces longer whole",
+       {write(StoredValue::data("a long first value")), write(StoredValue::data("x"))},
+       "data:x"},
+      {"text replaced by data", {write(StoredValue::text("t")), write(StoredValue::data("d"))}, "data:d"},
+      {"removed", {write(StoredValue::data("d")), remove}, "absent"},
+      {"removing an absent key", {remove}, "absent"},
+      {"bytes kept exactly",
+       {write(StoredValue::data(std::string("\0\xff\n", 3)))},
+       std::string("data:\0\xff\n", 8)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(suite_->remove("k").ok());
+    for (const Step& step : c.steps) ASSERT_TRUE(step(*suite_).ok()) << c.name;
+    EXPECT_EQ(describe(*suite_, "k"), c.expected) << c.name;
+  }
+  EXPECT_EQ(describe(*suite_, "other"), "absent");
+}
+
+TEST_P(SuiteContractTest, ReadDataSeesOnlyBinaryValues) {
+  ASSERT_TRUE(suite_->write("data", StoredValue::data("bytes")).ok());
+  ASSERT_TRUE(suite_->write("text", StoredValue::text("bytes")).ok());
+  EXPECT_EQ(readData(*suite_, "data"), "bytes");
+  EXPECT_EQ(readData(*suite_, "text"), std::nullopt);
+  EXPECT_EQ(readData(*suite_, "absent"), std::nullopt);
+}
+
+TEST_P(SuiteContractTest, UpdateSeesCurrentValueAndMayLeaveItUntouched) {
+  std::vector<std::string> seen;
+  auto record = [&](std::optional<StoredValue> next) {
+    return [&seen, next](const std::optional<StoredValue>& current) {
+      seen.push_back(current ? current->bytes : "(absent)");
+      return next;
+    };
+  };
+  ASSERT_TRUE(suite_->update("k", record(std::nullopt)).ok());
+  EXPECT_EQ(describe(*suite_, "k"), "absent");
+  ASSERT_TRUE(suite_->update("k", record(StoredValue::data("one"))).ok());
+  ASSERT_TRUE(suite_->update("k", record(std::nullopt)).ok());
+  EXPECT_EQ(describe(*suite_, "k"), "data:one");
+  EXPECT_THAT(seen, ::testing::ElementsAre("(absent)", "(absent)", "one"));
+}
+
+TEST_P(SuiteContractTest, ChangeThatThrowsLeavesSuiteUsable) {
+  ASSERT_TRUE(suite_->write("k", StoredValue::data("before")).ok());
+  auto fail = [](const std::optional<StoredValue>&) -> std::optional<StoredValue> {
+    throw std::runtime_error("change failed");
+  };
+  EXPECT_THROW((void)suite_->update("k", fail), std::runtime_error);
+  EXPECT_EQ(describe(*suite_, "k"), "data:before");
+  ASSERT_TRUE(increment(*suite_, "n").ok());
+  EXPECT_EQ(describe(*suite_, "n"), "text:1");
+}
+
+TEST_P(SuiteContractTest, UpdatesFromManyThreadsOnOneSuiteLoseNothing) {
+  constexpr int kThreads = 8, kEach = 100;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kEach; ++i) ASSERT_TRUE(increment(*suite_, "n").ok());
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(describe(*suite_, "n"), "text:" + std::to_string(kThreads * kEach));
+}
+
+INSTANTIATE_TEST_SUITE_P(Implementations, SuiteContractTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Sqlite" : "InMemory"; });
+
+TEST(InMemoryKeyValueSuiteTest, FailingSuiteChangesNothing) {
+  InMemoryKeyValueSuite suite;
+  ASSERT_TRUE(suite.write("k", StoredValue::data("kept")).ok());
+  suite.setFailing(true);
+  EXPECT_FALSE(suite.write("k", StoredValue::data("lost")).ok());
+  EXPECT_FALSE(suite.update("k", [](const auto&) { return std::optional(StoredValue::data("lost")); }).ok());
+  EXPECT_FALSE(suite.remove("k").ok());
+  EXPECT_EQ(describe(suite, "k"), "error: app-group storage unavailable");
+  EXPECT_EQ(readData(suite, "k"), std::nullopt);
+  suite.setFailing(false);
+  EXPECT_EQ(describe(suite, "k"), "data:kept");
+}
+
+TEST(SqliteKeyValueSuiteTest, ValuesOutliveTheProcessAndAreTheOwnersAlone) {
+  TestFolder folder;
+  Device phone(DeviceKind::Phone, folder.path() / "phone");
+  ASSERT_TRUE(openSuite(phone)->write("k", StoredValue::text("kept")).ok());
+  EXPECT_EQ(describe(*openSuite(phone), "k"), "text:kept");
+  namespace fs = std::filesystem;
+  for (const fs::path& path : {phone.root(), phone.root() / "AppGroups", phone.appGroupFolder(kGroup)}) {
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_all) << path;
+  }
+  for (const fs::directory_entry& file : fs::directory_iterator(phone.appGroupFolder(kGroup))) {
+    EXPECT_EQ(file.status().permissions(), fs::perms::owner_read | fs::perms::owner_write) << file.path();
+  }
+}
+
+TEST(SqliteKeyValueSuiteTest, ReaderOpeningCreatesNothing) {
+  TestFolder folder;
+  Device watch(DeviceKind::Watch, folder.path() / "watch");
+  Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(watch, kGroup, SuiteOpening::ExistingOnly);
+  ASSERT_FALSE(suite.ok());
+  EXPECT_THAT(suite.error().message, HasSubstr("nothing was ever stored"));
+  EXPECT_FALSE(std::filesystem::exists(watch.root()));
+  ASSERT_TRUE(openSuite(watch)->write("k", StoredValue::data("v")).ok());
+  suite = openAppGroupSuite(watch, kGroup, SuiteOpening::ExistingOnly);
+  ASSERT_TRUE(suite.ok());
+  EXPECT_EQ(describe(**suite, "k"), "data:v");
+}
+
+TEST(SqliteKeyValueSuiteTest, FileThatIsNotASuiteFailsToOpen) {
+  TestFolder folder;
+  Device phone(DeviceKind::Phone, folder.path());
+  std::filesystem::create_directories(phone.appGroupFolder(kGroup));
+  std::ofstream(phone.appGroupFolder(kGroup) / "values.sqlite") << "this is not a database, just some text";
+  Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(phone, kGroup);
+  ASSERT_FALSE(suite.ok());
+  EXPECT_THAT(suite.error().message, HasSubstr("values.sqlite"));
+}
+
+TEST(SqliteKeyValueSuiteTest, GroupIdentifierCannotLeaveTheAppGroupsFolder) {
+  TestFolder folder;
+  Device phone(DeviceKind::Phone, folder.path() / "phone");
+  const char* names[] = {"", ".", "..", "../escaped", "a/b", "/absolute", "a\\b", "group..x"};
+  for (const char* name : names) {
+    Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(phone, name);
+    ASSERT_FALSE(suite.ok()) << name;
+    EXPECT_THAT(suite.error().message, HasSubstr("invalid app-group identifier")) << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  const std::string nul("group\0x", 7);
+  EXPECT_FALSE(openAppGroupSuite(phone, nul).ok());
+}
+
+TEST(SqliteKeyValueSuiteTest, UpdatesFromManySuitesOfOneDeviceLoseNothing) {
+  TestFolder folder;
+  Device phone(DeviceKind::Phone, folder.path());
+  constexpr int kThreads = 8, kEach = 50;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      std::unique_ptr<KeyValueSuite> own = openSuite(phone);  // opening races too
+      ASSERT_NE(own, nullptr);
+      for (int i = 0; i < kEach; ++i) ASSERT_TRUE(increment(*own, "n").ok());
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(describe(*openSuite(phone), "n"), "text:" + std::to_string(kThreads * kEach));
+}
+
+// Runs body in a child process that opens its own suite; returns the child's id.
+pid_t forkWithSuite(const Device& device, const std::function<int(KeyValueSuite&)>& body) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(device, kGroup);
+    if (!suite) std::fprintf(stderr, "child: %s\n", suite.error().message.c_str());
+    ::_exit(suite.ok() ? body(**suite) : 3);
+  }
+  return child;
+}
+
+int exitStatusOf(pid_t child) {
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(SqliteKeyValueSuiteTest, TwoProcessesUpdatingAtOnceLoseNothing) {
+  TestFolder folder;
+  Device phone(DeviceKind::Phone, folder.path());
+  constexpr int kEach = 200;
+  auto incrementMany = [](KeyValueSuite& suite) {
+    for (int i = 0; i < kEach; ++i) {
+      if (!increment(suite, "n").ok()) return 1;
+      if (!suite.write("last", StoredValue::data(std::string(1000 + i, 'w'))).ok()) return 2;
+    }
+    return 0;
+  };
+  pid_t first = forkWithSuite(phone, incrementMany);
+  pid_t second = forkWithSuite(phone, incrementMany);
+  EXPECT_EQ(exitStatusOf(first), 0);
+  EXPECT_EQ(exitStatusOf(second), 0);
+  std::unique_ptr<KeyValueSuite> suite = openSuite(phone);
+  EXPECT_EQ(describe(*suite, "n"), "text:" + std::to_string(2 * kEach));
+  EXPECT_EQ(readData(*suite, "last"), std::string(1000 + kEach - 1, 'w'));
+}
+
+TEST(SqliteKeyValueSuiteTest, WriterKilledMidWriteLeavesAWholeValue) {
+  TestFolder folder;
+  Device phone(DeviceKind::Phone, folder.path());
+  constexpr std::size_t kSize = 1 << 20;  // a value of many pages, so a write is many file writes
+  ASSERT_TRUE(openSuite(phone)->write("big", StoredValue::data(std::string(kSize, 'a'))).ok());
+  // The writer dies at its first file write, in the middle of the value, at the last writes of
+  // the commit (a 1 MiB value takes 517 writes to the log with SQLite 3.40), or not at all.
+  const int killedAtWrite[] = {1, 2, 100, 300, 515, 516, 517, 1000000};
+  char last = 'a';
+  for (int killAt : killedAtWrite) {
+    const char fill = static_cast<char>(last + 1);
+    pid_t writer = ::fork();
+    if (writer == 0) {
+      killProcessAtSqliteWrite(killAt);
+      Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(phone, kGroup);
+      if (!suite) ::_exit(3);
+      ::_exit((*suite)->write("big", StoredValue::data(std::string(kSize, fill))).ok() ? 0 : 1);
+    }
+    int status = exitStatusOf(writer);
+    EXPECT_THAT(status, ::testing::AnyOf(0, 128 + SIGKILL)) << "killed at write " << killAt;
+
+    std::optional<std::string> value = readData(*openSuite(phone), "big");
+    ASSERT_TRUE(value.has_value()) << "killed at write " << killAt;
+    ASSERT_EQ(value->size(), kSize) << "killed at write " << killAt;
+    EXPECT_EQ(value->find_first_not_of(value->front()), std::string::npos) << "killed at write " << killAt;
+    EXPECT_EQ(value->front(), status == 0 ? fill : last) << "killed at write " << killAt;
+    last = value->front();
+  }
+}
+
+}  // namespace
+}  // namespace pellory

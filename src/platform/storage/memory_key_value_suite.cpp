@@ -1,0 +1,47 @@
+#include "platform/storage/memory_key_value_suite.h"
+
+namespace pellory {
+namespace {
+
+const Error kUnavailable{"app-group storage unavailable"};
+
+}  // namespace
+
+Result<std::optional<StoredValue>> InMemoryKeyValueSuite::read(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  if (failing_) return kUnavailable;
+  auto found = values_.find(key);
+  if (found == values_.end()) return std::optional<StoredValue>();
+  return std::optional<StoredValue>(found->second);
+}
+
+Status InMemoryKeyValueSuite::write(std::string_view key, const StoredValue& value) {
+  std::lock_guard lock(mutex_);
+  if (failing_) return kUnavailable;
+  values_.insert_or_assign(std::string(key), value);
+  return Status::success();
+}
+
+Status InMemoryKeyValueSuite::remove(std::string_view key) {
+  std::lock_guard lock(mutex_);
+  if (failing_) return kUnavailable;
+  if (auto found = values_.find(key); found != values_.end()) values_.erase(found);
+  return Status::success();
+}
+
+Status InMemoryKeyValueSuite::update(std::string_view key, const Change& change) {
+  std::lock_guard lock(mutex_);
+  if (failing_) return kUnavailable;
+  auto found = values_.find(key);
+  std::optional<StoredValue> current;
+  if (found != values_.end()) current = found->second;
+  if (std::optional<StoredValue> next = change(current)) values_.insert_or_assign(std::string(key), *next);
+  return Status::success();
+}
+
+void InMemoryKeyValueSuite::setFailing(bool failing) {
+  std::lock_guard lock(mutex_);
+  failing_ = failing;
+}
+
+}  // namespace pellory

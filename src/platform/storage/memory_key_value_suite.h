@@ -1,0 +1,29 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/storage/key_value_suite.h"
+
+namespace pellory {
+
+// A key–value suite held in memory, for tests of the suite's callers. It can be told to fail, as a
+// suite that cannot be opened or written would. Safe to use from several threads.
+class InMemoryKeyValueSuite final : public KeyValueSuite {
+ public:
+  Result<std::optional<StoredValue>> read(std::string_view key) const override;
+  Status write(std::string_view key, const StoredValue& value) override;
+  Status remove(std::string_view key) override;
+  Status update(std::string_view key, const Change& change) override;
+
+  // While failing, every operation returns an error and changes nothing.
+  void setFailing(bool failing);
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, StoredValue, std::less<>> values_;
+  bool failing_ = false;
+};
+
+}  // namespace pellory

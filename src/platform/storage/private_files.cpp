@@ -1,0 +1,99 @@
+#include "platform/storage/private_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace pellory {
+namespace {
+
+Error systemError(const std::filesystem::path& path, std::string_view action, int error) {
+  return Error{"cannot " + std::string(action) + " " + path.string() + ": " + std::strerror(error)};
+}
+
+Status writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return Error{std::strerror(errno)};
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return Status::success();
+}
+
+}  // namespace
+
+Status checkFolderName(std::string_view name, std::string_view what) {
+  const std::string quoted = "\"" + std::string(name) + "\"";
+  if (name.empty()) return Error{"invalid " + std::string(what) + ": it is empty"};
+  if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
+    return Error{"invalid " + std::string(what) + " " + quoted + ": it contains a path separator"};
+  }
+  // ".." anywhere is refused, not only as the whole name: no identifier needs it, and it keeps
+  // the rule simple to check by eye.
+  if (name == "." || name.find("..") != std::string_view::npos) {
+    return Error{"invalid " + std::string(what) + " " + quoted + ": it names a parent or the same folder"};
+  }
+  return Status::success();
+}
+
+Status makePrivateFolders(const std::filesystem::path& folder) {
+  std::filesystem::path partial;
+  for (const auto& part : folder) {
+    partial /= part;
+    if (::mkdir(partial.c_str(), 0700) == 0) continue;
+    if (errno != EEXIST) return systemError(partial, "create folder", errno);
+    struct stat info {};
+    if (::stat(partial.c_str(), &info) != 0) return systemError(partial, "inspect", errno);
+    if (!S_ISDIR(info.st_mode))
+      return Error{"cannot create folder " + partial.string() + ": a file is in the way"};
+  }
+  return Status::success();
+}
+
+Status replaceFileContent(const std::filesystem::path& file, std::string_view bytes) {
+  std::string temporary = file.string() + ".XXXXXX";
+  int fd = ::mkstemp(temporary.data());  // mode 0600
+  if (fd < 0) return systemError(temporary, "create", errno);
+  Status written = writeAll(fd, bytes);
+  if (written && ::fsync(fd) != 0) written = Error{std::strerror(errno)};
+  if (::close(fd) != 0 && written) written = Error{std::strerror(errno)};
+  if (written && ::rename(temporary.c_str(), file.c_str()) != 0) written = Error{std::strerror(errno)};
+  if (!written) {
+    ::unlink(temporary.c_str());
+    return Error{"cannot write " + file.string() + ": " + written.error().message};
+  }
+  return Status::success();
+}
+
+Result<std::string> readFileContent(const std::filesystem::path& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return systemError(file, "read", errno);
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return systemError(file, "read", EISDIR);
+  }
+  std::string content;
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      ::close(fd);
+      return systemError(file, "read", error);
+    }
+    content.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(fd);
+  return content;
+}
+
+}  // namespace pellory

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/base/result.h"
+
+namespace pellory {
+
+// Success when name can serve as one folder name below a device folder: not empty, no path
+// separator, no NUL, no "..". what names the kind of name in the error ("app-group identifier").
+Status checkFolderName(std::string_view name, std::string_view what);
+
+// Creates the folder and any missing parents with owner-only permissions (0700); folders that
+// already exist are left as they are. Fails when a part of the path exists and is not a folder.
+Status makePrivateFolders(const std::filesystem::path& folder);
+
+// Replaces the file's content whole: the bytes go to a temporary file beside it (mode 0600),
+// are flushed to disk and renamed over the file, so a reader sees the old or the new content.
+Status replaceFileContent(const std::filesystem::path& file, std::string_view bytes);
+
+// The whole content of the file, or an error naming the file and the reason.
+Result<std::string> readFileContent(const std::filesystem::path& file);
+
+}  // namespace pellory

@@ -1,0 +1,298 @@
+#include "watchapp/watch_ai_item.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cmath>
+#include <functional>
+
+#include "daymodel/json_path.h"
+
+namespace pellory {
+namespace {
+
+using Json = rapidjson::Value;
+using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+using std::chrono::microseconds;
+
+constexpr auto kReferenceDate = std::chrono::sys_days{std::chrono::year{2001} / 1 / 1};
+// Instants are kept in microseconds; seconds beyond this cannot be held.
+constexpr double kLargestSeconds = 9.2e12;
+
+const char* kindText(WatchAIItem::Kind kind) {
+  return kind == WatchAIItem::Kind::task ? "task" : "habit";
+}
+
+const char* failureText(WatchAIResult::Failure failure) {
+  switch (failure) {
+    case WatchAIResult::Failure::rateLimit:
+      return "rateLimit";
+    case WatchAIResult::Failure::generationError:
+      return "generationError";
+    case WatchAIResult::Failure::phoneBusy:
+      return "phoneBusy";
+  }
+  return "";
+}
+
+std::string jsonTypeName(const Json& value) {
+  if (value.IsNull()) return "null";
+  if (value.IsBool()) return "boolean";
+  if (value.IsNumber()) return "number";
+  if (value.IsString()) return "string";
+  if (value.IsArray()) return "array";
+  return "object";
+}
+
+std::string join(std::string path, std::string_view member) {
+  appendMemberSegment(path, member, false);
+  return path;
+}
+
+std::string indexed(std::string path, std::size_t index) {
+  appendIndexSegment(path, static_cast<long long>(index));
+  return path;
+}
+
+// Reads one JSON value into a field; the error says where and why.
+using Problem = std::optional<Error>;
+
+Problem mistyped(const std::string& path, const char* expected, const Json& found) {
+  return Error{path + ": expected " + expected + ", found " + jsonTypeName(found)};
+}
+
+Problem read(const Json& json, const std::string& path, std::string& out) {
+  if (!json.IsString()) return mistyped(path, "string", json);
+  out.assign(json.GetString(), json.GetStringLength());
+  return std::nullopt;
+}
+
+Problem read(const Json& json, const std::string& path, std::int64_t& out) {
+  if (!json.IsInt64()) return mistyped(path, "integer", json);
+  out = json.GetInt64();
+  return std::nullopt;
+}
+
+Problem read(const Json& json, const std::string& path, Instant& out) {
+  if (!json.IsNumber()) return mistyped(path, "number of seconds since 2001-01-01", json);
+  const double seconds = json.GetDouble();
+  if (!(std::fabs(seconds) < kLargestSeconds)) return Error{path + ": instant out of range"};
+  out = Instant(kReferenceDate) + microseconds(std::llround(seconds * 1e6));
+  return std::nullopt;
+}
+
+Problem read(const Json& json, const std::string& path, Uuid& out) {
+  if (!json.IsString()) return mistyped(path, "identifier string", json);
+  auto parsed = Uuid::parse(std::string_view(json.GetString(), json.GetStringLength()));
+  if (!parsed) return Error{path + ": not an identifier"};
+  out = *parsed;
+  return std::nullopt;
+}
+
+template <class Enum, std::size_t N>
+Problem readEnum(const Json& json, const std::string& path, Enum& out, const std::array<Enum, N>& cases,
+                 const char* (*text)(Enum)) {
+  if (!json.IsString()) return mistyped(path, "string", json);
+  for (Enum candidate : cases) {
+    if (json.GetString() == std::string_view(text(candidate))) {
+      out = candidate;
+      return std::nullopt;
+    }
+  }
+  return Error{path + ": unknown value \"" + json.GetString() + "\""};
+}
+
+Problem read(const Json& json, const std::string& path, WatchAIItem::Kind& out) {
+  return readEnum(json, path, out, std::array{WatchAIItem::Kind::task, WatchAIItem::Kind::habit}, kindText);
+}
+
+Problem read(const Json& json, const std::string& path, WatchAIResult::Failure& out) {
+  using F = WatchAIResult::Failure;
+  return readEnum(json, path, out, std::array{F::rateLimit, F::generationError, F::phoneBusy}, failureText);
+}
+
+Problem read(const Json& json, const std::string& path, WatchAIItem& out);
+void write(Writer& writer, const WatchAIItem& item);
+
+template <class T>
+Problem read(const Json& json, const std::string& path, std::vector<T>& out) {
+  if (!json.IsArray()) return mistyped(path, "array", json);
+  out.clear();
+  out.reserve(json.Size());
+  for (rapidjson::SizeType i = 0; i < json.Size(); ++i) {
+    T element{};
+    if (auto problem = read(json[i], indexed(path, i), element)) return problem;
+    out.push_back(std::move(element));
+  }
+  return std::nullopt;
+}
+
+// A required member must be present with the right type.
+template <class T>
+Problem member(const Json& object, const std::string& path, const char* name, T& out) {
+  auto found = object.FindMember(name);
+  if (found == object.MemberEnd()) return Error{join(path, name) + ": missing"};
+  return read(found->value, join(path, name), out);
+}
+
+// An optional member may be missing or null, both meaning absent.
+template <class T>
+Problem member(const Json& object, const std::string& path, const char* name, std::optional<T>& out) {
+  auto found = object.FindMember(name);
+  out.reset();
+  if (found == object.MemberEnd() || found->value.IsNull()) return std::nullopt;
+  T value{};
+  if (auto problem = read(found->value, join(path, name), value)) return problem;
+  out = std::move(value);
+  return std::nullopt;
+}
+
+Problem read(const Json& json, const std::string& path, WatchAIItem& out) {
+  if (!json.IsObject()) return mistyped(path.empty() ? "(document)" : path, "object", json);
+  for (auto problem :
+       {member(json, path, "id", out.id), member(json, path, "kind", out.kind),
+        member(json, path, "title", out.title), member(json, path, "color", out.color),
+        member(json, path, "note", out.note), member(json, path, "completionDay", out.completionDay),
+        member(json, path, "completionTime", out.completionTime),
+        member(json, path, "notificationTime", out.notificationTime), member(json, path, "tag", out.tag),
+        member(json, path, "priority", out.priority), member(json, path, "subtasks", out.subtasks),
+        member(json, path, "repeatRule", out.repeatRule), member(json, path, "goal", out.goal),
+        member(json, path, "activeDays", out.activeDays),
+        member(json, path, "goalPeriodicity", out.goalPeriodicity),
+        member(json, path, "reminderTime", out.reminderTime),
+        member(json, path, "reminderWeekDays", out.reminderWeekDays)}) {
+    if (problem) return problem;
+  }
+  return std::nullopt;
+}
+
+Problem read(const Json& json, const std::string& path, WatchAIResult& out) {
+  if (!json.IsObject()) return mistyped("(document)", "object", json);
+  if (auto problem = member(json, path, "items", out.items)) return problem;
+  return member(json, path, "failure", out.failure);
+}
+
+// Parses with UTF-8 validation and iteratively, so no nesting depth can exhaust the stack.
+template <class T>
+Result<T> decode(std::string_view text, const std::string& rootPath) {
+  rapidjson::Document document;
+  document.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag |
+                 rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
+  if (document.HasParseError()) {
+    return Error{"offset " + std::to_string(document.GetErrorOffset()) + ": " +
+                 rapidjson::GetParseError_En(document.GetParseError())};
+  }
+  T value{};
+  if (auto problem = read(document, rootPath, value)) return *problem;
+  return value;
+}
+
+void writeString(Writer& writer, const std::string& text) {
+  writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+}
+
+void writeInstant(Writer& writer, Instant instant) {
+  const std::int64_t micros = (instant - Instant(kReferenceDate)).count();
+  if (micros % 1'000'000 == 0) {
+    writer.Int64(micros / 1'000'000);
+  } else {
+    writer.Double(static_cast<double>(micros) / 1e6);
+  }
+}
+
+void write(Writer& writer, const std::string& v) {
+  writeString(writer, v);
+}
+void write(Writer& writer, std::int64_t v) {
+  writer.Int64(v);
+}
+void write(Writer& writer, Instant v) {
+  writeInstant(writer, v);
+}
+template <class T>
+void write(Writer& writer, const std::vector<T>& list) {
+  writer.StartArray();
+  for (const T& element : list) write(writer, element);
+  writer.EndArray();
+}
+
+template <class T>
+void writeMember(Writer& writer, const char* name, const T& value) {
+  writer.Key(name);
+  write(writer, value);
+}
+
+template <class T>
+void writeMember(Writer& writer, const char* name, const std::optional<T>& value) {
+  if (value) writeMember(writer, name, *value);
+}
+
+void write(Writer& writer, const WatchAIItem& item) {
+  writer.StartObject();
+  writeMember(writer, "id", item.id.text());
+  writeMember(writer, "kind", std::string(kindText(item.kind)));
+  writeMember(writer, "title", item.title);
+  writeMember(writer, "color", item.color);
+  writeMember(writer, "note", item.note);
+  writeMember(writer, "completionDay", item.completionDay);
+  writeMember(writer, "completionTime", item.completionTime);
+  writeMember(writer, "notificationTime", item.notificationTime);
+  writeMember(writer, "tag", item.tag);
+  writeMember(writer, "priority", item.priority);
+  writeMember(writer, "subtasks", item.subtasks);
+  writeMember(writer, "repeatRule", item.repeatRule);
+  writeMember(writer, "goal", item.goal);
+  writeMember(writer, "activeDays", item.activeDays);
+  writeMember(writer, "goalPeriodicity", item.goalPeriodicity);
+  writeMember(writer, "reminderTime", item.reminderTime);
+  writeMember(writer, "reminderWeekDays", item.reminderWeekDays);
+  writer.EndObject();
+}
+
+template <class T>
+std::string encode(const T& value) {
+  rapidjson::StringBuffer buffer;
+  Writer writer(buffer);
+  write(writer, value);
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+}  // namespace
+
+Result<WatchAIItem> decodeWatchAIItem(std::string_view json) {
+  return decode<WatchAIItem>(json, "");
+}
+
+Result<std::vector<WatchAIItem>> decodeWatchAIItems(std::string_view json) {
+  return decode<std::vector<WatchAIItem>>(json, "");
+}
+
+Result<WatchAIResult> decodeWatchAIResult(std::string_view json) {
+  return decode<WatchAIResult>(json, "");
+}
+
+std::string encodeWatchAIItem(const WatchAIItem& item) {
+  return encode(item);
+}
+std::string encodeWatchAIItems(const std::vector<WatchAIItem>& items) {
+  return encode(items);
+}
+
+std::string encodeWatchAIResult(const WatchAIResult& result) {
+  rapidjson::StringBuffer buffer;
+  Writer writer(buffer);
+  writer.StartObject();
+  writeMember(writer, "items", result.items);
+  if (result.failure) writeMember(writer, "failure", std::string(failureText(*result.failure)));
+  writer.EndObject();
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+}  // namespace pellory
+
+// Equal items have equal encodings, so the hash of the encoding agrees with equality over every field.
+std::size_t std::hash<pellory::WatchAIItem>::operator()(const pellory::WatchAIItem& item) const noexcept {
+  return std::hash<std::string>{}(pellory::encodeWatchAIItem(item));
+}

@@ -1,0 +1,102 @@
+#include "watchapp/watch_ai_item.h"
+
+#include <gtest/gtest.h>
+
+#include <unordered_set>
+
+namespace pellory {
+namespace {
+
+const std::string kMinimal =
+    R"({"id":"0b5c7e3a-1f2d-4c6b-9a8e-7d6c5b4a3f21","kind":"habit","title":"Read","color":"Color-2",)"
+    R"("priority":0,"goal":3,"goalPeriodicity":1)";
+
+std::string item(const std::string& extra) {
+  return kMinimal + extra + "}";
+}
+
+std::string withGoal(const std::string& value) {
+  std::string json = item("");
+  return json.replace(json.find("\"goal\":3"), 8, "\"goal\":" + value);
+}
+
+TEST(WatchAIItem, EveryFieldSurvivesARoundTripWithIdentifiersInUpperCase) {
+  const std::string full = item(
+      R"(,"note":"after dinner","completionDay":757382400.25,"completionTime":"19:00","notificationTime":-3600,)"
+      R"("tag":"home","subtasks":["a","b"],"repeatRule":2,"activeDays":[1,7],"reminderTime":0,)"
+      R"("reminderWeekDays":[2],"unknown":{"kept":false})");
+  auto decoded = decodeWatchAIItem(full);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  EXPECT_EQ(
+      encodeWatchAIItem(*decoded),
+      R"({"id":"0B5C7E3A-1F2D-4C6B-9A8E-7D6C5B4A3F21","kind":"habit","title":"Read","color":"Color-2",)"
+      R"("note":"after dinner","completionDay":757382400.25,"completionTime":"19:00","notificationTime":-3600,)"
+      R"("tag":"home","priority":0,"subtasks":["a","b"],"repeatRule":2,"goal":3,"activeDays":[1,7],)"
+      R"("goalPeriodicity":1,"reminderTime":0,"reminderWeekDays":[2]})");
+  EXPECT_EQ(decodeWatchAIItem(encodeWatchAIItem(*decoded)).value(), *decoded);
+  EXPECT_EQ(*decoded->completionDay - Instant(std::chrono::sys_days{std::chrono::year{2001} / 1 / 1}),
+            std::chrono::microseconds(757382400250000));
+}
+
+TEST(WatchAIItem, NullOptionalsAreLeftOutWhenWrittenBack) {
+  auto decoded = decodeWatchAIItem(item(R"(,"note":null,"subtasks":null)"));
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  EXPECT_EQ(encodeWatchAIItem(*decoded), decodeWatchAIItem(kMinimal + "}").value() == *decoded
+                                             ? encodeWatchAIItem(decodeWatchAIItem(kMinimal + "}").value())
+                                             : "different");
+  EXPECT_EQ(encodeWatchAIItem(*decoded).find("note"), std::string::npos);
+}
+
+TEST(WatchAIItem, UnreadableDocumentsNameThePathAndReason) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"kind":"task"})", "id: missing"},
+      {item(",\"priority\":2.5").replace(kMinimal.find("\"priority\":0"), 12, "\"priority\":2.5"),
+       "priority: expected integer, found number"},
+      {kMinimal.substr(0, kMinimal.find("\"kind\"")) + R"("kind":"Task",)" +
+           kMinimal.substr(kMinimal.find("\"title\"")) + "}",
+       "kind: unknown value \"Task\""},
+      {item(R"(,"completionDay":"2025-03-05T00:00:00Z")"),
+       "completionDay: expected number of seconds since 2001-01-01, found string"},
+      {item(R"(,"activeDays":[1,"2"])"), "activeDays[1]: expected integer, found string"},
+      {item(R"(,"subtasks":"one")"), "subtasks: expected array, found string"},
+      {std::string(kMinimal).replace(7, 1, "x") + "}", "id: not an identifier"},
+      {item(R"(,"completionDay":1e300)"), "completionDay: instant out of range"},
+      {"[]", "(document): expected object, found array"},
+      {item("") + "x", "offset 135: The document root must not be followed by other values."},
+  };
+  for (const auto& [json, reason] : cases) {
+    auto decoded = decodeWatchAIItem(json);
+    ASSERT_FALSE(decoded.ok()) << json;
+    EXPECT_EQ(decoded.error().message, reason) << json;
+  }
+}
+
+TEST(WatchAIResult, DecodesItemsAndFailureAllOrNothing) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"items":[],"failure":"rateLimit"})", R"({"items":[],"failure":"rateLimit"})"},
+      {R"({"items":[]})", R"({"items":[]})"},
+      {R"({"items":[],"failure":null})", R"({"items":[]})"},
+      {R"({"failure":"phoneBusy"})", "items: missing"},
+      {R"({"items":[],"failure":"busy"})", "failure: unknown value \"busy\""},
+      {"{\"items\":[" + item("") + "," + withGoal("true") + "]}",
+       "items[1].goal: expected integer, found boolean"},
+  };
+  for (const auto& [json, expected] : cases) {
+    auto decoded = decodeWatchAIResult(json);
+    EXPECT_EQ(decoded.ok() ? encodeWatchAIResult(*decoded) : decoded.error().message, expected) << json;
+  }
+}
+
+TEST(WatchAIItem, AddListIsATopLevelArrayAndHashesFollowEquality) {
+  auto a = decodeWatchAIItem(item("")).value();
+  auto b = a;
+  b.tag = "x";
+  EXPECT_EQ(encodeWatchAIItems({}), "[]");
+  EXPECT_EQ(decodeWatchAIItems(encodeWatchAIItems({a, b})).value(), (std::vector<WatchAIItem>{a, b}));
+  EXPECT_EQ(decodeWatchAIItems("[1]").error().message, "[0]: expected object, found number");
+  std::unordered_set<WatchAIItem> set{a, a, b};
+  EXPECT_EQ(set.size(), 2u);
+}
+
+}  // namespace
+}  // namespace pellory

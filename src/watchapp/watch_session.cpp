@@ -1,0 +1,250 @@
+#include "watchapp/watch_session.h"
+
+#include <array>
+#include <cassert>
+#include <mutex>
+
+#include "daymodel/snapshot_json.h"
+#include "platform/runloop/one_shot.h"
+
+namespace pellory {
+namespace {
+
+using link::Data;
+using link::Dictionary;
+using link::valueAt;
+
+constexpr std::array kActionTexts = {"toggleTask", "toggleGoalToday", "toggleGoalDay",
+                                     "aiGenerate", "aiAddAll",        "startSpeech",
+                                     "stopSpeech", "transcript",      "requestSharable"};
+
+constexpr const char* kPayloadKey = "widgetSharablePayload";
+
+std::mutex sharedMutex;
+std::optional<WatchSession::Environment> sharedEnvironment;
+
+}  // namespace
+
+const char* WatchSession::text(Action action) {
+  return kActionTexts[static_cast<std::size_t>(action)];
+}
+
+std::optional<WatchSession::Action> WatchSession::action(std::string_view text) {
+  for (std::size_t i = 0; i < kActionTexts.size(); ++i) {
+    if (text == kActionTexts[i]) return static_cast<Action>(i);
+  }
+  return std::nullopt;
+}
+
+WatchSession::WatchSession(Environment environment) : env_(std::move(environment)) {
+  assert(env_.mainQueue && env_.link && env_.store && "a watch session needs its queue, link and store");
+}
+
+std::shared_ptr<WatchSession> WatchSession::create(Environment environment) {
+  return std::shared_ptr<WatchSession>(new WatchSession(std::move(environment)));
+}
+
+void WatchSession::provideSharedEnvironment(Environment environment) {
+  std::lock_guard lock(sharedMutex);
+  sharedEnvironment = std::move(environment);
+}
+
+WatchSession& WatchSession::shared() {
+  static const std::shared_ptr<WatchSession> instance = [] {
+    std::lock_guard lock(sharedMutex);
+    assert(sharedEnvironment && "the app provides the shared environment before the first use");
+    return create(*sharedEnvironment);
+  }();
+  return *instance;
+}
+
+// Dispatched main-queue calls hold the session weakly: when it is gone they do nothing.
+template <class Call>
+void WatchSession::onMain(Call call) {
+  env_.mainQueue->post([weak = weak_from_this(), call = std::move(call)]() mutable {
+    if (auto self = weak.lock()) call(*self);
+  });
+}
+
+void WatchSession::handleIncoming(const Dictionary& message) {
+  const auto* actionText = valueAt<std::string>(message, "action");
+  if (actionText && action(*actionText) == Action::transcript) {
+    const auto* transcript = valueAt<std::string>(message, "transcript");
+    const auto* isFinal = valueAt<bool>(message, "isFinal");
+    onMain(
+        [text = transcript ? *transcript : std::string(), final = isFinal && *isFinal](WatchSession& self) {
+          if (self.onTranscript) self.onTranscript(text, final);
+        });
+    return;
+  }
+  applySnapshotIn(message);
+}
+
+void WatchSession::applySnapshotIn(const Dictionary& message) {
+  const auto* payload = valueAt<Data>(message, kPayloadKey);
+  if (!payload) return;
+  // An unreadable payload is dropped: the watch keeps the snapshot it has.
+  auto snapshot = decodeWidgetSharable(payload->bytes);
+  if (!snapshot) return;
+  onMain([snapshot = std::move(*snapshot)](WatchSession& self) { self.env_.store->applyPayload(snapshot); });
+}
+
+void WatchSession::activationDidComplete(link::ActivationState state, const std::optional<link::LinkError>&) {
+  if (state != link::ActivationState::activated) return;
+  handleIncoming(env_.link->receivedApplicationContext());
+  requestSharable();
+}
+
+void WatchSession::reachabilityDidChange() {
+  if (env_.link->isReachable()) requestSharable();
+}
+
+void WatchSession::didReceiveApplicationContext(const Dictionary& context) {
+  handleIncoming(context);
+}
+void WatchSession::didReceiveUserInfo(const Dictionary& userInfo) {
+  handleIncoming(userInfo);
+}
+void WatchSession::didReceiveMessage(const Dictionary& message) {
+  handleIncoming(message);
+}
+
+void WatchSession::requestSharable() {
+  if (env_.link->activationState() != link::ActivationState::activated || !env_.link->isReachable()) return;
+  env_.link->sendMessage(
+      {{"action", text(Action::requestSharable)}},
+      [weak = weak_from_this()](const Dictionary& reply) {
+        if (auto self = weak.lock()) self->applySnapshotIn(reply);
+      },
+      [](const link::LinkError&) {});
+}
+
+void WatchSession::queueForTransfer(const Dictionary& message, const std::string& route) {
+  // The watch awaits no completion of the background transfer and reports no failure of it.
+  const auto refused = env_.link->transferUserInfo(message);
+  if (onDeliveryRoute)
+    onDeliveryRoute(refused ? "nothing: user info refused, " + link::describe(*refused) : route);
+}
+
+void WatchSession::deliverByRuleA(const Dictionary& message) {
+  if (!env_.link->isReachable()) return queueForTransfer(message, "user info (phone not reachable)");
+  if (onDeliveryRoute) onDeliveryRoute("interactive message");
+  env_.link->sendMessage(message, nullptr, [weak = weak_from_this(), message](const link::LinkError& error) {
+    if (auto self = weak.lock())
+      self->queueForTransfer(message, "user info (after " + link::describe(error) + ")");
+  });
+}
+
+void WatchSession::sendAction(Action action, const std::string& objectID,
+                              const std::optional<std::string>& dayKey) {
+  Dictionary message{{"action", text(action)}, {"objectID", objectID}};
+  if (dayKey) message.emplace("dayKey", *dayKey);
+  deliverByRuleA(message);
+}
+
+void WatchSession::sendAIAddAll(const std::vector<WatchAIItem>& items) {
+  // Encoding a list of records cannot fail here, so there is no case in which nothing is sent.
+  deliverByRuleA({{"action", text(Action::aiAddAll)}, {"aiItemsJSON", Data{encodeWatchAIItems(items)}}});
+}
+
+// The shared shape of the requests with a reply and a time limit: the first of reply, transport error and
+// time-out finishes the request; the time-out is not cancelled and finds the request already finished.
+template <class T>
+runloop::Task<T> WatchSession::request(Dictionary message, runloop::Duration limit, T onTimeout,
+                                       std::function<T(const link::LinkError&)> onError,
+                                       std::function<T(const Dictionary&)> readReply) {
+  auto keepAlive = shared_from_this();
+  runloop::OneShot<T> pending(*env_.mainQueue);
+  env_.mainQueue->postAfter(limit, [pending, onTimeout] { pending.tryResolve(onTimeout); });
+  env_.link->sendMessage(
+      message, [pending, readReply](const Dictionary& reply) { pending.tryResolve(readReply(reply)); },
+      [pending, onError](const link::LinkError& error) { pending.tryResolve(onError(error)); });
+  co_return co_await pending;
+}
+
+// The reply readers are named functions so that the coroutines below stay plain (GCC 12 mishandles braced
+// initialisers inside co_await expressions).
+namespace {
+
+using SpeechOutcome = WatchSession::Outcome<std::monostate>;
+using GenerateOutcome = WatchSession::Outcome<WatchAIResult>;
+
+SpeechOutcome speechFailure(const link::LinkError& error) {
+  return WatchSession::Failure(error);
+}
+GenerateOutcome generateFailure(const link::LinkError& error) {
+  return WatchSession::Failure(error);
+}
+std::monostate anyEnding(const auto&) {
+  return {};
+}
+
+GenerateOutcome readGenerateReply(const Dictionary& reply) {
+  const auto* json = valueAt<Data>(reply, "aiResultJSON");
+  if (!json) return WatchSession::Failure(WatchSession::AIError::malformedReply);
+  auto decoded = decodeWatchAIResult(json->bytes);
+  if (!decoded) return WatchSession::Failure(WatchSession::AIError::malformedReply);
+  return std::move(*decoded);
+}
+
+}  // namespace
+
+std::function<WatchSession::Outcome<std::monostate>(const Dictionary&)> WatchSession::startSpeechReader() {
+  return [weak = weak_from_this()](const Dictionary& reply) -> SpeechOutcome {
+    if (const auto* speechError = valueAt<std::string>(reply, "speechError")) {
+      if (auto self = weak.lock()) {
+        self->onMain([message = *speechError](WatchSession& s) {
+          if (s.onSpeechError) s.onSpeechError(message);
+        });
+      }
+      return Failure(AIError::malformedReply);
+    }
+    const auto* ready = valueAt<bool>(reply, "speechReady");
+    if (ready && *ready) return std::monostate{};
+    return Failure(AIError::malformedReply);
+  };
+}
+
+runloop::Task<WatchSession::Outcome<std::monostate>> WatchSession::startSpeechSession() {
+  if (!env_.link->isReachable()) co_return Failure(AIError::notReachable);
+  Dictionary message;
+  message.emplace("action", text(Action::startSpeech));
+  message.emplace("locale", env_.currentLocale ? env_.currentLocale() : std::string());
+  co_return co_await request<SpeechOutcome>(std::move(message), kStartSpeechLimit, Failure(AIError::timeout),
+                                            speechFailure, startSpeechReader());
+}
+
+runloop::Task<void> WatchSession::stopSpeechSession() {
+  if (!env_.link->isReachable()) co_return;
+  // Every ending (reply, error, time-out) completes a stop.
+  Dictionary message;
+  message.emplace("action", text(Action::stopSpeech));
+  co_await request<std::monostate>(std::move(message), kStopSpeechLimit, std::monostate{},
+                                   anyEnding<link::LinkError>, anyEnding<Dictionary>);
+}
+
+runloop::Task<WatchSession::Outcome<WatchAIResult>> WatchSession::requestAIGenerate(std::string aiText) {
+  if (!env_.link->isReachable()) co_return Failure(AIError::notReachable);
+  Dictionary message;
+  message.emplace("action", text(Action::aiGenerate));
+  message.emplace("aiText", std::move(aiText));
+  co_return co_await request<GenerateOutcome>(std::move(message), kAIGenerateLimit, Failure(AIError::timeout),
+                                              generateFailure, readGenerateReply);
+}
+
+std::string describe(const WatchSession::Failure& failure) {
+  if (const auto* error = std::get_if<link::LinkError>(&failure)) return link::describe(*error);
+  switch (std::get<WatchSession::AIError>(failure)) {
+    case WatchSession::AIError::notReachable:
+      return "notReachable";
+    case WatchSession::AIError::timeout:
+      return "timeout";
+    case WatchSession::AIError::malformedReply:
+      return "malformedReply";
+    case WatchSession::AIError::payloadTooLarge:
+      return "payloadTooLarge";
+  }
+  return "";
+}
+
+}  // namespace pellory

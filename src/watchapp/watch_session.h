@@ -1,0 +1,106 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/link/session.h"
+#include "platform/runloop/task.h"
+#include "platform/runloop/task_queue.h"
+#include "watchapp/snapshot_sink.h"
+#include "watchapp/watch_ai_item.h"
+
+namespace pellory {
+
+// The watch's one endpoint on the phone–watch link: the delegate of the link's session, the sender of
+// every watch message and the reader of every phone message. Operations are called on the main thread;
+// delegate calls arrive on the link's queue and move every effect to the main queue.
+class WatchSession : public link::SessionDelegate, public std::enable_shared_from_this<WatchSession> {
+ public:
+  enum class AIError { notReachable, timeout, malformedReply, payloadTooLarge };
+
+  // The vocabulary of the "action" key.
+  enum class Action {
+    toggleTask,
+    toggleGoalToday,
+    toggleGoalDay,
+    aiGenerate,
+    aiAddAll,
+    startSpeech,
+    stopSpeech,
+    transcript,
+    requestSharable,
+  };
+  static const char* text(Action action);
+  // Exact, case-sensitive match; nullopt for any other text.
+  static std::optional<Action> action(std::string_view text);
+
+  // Why a request failed: one of ours, or the link's own error passed on unchanged.
+  using Failure = std::variant<AIError, link::LinkError>;
+  template <class T>
+  using Outcome = std::variant<T, Failure>;
+
+  struct Environment {
+    runloop::TaskQueue* mainQueue = nullptr;
+    link::Session* link = nullptr;
+    SnapshotSink* store = nullptr;
+    std::function<std::string()> currentLocale;  // the device's current locale identifier
+  };
+
+  // Time limits of the requests, measured on the main queue's clock.
+  static constexpr auto kStartSpeechLimit = std::chrono::seconds(5);
+  static constexpr auto kStopSpeechLimit = std::chrono::seconds(3);
+  static constexpr auto kAIGenerateLimit = std::chrono::seconds(30);
+
+  static std::shared_ptr<WatchSession> create(Environment environment);
+  // The process's instance, created on first use from the environment given once at start-up.
+  static void provideSharedEnvironment(Environment environment);
+  static WatchSession& shared();
+
+  // Installed by the AI creation flow; read on the main thread when a dispatched call runs.
+  std::function<void(const std::string& transcript, bool isFinal)> onTranscript;
+  std::function<void(const std::string& message)> onSpeechError;
+  // Tools only: told how each fire-and-forget message left ("interactive message", "user info (...)").
+  // Called on the calling thread or the link's queue.
+  std::function<void(const std::string& route)> onDeliveryRoute;
+
+  runloop::Task<Outcome<std::monostate>> startSpeechSession();
+  runloop::Task<void> stopSpeechSession();
+  runloop::Task<Outcome<WatchAIResult>> requestAIGenerate(std::string aiText);
+  void sendAIAddAll(const std::vector<WatchAIItem>& items);
+  void sendAction(Action action, const std::string& objectID, const std::optional<std::string>& dayKey);
+  void requestSharable();
+  void handleIncoming(const link::Dictionary& message);
+
+  // Delegate calls of the link.
+  void activationDidComplete(link::ActivationState state,
+                             const std::optional<link::LinkError>& error) override;
+  void reachabilityDidChange() override;
+  void didReceiveApplicationContext(const link::Dictionary& context) override;
+  void didReceiveUserInfo(const link::Dictionary& userInfo) override;
+  void didReceiveMessage(const link::Dictionary& message) override;
+
+ private:
+  explicit WatchSession(Environment environment);
+
+  template <class T>
+  runloop::Task<T> request(link::Dictionary message, runloop::Duration limit, T onTimeout,
+                           std::function<T(const link::LinkError&)> onError,
+                           std::function<T(const link::Dictionary&)> readReply);
+  std::function<Outcome<std::monostate>(const link::Dictionary&)> startSpeechReader();
+  void applySnapshotIn(const link::Dictionary& message);
+  void deliverByRuleA(const link::Dictionary& message);
+  void queueForTransfer(const link::Dictionary& message, const std::string& route);
+  template <class Call>
+  void onMain(Call call);
+
+  Environment env_;
+};
+
+// "notReachable", "timeout", "malformedReply", "payloadTooLarge", or the link error as "notReachable (7007)".
+std::string describe(const WatchSession::Failure& failure);
+
+}  // namespace pellory

@@ -1,0 +1,359 @@
+#include "watchapp/watch_session.h"
+
+#include <gtest/gtest.h>
+
+#include "daymodel/snapshot_json.h"
+#include "platform/link/in_process_pair.h"
+#include "platform/link/recording_delegate.h"
+
+namespace pellory {
+namespace {
+
+using namespace std::chrono_literals;
+using link::Data;
+using link::Dictionary;
+using link::Role;
+
+// The store's side of the link endpoint: logs each snapshot it is handed.
+struct LoggingStore : SnapshotSink {
+  std::vector<std::string>* log;
+  void applyPayload(const WidgetSharable& snapshot) override {
+    log->push_back("snapshot " + (snapshot.tasks.empty() ? std::string("-") : snapshot.tasks.front().title));
+  }
+};
+
+Data snapshotWithTask(const std::string& title) {
+  WidgetSharable snapshot;
+  snapshot.tasks.push_back({title, "Color-1", "2025-03-05", false, "T1"});
+  return Data{encodeWidgetSharable(snapshot)};
+}
+
+const char* kItemJSON =
+    R"({"id":"0b5c7e3a-1f2d-4c6b-9a8e-7d6c5b4a3f21","kind":"task","title":"Call mum","color":"Color-5",)"
+    R"("priority":1,"goal":0,"goalPeriodicity":0,"completionDay":0})";
+
+struct WatchSessionTest : ::testing::Test {
+  runloop::ManualClock clock;
+  runloop::TaskQueue main{clock};
+  link::InProcessPair pair{clock};
+  link::RecordingDelegate phone;
+  std::vector<std::string> log;
+  LoggingStore store;
+  std::shared_ptr<WatchSession> session;
+  runloop::MonoTime start = clock.now();
+  // What the scripted phone answers, by action; no entry: the phone does not answer.
+  std::map<std::string, Dictionary> answers;
+
+  WatchSessionTest() {
+    store.log = &log;
+    session = WatchSession::create({&main, &pair.watch(), &store, [] { return std::string("de_DE"); }});
+    session->onTranscript = [this](const std::string& text, bool isFinal) {
+      log.push_back("transcript \"" + text + "\" final=" + (isFinal ? "true" : "false"));
+    };
+    session->onSpeechError = [this](const std::string& message) { log.push_back("speechError " + message); };
+    phone.answer = [this](const Dictionary& m) -> std::optional<Dictionary> {
+      auto found = answers.find(*link::valueAt<std::string>(m, "action"));
+      if (found == answers.end()) return std::nullopt;
+      return found->second;
+    };
+    pair.watch().setDelegate(session.get());
+    pair.phone().setDelegate(&phone);
+    pair.phone().activate();
+    clock.settle();
+  }
+  ~WatchSessionTest() override { pair.watch().setDelegate(nullptr); }
+
+  void activateWatch() {
+    pair.watch().activate();
+    clock.settle();
+  }
+  std::string seconds() const {
+    const auto tenths = (clock.now() - start) / 100ms;
+    return "@" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "s";
+  }
+  // The phone's log without its own activation and reachability lines.
+  std::vector<std::string> phoneMessages() const {
+    std::vector<std::string> lines;
+    for (const auto& line : phone.lines()) {
+      if (line.rfind("activated", 0) != 0 && line != "reachability") lines.push_back(line);
+    }
+    return lines;
+  }
+  template <class T>
+  void run(runloop::Task<T> task, std::function<std::string(const T&)> show) {
+    runloop::spawn<T>(std::move(task),
+                      [this, show](T outcome) { log.push_back(show(outcome) + " " + seconds()); });
+  }
+  static std::string show(const WatchSession::Outcome<std::monostate>& outcome) {
+    const auto* failure = std::get_if<WatchSession::Failure>(&outcome);
+    return failure ? "failed " + describe(*failure) : "ready";
+  }
+  static std::string show(const WatchSession::Outcome<WatchAIResult>& outcome) {
+    if (const auto* failure = std::get_if<WatchSession::Failure>(&outcome))
+      return "failed " + describe(*failure);
+    return "result " + encodeWatchAIResult(std::get<WatchAIResult>(outcome));
+  }
+  void startSpeech() {
+    run<WatchSession::Outcome<std::monostate>>(session->startSpeechSession(),
+                                               [](const auto& o) { return show(o); });
+  }
+  void generate(std::string text) {
+    run<WatchSession::Outcome<WatchAIResult>>(session->requestAIGenerate(std::move(text)),
+                                              [](const auto& o) { return show(o); });
+  }
+};
+
+TEST_F(WatchSessionTest, ActivationAppliesTheStoredContextThenAsksForASnapshot) {
+  EXPECT_FALSE(
+      pair.phone().updateApplicationContext({{"widgetSharablePayload", snapshotWithTask("from context")}}));
+  answers["requestSharable"] = {{"widgetSharablePayload", snapshotWithTask("from reply")}};
+  activateWatch();  // the context arrives on connecting, then again from the store on activation
+  EXPECT_EQ(phoneMessages(), (std::vector<std::string>{"message+reply {\"action\": \"requestSharable\"}"}));
+  EXPECT_EQ(log.back(), "snapshot from reply");
+  EXPECT_NE(std::find(log.begin(), log.end(), "snapshot from context"), log.end());
+}
+
+TEST_F(WatchSessionTest, OneSnapshotRequestPerChangeToReachable) {
+  activateWatch();
+  pair.setReachable(false);
+  clock.settle();
+  session->requestSharable();  // unreachable: nothing is sent or queued
+  pair.setReachable(true);
+  clock.settle();
+  const auto messages = phoneMessages();
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "message+reply {\"action\": \"requestSharable\"}"),
+            2)
+      << "one on activation, one on becoming reachable";
+  EXPECT_EQ(pair.watch().outstandingUserInfoTransfers(), 0u);
+}
+
+TEST_F(WatchSessionTest, IncomingMessagesUpdateTranscriptsOrSnapshots) {
+  struct Case {
+    Dictionary message;
+    std::vector<std::string> effect;
+  };
+  const std::vector<Case> cases = {
+      {{{"action", "transcript"},
+        {"transcript", "buy milk"},
+        {"isFinal", true},
+        {"widgetSharablePayload", snapshotWithTask("ignored")}},
+       {"transcript \"buy milk\" final=true"}},
+      {{{"action", "transcript"}, {"transcript", "buy"}}, {"transcript \"buy\" final=false"}},
+      {{{"action", "transcript"}, {"isFinal", "yes"}}, {"transcript \"\" final=false"}},
+      {{{"action", "toggleTask"}, {"widgetSharablePayload", snapshotWithTask("pushed")}},
+       {"snapshot pushed"}},
+      {{{"action", "Transcript"}, {"widgetSharablePayload", snapshotWithTask("unknown action")}},
+       {"snapshot unknown action"}},
+      {{{"action", 7}, {"widgetSharablePayload", snapshotWithTask("no action")}}, {"snapshot no action"}},
+      {{{"widgetSharablePayload", "not binary"}}, {}},
+      {{{"widgetSharablePayload", Data{"{\"tasks\": 3}"}}}, {}},
+      {{{"unrelated", true}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(link::describe(c.message));
+    log.clear();
+    session->handleIncoming(c.message);
+    EXPECT_TRUE(log.empty()) << "effects wait for the main queue";
+    clock.settle();
+    EXPECT_EQ(log, c.effect);
+  }
+}
+
+TEST_F(WatchSessionTest, PhoneMessagesArriveByEveryTransportAlike) {
+  activateWatch();
+  log.clear();
+  pair.phone().sendMessage({{"action", "transcript"}, {"transcript", "a"}}, nullptr, nullptr);
+  EXPECT_FALSE(pair.phone().transferUserInfo({{"widgetSharablePayload", snapshotWithTask("user info")}}));
+  EXPECT_FALSE(
+      pair.phone().updateApplicationContext({{"widgetSharablePayload", snapshotWithTask("context")}}));
+  clock.settle();
+  EXPECT_EQ(log, (std::vector<std::string>{"transcript \"a\" final=false", "snapshot user info",
+                                           "snapshot context"}));
+}
+
+TEST_F(WatchSessionTest, StartSpeechReadsTheReplyOrFailsInTime) {
+  struct Case {
+    const char* name;
+    std::optional<Dictionary> reply;  // nullopt: the phone never answers
+    std::function<void(link::InProcessPair&)> wire;
+    std::vector<std::string> log;
+  };
+  const std::vector<Case> cases = {
+      {"ready", Dictionary{{"speechReady", true}}, {}, {"ready @0.0s"}},
+      {"not ready", Dictionary{{"speechReady", false}}, {}, {"failed malformedReply @0.0s"}},
+      {"ready as text", Dictionary{{"speechReady", "true"}}, {}, {"failed malformedReply @0.0s"}},
+      {"error before ready",
+       Dictionary{{"speechError", "no recogniser"}, {"speechReady", true}},
+       {},
+       {"speechError no recogniser", "failed malformedReply @0.0s"}},
+      {"silent", std::nullopt, [](auto& p) { p.setSilent(Role::phone, true); }, {"failed timeout @5.0s"}},
+      {"reply just in time",
+       Dictionary{{"speechReady", true}},
+       [](auto& p) { p.setDelay(2400ms); },
+       {"ready @4.8s"}},
+      {"reply too late",
+       Dictionary{{"speechReady", true}},
+       [](auto& p) { p.setDelay(2600ms); },
+       {"failed timeout @5.0s"}},
+      {"refused",
+       Dictionary{{"speechReady", true}},
+       [](auto& p) { p.setFailDeliveries(true); },
+       {"failed deliveryFailed (7014) @0.0s"}},
+      {"unreachable",
+       Dictionary{{"speechReady", true}},
+       [](auto& p) { p.setReachable(false); },
+       {"failed notReachable @0.0s"}},
+  };
+  activateWatch();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pair.setDelay({});
+    pair.setFailDeliveries(false);
+    pair.setReachable(true);
+    pair.setSilent(Role::phone, false);
+    clock.advance(1min);
+    start = clock.now();
+    log.clear();
+    answers.clear();
+    if (c.reply) answers["startSpeech"] = *c.reply;
+    if (c.wire) c.wire(pair);
+    clock.settle();
+    startSpeech();
+    clock.advance(10s);
+    EXPECT_EQ(log, c.log);
+  }
+  const auto messages = phoneMessages();
+  EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                       "message+reply {\"action\": \"startSpeech\", \"locale\": \"de_DE\"}"),
+            6)
+      << "sent each time except when refused or unreachable, and not seen by a silent phone";
+}
+
+TEST_F(WatchSessionTest, StopSpeechAlwaysCompletes) {
+  activateWatch();
+  pair.setDelay(1s);
+  answers["stopSpeech"] = {};
+  for (bool reachable : {true, false}) {
+    SCOPED_TRACE(reachable);
+    pair.setReachable(reachable);
+    clock.advance(1min);
+    start = clock.now();
+    log.clear();
+    runloop::spawn(session->stopSpeechSession(), [this] { log.push_back("stopped " + seconds()); });
+    clock.advance(10s);
+    EXPECT_EQ(log, std::vector<std::string>{reachable ? "stopped @2.0s" : "stopped @0.0s"});
+  }
+  pair.setReachable(true);
+  pair.setSilent(Role::phone, true);
+  clock.advance(1min);
+  start = clock.now();
+  log.clear();
+  runloop::spawn(session->stopSpeechSession(), [this] { log.push_back("stopped " + seconds()); });
+  clock.advance(10s);
+  EXPECT_EQ(log, std::vector<std::string>{"stopped @3.0s"}) << "a phone that never answers";
+  const auto messages = phoneMessages();
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "message+reply {\"action\": \"stopSpeech\"}"), 1);
+}
+
+TEST_F(WatchSessionTest, GenerateReturnsTheDecodedResultOrMalformedReply) {
+  const std::string item = kItemJSON;
+  struct Case {
+    std::optional<Dictionary> reply;
+    std::string outcome;
+  };
+  const std::vector<Case> cases = {
+      {Dictionary{{"aiResultJSON", Data{"{\"items\": [" + item + "]}"}}},
+       "result "
+       "{\"items\":[{\"id\":\"0B5C7E3A-1F2D-4C6B-9A8E-7D6C5B4A3F21\",\"kind\":\"task\",\"title\":\"Call "
+       "mum\",\"color\":\"Color-5\",\"completionDay\":0,\"priority\":1,\"goal\":0,\"goalPeriodicity\":0}]} "
+       "@0.0s"},
+      {Dictionary{{"aiResultJSON", Data{R"({"items": [], "failure": "rateLimit"})"}}},
+       "result {\"items\":[],\"failure\":\"rateLimit\"} @0.0s"},
+      {Dictionary{{"aiResultJSON", Data{R"({"failure": "phoneBusy"})"}}}, "failed malformedReply @0.0s"},
+      {Dictionary{{"aiResultJSON", "{\"items\": []}"}}, "failed malformedReply @0.0s"},
+      {Dictionary{{"other", true}}, "failed malformedReply @0.0s"},
+      {std::nullopt, "failed timeout @30.0s"},
+  };
+  activateWatch();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outcome);
+    clock.advance(1min);
+    start = clock.now();
+    log.clear();
+    answers.clear();
+    if (c.reply) answers["aiGenerate"] = *c.reply;
+    pair.setSilent(Role::phone, !c.reply);
+    generate("call mum tomorrow");
+    clock.advance(40s);
+    EXPECT_EQ(log, std::vector<std::string>{c.outcome});
+  }
+}
+
+TEST_F(WatchSessionTest, AGenerateReplyAfterTheLimitIsIgnored) {
+  activateWatch();
+  answers["aiGenerate"] = {{"aiResultJSON", Data{R"({"items": []})"}}};
+  pair.setDelay(15500ms);
+  generate("late");
+  clock.advance(1min);
+  EXPECT_EQ(log, std::vector<std::string>{"failed timeout @30.0s"});
+  pair.setReachable(false);
+  clock.settle();
+  generate("away");
+  EXPECT_EQ(log.back(), "failed notReachable @60.0s");
+}
+
+TEST_F(WatchSessionTest, FireAndForgetMessagesFallBackToUserInfo) {
+  std::vector<std::string> routes;
+  session->onDeliveryRoute = [&](const std::string& route) { routes.push_back(route); };
+  activateWatch();
+  session->sendAction(WatchSession::Action::toggleGoalDay, "G1", "2025-03-05");
+  clock.settle();
+  pair.setFailDeliveries(true);
+  session->sendAction(WatchSession::Action::toggleTask, "T1", std::nullopt);
+  clock.settle();
+  pair.setFailDeliveries(false);
+  pair.setReachable(false);
+  clock.settle();
+  session->sendAIAddAll({*decodeWatchAIItem(kItemJSON)});
+  session->sendAIAddAll({});
+  clock.settle();
+  EXPECT_EQ(pair.watch().outstandingUserInfoTransfers(), 2u);
+  pair.setReachable(true);
+  clock.settle();
+  auto messages = phoneMessages();
+  messages.erase(
+      std::remove(messages.begin(), messages.end(), "message+reply {\"action\": \"requestSharable\"}"),
+      messages.end());
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                "message {\"action\": \"toggleGoalDay\", \"dayKey\": \"2025-03-05\", \"objectID\": \"G1\"}",
+                "userInfo {\"action\": \"toggleTask\", \"objectID\": \"T1\"}",
+                "userInfo {\"action\": \"aiAddAll\", \"aiItemsJSON\": <158 bytes>}",
+                "userInfo {\"action\": \"aiAddAll\", \"aiItemsJSON\": <2 bytes>}",
+            }));
+  EXPECT_EQ(routes,
+            (std::vector<std::string>{"interactive message", "interactive message",
+                                      "user info (after deliveryFailed (7014))",
+                                      "user info (phone not reachable)", "user info (phone not reachable)"}));
+}
+
+TEST_F(WatchSessionTest, ADispatchedCallbackDoesNothingOnceTheSessionIsGone) {
+  bool called = false;
+  session->onTranscript = [&](const std::string&, bool) { called = true; };
+  session->handleIncoming({{"action", "transcript"}, {"transcript", "late"}});
+  pair.watch().setDelegate(nullptr);
+  session.reset();
+  clock.settle();
+  EXPECT_FALSE(called);
+}
+
+TEST(WatchSessionActions, TextsMatchExactly) {
+  EXPECT_EQ(WatchSession::action("toggleGoalToday"), WatchSession::Action::toggleGoalToday);
+  EXPECT_EQ(WatchSession::text(WatchSession::Action::requestSharable), std::string("requestSharable"));
+  for (const char* other : {"ToggleTask", "toggletask", "", "toggleTask "}) {
+    EXPECT_EQ(WatchSession::action(other), std::nullopt) << other;
+  }
+}
+
+}  // namespace
+}  // namespace pellory
