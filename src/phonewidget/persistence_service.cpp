@@ -1,0 +1,83 @@
+#include "phonewidget/persistence_service.h"
+
+#include "daymodel/build_settings.h"
+#include "daymodel/snapshot_json.h"
+#include "platform/storage/pellory_model.h"
+#include "platform/storage/ubiquity_identity.h"
+
+namespace pellory::phonewidget {
+
+PersistenceService& PersistenceService::shared() {
+  // A function-local static is made once even when threads race; it is never destroyed, so the store
+  // stays open until the process ends.
+  static PersistenceService* const instance = new PersistenceService(extensionProcess());
+  return *instance;
+}
+
+PersistenceService::PersistenceService(const ExtensionEnvironment& environment) : environment_(environment) {
+  groupID_ = build::kAppGroupID;
+  widgetSharableDataKey_ = kWidgetSharableDataKey;
+
+  const std::filesystem::path dataArea = environment_.device.containerFolder(environment_.bundleID);
+  if (ubiquityIdentityToken(environment_.device)) {
+    container_ = PersistentContainer::cloudMirrored(kPelloryModelName, pelloryModel(), dataArea,
+                                                    build::kCloudContainerID);
+  } else {
+    *environment_.standardOutput << kNoCloudAccountLine << std::endl;
+    container_ = std::make_unique<PersistentContainer>(kPelloryModelName, pelloryModel(), dataArea);
+    if (!container_->persistentStoreDescriptions().empty()) {
+      container_->persistentStoreDescriptions().front().setOption(true, kPersistentHistoryTrackingKey);
+    }
+  }
+
+  ManagedObjectContext& viewContext = container_->viewContext();
+  viewContext.setAutomaticallyMergesChangesFromParent(true);
+  viewContext.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
+  // The stores are not loaded yet, so the pin fails; the context simply stays unpinned.
+  (void)viewContext.setQueryGenerationFromToken(QueryGenerationToken::current());
+
+  if (!container_->persistentStoreDescriptions().empty()) {
+    container_->persistentStoreDescriptions().front().setOption(true, kPersistentHistoryTrackingKey);
+  }
+  container_->loadPersistentStores(
+      [this](const PersistentStoreDescription&, const std::optional<StoreError>& error) {
+        if (error) {
+          *environment_.standardError << "Unresolved error " << error->description() << ", "
+                                      << error->userInfoDescription() << std::endl;
+        }
+      });
+  context_ = &container_->viewContext();
+}
+
+WidgetSharable PersistenceService::loadWidgetSharable() const {
+  // A reader never creates the suite: the phone application makes it when it first publishes.
+  Result<std::unique_ptr<KeyValueSuite>> suite =
+      environment_.openSuite(environment_.device, groupID_, SuiteOpening::ExistingOnly);
+  if (!suite) return WidgetSharable::empty();
+  const std::optional<std::string> bytes = readData(**suite, widgetSharableDataKey_);
+  if (!bytes) return WidgetSharable::empty();
+  return decodeWidgetSharableOrEmpty(*bytes);
+}
+
+void PersistenceService::rewriteSnapshot(const SnapshotFlip& flip) {
+  Result<std::unique_ptr<KeyValueSuite>> suite =
+      environment_.openSuite(environment_.device, groupID_, SuiteOpening::CreateWhenMissing);
+  if (!suite) return;
+  // A failed write is skipped, as every storage problem around the snapshot is.
+  (void)(*suite)->update(widgetSharableDataKey_, [&flip](const std::optional<StoredValue>& current) {
+    return toggledSnapshotValue(current, flip);
+  });
+}
+
+void PersistenceService::toggleTaskInSnapshot(std::string_view objectIDString) {
+  rewriteSnapshot([objectIDString](WidgetSharable& snapshot) { flipTasks(snapshot, objectIDString); });
+}
+
+void PersistenceService::toggleGoalInSnapshot(std::string_view objectIDString,
+                                              std::optional<std::string> day) {
+  const std::string key = day ? std::move(*day) : environment_.calendar.dayKey(environment_.calendar.now());
+  rewriteSnapshot(
+      [objectIDString, &key](WidgetSharable& snapshot) { flipGoalDay(snapshot, objectIDString, key); });
+}
+
+}  // namespace pellory::phonewidget

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "daymodel/widget_sharable.h"
+#include "phonewidget/extension_environment.h"
+#include "phonewidget/snapshot_toggles.h"
+#include "platform/storage/persistent_container.h"
+
+namespace pellory::phonewidget {
+
+// The extension's one service: it opens the extension's own store of the "Pellory" model (mirrored to
+// the cloud when the device is signed in to an account) and reads and toggles the snapshot in the app
+// group's storage. The store is opened for the platform's sake only; nothing here reads or writes it.
+class PersistenceService {
+ public:
+  // The process's shared instance, made on first use from the process's environment, exactly once
+  // even when threads race, and never released.
+  static PersistenceService& shared();
+
+  // Sets up the store as the shared instance does. Without a cloud account it writes the line
+  //   ☁️❌ iCloud недоступен (ubiquityIdentityToken == nil) — обычный
+  //   NSPersistentContainer, схема CloudKit НЕ будет инициализирована
+  // to the environment's standard output. A store that fails to load is reported on its standard error
+  // as "Unresolved error <error>, <user info>", and the service carries on without a store (the
+  // snapshot operations do not need one).
+  explicit PersistenceService(const ExtensionEnvironment& environment);
+  PersistenceService(const PersistenceService&) = delete;
+  PersistenceService& operator=(const PersistenceService&) = delete;
+
+  PersistentContainer& container() { return *container_; }
+  ManagedObjectContext& context() { return *context_; }
+  const std::string& groupID() const { return groupID_; }
+  const std::string& widgetSharableDataKey() const { return widgetSharableDataKey_; }
+
+  // The stored snapshot, or the empty snapshot when the suite cannot be opened, nothing is stored, the
+  // value is not binary or does not decode. Safe from any thread.
+  WidgetSharable loadWidgetSharable() const;
+
+  // Flips every task with the identifier and sets needUpdateCoredata, in one atomic read–modify–write
+  // of the stored snapshot: a toggle never loses another writer's change, in this process or another.
+  // Nothing is written when the suite cannot be opened or the stored value cannot be read. Safe from
+  // any thread.
+  void toggleTaskInSnapshot(std::string_view objectIDString);
+  // As toggleTaskInSnapshot, for the goals with the identifier and the day (today when absent).
+  void toggleGoalInSnapshot(std::string_view objectIDString, std::optional<std::string> day = std::nullopt);
+
+ private:
+  void rewriteSnapshot(const SnapshotFlip& flip);
+
+  std::unique_ptr<PersistentContainer> container_;
+  ManagedObjectContext* context_ = nullptr;
+  std::string groupID_;
+  std::string widgetSharableDataKey_;
+  ExtensionEnvironment environment_;
+};
+
+// The line written when no cloud account is signed in.
+inline constexpr const char* kNoCloudAccountLine =
+    "☁️❌ iCloud недоступен (ubiquityIdentityToken == nil) — обычный "
+    "NSPersistentContainer, "
+    "схема "
+    "CloudKit "
+    "НЕ "
+    "будет инициализирована";
+
+}  // namespace pellory::phonewidget

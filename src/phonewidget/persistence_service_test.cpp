@@ -1,0 +1,213 @@
+#include "phonewidget/persistence_service.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "daymodel/snapshot_json.h"
+#include "phonewidget/phonewidget_testing.h"
+
+namespace pellory::phonewidget {
+namespace {
+
+using testing::describeSnapshot;
+using ::testing::HasSubstr;
+
+class PersistenceServiceTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<KeyValueSuite> suite() const {
+    return std::move(openAppGroupSuite(phone_.device, build::kAppGroupID).value());
+  }
+  void store(const StoredValue& value) const {
+    ASSERT_TRUE(suite()->write(kWidgetSharableDataKey, value).ok());
+  }
+  void store(const WidgetSharable& snapshot) const {
+    store(StoredValue::data(encodeWidgetSharable(snapshot)));
+  }
+  std::optional<StoredValue> stored() const { return suite()->read(kWidgetSharableDataKey).value(); }
+  std::string storedSnapshot() const {
+    return describeSnapshot(decodeWidgetSharableOrEmpty(stored().value().bytes));
+  }
+  std::string dataArea() const {
+    return phone_.device.containerFolder(build::kPhoneWidgetExtensionBundleID).string();
+  }
+
+  testing::TestPhone phone_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(PersistenceServiceTest, WithoutACloudAccountOpensAPlainStoreAndSaysSo) {
+  PersistenceService service(phone_.environment(out_, err_));
+  EXPECT_EQ(out_.str(), std::string(kNoCloudAccountLine) + "\n");
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(service.groupID(), build::kAppGroupID);
+  EXPECT_EQ(service.widgetSharableDataKey(), "widgetSharableData");
+  EXPECT_EQ(describeContainer(service.container(), dataArea()),
+            "container \"Pellory\" plain\n"
+            "store 0: SQLite Library/Application Support/Pellory.sqlite NSPersistentHistoryTrackingKey=true "
+            "loaded\n"
+            "viewContext: automaticallyMergesChangesFromParent=true "
+            "mergePolicy=NSMergeByPropertyObjectTrumpMergePolicy queryGeneration=unpinned\n");
+  EXPECT_EQ(&service.context(), &service.container().viewContext());
+}
+
+TEST_F(PersistenceServiceTest, WithACloudAccountOpensAMirroredStoreSilently) {
+  DeviceSettings settings;
+  settings.cloudAccount = true;
+  ASSERT_TRUE(phone_.device.saveSettings(settings).ok());
+  PersistenceService service(phone_.environment(out_, err_));
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(describeContainer(service.container(), dataArea()),
+            "container \"Pellory\" mirrored to iCloud.app.pellory\n"
+            "store 0: SQLite Library/Application Support/Pellory.sqlite NSPersistentHistoryTrackingKey=true "
+            "loaded\n"
+            "viewContext: automaticallyMergesChangesFromParent=true "
+            "mergePolicy=NSMergeByPropertyObjectTrumpMergePolicy queryGeneration=unpinned\n");
+}
+
+TEST_F(PersistenceServiceTest, AStoreThatFailsToLoadIsReportedAndTheSnapshotStillWorks) {
+  std::filesystem::create_directories(dataArea());
+  std::ofstream(std::filesystem::path(dataArea()) / "Library") << "a file where a folder should be";
+  PersistenceService service(phone_.environment(out_, err_));
+  EXPECT_THAT(err_.str(),
+              ::testing::StartsWith("Unresolved error Error Domain=NSCocoaErrorDomain Code=512 \"The "
+                                    "folder of the store couldn’t be created.\", [\"NSFilePath\": "));
+  EXPECT_THAT(describeContainer(service.container(), dataArea()), HasSubstr("not loaded"));
+
+  service.toggleTaskInSnapshot("T1");
+  EXPECT_EQ(storedSnapshot(), "| | flagged");
+}
+
+TEST_F(PersistenceServiceTest, TogglesRewriteTheStoredSnapshot) {
+  WidgetSharable snapshot = WidgetSharable::empty();
+  snapshot.tasks = {{"Call", "Color-1", "2025-03-05", false, "T1"},
+                    {"Mail", "Color-2", "2025-03-05", false, "T1"}};
+  snapshot.goals = {{"Yoga", "Color-3", {}, "G1", std::nullopt}};
+  store(snapshot);
+  PersistenceService service(phone_.environment(out_, err_));
+  EXPECT_EQ(describeSnapshot(service.loadWidgetSharable()), "T1:open T1:open | G1{} | clean");
+
+  const struct {
+    std::function<void()> toggle;
+    const char* stored;
+  } steps[] = {
+      {[&] { service.toggleTaskInSnapshot("T1"); }, "T1:done T1:done | G1{} | flagged"},
+      {[&] { service.toggleGoalInSnapshot("G1"); }, "T1:done T1:done | G1{2025-03-05:true} | flagged"},
+      {[&] { service.toggleGoalInSnapshot("G1", "2025-03-01"); },
+       "T1:done T1:done | G1{2025-03-01:true,2025-03-05:true} | flagged"},
+      {[&] {
+         phone_.clock->set(testing::march5() + std::chrono::hours(24));
+         service.toggleGoalInSnapshot("G1");
+       },
+       "T1:done T1:done | G1{2025-03-01:true,2025-03-05:true,2025-03-06:true} | flagged"},
+      {[&] { service.toggleTaskInSnapshot("nothing"); },
+       "T1:done T1:done | G1{2025-03-01:true,2025-03-05:true,2025-03-06:true} | flagged"},
+  };
+  for (const auto& [toggle, expected] : steps) {
+    toggle();
+    EXPECT_EQ(storedSnapshot(), expected);
+  }
+}
+
+TEST_F(PersistenceServiceTest, ToggleLeavesAStoredValueThatDoesNotDecodeUntouched) {
+  PersistenceService service(phone_.environment(out_, err_));
+  for (const StoredValue& unreadable : {StoredValue::data(R"({"tasks": [{"title": 3}], "goals": []})"),
+                                        StoredValue::text(R"({"tasks": [], "goals": []})")}) {
+    store(unreadable);
+    service.toggleTaskInSnapshot("T1");
+    service.toggleGoalInSnapshot("G1");
+    EXPECT_EQ(stored(), unreadable);
+    EXPECT_EQ(describeSnapshot(service.loadWidgetSharable()), "| | clean");
+  }
+}
+
+TEST_F(PersistenceServiceTest, AMissingSuiteReadsAsEmptyAndWritesNothing) {
+  ExtensionEnvironment environment = phone_.environment(out_, err_);
+  int opened = 0;
+  environment.openSuite = [&opened](const Device&, const std::string&,
+                                    SuiteOpening) -> Result<std::unique_ptr<KeyValueSuite>> {
+    ++opened;
+    return Error{"the app group is not available"};
+  };
+  PersistenceService service(environment);
+  EXPECT_EQ(describeSnapshot(service.loadWidgetSharable()), "| | clean");
+  service.toggleTaskInSnapshot("T1");
+  service.toggleGoalInSnapshot("G1");
+  EXPECT_EQ(opened, 3);
+  EXPECT_FALSE(stored().has_value());
+}
+
+// Many threads in two processes each tick their own items at once; every tick must arrive.
+TEST_F(PersistenceServiceTest, ConcurrentTogglesInThreadsAndProcessesLoseNoTick) {
+  constexpr int kThreads = 6;
+  constexpr int kTogglesPerThread = 5;  // odd: every item ends up flipped
+  WidgetSharable snapshot = WidgetSharable::empty();
+  for (const char* process : {"parent", "child"}) {
+    for (int t = 0; t < kThreads; ++t) {
+      const std::string id = std::string(process) + "-" + std::to_string(t);
+      snapshot.tasks.push_back({"task", "Color-1", "2025-03-05", false, "T-" + id});
+      snapshot.goals.push_back({"goal", "Color-2", {}, "G-" + id, std::nullopt});
+    }
+  }
+  store(snapshot);
+
+  const auto tickFromThreads = [this](const std::string& process) {
+    std::ostringstream out;
+    std::ostringstream err;
+    PersistenceService service(phone_.environment(out, err));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&service, process, t] {
+        const std::string id = process + "-" + std::to_string(t);
+        for (int i = 0; i < kTogglesPerThread; ++i) {
+          service.toggleTaskInSnapshot("T-" + id);
+          service.toggleGoalInSnapshot("G-" + id);
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  };
+  const testing::ChildResult child = testing::runInChildProcess([&] { tickFromThreads("child"); });
+  tickFromThreads("parent");
+  ASSERT_EQ(child.exitCode, 0);
+
+  const WidgetSharable after = decodeWidgetSharableOrEmpty(stored().value().bytes);
+  ASSERT_EQ(after.tasks.size(), snapshot.tasks.size());
+  for (const WidgetSharable::Task& task : after.tasks) EXPECT_TRUE(task.isDone) << task.objectIDString;
+  for (const WidgetSharable::Goal& goal : after.goals) {
+    EXPECT_EQ(goal.doneDays.find("2025-03-05"), true) << goal.objectIDString;
+  }
+  EXPECT_TRUE(after.needUpdateCoredata);
+}
+
+// The shared instance is made once per process even when threads race for it, so the line appears
+// once; with a cloud account it never appears.
+TEST_F(PersistenceServiceTest, TheSharedInstanceIsMadeOncePerProcessAndSpeaksOnlyWithoutAnAccount) {
+  for (const bool cloudAccount : {false, true}) {
+    DeviceSettings settings;
+    settings.cloudAccount = cloudAccount;
+    ASSERT_TRUE(phone_.device.saveSettings(settings).ok());
+    const testing::ChildResult child = testing::runInChildProcess([&] {
+      configureExtensionProcess(phone_.environment(std::cout, std::cerr));
+      std::vector<std::thread> threads;
+      std::vector<PersistenceService*> seen(8);
+      for (std::size_t t = 0; t < seen.size(); ++t) {
+        threads.emplace_back([&seen, t] { seen[t] = &PersistenceService::shared(); });
+      }
+      for (std::thread& thread : threads) thread.join();
+      std::cout << "instances: " << std::set(seen.begin(), seen.end()).size() << "\n";
+    });
+    ASSERT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.output,
+              cloudAccount ? "instances: 1\n" : std::string(kNoCloudAccountLine) + "\ninstances: 1\n")
+        << (cloudAccount ? "with" : "without") << " an account";
+  }
+}
+
+}  // namespace
+}  // namespace pellory::phonewidget

@@ -1,0 +1,35 @@
+#include "phonewidget/provider.h"
+
+#include "phonewidget/extension_environment.h"
+#include "phonewidget/persistence_service.h"
+#include "phonewidget/sample_widget_sharable.h"
+
+namespace pellory::phonewidget {
+namespace {
+
+Instant now() {
+  return extensionProcess().calendar.now();
+}
+
+SimpleEntry storedEntry() {
+  return {now(), PersistenceService::shared().loadWidgetSharable()};
+}
+
+}  // namespace
+
+SimpleEntry Provider::placeholder(const widgetkit::TimelineProviderContext&) const {
+  return {now(), sampleWidgetSharable()};
+}
+
+void Provider::getSnapshot(const widgetkit::TimelineProviderContext& context,
+                           const std::function<void(const SimpleEntry&)>& completion) const {
+  completion(context.isPreview ? placeholder(context) : storedEntry());
+}
+
+void Provider::getTimeline(
+    const widgetkit::TimelineProviderContext&,
+    const std::function<void(const widgetkit::Timeline<SimpleEntry>&)>& completion) const {
+  completion({{storedEntry()}, widgetkit::TimelineReloadPolicy::atEnd()});
+}
+
+}  // namespace pellory::phonewidget

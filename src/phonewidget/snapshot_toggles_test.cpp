@@ -1,0 +1,117 @@
+#include "phonewidget/snapshot_toggles.h"
+
+#include <gtest/gtest.h>
+
+#include "daymodel/snapshot_json.h"
+#include "phonewidget/phonewidget_testing.h"
+
+namespace pellory::phonewidget {
+namespace {
+
+using testing::describeSnapshot;
+
+WidgetSharable::Task task(std::string id, bool done) {
+  return {"title " + id, "Color-1", "2025-03-05", done, id};
+}
+
+WidgetSharable::Goal goal(std::string id, std::initializer_list<std::pair<const char*, bool>> entries = {}) {
+  WidgetSharable::Goal made{"title " + id, "Color-2", {}, id, std::nullopt};
+  for (const auto& [key, done] : entries) made.doneDays.set(key, done);
+  return made;
+}
+
+WidgetSharable snapshot() {
+  WidgetSharable made = WidgetSharable::empty();
+  made.tasks = {task("T1", false), task("T2", true), task("T1", true)};
+  made.goals = {goal("G1"), goal("G2", {{"2025-03-04", true}, {"2025-03-05", false}})};
+  return made;
+}
+
+TEST(SnapshotToggles, FlipsEveryMatchingItemAndNothingElse) {
+  const struct {
+    const char* name;
+    std::function<void(WidgetSharable&)> toggles;
+    const char* after;
+  } cases[] = {
+      {"a task once", [](auto& s) { flipTasks(s, "T2"); },
+       "T1:open T2:open T1:done | G1{} G2{2025-03-04:true,2025-03-05:false} | clean"},
+      {"a task twice",
+       [](auto& s) {
+         flipTasks(s, "T2");
+         flipTasks(s, "T2");
+       },
+       "T1:open T2:done T1:done | G1{} G2{2025-03-04:true,2025-03-05:false} | clean"},
+      {"a task thrice",
+       [](auto& s) {
+         flipTasks(s, "T2");
+         flipTasks(s, "T2");
+         flipTasks(s, "T2");
+       },
+       "T1:open T2:open T1:done | G1{} G2{2025-03-04:true,2025-03-05:false} | clean"},
+      {"two tasks with one identifier", [](auto& s) { flipTasks(s, "T1"); },
+       "T1:done T2:done T1:open | G1{} G2{2025-03-04:true,2025-03-05:false} | clean"},
+      {"an identifier that matches nothing",
+       [](auto& s) {
+         flipTasks(s, "G1");
+         flipGoalDay(s, "T1", "2025-03-05");
+       },
+       "T1:open T2:done T1:done | G1{} G2{2025-03-04:true,2025-03-05:false} | clean"},
+      {"a goal without the day", [](auto& s) { flipGoalDay(s, "G1", "2025-03-05"); },
+       "T1:open T2:done T1:done | G1{2025-03-05:true} G2{2025-03-04:true,2025-03-05:false} | clean"},
+      {"a goal twice keeps the entry",
+       [](auto& s) {
+         flipGoalDay(s, "G1", "2025-03-05");
+         flipGoalDay(s, "G1", "2025-03-05");
+       },
+       "T1:open T2:done T1:done | G1{2025-03-05:false} G2{2025-03-04:true,2025-03-05:false} | clean"},
+      {"a goal thrice",
+       [](auto& s) {
+         flipGoalDay(s, "G1", "2025-03-05");
+         flipGoalDay(s, "G1", "2025-03-05"), flipGoalDay(s, "G1", "2025-03-05");
+       },
+       "T1:open T2:done T1:done | G1{2025-03-05:true} G2{2025-03-04:true,2025-03-05:false} | clean"},
+      {"a goal's false entry", [](auto& s) { flipGoalDay(s, "G2", "2025-03-05"); },
+       "T1:open T2:done T1:done | G1{} G2{2025-03-04:true,2025-03-05:true} | clean"},
+      {"a goal on another day", [](auto& s) { flipGoalDay(s, "G2", "2025-03-04"); },
+       "T1:open T2:done T1:done | G1{} G2{2025-03-04:false,2025-03-05:false} | clean"},
+  };
+  for (const auto& [name, toggles, after] : cases) {
+    WidgetSharable toggled = snapshot();
+    toggles(toggled);
+    EXPECT_EQ(describeSnapshot(toggled), after) << name;
+  }
+}
+
+TEST(SnapshotToggles, ATogglesStoredValueIsTheWholeSnapshotFlaggedOrNothing) {
+  WidgetSharable stored = snapshot();
+  stored.settings = {false, true};
+  const SnapshotFlip flipT2 = [](WidgetSharable& s) { flipTasks(s, "T2"); };
+
+  const std::optional<StoredValue> rewritten =
+      toggledSnapshotValue(StoredValue::data(encodeWidgetSharable(stored)), flipT2);
+  ASSERT_TRUE(rewritten.has_value());
+  ASSERT_EQ(rewritten->kind, StoredValue::Kind::Data);
+  WidgetSharable expected = stored;
+  expected.tasks[1].isDone = false;
+  expected.needUpdateCoredata = true;
+  EXPECT_EQ(rewritten->bytes, encodeWidgetSharable(expected)) << "order, settings and all other fields kept";
+
+  const std::optional<StoredValue> fromNothing = toggledSnapshotValue(std::nullopt, flipT2);
+  ASSERT_TRUE(fromNothing.has_value());
+  EXPECT_EQ(describeSnapshot(*decodeWidgetSharable(fromNothing->bytes)), "| | flagged");
+
+  const struct {
+    const char* name;
+    StoredValue value;
+  } unreadable[] = {
+      {"JSON that does not decode", StoredValue::data(R"({"tasks": [], "goals": 7})")},
+      {"not JSON at all", StoredValue::data("\x89PNG")},
+      {"a text value", StoredValue::text(encodeWidgetSharable(stored))},
+  };
+  for (const auto& [name, value] : unreadable) {
+    EXPECT_FALSE(toggledSnapshotValue(value, flipT2).has_value()) << name << " is left untouched";
+  }
+}
+
+}  // namespace
+}  // namespace pellory::phonewidget

@@ -1,0 +1,209 @@
+#include "platform/storage/persistent_container.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/storage/pellory_model.h"
+#include "platform/storage/storage_test_folder.h"
+
+namespace pellory {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// Loads every store and returns the load errors as "<code> <reason>" lines.
+std::vector<std::string> load(PersistentContainer& container) {
+  std::vector<std::string> errors;
+  container.loadPersistentStores(
+      [&](const PersistentStoreDescription&, const std::optional<StoreError>& error) {
+        if (error) errors.push_back(std::to_string(error->code) + " " + error->reason);
+      });
+  return errors;
+}
+
+class PersistentContainerTest : public ::testing::Test {
+ protected:
+  TestFolder dataArea_;
+};
+
+TEST_F(PersistentContainerTest, OpensAtTheDefaultLocationAndPinsOnlyOnceLoaded) {
+  PersistentContainer container("Pellory", pelloryModel(), dataArea_.path());
+  container.persistentStoreDescriptions().front().setOption(true, kPersistentHistoryTrackingKey);
+  container.viewContext().setAutomaticallyMergesChangesFromParent(true);
+  container.viewContext().setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
+  const Status earlyPin =
+      container.viewContext().setQueryGenerationFromToken(QueryGenerationToken::current());
+  EXPECT_FALSE(earlyPin.ok());
+  EXPECT_EQ(describeContainer(container, dataArea_.path()),
+            "container \"Pellory\" plain\n"
+            "store 0: SQLite Library/Application Support/Pellory.sqlite NSPersistentHistoryTrackingKey=true "
+            "not loaded\n"
+            "viewContext: automaticallyMergesChangesFromParent=true "
+            "mergePolicy=NSMergeByPropertyObjectTrumpMergePolicy queryGeneration=unpinned\n");
+
+  EXPECT_THAT(load(container), ElementsAre());
+  EXPECT_TRUE(std::filesystem::exists(dataArea_.path() / "Library/Application Support/Pellory.sqlite"));
+  EXPECT_TRUE(container.viewContext().setQueryGenerationFromToken(QueryGenerationToken::current()).ok());
+  EXPECT_THAT(describeContainer(container, dataArea_.path()),
+              HasSubstr("Pellory.sqlite NSPersistentHistoryTrackingKey=true loaded\n"));
+  EXPECT_THAT(describeContainer(container, dataArea_.path()), HasSubstr("queryGeneration=current"));
+}
+
+TEST_F(PersistentContainerTest, RecordsKeepEveryKindOfValueAcrossContainers) {
+  const AttributeValues goal = {
+      {"title", std::string("Yoga")},
+      {"activeDays", ValueSet{{"2", "4", "6"}}},
+      {"defaultNotificationIDs", ValueArray{{"n2", "n1"}}},
+      {"creationDate", Instant(std::chrono::seconds(1'741'168'800))},
+      {"defaultNotificationIsOn", true},
+      {"displayOrder", std::int64_t{-3}},
+  };
+  ManagedObjectID id;
+  {
+    PersistentContainer container("Pellory", pelloryModel(), dataArea_.path());
+    ASSERT_THAT(load(container), ElementsAre());
+    Result<ManagedObjectID> inserted = container.viewContext().insert(GoalEntity::kEntityName, goal);
+    ASSERT_TRUE(inserted.ok()) << inserted.error().message;
+    id = *inserted;
+    ASSERT_TRUE(container.viewContext()
+                    .insert(TaskEntity::kEntityName,
+                            {{"files", BinaryData{std::string("\0\1", 2)}}, {"repeatRule", std::int64_t{7}}})
+                    .ok());
+  }
+  EXPECT_THAT(id.uri, ::testing::MatchesRegex("x-coredata://[0-9A-F-]{36}/GoalEntity/p1"));
+
+  PersistentContainer reopened("Pellory", pelloryModel(), dataArea_.path());
+  ASSERT_THAT(load(reopened), ElementsAre());
+  ManagedObjectContext& context = reopened.viewContext();
+  const Result<ManagedObject> read = context.object(id);
+  ASSERT_TRUE(read.ok()) << read.error().message;
+  for (const auto& [name, value] : goal) EXPECT_EQ(read->value(name), value) << name;
+  EXPECT_EQ(read->value("archivedAt"), AttributeValue{});
+  EXPECT_FALSE(read->mirrored);
+
+  ASSERT_TRUE(context.update(id, {{"title", std::string("Stretch")}, {"archivedAt", Instant{}}}).ok());
+  const Result<std::vector<ManagedObject>> goals = context.fetch(GoalEntity::fetchRequest());
+  ASSERT_TRUE(goals.ok());
+  ASSERT_EQ(goals->size(), 1u);
+  EXPECT_EQ(goals->front().value("title"), AttributeValue{std::string("Stretch")});
+  EXPECT_EQ(goals->front().value("activeDays"), goal.at("activeDays"));
+  EXPECT_EQ(goals->front(), *read) << "the same object, whatever its values";
+
+  const Result<std::vector<ManagedObject>> tasks = context.fetch(TaskEntity::fetchRequest());
+  ASSERT_TRUE(tasks.ok());
+  ASSERT_EQ(tasks->size(), 1u);
+  EXPECT_EQ(tasks->front().value("files"), AttributeValue{BinaryData{std::string("\0\1", 2)}});
+
+  ASSERT_TRUE(context.remove(id).ok());
+  EXPECT_FALSE(context.object(id).ok());
+}
+
+TEST_F(PersistentContainerTest, RefusesWhatTheModelDoesNotAllow) {
+  PersistentContainer container("Pellory", pelloryModel(), dataArea_.path());
+  ManagedObjectContext& context = container.viewContext();
+  EXPECT_EQ(context.insert("GoalEntity", {}).error().message, "the context has no loaded persistent store");
+  ASSERT_THAT(load(container), ElementsAre());
+  const ManagedObjectID id = *context.insert("GoalEntity", {});
+  const std::string storeID = id.uri.substr(0, id.uri.find("/GoalEntity"));
+
+  const struct {
+    const char* entity;
+    AttributeValues values;
+    const char* error;
+  } badInserts[] = {
+      {"Goal", {}, "the model \"Pellory\" has no entity \"Goal\""},
+      {"GoalEntity", {{"name", std::string("x")}}, "GoalEntity has no attribute \"name\""},
+      {"GoalEntity", {{"title", true}}, "GoalEntity.title: the value does not fit String"},
+      {"GoalEntity",
+       {{"activeDays", ValueArray{}}},
+       "GoalEntity.activeDays: the value does not fit Transformable (set)"},
+      {"TaskEntity",
+       {{"repeatRule", std::int64_t{40'000}}},
+       "TaskEntity.repeatRule: the value does not fit Integer 16"},
+      {"TaskEntity",
+       {{"title\" TEXT); DROP TABLE GoalEntity; --", std::string()}},
+       "TaskEntity has no attribute \"title\" TEXT); DROP TABLE GoalEntity; --\""},
+  };
+  for (const auto& [entity, values, error] : badInserts) {
+    const Result<ManagedObjectID> inserted = context.insert(entity, values);
+    ASSERT_FALSE(inserted.ok()) << error;
+    EXPECT_EQ(inserted.error().message, error);
+  }
+
+  for (const std::string& unknown :
+       {storeID + "/GoalEntity/p2", storeID + "/GoalEntity/p0", storeID + "/GoalEntity/p1x",
+        storeID + "/Goal/p1", std::string("x-coredata://00000000-0000-0000-0000-000000000000/GoalEntity/p1"),
+        std::string("p1")}) {
+    EXPECT_FALSE(context.object({unknown}).ok()) << unknown;
+    EXPECT_FALSE(context.update({unknown}, {{"title", std::string("x")}}).ok()) << unknown;
+    EXPECT_FALSE(context.remove({unknown}).ok()) << unknown;
+  }
+  EXPECT_TRUE(context.object(id).ok()) << "the refused writes left the store intact";
+}
+
+TEST_F(PersistentContainerTest, ReportsStoresThatCannotBeLoaded) {
+  const auto storeFile = PersistentContainer::defaultDirectory(dataArea_.path()) / "Pellory.sqlite";
+  const ManagedObjectModel otherModel("Pellory",
+                                      {{"GoalEntity", "GoalEntity", {{"title", AttributeType::text}}}});
+  {
+    PersistentContainer older("Pellory", otherModel, dataArea_.path());
+    ASSERT_THAT(load(older), ElementsAre());
+  }
+  PersistentContainer container("Pellory", pelloryModel(), dataArea_.path());
+  EXPECT_THAT(
+      load(container),
+      ElementsAre("134100 The model used to open the store is incompatible with the one used to create the "
+                  "store."));
+  EXPECT_FALSE(container.isLoaded(storeFile));
+
+  std::filesystem::remove_all(storeFile.parent_path());
+  std::filesystem::create_directories(storeFile.parent_path());
+  std::ofstream(storeFile) << std::string(4096, 'x');
+  PersistentContainer garbage("Pellory", pelloryModel(), dataArea_.path());
+  std::optional<StoreError> error;
+  garbage.loadPersistentStores([&](const auto&, const std::optional<StoreError>& e) { error = e; });
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->description(),
+            "Error Domain=NSCocoaErrorDomain Code=256 \"The file couldn’t be opened.\"");
+  EXPECT_THAT(error->userInfoDescription(), HasSubstr("\"NSSQLiteErrorDomain\": \"26\""));
+
+  std::ofstream(dataArea_.path() / "blocked") << "a file where a folder should be";
+  PersistentContainer blocked("Pellory", pelloryModel(), dataArea_.path() / "blocked");
+  EXPECT_THAT(load(blocked), ElementsAre("512 The folder of the store couldn’t be created."));
+}
+
+TEST_F(PersistentContainerTest, HistoryTrackingRecordsEveryChange) {
+  for (const bool tracking : {true, false}) {
+    TestFolder area;
+    PersistentContainer container("Pellory", pelloryModel(), area.path());
+    container.persistentStoreDescriptions().front().setOption(tracking, kPersistentHistoryTrackingKey);
+    ASSERT_THAT(load(container), ElementsAre());
+    ManagedObjectContext& context = container.viewContext();
+    const ManagedObjectID goal = *context.insert("GoalEntity", {});
+    ASSERT_TRUE(context.update(goal, {{"goal", std::int64_t{3}}}).ok());
+    ASSERT_TRUE(context.remove(goal).ok());
+    (void)*context.insert("TaskEntity", {});
+    if (tracking) {
+      EXPECT_THAT(*context.history(), ElementsAre("insert GoalEntity p1", "update GoalEntity p1",
+                                                  "delete GoalEntity p1", "insert TaskEntity p1"));
+    } else {
+      EXPECT_THAT(*context.history(), ElementsAre());
+    }
+  }
+}
+
+TEST_F(PersistentContainerTest, TheMirroredVariantMarksItsRecords) {
+  auto container =
+      PersistentContainer::cloudMirrored("Pellory", pelloryModel(), dataArea_.path(), "iCloud.app.pellory");
+  EXPECT_THAT(describeContainer(*container, dataArea_.path()),
+              HasSubstr("container \"Pellory\" mirrored to iCloud.app.pellory\n"));
+  ASSERT_THAT(load(*container), ElementsAre());
+  const ManagedObjectID id = *container->viewContext().insert("TaskEntity", {{"title", std::string("Call")}});
+  EXPECT_TRUE(container->viewContext().object(id)->mirrored);
+}
+
+}  // namespace
+}  // namespace pellory

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/base/result.h"
+#include "platform/storage/managed_object.h"
+#include "platform/storage/managed_object_model.h"
+#include "platform/storage/persistent_store_description.h"
+
+struct sqlite3;
+
+namespace pellory {
+
+// One loaded SQLite store of a model. Each entity is a table whose columns are its attributes; a
+// metadata table keeps the model's version hash and the store's identifier, and with history tracking
+// on, a history table keeps one row per change. Every operation is its own transaction, committed
+// before it returns. Safe to use from several threads and processes at once.
+class PersistentStore {
+ public:
+  // Opens the store of the description, creating its file, folders and tables when absent. Fails when
+  // the file cannot be opened as a store or was created by another model.
+  static std::variant<std::unique_ptr<PersistentStore>, StoreError> open(
+      const PersistentStoreDescription& description, const ManagedObjectModel& model);
+  ~PersistentStore();
+  PersistentStore(const PersistentStore&) = delete;
+  PersistentStore& operator=(const PersistentStore&) = delete;
+
+  // Inserts an object of the entity with the given values (nil for the others). Fails on an unknown
+  // entity or attribute, a value that does not fit its attribute's type, or a storage error.
+  Result<ManagedObjectID> insert(const std::string& entityName, const AttributeValues& values);
+  Result<std::vector<ManagedObject>> fetch(const FetchRequest& request) const;
+  // The object of that identity; an error when the store holds none.
+  Result<ManagedObject> object(const ManagedObjectID& id) const;
+  // Replaces the given attributes' values and keeps the others.
+  Status update(const ManagedObjectID& id, const AttributeValues& values);
+  Status remove(const ManagedObjectID& id);
+  // The changes recorded with history tracking on, oldest first: "insert GoalEntity p1".
+  Result<std::vector<std::string>> history() const;
+
+ private:
+  struct ParsedID {
+    const EntityDescription* entity;
+    long long key;
+  };
+  PersistentStore(sqlite3* db, const ManagedObjectModel& model, std::string storeID, bool mirrored,
+                  bool history);
+  Result<ParsedID> parse(const ManagedObjectID& id) const;
+  Result<std::vector<ManagedObject>> select(const EntityDescription& entity, const long long* key) const;
+  Status check(const EntityDescription& entity, const AttributeValues& values) const;
+  // Adds a history row inside the caller's transaction when history tracking is on.
+  Status recordChange(const std::string& entityName, long long key, const char* change);
+
+  sqlite3* db_;
+  ManagedObjectModel model_;
+  std::string storeID_;
+  bool mirrored_;
+  bool history_;
+  mutable std::mutex mutex_;
+};
+
+}  // namespace pellory

@@ -1,0 +1,19 @@
+#include "platform/widgetkit/timeline.h"
+
+#include "platform/widgetkit/iso8601.h"
+
+namespace pellory::widgetkit {
+
+std::string describeReloadPolicy(const TimelineReloadPolicy& policy) {
+  switch (policy.kind()) {
+    case TimelineReloadPolicy::Kind::atEnd:
+      return "atEnd";
+    case TimelineReloadPolicy::Kind::never:
+      return "never";
+    case TimelineReloadPolicy::Kind::after:
+      return "after " + iso8601(*policy.date());
+  }
+  return "atEnd";
+}
+
+}  // namespace pellory::widgetkit

@@ -1,0 +1,95 @@
+#include "platform/widgetkit/widget_center.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+namespace pellory::widgetkit {
+namespace {
+
+constexpr const char* kGenerationFile = "reload-generation";
+constexpr const char* kLockFile = "reload-generation.lock";
+
+Error systemError(const std::string& what, const std::filesystem::path& path) {
+  return Error{what + " " + path.string() + ": " + std::strerror(errno)};
+}
+
+// The generation file is replaced whole by rename, so a reader sees the old or the new number, never a
+// torn one; writers take turns on the lock file.
+Result<std::uint64_t> readGeneration(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) {
+    if (!std::filesystem::exists(file)) return std::uint64_t{0};
+    return systemError("cannot read", file);
+  }
+  std::string text;
+  std::getline(in, text);
+  std::uint64_t generation = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), generation);
+  if (error != std::errc{} || end != text.data() + text.size()) {
+    return Error{"the reload generation in " + file.string() + " is not a number: \"" + text + "\""};
+  }
+  return generation;
+}
+
+Status writeGeneration(const std::filesystem::path& file, std::uint64_t generation) {
+  const std::filesystem::path temporary = file.string() + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    out << generation << '\n';
+    if (!out.flush()) return systemError("cannot write", temporary);
+  }
+  if (std::rename(temporary.c_str(), file.c_str()) != 0) return systemError("cannot replace", file);
+  return Status::success();
+}
+
+class FileLock {
+ public:
+  explicit FileLock(const std::filesystem::path& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+WidgetCenter::WidgetCenter(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+Result<std::uint64_t> WidgetCenter::reloadAllTimelines() const {
+  std::error_code error;
+  std::filesystem::create_directories(folder_, error);
+  if (error) return Error{"cannot create " + folder_.string() + ": " + error.message()};
+  const FileLock lock(folder_ / kLockFile);
+  if (!lock.held()) return systemError("cannot lock", folder_ / kLockFile);
+  Result<std::uint64_t> current = readGeneration(folder_ / kGenerationFile);
+  if (!current) return current.error();
+  const std::uint64_t next = *current + 1;
+  if (Status written = writeGeneration(folder_ / kGenerationFile, next); !written) return written.error();
+  return next;
+}
+
+Result<std::uint64_t> WidgetCenter::reloadGeneration() const {
+  return readGeneration(folder_ / kGenerationFile);
+}
+
+}  // namespace pellory::widgetkit

@@ -1,0 +1,67 @@
+#include "platform/widgetkit/widget_center.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "platform/storage/storage_test_folder.h"
+
+namespace pellory::widgetkit {
+namespace {
+
+TEST(WidgetCenter, GenerationStartsAtZeroAndGrowsByOnePerReload) {
+  TestFolder device;
+  const WidgetCenter center(device.path() / "WidgetCenter");
+  EXPECT_EQ(*center.reloadGeneration(), 0u);
+  EXPECT_EQ(*center.reloadAllTimelines(), 1u);
+  EXPECT_EQ(*center.reloadAllTimelines(), 2u);
+  EXPECT_EQ(*WidgetCenter(device.path() / "WidgetCenter").reloadGeneration(), 2u);
+}
+
+TEST(WidgetCenter, NoReloadIsLostWhenThreadsAndProcessesAskAtOnce) {
+  TestFolder device;
+  const auto folder = device.path() / "WidgetCenter";
+  constexpr int kThreads = 8;
+  constexpr int kReloadsPerThread = 25;
+  const auto reloadFromThreads = [&] {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&] {
+        for (int i = 0; i < kReloadsPerThread; ++i) (void)WidgetCenter(folder).reloadAllTimelines();
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    reloadFromThreads();
+    ::_exit(0);
+  }
+  reloadFromThreads();
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(*WidgetCenter(folder).reloadGeneration(), 2u * kThreads * kReloadsPerThread);
+}
+
+TEST(WidgetCenter, ReportsAGenerationFileThatIsNotANumber) {
+  TestFolder device;
+  std::ofstream(device.path() / "reload-generation") << "seven\n";
+  const WidgetCenter center(device.path());
+  EXPECT_FALSE(center.reloadGeneration().ok());
+  EXPECT_FALSE(center.reloadAllTimelines().ok());
+}
+
+TEST(WidgetCenter, ReportsAFolderThatCannotBeCreated) {
+  TestFolder device;
+  std::ofstream(device.path() / "WidgetCenter") << "a file in the way";
+  EXPECT_FALSE(WidgetCenter(device.path() / "WidgetCenter").reloadAllTimelines().ok());
+}
+
+}  // namespace
+}  // namespace pellory::widgetkit
