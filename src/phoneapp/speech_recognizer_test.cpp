@@ -1,6 +1,7 @@
 #include "phoneapp/speech_recognizer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,7 +16,9 @@ namespace fs = std::filesystem;
 constexpr std::size_t kChunkFrames = 3200;  // what the watch sends for 0.2 s of audio
 
 fs::path freshFolder(const std::string& name) {
-  fs::path folder = fs::path(::testing::TempDir()) / ("pellory-speech-" + name);
+  // One folder per process: ctest runs the tests of this file in parallel processes.
+  fs::path folder =
+      fs::path(::testing::TempDir()) / ("pellory-speech-" + name + "-" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
   return folder;
@@ -33,6 +36,7 @@ class SpeechRecognizerTest : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     delete recognizer_;
+    fs::remove_all(*folder_);
     delete folder_;
   }
 
