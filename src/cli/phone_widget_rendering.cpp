@@ -71,7 +71,8 @@ LaidOutWidget layOutPhoneWidget(const Device& phone, const WidgetTargetOptions& 
       phonewidget::WidgetBundle_widget{}.widget(target.kind, host.settings().platformVersion);
   if (!widget) throw CommandError("unknown widget kind \"" + target.kind + "\"");
   const phonewidget::SimpleEntry entry = entryFor(widget->provider, context);
-  Result<ui::LayoutRecord> record = host.layout(widget->content(entry), widget->configuration, context.family, measurer);
+  Result<ui::LayoutRecord> record =
+      host.layout(widget->content(entry), widget->configuration, context.family, measurer);
   if (!record) throw CommandError(record.error().message);
   return {target.kind, target.family, std::move(record).value(),
           look.scale.value_or(host.deviceClass().displayScale)};
@@ -88,7 +89,8 @@ ui::Size writeWidgetImage(const LaidOutWidget& widget, const std::string& file) 
     throw CommandError("--out: \"" + file + "\" names neither a .png nor an .svg file");
   }
   if (!bytes) throw CommandError(bytes.error().message);
-  if (const Status written = ui::writeFile(file, *bytes); !written) throw CommandError(written.error().message);
+  if (const Status written = ui::writeFile(file, *bytes); !written)
+    throw CommandError(written.error().message);
   return {widget.record.canvas.width * widget.scale, widget.record.canvas.height * widget.scale};
 }
 
@@ -104,7 +106,8 @@ std::optional<ui::Point> tapTargetCentre(const LaidOutWidget& widget, const std:
     if (node.action.description != actionDescription) continue;
     const ui::Point centre{node.frame.midX(), node.frame.midY()};
     // The centre of the button's frame is where its own tap shape lies, unless something is in front.
-    if (const auto found = widgetkit::actionAt(widget.record, centre); found && found->description == actionDescription)
+    if (const auto found = widgetkit::actionAt(widget.record, centre);
+        found && found->description == actionDescription)
       return centre;
   }
   return std::nullopt;

@@ -108,20 +108,21 @@ void runTap(const ViewArguments& arguments, const CommandOutput& output) {
 
 void registerWidgetViewCommands(CLI::App& widgetGroup, const CommandOutput& output) {
   auto render = std::make_shared<ViewArguments>();
-  CLI::App* renderCommand = widgetGroup.add_subcommand("render", "Draw the widget's timeline entry to PNG or SVG");
+  CLI::App* renderCommand =
+      widgetGroup.add_subcommand("render", "Draw the widget's timeline entry to PNG or SVG");
   addViewOptions(*renderCommand, *render);
   renderCommand->add_option("--out", render->out, "FILE.png or FILE.svg")->required();
   renderCommand->callback([render, &output] { runRender(*render, output); });
 
   auto tree = std::make_shared<ViewArguments>();
-  CLI::App* treeCommand =
-      widgetGroup.add_subcommand("tree", "Print the widget's laid-out tree as JSON: frames, texts, colours, intents");
+  CLI::App* treeCommand = widgetGroup.add_subcommand(
+      "tree", "Print the widget's laid-out tree as JSON: frames, texts, colours, intents");
   addViewOptions(*treeCommand, *tree);
   treeCommand->callback([tree, &output] { runTree(*tree, output); });
 
   auto tap = std::make_shared<ViewArguments>();
-  CLI::App* tapCommand =
-      widgetGroup.add_subcommand("tap", "Tap the widget at a point and run the intent there (exit 1 if none)");
+  CLI::App* tapCommand = widgetGroup.add_subcommand(
+      "tap", "Tap the widget at a point and run the intent there (exit 1 if none)");
   addViewOptions(*tapCommand, *tap);
   tapCommand->add_option("--at", tap->at, "X,Y in points from the widget's top-leading corner")->required();
   tapCommand->callback([tap, &output] { runTap(*tap, output); });

@@ -33,9 +33,10 @@ ui::View checkmark(bool allDone) {
 
 ui::View countText(const WidgetDay& day, const ui::Environment& environment) {
   const std::string text =
-      day.total == 0 ? "-"
-                     : resources::formatString(environment.localized("%lld / %lld"),
-                                               {static_cast<long long>(day.done), static_cast<long long>(day.total)});
+      day.total == 0
+          ? "-"
+          : resources::formatString(environment.localized("%lld / %lld"),
+                                    {static_cast<long long>(day.done), static_cast<long long>(day.total)});
   return ui::Text(text)
       .font(ui::Font::system(16).bold())
       .multilineTextAlignment(ui::TextAlignment::Center)
@@ -50,9 +51,10 @@ double gaugeProgressEnd(int done, int total) {
 
 ui::View CircularWidgetView::body(const ui::Environment& environment) const {
   const WidgetDay day = widgetDay(sharable, viewCalendar(environment));
-  const ui::View gauge = ui::ZStack({ring(gaugeProgressEnd(day.done, day.total)), checkmark(day.done == day.total),
-                                     countText(day, environment)});
-  return palette::widgetBackground(ui::GeometryReader([gauge](ui::Size) { return gauge; }), ui::Color::gray());
+  const ui::View gauge = ui::ZStack({ring(gaugeProgressEnd(day.done, day.total)),
+                                     checkmark(day.done == day.total), countText(day, environment)});
+  return palette::widgetBackground(ui::GeometryReader([gauge](ui::Size) { return gauge; }),
+                                   ui::Color::gray());
 }
 
 }  // namespace pellory::phonewidget

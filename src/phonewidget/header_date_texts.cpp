@@ -31,7 +31,8 @@ icu::Locale languageLocale(const std::vector<std::string>& preferredLanguages) {
 }
 
 UDate icuDate(Instant instant) {
-  return static_cast<UDate>(std::chrono::floor<std::chrono::milliseconds>(instant.time_since_epoch()).count());
+  return static_cast<UDate>(
+      std::chrono::floor<std::chrono::milliseconds>(instant.time_since_epoch()).count());
 }
 
 }  // namespace
@@ -52,7 +53,8 @@ HeaderDateTexts headerDateTexts(Instant instant, const std::string& timeZone,
   icu::DateFormatSymbols symbols(locale, status);
   int count = 0;
   const icu::UnicodeString* weekdays = symbols.getWeekdays(count);
-  const std::string weekdayName = U_SUCCESS(status) && weekday > 0 && weekday < count ? utf8(weekdays[weekday]) : "";
+  const std::string weekdayName =
+      U_SUCCESS(status) && weekday > 0 && weekday < count ? utf8(weekdays[weekday]) : "";
 
   icu::SimpleDateFormat format(icu::UnicodeString(u"MMMM"), locale, status);
   format.adoptTimeZone(icu::TimeZone::createTimeZone(zoneID));
@@ -65,7 +67,8 @@ HeaderDateTexts headerDateTexts(Instant instant, const std::string& timeZone,
 std::string shortMonthName(const std::string& monthName) {
   const icu::UnicodeString text = icu::UnicodeString::fromUTF8(monthName);
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  std::unique_ptr<icu::BreakIterator> characters(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status)) return monthName;
   characters->setText(text);
   int32_t end = characters->first();

@@ -15,7 +15,8 @@ constexpr double kEmptyRowOpacity = 1e-19;
 
 ui::View tile(const WidgetSharable::CombinedGoal& item, bool completedToday) {
   const ui::Color color = itemColor(item);
-  const ui::View indicator = withToggleButton(doneIndicator(item, completedToday).frame(kIndicatorSize, kIndicatorSize), item);
+  const ui::View indicator =
+      withToggleButton(doneIndicator(item, completedToday).frame(kIndicatorSize, kIndicatorSize), item);
   return ui::ZStack({
                         ui::Rectangle().fill(ui::Color::clear()).opacity(0),
                         ui::VStack({
@@ -35,7 +36,8 @@ ui::View tile(const WidgetSharable::CombinedGoal& item, bool completedToday) {
 // height with a rectangle that draws nothing.
 ui::View tileRow(const WidgetDay& day, int first) {
   std::vector<ui::View> tiles;
-  for (const auto& item : displayItems(day, first, first + 2)) tiles.push_back(tile(item, day.isCompletedToday(item)));
+  for (const auto& item : displayItems(day, first, first + 2))
+    tiles.push_back(tile(item, day.isCompletedToday(item)));
   if (tiles.empty()) return ui::Rectangle().fill(ui::Color::primary()).opacity(kEmptyRowOpacity);
   return ui::HStack(ui::VerticalAlignment::Center, kTileSpacing, std::move(tiles));
 }
@@ -54,7 +56,9 @@ struct TilesContent {
         content = first.empty() ? ui::EmptyView() : tile(first.front(), day.isCompletedToday(first.front()));
         break;
       }
-      case ui::WidgetFamily::SystemMedium: content = tileRow(day, 1); break;
+      case ui::WidgetFamily::SystemMedium:
+        content = tileRow(day, 1);
+        break;
       default:
         content = ui::VStack({tileRow(day, 1), tileRow(day, 4), tileRow(day, 7)});
         break;

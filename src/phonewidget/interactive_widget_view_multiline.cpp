@@ -39,9 +39,15 @@ struct RowsContent {
     const WidgetDay day = widgetDay(sharable, viewCalendar(environment));
     ui::View content;
     switch (family) {
-      case ui::WidgetFamily::SystemSmall: content = column(day, 1, 3, 4); break;
-      case ui::WidgetFamily::SystemMedium: content = twoColumns(day, 3, std::nullopt); break;
-      default: content = twoColumns(day, 6, 4); break;
+      case ui::WidgetFamily::SystemSmall:
+        content = column(day, 1, 3, 4);
+        break;
+      case ui::WidgetFamily::SystemMedium:
+        content = twoColumns(day, 3, std::nullopt);
+        break;
+      default:
+        content = twoColumns(day, 6, 4);
+        break;
     }
     return content.padding(ui::Edge::Horizontal, 8);
   }
@@ -53,17 +59,18 @@ ui::View InteractiveWidgetViewMultiline::SingleGoalView::body(const ui::Environm
   const ui::Color color = itemColor(goal);
   const bool completedToday = isDoneToday(goal, viewCalendar(environment));
   const ui::View row =
-      ui::HStack(ui::VerticalAlignment::Center, std::nullopt,
-                 {
-                     ui::Text(goal.title())
-                         .font(ui::Font::caption().bold())
-                         .foregroundStyle(color)
-                         .frame(ui::FlexibleFrame{.maxWidth = ui::kInfinity, .alignment = ui::Alignment::leading()})
-                         .lineLimit(2)
-                         .padding(ui::Edge::Vertical, 2.5),
-                     // The slot is 20 high but not fixed in width; the circle is centred in it.
-                     doneIndicator(goal, completedToday).frame(std::nullopt, 20).padding(ui::Edge::Vertical, 2),
-                 })
+      ui::HStack(
+          ui::VerticalAlignment::Center, std::nullopt,
+          {
+              ui::Text(goal.title())
+                  .font(ui::Font::caption().bold())
+                  .foregroundStyle(color)
+                  .frame(ui::FlexibleFrame{.maxWidth = ui::kInfinity, .alignment = ui::Alignment::leading()})
+                  .lineLimit(2)
+                  .padding(ui::Edge::Vertical, 2.5),
+              // The slot is 20 high but not fixed in width; the circle is centred in it.
+              doneIndicator(goal, completedToday).frame(std::nullopt, 20).padding(ui::Edge::Vertical, 2),
+          })
           .padding(ui::Edge::Horizontal, 7)
           .background(palette::cardBackground(color));
   return withToggleButton(row, goal);

@@ -32,7 +32,8 @@ ui::Color itemColor(const WidgetSharable::CombinedGoal& item) {
 }
 
 ui::View doneIndicator(const WidgetSharable::CombinedGoal& item, bool completedToday) {
-  const ui::Color fill = completedToday ? itemColor(item) : palette::ColorDictionary::transparentGrayBackground();
+  const ui::Color fill =
+      completedToday ? itemColor(item) : palette::ColorDictionary::transparentGrayBackground();
   return ui::Circle()
       .fill(fill)
       .transition(ui::Transition::opacity().combined(ui::Transition::scale()))
@@ -40,7 +41,8 @@ ui::View doneIndicator(const WidgetSharable::CombinedGoal& item, bool completedT
 }
 
 ui::Action toggleAction(const WidgetSharable::CombinedGoal& item) {
-  return item.isTask() ? intentAction<UpdateTaskIntent>(item.id()) : intentAction<UpdateGoalIntent>(item.id());
+  return item.isTask() ? intentAction<UpdateTaskIntent>(item.id())
+                       : intentAction<UpdateGoalIntent>(item.id());
 }
 
 ui::View withToggleButton(const ui::View& covered, const WidgetSharable::CombinedGoal& item) {
@@ -49,8 +51,9 @@ ui::View withToggleButton(const ui::View& covered, const WidgetSharable::Combine
     if (environment.platformVersion < kInteractiveWidgets) return covered;
     // Drawn almost transparent, so it is invisible but still takes taps over its whole rectangle.
     const ui::View button =
-        ui::Button(action, ui::Text(buttonLabelText()).frame(ui::FlexibleFrame{.maxWidth = ui::kInfinity,
-                                                                                .maxHeight = ui::kInfinity}))
+        ui::Button(action,
+                   ui::Text(buttonLabelText())
+                       .frame(ui::FlexibleFrame{.maxWidth = ui::kInfinity, .maxHeight = ui::kInfinity}))
             .contentShape(ui::Rectangle())
             .opacity(1e-21);
     return covered.overlay(button);

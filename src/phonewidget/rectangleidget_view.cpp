@@ -32,7 +32,8 @@ ui::View list(const WidgetDay& day) {
 
 ui::View RectangleidgetView::body(const ui::Environment& environment) const {
   const ui::View content = ui::ZStack({list(widgetDay(sharable, viewCalendar(environment)))});
-  return palette::widgetBackground(ui::GeometryReader([content](ui::Size) { return content; }), ui::Color::gray());
+  return palette::widgetBackground(ui::GeometryReader([content](ui::Size) { return content; }),
+                                   ui::Color::gray());
 }
 
 }  // namespace pellory::phonewidget

@@ -30,7 +30,8 @@ ui::View countingText(std::string text) {
 }
 
 ui::View leftDateText(const HeaderDateTexts& dates, std::optional<WidgetFamily> family) {
-  if (family == WidgetFamily::SystemSmall) return countingText(dates.dayOfMonth + " " + shortMonthName(dates.monthName));
+  if (family == WidgetFamily::SystemSmall)
+    return countingText(dates.dayOfMonth + " " + shortMonthName(dates.monthName));
   if (family == WidgetFamily::SystemMedium || family == WidgetFamily::SystemLarge)
     return countingText(dates.dayOfMonth + " " + dates.monthName);
   return ui::EmptyView();
@@ -47,19 +48,20 @@ ui::View header(const WidgetDay& day, const ui::Environment& environment, const 
       headerDateTexts(day.now, calendar.settings().timeZone, environment.preferredLanguages);
   const bool small = environment.widgetFamily == WidgetFamily::SystemSmall;
   const ui::Font caption = ui::Font::caption();
-  return ui::HStack(ui::VerticalAlignment::Top, std::nullopt,
-                    {ui::VStack({
-                        ui::HStack(ui::VerticalAlignment::Center, std::nullopt,
-                                   {leftDateText(dates, environment.widgetFamily), ui::Spacer(),
-                                    countingText(progressText(day, environment))}),
-                        ui::HStack(ui::VerticalAlignment::Top, std::nullopt,
-                                   {ui::Text(dates.weekdayName).font(caption).foregroundStyle(ui::Color::gray()),
-                                    ui::Spacer(),
-                                    ui::Text(lowercased(environment.localized(small ? "Today" : "Completed today")))
-                                        .font(caption)
-                                        .foregroundStyle(ui::Color::gray())
-                                        .multilineTextAlignment(ui::TextAlignment::Trailing)}),
-                    })})
+  return ui::HStack(
+             ui::VerticalAlignment::Top, std::nullopt,
+             {ui::VStack({
+                 ui::HStack(ui::VerticalAlignment::Center, std::nullopt,
+                            {leftDateText(dates, environment.widgetFamily), ui::Spacer(),
+                             countingText(progressText(day, environment))}),
+                 ui::HStack(ui::VerticalAlignment::Top, std::nullopt,
+                            {ui::Text(dates.weekdayName).font(caption).foregroundStyle(ui::Color::gray()),
+                             ui::Spacer(),
+                             ui::Text(lowercased(environment.localized(small ? "Today" : "Completed today")))
+                                 .font(caption)
+                                 .foregroundStyle(ui::Color::gray())
+                                 .multilineTextAlignment(ui::TextAlignment::Trailing)}),
+             })})
       .padding(ui::EdgeInsets{.top = 8, .leading = 12, .bottom = 8, .trailing = 12});
 }
 
@@ -92,8 +94,9 @@ ui::View UniversalInteractiveWidgetView::body(const ui::Environment& environment
   const ui::Color background = environment.renderingMode == ui::WidgetRenderingMode::FullColor
                                    ? ui::Color::named("WidgetBackground")
                                    : ui::Color::clear();
-  const ui::View stack = ui::VStack(ui::HorizontalAlignment::Center, 0, {header(day, environment, calendar), content})
-                             .background(ui::View(background).ignoresSafeArea());
+  const ui::View stack =
+      ui::VStack(ui::HorizontalAlignment::Center, 0, {header(day, environment, calendar), content})
+          .background(ui::View(background).ignoresSafeArea());
   return palette::widgetBackground(stack, ui::Color::clear());
 }
 

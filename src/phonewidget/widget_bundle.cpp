@@ -18,7 +18,8 @@ bool isHomeScreen(std::optional<ui::WidgetFamily> family) {
 
 // The configuration the extension declares for the kind on this platform version: families, gallery
 // texts and content margins.
-widgetkit::StaticConfiguration declaredConfiguration(const std::string& kind, const ui::PlatformVersion& version) {
+widgetkit::StaticConfiguration declaredConfiguration(const std::string& kind,
+                                                     const ui::PlatformVersion& version) {
   const std::optional<widgetkit::StaticConfiguration> configuration =
       phoneWidgetBundle(widgetkit::platformVersionText(version)).widget(kind);
   assert(configuration && "every phone widget kind is declared");
@@ -29,7 +30,8 @@ widgetkit::StaticConfiguration declaredConfiguration(const std::string& kind, co
 
 ui::View PelloryWidgetEntryView::body(const ui::Environment& environment) const {
   if (isHomeScreen(environment.widgetFamily)) return InteractiveWidgetView{entry.widgetSharable};
-  if (environment.widgetFamily == ui::WidgetFamily::AccessoryCircular) return CircularWidgetView{entry.widgetSharable};
+  if (environment.widgetFamily == ui::WidgetFamily::AccessoryCircular)
+    return CircularWidgetView{entry.widgetSharable};
   if (environment.widgetFamily == ui::WidgetFamily::AccessoryRectangular) {
     return RectangleidgetView{entry.widgetSharable};
   }

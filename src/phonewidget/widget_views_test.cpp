@@ -41,7 +41,11 @@ struct HeaderCase {
 TEST(HomeScreenWidgetHeader, ShowsTheDateAndDoneOutOfTotalOrZeroInThePreferredLanguage) {
   const HeaderCase cases[] = {
       {{"en"}, kPlain, systemSmall, "G1+ G2 G3+ T1 T2", "5 Mar | 2 out of 5 | Wednesday | today"},
-      {{"en"}, kPlain, systemMedium, "G1+ G2 G3+ T1 T2", "5 March | 2 out of 5 | Wednesday | completed today"},
+      {{"en"},
+       kPlain,
+       systemMedium,
+       "G1+ G2 G3+ T1 T2",
+       "5 March | 2 out of 5 | Wednesday | completed today"},
       {{"en"}, kMultiline, systemLarge, "T1+", "5 March | 1 out of 1 | Wednesday | completed today"},
       {{"en"}, kPlain, systemLarge, "", "5 March | 0 | Wednesday | completed today"},
       {{"de-DE", "en"}, kPlain, systemSmall, "G1+ G2", "5 Mär | 1 von 2 | Mittwoch | heute"},
@@ -83,7 +87,8 @@ TEST(HomeScreenWidgetContent, AnEmptyDayShowsTheGrayRectangleWithItsMessage) {
       const ui::Environment environment = host.host().environment(family);
       const std::string gray = ui::hexString(ui::Color::gray().opacity(0.35).resolve(environment));
       bool grayRectangle = false;
-      for (const ui::LayoutNode& node : record.nodes) grayRectangle |= node.attributes.contains("fill") && node.attributes.at("fill") == gray;
+      for (const ui::LayoutNode& node : record.nodes)
+        grayRectangle |= node.attributes.contains("fill") && node.attributes.at("fill") == gray;
       EXPECT_TRUE(grayRectangle) << ui::dumpText(record);
     }
   }
@@ -91,8 +96,8 @@ TEST(HomeScreenWidgetContent, AnEmptyDayShowsTheGrayRectangleWithItsMessage) {
 
 TEST(HomeScreenWidgetContent, HidingEveryCompletedItemStillCountsThemButShowsTheEmptyState) {
   ViewHost host;
-  const ui::LayoutRecord record =
-      host.layout(kPlain, systemMedium, daySpec("G1+ T2+", {.completedToBottom = true, .hideCompleted = true}));
+  const ui::LayoutRecord record = host.layout(
+      kPlain, systemMedium, daySpec("G1+ T2+", {.completedToBottom = true, .hideCompleted = true}));
   EXPECT_EQ(header(record), "5 March | 2 out of 2 | Wednesday | completed today");
   EXPECT_EQ(ui::findByText(record, "There are no active goals today").size(), 1u);
 }
@@ -119,7 +124,8 @@ TEST(HomeScreenWidgetContent, CompletedItemsMoveToTheBottomOrDisappearAsTheSetti
 // Rectangles that keep an empty row or column's share: drawn, but at the given near-zero opacity.
 int placeholders(const ui::LayoutRecord& record, double opacity) {
   int count = 0;
-  for (const ui::LayoutNode& node : record.nodes) count += node.role == "Rectangle" && node.opacity == opacity;
+  for (const ui::LayoutNode& node : record.nodes)
+    count += node.role == "Rectangle" && node.opacity == opacity;
   return count;
 }
 
@@ -175,13 +181,16 @@ TEST(HomeScreenWidgetContent, OnlyFullColourRenderingDrawsTheWidgetBackgroundCol
     host.settings.renderingMode = mode;
     const ui::LayoutRecord record = host.layout(kPlain, systemSmall, daySpec("G1"));
     ui::Environment fullColour = host.host().environment(systemSmall);
-    const std::string widgetBackground = ui::hexString(ui::Color::named("WidgetBackground").resolve(fullColour));
+    const std::string widgetBackground =
+        ui::hexString(ui::Color::named("WidgetBackground").resolve(fullColour));
     std::vector<std::string> backgrounds;
     for (const ui::LayoutNode& node : record.nodes) {
-      if (node.layer == "background" && node.attributes.contains("fill")) backgrounds.push_back(node.attributes.at("fill"));
+      if (node.layer == "background" && node.attributes.contains("fill"))
+        backgrounds.push_back(node.attributes.at("fill"));
     }
     const bool drawn = std::ranges::find(backgrounds, widgetBackground) != backgrounds.end();
-    EXPECT_EQ(drawn, mode == widgetkit::WidgetRenderingMode::fullColor) << widgetkit::widgetRenderingModeName(mode);
+    EXPECT_EQ(drawn, mode == widgetkit::WidgetRenderingMode::fullColor)
+        << widgetkit::widgetRenderingModeName(mode);
   }
 }
 
@@ -192,8 +201,9 @@ TEST(HomeScreenWidgetTaps, EveryShownItemToggleFromPlatform17AndNothingIsTappabl
     WidgetFamily family;
     std::vector<std::string> expected;
   };
-  const std::vector<std::string> all = {"UpdateTaskIntent coreDataObjectID=T4", "UpdateGoalIntent coreDataObjectID=G1",
-                                        "UpdateGoalIntent coreDataObjectID=G2", "UpdateGoalIntent coreDataObjectID=G3"};
+  const std::vector<std::string> all = {
+      "UpdateTaskIntent coreDataObjectID=T4", "UpdateGoalIntent coreDataObjectID=G1",
+      "UpdateGoalIntent coreDataObjectID=G2", "UpdateGoalIntent coreDataObjectID=G3"};
   const Case cases[] = {
       {{16, 4}, kPlain, systemLarge, {}},
       {{16, 4}, kMultiline, systemLarge, {}},
@@ -240,11 +250,13 @@ TEST(HomeScreenWidgetTaps, ATapOnATileIndicatorOrAnywhereOnARowRunsThatItemsInte
 
 TEST(HomeScreenWidgetTaps, DoneIndicatorsAreFilledWithTheItemColourOnlyWhenDoneToday) {
   ViewHost host;
-  const ui::LayoutRecord record = host.layout(kMultiline, systemSmall, daySpec("G1+ G2", {.completedToBottom = false}));
+  const ui::LayoutRecord record =
+      host.layout(kMultiline, systemSmall, daySpec("G1+ G2", {.completedToBottom = false}));
   const ui::Environment environment = host.host().environment(systemSmall);
   const std::vector<int> circles = ui::findByRole(record, "Circle");
   ASSERT_EQ(circles.size(), 2u);
-  EXPECT_EQ(record.nodes[circles[0]].attributes.at("fill"), ui::hexString(ui::Color::named("Color-2").resolve(environment)));
+  EXPECT_EQ(record.nodes[circles[0]].attributes.at("fill"),
+            ui::hexString(ui::Color::named("Color-2").resolve(environment)));
   EXPECT_EQ(record.nodes[circles[1]].attributes.at("fill"),
             ui::hexString(ui::Color::named("TransparentGrayBackground").resolve(environment)));
 }
@@ -284,7 +296,8 @@ TEST(CircularWidgetView, TheRingTheCheckmarkAndTheCountFollowTodaysProgress) {
   };
   for (const Case& c : cases) {
     ViewHost host;
-    EXPECT_EQ(gauge(host.layout(kPlain, accessoryCircular, daySpec(c.spec, c.settings))), c.expected) << c.spec;
+    EXPECT_EQ(gauge(host.layout(kPlain, accessoryCircular, daySpec(c.spec, c.settings))), c.expected)
+        << c.spec;
   }
 }
 
@@ -294,7 +307,8 @@ TEST(CircularWidgetView, TheRingOpensAtTwelveOClockAndTheCheckmarkSitsInItsGap) 
   const std::string dump = ui::dumpText(record);
   // A quarter turn anticlockwise about the centre of the 76-point area, inset by 3.
   EXPECT_THAT(dump, ::testing::HasSubstr("ZStack [3,3 70x70] transform=[0 -1 1 0 0 76]"));
-  EXPECT_THAT(dump, ::testing::HasSubstr("Image \"checkmark\" [31,32.5 14x11] opacity=0.5 transform=[1 0 0 1 0 -23.5]"));
+  EXPECT_THAT(dump, ::testing::HasSubstr(
+                        "Image \"checkmark\" [31,32.5 14x11] opacity=0.5 transform=[1 0 0 1 0 -23.5]"));
   EXPECT_THAT(dump, ::testing::HasSubstr("lineWidth=5.5"));
 }
 
@@ -302,7 +316,8 @@ std::string rectangularRows(const ui::LayoutRecord& record) {
   std::string out;
   for (const ui::LayoutNode& node : record.nodes) {
     if (node.role != "Text") continue;
-    out += (out.empty() ? "" : " ") + node.text + (node.attributes.contains("strikethrough") ? "(struck)" : "");
+    out +=
+        (out.empty() ? "" : " ") + node.text + (node.attributes.contains("strikethrough") ? "(struck)" : "");
   }
   return out;
 }
@@ -322,7 +337,8 @@ TEST(RectangleidgetView, ListsTheFirstThreeDisplayItemsStrikingThroughTheComplet
   };
   for (const Case& c : cases) {
     ViewHost host;
-    EXPECT_EQ(rectangularRows(host.layout(kPlain, accessoryRectangular, daySpec(c.spec, c.settings))), c.expected)
+    EXPECT_EQ(rectangularRows(host.layout(kPlain, accessoryRectangular, daySpec(c.spec, c.settings))),
+              c.expected)
         << c.spec;
   }
 }

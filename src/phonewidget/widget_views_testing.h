@@ -73,7 +73,8 @@ struct ViewHost {
   }
 
   // The widget of the kind showing the snapshot, laid out as the phone shows the family.
-  ui::LayoutRecord layout(const std::string& kind, widgetkit::WidgetFamily family, const WidgetSharable& snapshot) {
+  ui::LayoutRecord layout(const std::string& kind, widgetkit::WidgetFamily family,
+                          const WidgetSharable& snapshot) {
     const std::optional<PhoneWidget> widget = WidgetBundle_widget{}.widget(kind, settings.platformVersion);
     const ui::View content = widget->content(SimpleEntry{clock->now(), snapshot}).environmentObject(calendar);
     return host().layout(content, widget->configuration, family, measurer).value();
@@ -93,7 +94,8 @@ inline std::vector<std::string> texts(const ui::LayoutRecord& record) {
 inline std::string shownItems(const ui::LayoutRecord& record) {
   std::string out;
   for (const std::string& text : texts(record)) {
-    if (text.size() >= 2 && (text[0] == 'G' || text[0] == 'T') && std::isdigit(static_cast<unsigned char>(text[1])))
+    if (text.size() >= 2 && (text[0] == 'G' || text[0] == 'T') &&
+        std::isdigit(static_cast<unsigned char>(text[1])))
       out += (out.empty() ? "" : " ") + text;
   }
   return out;

@@ -26,18 +26,19 @@ DeviceClass DeviceClass::phone430() {
   const ui::Shape homeScreen = ui::RoundedRectangle(kHomeScreenCornerRadius, ui::CornerStyle::Continuous);
   // Lock-screen accessories sit on the wallpaper with no margin of their own; the platform gives no
   // figure for them, and these widgets turn the margins off anyway.
-  return {"phone 430×932",
-          ui::DeviceKind::Phone,
-          3,
-          {
-              onPhone(WidgetFamily::systemSmall, homeScreen, kStandardContentMargin),
-              onPhone(WidgetFamily::systemMedium, homeScreen, kStandardContentMargin),
-              onPhone(WidgetFamily::systemLarge, homeScreen, kStandardContentMargin),
-              onPhone(WidgetFamily::accessoryCircular, ui::Circle(), 0),
-              onPhone(WidgetFamily::accessoryRectangular,
-                      ui::RoundedRectangle(kRectangularAccessoryCornerRadius, ui::CornerStyle::Continuous), 0),
-              onPhone(WidgetFamily::accessoryInline, ui::Rectangle(), 0),
-          }};
+  return {
+      "phone 430×932",
+      ui::DeviceKind::Phone,
+      3,
+      {
+          onPhone(WidgetFamily::systemSmall, homeScreen, kStandardContentMargin),
+          onPhone(WidgetFamily::systemMedium, homeScreen, kStandardContentMargin),
+          onPhone(WidgetFamily::systemLarge, homeScreen, kStandardContentMargin),
+          onPhone(WidgetFamily::accessoryCircular, ui::Circle(), 0),
+          onPhone(WidgetFamily::accessoryRectangular,
+                  ui::RoundedRectangle(kRectangularAccessoryCornerRadius, ui::CornerStyle::Continuous), 0),
+          onPhone(WidgetFamily::accessoryInline, ui::Rectangle(), 0),
+      }};
 }
 
 }  // namespace pellory::widgetkit

@@ -30,9 +30,12 @@ WidgetRenderingMode modeFor(WidgetFamily family, WidgetRenderingMode homeScreenM
 ui::RGBA reduced(const ui::RGBA& color, WidgetRenderingMode mode) {
   const double luminance = 0.2126 * color.red + 0.7152 * color.green + 0.0722 * color.blue;
   switch (mode) {
-    case WidgetRenderingMode::fullColor: return color;
-    case WidgetRenderingMode::vibrant: return {luminance, luminance, luminance, color.alpha};
-    case WidgetRenderingMode::accented: return {kAccent.red, kAccent.green, kAccent.blue, color.alpha};
+    case WidgetRenderingMode::fullColor:
+      return color;
+    case WidgetRenderingMode::vibrant:
+      return {luminance, luminance, luminance, color.alpha};
+    case WidgetRenderingMode::accented:
+      return {kAccent.red, kAccent.green, kAccent.blue, color.alpha};
   }
   return color;
 }
@@ -80,7 +83,8 @@ Result<ui::PlatformVersion> parsePlatformVersion(std::string_view text) {
     read = std::from_chars(read.ptr + 1, end, version.minor);
     // A patch level ("17.0.1") does not change what a widget may do.
     int patch = 0;
-    if (read.ec == std::errc() && read.ptr != end && *read.ptr == '.') read = std::from_chars(read.ptr + 1, end, patch);
+    if (read.ec == std::errc() && read.ptr != end && *read.ptr == '.')
+      read = std::from_chars(read.ptr + 1, end, patch);
   }
   if (text.empty() || read.ec != std::errc() || read.ptr != end || version.major < 0 || version.minor < 0) {
     return Error{"\"" + std::string(text) + "\" is not a platform version (such as 17.0)"};
@@ -137,30 +141,43 @@ std::vector<std::string> preferredLanguagesFromEnvironment() {
 
 ui::WidgetFamily viewFamily(WidgetFamily family) {
   switch (family) {
-    case WidgetFamily::systemSmall: return ui::WidgetFamily::SystemSmall;
-    case WidgetFamily::systemMedium: return ui::WidgetFamily::SystemMedium;
-    case WidgetFamily::systemLarge: return ui::WidgetFamily::SystemLarge;
-    case WidgetFamily::systemExtraLarge: return ui::WidgetFamily::SystemExtraLarge;
-    case WidgetFamily::accessoryCircular: return ui::WidgetFamily::AccessoryCircular;
-    case WidgetFamily::accessoryRectangular: return ui::WidgetFamily::AccessoryRectangular;
-    case WidgetFamily::accessoryInline: return ui::WidgetFamily::AccessoryInline;
-    case WidgetFamily::accessoryCorner: return ui::WidgetFamily::AccessoryCorner;
+    case WidgetFamily::systemSmall:
+      return ui::WidgetFamily::SystemSmall;
+    case WidgetFamily::systemMedium:
+      return ui::WidgetFamily::SystemMedium;
+    case WidgetFamily::systemLarge:
+      return ui::WidgetFamily::SystemLarge;
+    case WidgetFamily::systemExtraLarge:
+      return ui::WidgetFamily::SystemExtraLarge;
+    case WidgetFamily::accessoryCircular:
+      return ui::WidgetFamily::AccessoryCircular;
+    case WidgetFamily::accessoryRectangular:
+      return ui::WidgetFamily::AccessoryRectangular;
+    case WidgetFamily::accessoryInline:
+      return ui::WidgetFamily::AccessoryInline;
+    case WidgetFamily::accessoryCorner:
+      return ui::WidgetFamily::AccessoryCorner;
   }
   return ui::WidgetFamily::SystemSmall;
 }
 
 ui::WidgetRenderingMode viewRenderingMode(WidgetRenderingMode mode) {
   switch (mode) {
-    case WidgetRenderingMode::fullColor: return ui::WidgetRenderingMode::FullColor;
-    case WidgetRenderingMode::accented: return ui::WidgetRenderingMode::Accented;
-    case WidgetRenderingMode::vibrant: return ui::WidgetRenderingMode::Vibrant;
+    case WidgetRenderingMode::fullColor:
+      return ui::WidgetRenderingMode::FullColor;
+    case WidgetRenderingMode::accented:
+      return ui::WidgetRenderingMode::Accented;
+    case WidgetRenderingMode::vibrant:
+      return ui::WidgetRenderingMode::Vibrant;
   }
   return ui::WidgetRenderingMode::FullColor;
 }
 
 WidgetHost::WidgetHost(DeviceClass deviceClass, WidgetHostSettings settings,
                        std::shared_ptr<const resources::ResourceBundle> resources)
-    : deviceClass_(std::move(deviceClass)), settings_(std::move(settings)), resources_(std::move(resources)) {}
+    : deviceClass_(std::move(deviceClass)),
+      settings_(std::move(settings)),
+      resources_(std::move(resources)) {}
 
 ui::Environment WidgetHost::environment(WidgetFamily family) const {
   ui::Environment environment;
@@ -186,7 +203,8 @@ Result<ui::LayoutRecord> WidgetHost::layout(const ui::View& content, const Stati
   if (!presentation) return Error{"a " + deviceClass_.name + " does not show the family " + familyName};
 
   // Before 17.0 the system keeps no margins; from then on it does unless the widget turns them off.
-  const bool margins = settings_.platformVersion >= kSystemContentMargins && !configuration.contentMarginsDisabled;
+  const bool margins =
+      settings_.platformVersion >= kSystemContentMargins && !configuration.contentMarginsDisabled;
   const ui::View root = margins ? content.padding(presentation->contentMargin) : content;
   ui::LayoutRecord record = ui::layout(root, presentation->size, environment(family), measurer);
 
@@ -197,7 +215,8 @@ Result<ui::LayoutRecord> WidgetHost::layout(const ui::View& content, const Stati
   presented.reserve(record.operations.size() + 3);
   presented.push_back(ui::PushLayer{.clip = ui::ShapeGeometry{presentation->mask, bounds}});
   if (mode == WidgetRenderingMode::accented && !isAccessory(family)) {
-    presented.push_back(ui::FillShape{ui::ShapeGeometry{ui::Rectangle().outline(), bounds}, ui::Paint{.color = kTintedBackdrop}});
+    presented.push_back(ui::FillShape{ui::ShapeGeometry{ui::Rectangle().outline(), bounds},
+                                      ui::Paint{.color = kTintedBackdrop}});
   }
   for (ui::DrawOp& operation : record.operations) presented.push_back(std::move(operation));
   presented.push_back(ui::PopLayer{});

@@ -28,7 +28,8 @@ struct WidgetHostSettings {
 
   // The settings a device's settings.json describes, with the given languages. Fails naming the value
   // that is not a version ("17", "17.0", "16.4"), an appearance ("light", "dark") or a rendering mode.
-  static Result<WidgetHostSettings> fromDevice(const DeviceSettings& device, std::vector<std::string> languages);
+  static Result<WidgetHostSettings> fromDevice(const DeviceSettings& device,
+                                               std::vector<std::string> languages);
 };
 
 Result<ui::PlatformVersion> parsePlatformVersion(std::string_view text);

@@ -11,7 +11,9 @@ namespace pellory::widgetkit {
 namespace {
 
 StaticConfiguration configuration(bool contentMarginsDisabled) {
-  return {"Test", "Test", "Test widget",
+  return {"Test",
+          "Test",
+          "Test widget",
           {WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::systemLarge,
            WidgetFamily::accessoryCircular, WidgetFamily::accessoryRectangular},
           contentMarginsDisabled};
@@ -36,13 +38,14 @@ ui::Rect frameOf(const ui::LayoutRecord& record, std::string_view id) {
 
 TEST(WidgetHost, LaysOutEachFamilyAtItsSizeOnThe430PointPhone) {
   const std::pair<WidgetFamily, ui::Size> cases[] = {
-      {WidgetFamily::systemSmall, {170, 170}},        {WidgetFamily::systemMedium, {364, 170}},
-      {WidgetFamily::systemLarge, {364, 382}},        {WidgetFamily::accessoryCircular, {76, 76}},
+      {WidgetFamily::systemSmall, {170, 170}},         {WidgetFamily::systemMedium, {364, 170}},
+      {WidgetFamily::systemLarge, {364, 382}},         {WidgetFamily::accessoryCircular, {76, 76}},
       {WidgetFamily::accessoryRectangular, {172, 76}},
   };
   ui::FixedAdvanceTextMeasurer measurer;
   for (const auto& [family, size] : cases) {
-    const ui::LayoutRecord record = hostOn({17, 0}).layout(probe(), configuration(true), family, measurer).value();
+    const ui::LayoutRecord record =
+        hostOn({17, 0}).layout(probe(), configuration(true), family, measurer).value();
     EXPECT_EQ(record.canvas, size) << widgetFamilyName(family);
     EXPECT_EQ(frameOf(record, "content"), (ui::Rect{0, 0, size.width, size.height}));
   }
@@ -88,15 +91,17 @@ TEST(WidgetHost, RefusesFamiliesThatTheWidgetOrThePhoneDoesNotOffer) {
 TEST(WidgetHost, LockScreenFamiliesAreAlwaysVibrantAndHomeScreenOnesFollowTheDevice) {
   const WidgetHost host = hostOn({17, 0}, WidgetRenderingMode::accented);
   EXPECT_EQ(host.environment(WidgetFamily::systemSmall).renderingMode, ui::WidgetRenderingMode::Accented);
-  EXPECT_EQ(host.environment(WidgetFamily::accessoryCircular).renderingMode, ui::WidgetRenderingMode::Vibrant);
+  EXPECT_EQ(host.environment(WidgetFamily::accessoryCircular).renderingMode,
+            ui::WidgetRenderingMode::Vibrant);
   EXPECT_EQ(host.environment(WidgetFamily::systemSmall).widgetFamily, ui::WidgetFamily::SystemSmall);
 }
 
 TEST(WidgetHost, ATapFindsTheActionUnderThePointOrNothing) {
   ui::FixedAdvanceTextMeasurer measurer;
-  const ui::View content = ui::VStack(ui::HorizontalAlignment::Center, 0,
-                                      {ui::Button(ui::Action("top", [] {}), ui::Rectangle().fill(ui::Color::red())),
-                                       ui::Rectangle().fill(ui::Color::indigo())});
+  const ui::View content =
+      ui::VStack(ui::HorizontalAlignment::Center, 0,
+                 {ui::Button(ui::Action("top", [] {}), ui::Rectangle().fill(ui::Color::red())),
+                  ui::Rectangle().fill(ui::Color::indigo())});
   const ui::LayoutRecord record =
       hostOn({17, 0}).layout(content, configuration(true), WidgetFamily::systemSmall, measurer).value();
   EXPECT_EQ(actionAt(record, {85, 40}).value().description, "top");
@@ -133,9 +138,14 @@ TEST(WidgetHostSettings, ComeFromTheDeviceSettingsWithErrorsNamingTheBadValue) {
 
 TEST(WidgetHostSettings, PlatformVersionsParseWithOrWithoutMinorAndPatch) {
   const std::pair<const char*, std::optional<ui::PlatformVersion>> cases[] = {
-      {"17", ui::PlatformVersion{17, 0}},   {"17.0", ui::PlatformVersion{17, 0}}, {"16.4", ui::PlatformVersion{16, 4}},
-      {"17.0.1", ui::PlatformVersion{17, 0}}, {"", std::nullopt},                 {"17.", std::nullopt},
-      {"v17", std::nullopt},                {"17.0 ", std::nullopt},
+      {"17", ui::PlatformVersion{17, 0}},
+      {"17.0", ui::PlatformVersion{17, 0}},
+      {"16.4", ui::PlatformVersion{16, 4}},
+      {"17.0.1", ui::PlatformVersion{17, 0}},
+      {"", std::nullopt},
+      {"17.", std::nullopt},
+      {"v17", std::nullopt},
+      {"17.0 ", std::nullopt},
   };
   for (const auto& [text, expected] : cases) {
     const Result<ui::PlatformVersion> parsed = parsePlatformVersion(text);
