@@ -129,6 +129,8 @@ TEST(SnapshotJson, RefusesBadDocumentsNamingPathAndReason) {
        "needUpdateCoredata: invalid JSON at offset 44: Invalid value."},
       {R"({"tasks":[],"goals":[],"needUpdateCoredata":false} {})",
        "invalid JSON at offset 51: The document root must not be followed by other values."},
+      {std::string(R"({"tasks":[],"goals":[],"needUpdateCoredata":false})") + '\0' + "{}",
+       "invalid JSON at offset 50: The document root must not be followed by other values."},
       {R"({"tasks":[],"goals":[],"needUpdateCoredata":false)",
        "needUpdateCoredata: invalid JSON at offset 49: Missing a comma or '}' after an object member."},
       {"", "invalid JSON at offset 0: The document is empty."},

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -18,6 +21,14 @@ class RecordingDelegate : public SessionDelegate {
   std::vector<std::string> lines() const {
     std::lock_guard lock(mutex_);
     return lines_;
+  }
+  // Blocks until some logged line equals `line` `count` times; false when `failsafe` passes first (a
+  // broken test must end, a passing one never waits for it).
+  bool waitFor(const std::string& line, long count = 1,
+               std::chrono::seconds failsafe = std::chrono::seconds(20)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, failsafe,
+                             [&] { return std::count(lines_.begin(), lines_.end(), line) >= count; });
   }
   std::string joined() const {
     std::string out;
@@ -41,10 +52,14 @@ class RecordingDelegate : public SessionDelegate {
 
  private:
   void add(std::string line) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(std::move(line));
+    {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(std::move(line));
+    }
+    changed_.notify_all();
   }
   mutable std::mutex mutex_;
+  std::condition_variable changed_;
   std::vector<std::string> lines_;
 };
 

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/link/frame_reader.h"
+#include "platform/link/session.h"
+#include "platform/link/transport.h"
+#include "platform/runloop/queue_thread.h"
+
+namespace pellory::link {
+
+// Frames carry an envelope around a payload; the envelope adds little, so this bounds the largest frame.
+inline constexpr std::size_t kFrameLimit = kApplicationContextLimit + 4096;
+
+struct SocketOptions {
+  // Holds the socket; made (or narrowed) to 0700 and refused when it belongs to someone else or is a link.
+  std::filesystem::path folder;
+  // Decides whether the process at the other end may talk to us; by default only the same user may.
+  std::function<bool(const ucred&)> acceptPeer;
+  // How long the watch waits between attempts to reach a phone that is not there.
+  std::chrono::milliseconds retryInterval{200};
+};
+
+// Makes `folder` a directory only the user can open; fails when it is not ours or is a symbolic link.
+Status prepareLinkFolder(const std::filesystem::path& folder);
+
+// The link between processes: a Unix domain socket in the options' folder. The phone listens and takes
+// the newest watch connection; the watch connects and tries again while the phone is away. Frames are
+// length-prefixed binary property lists; a frame over kFrameLimit, a frame that does not decode, or a peer
+// of another user ends the connection without harm to this process.
+class SocketTransport final : public Transport {
+ public:
+  SocketTransport(Role role, SocketOptions options);
+  ~SocketTransport() override;
+
+  Status start(std::weak_ptr<TransportSink> sink) override;
+  bool send(const Dictionary& envelope) override;
+  void stop() override;
+
+ private:
+  void run();
+  void acceptConnection();
+  void tryConnect();
+  void readConnection(FrameReader& reader);
+  void adopt(int fd);
+  void dropConnection();
+  void waitForWake(int timeoutMs);
+
+  Role role_;
+  SocketOptions options_;
+  std::filesystem::path socketPath_;
+  std::weak_ptr<TransportSink> sink_;
+  int listenFd_ = -1;
+  int wakeFd_ = -1;
+  std::mutex writeMutex_;
+  std::atomic<int> connectionFd_{-1};  // changed under writeMutex_, by the I/O thread only
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+};
+
+// Everything one process needs for its end of the link under a data folder: the folder <dataDir>/link
+// with the socket and both sides' durable stores (phone.sqlite, watch.sqlite), a link thread, and the
+// session on it.
+class SocketLink {
+ public:
+  static Result<std::unique_ptr<SocketLink>> open(Role role, const std::filesystem::path& dataDir,
+                                                  SocketOptions options = {});
+  ~SocketLink();
+
+  Session& session() { return *session_; }
+  runloop::TaskQueue& linkQueue() { return thread_->queue(); }
+
+ private:
+  SocketLink() = default;
+  std::unique_ptr<runloop::QueueThread> thread_;
+  std::unique_ptr<Session> session_;
+};
+
+}  // namespace pellory::link

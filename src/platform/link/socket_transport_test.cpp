@@ -1,0 +1,179 @@
+#include "platform/link/socket_transport.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <future>
+
+#include "platform/link/frame_reader.h"
+#include "platform/link/recording_delegate.h"
+
+namespace pellory::link {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(FrameReader, CutsFramesWhateverTheChunksAndStopsAtAnOversizedHeader) {
+  const std::string stream = encodeFrame("one") + encodeFrame("") + encodeFrame("three");
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{5}, stream.size()}) {
+    FrameReader reader(16);
+    std::vector<std::string> frames;
+    for (std::size_t at = 0; at < stream.size(); at += chunk) {
+      EXPECT_TRUE(reader.feed(std::string_view(stream).substr(at, chunk)));
+      while (auto frame = reader.next()) frames.push_back(*frame);
+    }
+    EXPECT_EQ(frames, (std::vector<std::string>{"one", "", "three"})) << chunk;
+    EXPECT_FALSE(reader.midFrame());
+  }
+  FrameReader reader(16);
+  EXPECT_FALSE(reader.feed(encodeFrame("small") + std::string("\x7f\xff\xff\xff", 4) + "body"));
+  EXPECT_TRUE(reader.overLimit());
+  EXPECT_EQ(reader.next(), std::nullopt) << "nothing after an oversized header is handed out";
+}
+
+struct SocketFixture : ::testing::Test {
+  std::filesystem::path dataDir = std::filesystem::path(::testing::TempDir()) / "socket-link" /
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  RecordingDelegate phoneLog, watchLog;
+
+  SocketFixture() {
+    std::filesystem::remove_all(dataDir);
+    std::filesystem::create_directories(dataDir);
+    phoneLog.answer = [](const Dictionary& m) { return Dictionary{{"echo", m.at("n")}}; };
+  }
+
+  // Opens one side and waits for its activation (and, with `connected`, for the peer to be reachable).
+  std::unique_ptr<SocketLink> open(Role role, RecordingDelegate& log, SocketOptions options = {},
+                                   bool connected = false) {
+    auto link = SocketLink::open(role, dataDir, std::move(options));
+    EXPECT_TRUE(link.ok()) << link.error().message;
+    const auto before = log.lines();
+    (*link)->session().setDelegate(&log);
+    (*link)->session().activate();
+    EXPECT_TRUE(log.waitFor("activated 2", std::count(before.begin(), before.end(), "activated 2") + 1));
+    // Each connection is one reachability change on and, later, one off: an odd count means connected.
+    const long changes = std::count(before.begin(), before.end(), "reachability");
+    if (connected) {
+      EXPECT_TRUE(log.waitFor("reachability", changes + 1));
+    }
+    return std::move(*link);
+  }
+
+  // A message with a reply that comes back: everything sent before it has been handled by the phone.
+  void roundTrip(SocketLink& watch, int n) {
+    std::promise<std::string> answered;
+    watch.session().sendMessage(
+        {{"n", n}}, [&](const Dictionary& reply) { answered.set_value(describe(reply)); },
+        [&](const LinkError& error) { answered.set_value(describe(error)); });
+    auto future = answered.get_future();
+    ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(future.get(), "{\"echo\": " + std::to_string(n) + "}");
+  }
+};
+
+TEST_F(SocketFixture, MessagesKeepTheirOrderAndRepliesComeBack) {
+  auto phone = open(Role::phone, phoneLog);
+  auto watch = open(Role::watch, watchLog, {}, true);
+  for (int n = 1; n <= 50; ++n) watch->session().sendMessage({{"n", n}}, nullptr, nullptr);
+  watch->session().sendMessageData(Data{std::string(12'800, 'a')}, nullptr, nullptr);
+  roundTrip(*watch, 51);
+  std::vector<std::string> expected;
+  for (int n = 1; n <= 50; ++n) expected.push_back("message {\"n\": " + std::to_string(n) + "}");
+  expected.push_back("data 12800");
+  expected.push_back("message+reply {\"n\": 51}");
+  auto lines = phoneLog.lines();
+  lines.erase(lines.begin(), lines.begin() + 2);  // activation and reachability
+  EXPECT_EQ(lines, expected);
+  struct stat info {};
+  ASSERT_EQ(::stat((dataDir / "link").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(SocketFixture, UserInfoQueuedWhileThePhoneIsAwayArrivesOnceAfterTheWatchRestarted) {
+  {
+    auto watch = open(Role::watch, watchLog);
+    EXPECT_FALSE(watch->session().transferUserInfo({{"action", "toggleTask"}, {"objectID", "T1"}}));
+    EXPECT_FALSE(watch->session().transferUserInfo({{"action", "toggleTask"}, {"objectID", "T2"}}));
+  }
+  auto phone = open(Role::phone, phoneLog);
+  for (int run = 0; run < 2; ++run) {
+    auto watch = open(Role::watch, watchLog, {}, true);
+    roundTrip(*watch, run);
+  }
+  auto lines = phoneLog.lines();
+  std::erase_if(lines, [](const std::string& line) { return line.rfind("userInfo", 0) != 0; });
+  EXPECT_EQ(lines, (std::vector<std::string>{"userInfo {\"action\": \"toggleTask\", \"objectID\": \"T1\"}",
+                                             "userInfo {\"action\": \"toggleTask\", \"objectID\": \"T2\"}"}));
+  auto watch = open(Role::watch, watchLog);
+  EXPECT_EQ(watch->session().outstandingUserInfoTransfers(), 0u);
+}
+
+TEST_F(SocketFixture, APeerOfAnotherUserIsRefused) {
+  std::promise<uid_t> asked;
+  std::once_flag once;
+  SocketOptions options;
+  options.acceptPeer = [&](const ucred& peer) {
+    std::call_once(once, [&] { asked.set_value(peer.uid); });
+    return false;  // as if the peer ran as someone else
+  };
+  auto phone = open(Role::phone, phoneLog, options);
+  auto watch = open(Role::watch, watchLog);
+  auto future = asked.get_future();
+  ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
+  EXPECT_EQ(future.get(), geteuid());
+  phone.reset();  // ends the phone's thread: no later connection can slip in
+  EXPECT_EQ(phoneLog.joined(), "activated 2\n") << "the phone never counted the watch as connected";
+}
+
+// Writes raw bytes to the phone's socket as a misbehaving client would, and reads until the phone hangs up.
+std::string sendRaw(const std::filesystem::path& socketPath, const std::string& bytes, bool thenClose) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return "no connection";
+  [[maybe_unused]] auto written = ::write(fd, bytes.data(), bytes.size());
+  if (thenClose) ::shutdown(fd, SHUT_WR);
+  timeval failsafe{20, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &failsafe, sizeof failsafe);
+  char buffer[256];
+  const ssize_t got = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  return got == 0 ? "closed" : got < 0 ? "timed out" : "answered";
+}
+
+TEST_F(SocketFixture, GarbageTruncatedAndOversizedFramesEndOnlyThatConnection) {
+  auto phone = open(Role::phone, phoneLog);
+  const auto socketPath = dataDir / "link" / "socket";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"garbage", encodeFrame("this is not a property list")},
+      {"not a dictionary",
+       encodeFrame(std::string("bplist00\x08\x08\x00\x00\x00\x00\x00\x00\x01\x01"
+                               "\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00"
+                               "\x00\x00\x00\x00\x00\x00\x00\x00\x09",
+                               41))},
+      {"oversized", std::string("\x7f\xff\xff\xff", 4) + std::string(1000, 'x')},
+      {"truncated", encodeFrame(std::string(100, 'x')).substr(0, 30)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    EXPECT_EQ(sendRaw(socketPath, bytes, name == "truncated"), "closed") << name;
+  }
+  auto watch = open(Role::watch, watchLog, {}, true);
+  roundTrip(*watch, 7);
+  EXPECT_TRUE(watch->session().isReachable());
+}
+
+TEST_F(SocketFixture, ALinkFolderThatIsASymbolicLinkIsRefused) {
+  std::filesystem::create_directories(dataDir / "elsewhere");
+  std::filesystem::create_directory_symlink(dataDir / "elsewhere", dataDir / "link");
+  auto link = SocketLink::open(Role::phone, dataDir);
+  ASSERT_FALSE(link.ok());
+  EXPECT_NE(link.error().message.find("is not a folder"), std::string::npos) << link.error().message;
+}
+
+}  // namespace
+}  // namespace pellory::link
