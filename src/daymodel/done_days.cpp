@@ -83,22 +83,50 @@ void sortPackedKeepingLast(std::vector<std::uint32_t>& entries) {
 
 std::optional<std::uint32_t> DoneDays::packedKeyNumber(std::string_view key) {
   if (key.size() != kPackedKeyLength || key[4] != '-' || key[7] != '-') return std::nullopt;
+  // Every key of a large snapshot comes through here: eight digits checked and combined without branches.
+  const auto digit = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(key[i])) - '0';
+  };
+  const std::uint32_t d[8] = {digit(0), digit(1), digit(2), digit(3), digit(5), digit(6), digit(8), digit(9)};
+  bool allDigits = true;
   std::uint32_t number = 0;
-  for (std::size_t i = 0; i < kPackedKeyLength; ++i) {
-    if (i == 4 || i == 7) continue;
-    const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(key[i]) - '0');
-    if (digit > 9) return std::nullopt;
-    number = number * 10 + digit;
+  for (const std::uint32_t value : d) {
+    allDigits &= value <= 9;
+    number = number * 10 + value;
   }
+  if (!allDigits) return std::nullopt;
   return number;
 }
 
 void DoneDays::Builder::add(std::string_view dayKey, bool done) {
-  if (const auto number = packedKeyNumber(dayKey)) {
-    packed_.push_back(packedEntry(*number, done));
+  addKey(dayKey);
+  setLastValue(done);
+}
+
+void DoneDays::Builder::addKey(std::string_view dayKey) {
+  const auto number = packedKeyNumber(dayKey);
+  lastIsText_ = !number;
+  if (number) {
+    packed_.push_back(packedEntry(*number, false));
   } else {
-    texts_.emplace_back(std::string(dayKey), done);
+    texts_.emplace_back(std::string(dayKey), false);
   }
+}
+
+void DoneDays::Builder::setLastValue(bool done) {
+  if (lastIsText_) {
+    texts_.back().second = done;
+  } else {
+    packed_.back() = packedEntry(keyNumberOf(packed_.back()), done);
+  }
+}
+
+std::optional<std::string> DoneDays::Builder::lastKey() const {
+  if (lastIsText_) return texts_.back().first;
+  if (packed_.empty()) return std::nullopt;
+  std::string key(kPackedKeyLength, '\0');
+  writePackedKey(keyNumberOf(packed_.back()), key.data());
+  return key;
 }
 
 DoneDays DoneDays::Builder::build() && {

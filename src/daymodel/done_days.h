@@ -21,11 +21,18 @@ class DoneDays {
   class Builder {
    public:
     void add(std::string_view dayKey, bool done);
+    // A streaming reader meets the key before its value: addKey enters the key (not done), setLastValue
+    // then gives it its value (it needs a key added before it), and lastKey names it for an error about
+    // its value (nothing before the first key).
+    void addKey(std::string_view dayKey);
+    void setLastValue(bool done);
+    std::optional<std::string> lastKey() const;
     DoneDays build() &&;
 
    private:
     std::vector<std::uint32_t> packed_;
     std::vector<std::pair<std::string, bool>> texts_;
+    bool lastIsText_ = false;
   };
 
   // The value stored under the key, or nothing when the key is absent.

@@ -200,7 +200,7 @@ struct Frame {
   std::uint32_t seen = 0;      // objects: the known members met so far
   long long index = -1;        // arrays: the element being read
   int depth = 0;               // skipped values: open containers
-  std::string key;             // the member name when it is data (day keys) or unknown
+  std::string key;             // the member name when it is unknown
 };
 
 class RecordHandler {
@@ -228,7 +228,7 @@ class RecordHandler {
     Frame& top = frames_.back();
     switch (top.kind) {
       case Kind::kDoneDays:
-        doneDays_.add(top.key, value);
+        doneDays_.setLastValue(value);
         break;
       case Kind::kSnapshot:
         snapshot_.needUpdateCoredata = value;
@@ -296,7 +296,7 @@ class RecordHandler {
     const std::string_view name(text, length);
     if (top.kind == Kind::kSkip) return true;
     if (top.kind == Kind::kDoneDays) {
-      top.key.assign(name);
+      doneDays_.addKey(name);
       return true;
     }
     top.field = fieldNamed(top.kind, name);
@@ -507,7 +507,8 @@ class RecordHandler {
           if (frame.index >= 0) appendIndexSegment(path, frame.index);
           break;
         case Kind::kDoneDays:
-          appendMemberSegment(path, frame.key, true);
+          // The day key just read is the builder's last; paths are built only for errors about it.
+          if (const auto key = doneDays_.lastKey()) appendMemberSegment(path, *key, true);
           break;
         default:
           if (frame.field == Field::kUnknown) {
