@@ -4,6 +4,7 @@
 #include "cli/command_line.h"
 #include "cli/day_command.h"
 #include "cli/demo_command.h"
+#include "cli/phone_commands.h"
 #include "cli/snapshot_commands.h"
 #include "cli/widget_commands.h"
 
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
   registerSnapshotCommands(app, output);
   registerDayCommand(app, output);
   registerWidgetCommands(app, output);
+  registerPhoneCommands(app, output);
   return runCommandLine(app, argc, argv, output);
 }
