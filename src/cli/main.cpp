@@ -5,6 +5,7 @@
 #include "cli/day_command.h"
 #include "cli/demo_command.h"
 #include "cli/snapshot_commands.h"
+#include "cli/watch_widget_commands.h"
 #include "cli/widget_commands.h"
 
 int main(int argc, char** argv) {
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
   registerSnapshotCommands(app, output);
   registerDayCommand(app, output);
   registerWidgetCommands(app, output);
+  registerWatchWidgetCommands(app, output);
   return runCommandLine(app, argc, argv, output);
 }
