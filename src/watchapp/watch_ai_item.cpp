@@ -18,8 +18,8 @@ using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 using std::chrono::microseconds;
 
 constexpr auto kReferenceDate = std::chrono::sys_days{std::chrono::year{2001} / 1 / 1};
-// Instants are kept in microseconds; seconds beyond this cannot be held.
-constexpr double kLargestSeconds = 9.2e12;
+// Whole numbers below this are written without a fraction; every such double is an exact integer.
+constexpr double kLargestExactInteger = 9007199254740992.0;
 
 const char* kindText(WatchAIItem::Kind kind) {
   return kind == WatchAIItem::Kind::task ? "task" : "habit";
@@ -75,11 +75,9 @@ Problem read(const Json& json, const std::string& path, std::int64_t& out) {
   return std::nullopt;
 }
 
-Problem read(const Json& json, const std::string& path, Instant& out) {
+Problem read(const Json& json, const std::string& path, ReferenceDate& out) {
   if (!json.IsNumber()) return mistyped(path, "number of seconds since 2001-01-01", json);
-  const double seconds = json.GetDouble();
-  if (!(std::fabs(seconds) < kLargestSeconds)) return Error{path + ": instant out of range"};
-  out = Instant(kReferenceDate) + microseconds(std::llround(seconds * 1e6));
+  out.secondsSince2001 = json.GetDouble();
   return std::nullopt;
 }
 
@@ -193,12 +191,13 @@ void writeString(Writer& writer, const std::string& text) {
   writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
 }
 
-void writeInstant(Writer& writer, Instant instant) {
-  const std::int64_t micros = (instant - Instant(kReferenceDate)).count();
-  if (micros % 1'000'000 == 0) {
-    writer.Int64(micros / 1'000'000);
+// RapidJSON writes the shortest text that reads back as the same double.
+void writeDate(Writer& writer, ReferenceDate date) {
+  const double seconds = date.secondsSince2001;
+  if (std::trunc(seconds) == seconds && std::fabs(seconds) < kLargestExactInteger) {
+    writer.Int64(static_cast<std::int64_t>(seconds));
   } else {
-    writer.Double(static_cast<double>(micros) / 1e6);
+    writer.Double(seconds);
   }
 }
 
@@ -208,8 +207,8 @@ void write(Writer& writer, const std::string& v) {
 void write(Writer& writer, std::int64_t v) {
   writer.Int64(v);
 }
-void write(Writer& writer, Instant v) {
-  writeInstant(writer, v);
+void write(Writer& writer, ReferenceDate v) {
+  writeDate(writer, v);
 }
 template <class T>
 void write(Writer& writer, const std::vector<T>& list) {
@@ -260,6 +259,11 @@ std::string encode(const T& value) {
 }
 
 }  // namespace
+
+Instant ReferenceDate::instant() const {
+  return Instant(kReferenceDate) +
+         microseconds(static_cast<std::int64_t>(std::llround(secondsSince2001 * 1e6)));
+}
 
 Result<WatchAIItem> decodeWatchAIItem(std::string_view json) {
   return decode<WatchAIItem>(json, "");
