@@ -12,5 +12,5 @@ for preset in default asan; do
 done
 
 echo "== fuzz: build" >&2
-bash scripts/build.sh fuzz
+bash scripts/build.sh fuzz pellory_fuzzers
 bash scripts/fuzz.sh 20

@@ -3,10 +3,19 @@
 #include <algorithm>
 
 namespace pellory {
+namespace {
+
+// Whether the item is done on the day of the key. A list operation formats its day's key once and asks
+// this for every item: the same key isDoneOn would format per item, at a fraction of the cost.
+bool isDoneOnKey(const WidgetSharable::CombinedGoal& item, std::string_view dayKey) {
+  if (const WidgetSharable::Task* task = item.task()) return task->isDone;
+  return item.goal()->doneDays.isDone(dayKey);
+}
+
+}  // namespace
 
 bool isDoneOn(const WidgetSharable::CombinedGoal& item, Instant instant, const DeviceCalendar& calendar) {
-  if (const WidgetSharable::Task* task = item.task()) return task->isDone;
-  return item.goal()->doneDays.isDone(calendar.dayKey(instant));
+  return item.isTask() ? item.task()->isDone : isDoneOnKey(item, calendar.dayKey(instant));
 }
 
 bool isDoneToday(const WidgetSharable::CombinedGoal& item, const DeviceCalendar& calendar) {
@@ -30,28 +39,31 @@ DayItems dayItems(Instant instant, const std::vector<WidgetSharable::Task>& task
 DayItems completedTodayItems(const std::vector<WidgetSharable::Task>& tasks,
                              const std::vector<WidgetSharable::Goal>& goals, const DeviceCalendar& calendar) {
   const Instant now = calendar.now();
+  const std::string key = calendar.dayKey(now);
   DayItems items = dayItems(now, tasks, goals, calendar);
-  std::erase_if(items,
-                [&](const WidgetSharable::CombinedGoal& item) { return !isDoneOn(item, now, calendar); });
+  std::erase_if(items, [&](const WidgetSharable::CombinedGoal& item) { return !isDoneOnKey(item, key); });
   return items;
 }
 
 DayItems arrangedForDisplay(DayItems items, Instant instant, const WidgetSharable::Settings& settings,
                             const DeviceCalendar& calendar) {
-  const auto done = [&](const WidgetSharable::CombinedGoal& item) {
-    return isDoneOn(item, instant, calendar);
-  };
+  const std::string key = calendar.dayKey(instant);
+  const auto done = [&](const WidgetSharable::CombinedGoal& item) { return isDoneOnKey(item, key); };
   if (settings.hideCompleted) std::erase_if(items, done);
-  if (settings.completedToBottom) std::stable_partition(items.begin(), items.end(), std::not_fn(done));
+  if (settings.completedToBottom) {
+    std::stable_partition(items.begin(), items.end(), [&](const auto& item) { return !done(item); });
+  }
   return items;
 }
 
 DayProgress todayProgress(const WidgetSharable& snapshot, const DeviceCalendar& calendar) {
-  // Both counts are taken at the same instant, so a midnight between them cannot make done exceed total.
+  // Both counts come from one reading of the clock: read twice, a midnight in between could count the
+  // done items of one day against the list of another, and done could exceed total.
   const Instant now = calendar.now();
+  const std::string key = calendar.dayKey(now);
   const DayItems today = dayItems(now, snapshot.tasks, snapshot.goals, calendar);
   const auto done = std::count_if(today.begin(), today.end(), [&](const WidgetSharable::CombinedGoal& item) {
-    return isDoneOn(item, now, calendar);
+    return isDoneOnKey(item, key);
   });
   return {static_cast<int>(done), static_cast<int>(today.size())};
 }

@@ -8,39 +8,16 @@
 namespace pellory {
 namespace {
 
-constexpr std::size_t kPackedKeyLength = 10;  // "yyyy-MM-dd"
-
-// The key number of a key of the usual shape, or nothing for any other key.
-std::optional<std::uint32_t> packedKeyNumber(std::string_view key) {
-  if (key.size() != kPackedKeyLength || key[4] != '-' || key[7] != '-') return std::nullopt;
-  std::uint32_t number = 0;
-  for (std::size_t i = 0; i < kPackedKeyLength; ++i) {
-    if (i == 4 || i == 7) continue;
-    const char c = key[i];
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + static_cast<std::uint32_t>(c - '0');
-  }
-  return number;
-}
-
-std::array<char, kPackedKeyLength> unpackedKey(std::uint32_t number) {
-  std::array<char, kPackedKeyLength> key{};
-  for (std::size_t i = kPackedKeyLength; i-- > 0;) {
-    if (i == 4 || i == 7) {
-      key[i] = '-';
-      continue;
-    }
-    key[i] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  }
-  return key;
-}
+using TextEntry = std::pair<std::string, bool>;
 
 std::uint32_t keyNumberOf(std::uint32_t entry) {
   return entry >> 1;
 }
 std::uint32_t packedEntry(std::uint32_t keyNumber, bool done) {
   return (keyNumber << 1) | (done ? 1u : 0u);
+}
+std::string_view keyOf(const TextEntry& entry) {
+  return entry.first;
 }
 
 template <class Entries>
@@ -53,51 +30,113 @@ auto packedLowerBound(Entries& entries, std::uint32_t keyNumber) {
 template <class Entries>
 auto textLowerBound(Entries& entries, std::string_view key) {
   return std::lower_bound(entries.begin(), entries.end(), key,
-                          [](const auto& entry, std::string_view text) { return entry.first < text; });
+                          [](const TextEntry& entry, std::string_view text) { return keyOf(entry) < text; });
 }
 
-// Sorts by key, keeping for each key the entry that came last (a stable sort keeps arrival order among
-// equal keys, then the last of each run survives).
+// Sorts by key and keeps, of each key, the entry that came last: the stable sort keeps arrival order among
+// equal keys, then the last of each run survives. Input already in order skips the sort.
 template <class Entry, class KeyOf>
 void sortKeepingLast(std::vector<Entry>& entries, KeyOf keyOf) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [&](const Entry& a, const Entry& b) { return keyOf(a) < keyOf(b); });
+  const auto before = [&](const Entry& a, const Entry& b) { return keyOf(a) < keyOf(b); };
+  const auto notBefore = [&](const Entry& a, const Entry& b) { return !before(a, b); };
+  if (std::adjacent_find(entries.begin(), entries.end(), notBefore) == entries.end()) return;
+  std::stable_sort(entries.begin(), entries.end(), before);
   auto out = entries.begin();
   for (auto it = entries.begin(); it != entries.end(); ++it) {
     const auto next = std::next(it);
-    if (next != entries.end() && !(keyOf(*it) < keyOf(*next))) continue;
+    if (next != entries.end() && !before(*it, *next)) continue;
     if (out != it) *out = std::move(*it);
     ++out;
   }
   entries.erase(out, entries.end());
-  entries.shrink_to_fit();
+}
+
+// Packed entries arrive in any order (the phone writes maps in hash order). A least-significant-digit radix
+// sort on the 27 key bits, nine at a time, is stable, so the last of each run of equal keys is the one
+// that came last; for a goal's thousand entries it is several times quicker than a comparison sort.
+void sortPackedKeepingLast(std::vector<std::uint32_t>& entries) {
+  const auto before = [](std::uint32_t a, std::uint32_t b) { return keyNumberOf(a) < keyNumberOf(b); };
+  if (std::adjacent_find(entries.begin(), entries.end(), [&](auto a, auto b) { return !before(a, b); }) ==
+      entries.end()) {
+    return;
+  }
+  constexpr unsigned kDigitBits = 9, kBuckets = 1u << kDigitBits;
+  std::vector<std::uint32_t> buffer(entries.size());
+  for (unsigned shift = 1; shift < 28; shift += kDigitBits) {
+    std::array<std::uint32_t, kBuckets + 1> starts{};
+    for (const std::uint32_t entry : entries) ++starts[((entry >> shift) & (kBuckets - 1)) + 1];
+    for (unsigned bucket = 1; bucket <= kBuckets; ++bucket) starts[bucket] += starts[bucket - 1];
+    for (const std::uint32_t entry : entries) buffer[starts[(entry >> shift) & (kBuckets - 1)]++] = entry;
+    entries.swap(buffer);
+  }
+  // Of each run of equal keys keep the last.
+  auto out = entries.begin();
+  for (auto it = entries.begin(); it != entries.end(); ++it) {
+    const auto next = std::next(it);
+    if (next != entries.end() && keyNumberOf(*next) == keyNumberOf(*it)) continue;
+    *out++ = *it;
+  }
+  entries.erase(out, entries.end());
 }
 
 }  // namespace
 
-void DoneDays::Builder::add(std::string_view dayKey, bool done) {
-  if (const auto number = packedKeyNumber(dayKey)) {
-    packed_.push_back(packedEntry(*number, done));
-  } else {
-    texts_.emplace_back(std::string(dayKey), done);
+std::optional<std::uint32_t> DoneDays::packedKeyNumber(std::string_view key) {
+  if (key.size() != kPackedKeyLength || key[4] != '-' || key[7] != '-') return std::nullopt;
+  // Every key of a large snapshot comes through here: eight digits checked and combined without branches.
+  const auto digit = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(key[i])) - '0';
+  };
+  const std::uint32_t d[8] = {digit(0), digit(1), digit(2), digit(3), digit(5), digit(6), digit(8), digit(9)};
+  bool allDigits = true;
+  std::uint32_t number = 0;
+  for (const std::uint32_t value : d) {
+    allDigits &= value <= 9;
+    number = number * 10 + value;
   }
+  if (!allDigits) return std::nullopt;
+  return number;
+}
+
+void DoneDays::Builder::add(std::string_view dayKey, bool done) {
+  addKey(dayKey);
+  setLastValue(done);
+}
+
+void DoneDays::Builder::addKey(std::string_view dayKey) {
+  const auto number = packedKeyNumber(dayKey);
+  lastIsText_ = !number;
+  if (number) {
+    packed_.push_back(packedEntry(*number, false));
+  } else {
+    texts_.emplace_back(std::string(dayKey), false);
+  }
+}
+
+void DoneDays::Builder::setLastValue(bool done) {
+  if (lastIsText_) {
+    texts_.back().second = done;
+  } else {
+    packed_.back() = packedEntry(keyNumberOf(packed_.back()), done);
+  }
+}
+
+std::optional<std::string> DoneDays::Builder::lastKey() const {
+  if (lastIsText_) return texts_.back().first;
+  if (packed_.empty()) return std::nullopt;
+  std::string key(kPackedKeyLength, '\0');
+  writePackedKey(keyNumberOf(packed_.back()), key.data());
+  return key;
 }
 
 DoneDays DoneDays::Builder::build() && {
   DoneDays days;
   days.packed_ = std::move(packed_);
   days.texts_ = std::move(texts_);
-  // Keys usually arrive already sorted; checking first skips the sort.
-  if (!std::is_sorted(days.packed_.begin(), days.packed_.end()) ||
-      std::adjacent_find(days.packed_.begin(), days.packed_.end(), [](std::uint32_t a, std::uint32_t b) {
-        return keyNumberOf(a) == keyNumberOf(b);
-      }) != days.packed_.end()) {
-    sortKeepingLast(days.packed_, keyNumberOf);
-  } else {
-    days.packed_.shrink_to_fit();
-  }
-  sortKeepingLast(days.texts_,
-                  [](const std::pair<std::string, bool>& entry) -> std::string_view { return entry.first; });
+  sortPackedKeepingLast(days.packed_);
+  sortKeepingLast(days.texts_, [](const TextEntry& entry) { return keyOf(entry); });
+  days.packed_.shrink_to_fit();
+  days.texts_.shrink_to_fit();
   return days;
 }
 
@@ -128,14 +167,6 @@ void DoneDays::set(std::string_view dayKey, bool done) {
   } else {
     texts_.emplace(it, std::string(dayKey), done);
   }
-}
-
-void DoneDays::forEach(const std::function<void(std::string_view dayKey, bool done)>& visit) const {
-  for (const std::uint32_t entry : packed_) {
-    const auto key = unpackedKey(keyNumberOf(entry));
-    visit(std::string_view(key.data(), key.size()), (entry & 1u) != 0);
-  }
-  for (const auto& [key, done] : texts_) visit(key, done);
 }
 
 std::size_t DoneDays::hash() const noexcept {

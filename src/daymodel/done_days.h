@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,11 +21,18 @@ class DoneDays {
   class Builder {
    public:
     void add(std::string_view dayKey, bool done);
+    // A streaming reader meets the key before its value: addKey enters the key (not done), setLastValue
+    // then gives it its value (it needs a key added before it), and lastKey names it for an error about
+    // its value (nothing before the first key).
+    void addKey(std::string_view dayKey);
+    void setLastValue(bool done);
+    std::optional<std::string> lastKey() const;
     DoneDays build() &&;
 
    private:
     std::vector<std::uint32_t> packed_;
     std::vector<std::pair<std::string, bool>> texts_;
+    bool lastIsText_ = false;
   };
 
   // The value stored under the key, or nothing when the key is absent.
@@ -37,13 +43,43 @@ class DoneDays {
   void set(std::string_view dayKey, bool done);
   std::size_t size() const { return packed_.size() + texts_.size(); }
   bool empty() const { return size() == 0; }
-  // Calls visit for every entry, in an unspecified but stable order.
-  void forEach(const std::function<void(std::string_view dayKey, bool done)>& visit) const;
+  // Calls visit(std::string_view dayKey, bool done) for every entry, in an unspecified but stable order.
+  template <class Visit>
+  void forEach(Visit&& visit) const {
+    for (const std::uint32_t entry : packed_) {
+      char key[kPackedKeyLength];
+      writePackedKey(entry >> 1, key);
+      visit(std::string_view(key, kPackedKeyLength), (entry & 1u) != 0);
+    }
+    for (const auto& [key, done] : texts_) visit(std::string_view(key), done);
+  }
 
   bool operator==(const DoneDays& other) const = default;
   std::size_t hash() const noexcept;
 
  private:
+  static constexpr std::size_t kPackedKeyLength = 10;  // "yyyy-MM-dd"
+  // The key number of a key of the usual shape, or nothing for any other key.
+  static std::optional<std::uint32_t> packedKeyNumber(std::string_view key);
+  // Writes the key of a key number: yyyy, MM and dd with the hyphens between, two digits at a time.
+  static void writePackedKey(std::uint32_t number, char* key) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    const auto pair = [](std::uint32_t twoDigits, char* out) {
+      out[0] = kPairs[2 * twoDigits];
+      out[1] = kPairs[2 * twoDigits + 1];
+    };
+    const std::uint32_t year = number / 10000, monthDay = number % 10000;
+    pair(year / 100, key);
+    pair(year % 100, key + 2);
+    key[4] = '-';
+    pair(monthDay / 100, key + 5);
+    key[7] = '-';
+    pair(monthDay % 100, key + 8);
+  }
+
   // Packed entries: (key number << 1) | done, sorted by key number, where the key number of "yyyy-MM-dd"
   // is the decimal number yyyyMMdd (below 2^27); the text keys sorted by text. Each key appears once.
   std::vector<std::uint32_t> packed_;

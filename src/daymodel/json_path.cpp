@@ -1,6 +1,6 @@
 #include "daymodel/json_path.h"
 
-#include <cstdio>
+#include "daymodel/json_string.h"
 
 namespace pellory {
 namespace {
@@ -14,29 +14,12 @@ bool isIdentifier(std::string_view name) {
   return !(name[0] >= '0' && name[0] <= '9');
 }
 
-void appendQuoted(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
-
 }  // namespace
 
 void appendMemberSegment(std::string& path, std::string_view name, bool bracketed) {
   if (bracketed || !isIdentifier(name)) {
     path += '[';
-    appendQuoted(path, name);
+    appendJsonString(path, name);
     path += ']';
     return;
   }

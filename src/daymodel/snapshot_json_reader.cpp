@@ -1,5 +1,5 @@
 // Reading snapshots and list items: RapidJSON's SAX reader feeds one handler that builds the records as the
-// events arrive, with no document tree in between. Strings are checked as UTF-8, and the iterative parser
+// events arrive, with no document tree in between. The text is checked as UTF-8, and the iterative parser
 // keeps nesting depth off the call stack, so no input can overflow it.
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
@@ -13,6 +13,7 @@
 
 #include "daymodel/json_path.h"
 #include "daymodel/snapshot_json.h"
+#include "daymodel/utf8_text.h"
 
 namespace pellory {
 namespace {
@@ -199,7 +200,7 @@ struct Frame {
   std::uint32_t seen = 0;      // objects: the known members met so far
   long long index = -1;        // arrays: the element being read
   int depth = 0;               // skipped values: open containers
-  std::string key;             // the member name when it is data (day keys) or unknown
+  std::string key;             // the member name when it is unknown
 };
 
 class RecordHandler {
@@ -227,7 +228,7 @@ class RecordHandler {
     Frame& top = frames_.back();
     switch (top.kind) {
       case Kind::kDoneDays:
-        doneDays_.add(top.key, value);
+        doneDays_.setLastValue(value);
         break;
       case Kind::kSnapshot:
         snapshot_.needUpdateCoredata = value;
@@ -295,7 +296,7 @@ class RecordHandler {
     const std::string_view name(text, length);
     if (top.kind == Kind::kSkip) return true;
     if (top.kind == Kind::kDoneDays) {
-      top.key.assign(name);
+      doneDays_.addKey(name);
       return true;
     }
     top.field = fieldNamed(top.kind, name);
@@ -506,7 +507,8 @@ class RecordHandler {
           if (frame.index >= 0) appendIndexSegment(path, frame.index);
           break;
         case Kind::kDoneDays:
-          appendMemberSegment(path, frame.key, true);
+          // The day key just read is the builder's last; paths are built only for errors about it.
+          if (const auto key = doneDays_.lastKey()) appendMemberSegment(path, *key, true);
           break;
         default:
           if (frame.field == Field::kUnknown) {
@@ -532,11 +534,15 @@ class RecordHandler {
 };
 
 // Runs the reader over the whole text; the error names the path and the reason.
-std::optional<Error> parse(std::string_view json, RecordHandler& handler) {
-  constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
+template <unsigned kFlags>
+std::optional<Error> parseWith(std::string_view json, RecordHandler& handler) {
   rapidjson::MemoryStream bytes(json.data(), json.size());
   rapidjson::Reader reader;
-  const rapidjson::ParseResult result = reader.Parse<kFlags>(bytes, handler);
+  rapidjson::ParseResult result = reader.Parse<kFlags | rapidjson::kParseIterativeFlag>(bytes, handler);
+  // The reader takes a NUL byte for the end of the text; whatever follows one is refused here.
+  if (!result.IsError() && bytes.Tell() != json.size()) {
+    result.Set(rapidjson::kParseErrorDocumentRootNotSingular, bytes.Tell());
+  }
   if (!result.IsError()) return std::nullopt;
   if (handler.error()) return Error{*handler.error()};
   std::string reason = std::string("invalid JSON at offset ") + std::to_string(result.Offset()) + ": " +
@@ -545,12 +551,22 @@ std::optional<Error> parse(std::string_view json, RecordHandler& handler) {
   return Error{path.empty() ? std::move(reason) : std::move(path) + ": " + reason};
 }
 
+// Checking the whole text as UTF-8 up front, with an ASCII fast path, is several times quicker than the
+// reader's check character by character. Text that fails is read again with the reader's check, which
+// finds the string at fault and names its path.
+std::optional<Error> parse(std::string_view json, Slot root, std::optional<RecordHandler>& handler) {
+  handler.emplace(root);
+  if (isWellFormedUtf8(json)) return parseWith<rapidjson::kParseNoFlags>(json, *handler);
+  handler.emplace(root);
+  return parseWith<rapidjson::kParseValidateEncodingFlag>(json, *handler);
+}
+
 }  // namespace
 
 Result<WidgetSharable> decodeWidgetSharable(std::string_view json) {
-  RecordHandler handler(Slot::kSnapshot);
-  if (auto error = parse(json, handler)) return *std::move(error);
-  return std::move(handler.snapshot());
+  std::optional<RecordHandler> handler;
+  if (auto error = parse(json, Slot::kSnapshot, handler)) return *std::move(error);
+  return std::move(handler->snapshot());
 }
 
 WidgetSharable decodeWidgetSharableOrEmpty(std::string_view json) {
@@ -559,9 +575,9 @@ WidgetSharable decodeWidgetSharableOrEmpty(std::string_view json) {
 }
 
 Result<WidgetSharable::CombinedGoal> decodeCombinedGoal(std::string_view json) {
-  RecordHandler handler(Slot::kCombinedGoal);
-  if (auto error = parse(json, handler)) return *std::move(error);
-  return std::move(handler).combinedGoal();
+  std::optional<RecordHandler> handler;
+  if (auto error = parse(json, Slot::kCombinedGoal, handler)) return *std::move(error);
+  return std::move(*handler).combinedGoal();
 }
 
 }  // namespace pellory

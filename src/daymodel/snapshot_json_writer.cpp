@@ -1,6 +1,10 @@
 // Writing snapshots and list items with RapidJSON's Writer, straight into the result string.
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <cstring>
+
+#include "daymodel/json_string.h"
 #include "daymodel/snapshot_json.h"
 #include "daymodel/utf8_text.h"
 
@@ -20,6 +24,24 @@ class StringSink {
     if (used_ + count > text_.size()) text_.resize(std::max(text_.size() * 2, used_ + count));
   }
   void putUnsafe(char c) { text_[used_++] = c; }
+  // `,"key":true` (without the comma for the first member); key must be escaped already.
+  void appendMember(bool first, std::string_view key, bool done) {
+    const std::string_view value = done ? "\":true" : "\":false";
+    reserve(key.size() + value.size() + 2);
+    char* out = text_.data() + used_;
+    if (!first) *out++ = ',';
+    *out++ = '"';
+    std::memcpy(out, key.data(), key.size());
+    out += key.size();
+    std::memcpy(out, value.data(), value.size());
+    out += value.size();
+    used_ = static_cast<std::size_t>(out - text_.data());
+  }
+  void append(std::string_view bytes) {
+    reserve(bytes.size());
+    std::memcpy(text_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
   void Put(char c) {
     reserve(1);
     putUnsafe(c);
@@ -76,6 +98,37 @@ void writeBooleanMember(Writer& writer, std::string_view key, bool value) {
   writer.Bool(value);
 }
 
+// Plain keys (the usual day keys) need neither escapes nor a UTF-8 check.
+bool isPlainAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+  });
+}
+
+// A goal's history is most of a snapshot: hundreds of thousands of short members. Each is written with one
+// copy of its few pieces, where one Writer call per key and per value would copy them byte by byte. The
+// Writer writes straight to the sink and keeps no buffer, so after it has written the member's separator
+// (an empty raw value) the object can follow.
+void writeDoneDays(Writer& writer, StringSink& sink, const DoneDays& doneDays) {
+  writer.RawValue("", 0, rapidjson::kObjectType);
+  sink.append("{");
+  bool first = true;
+  std::string escaped;
+  doneDays.forEach([&](std::string_view dayKey, bool done) {
+    if (isPlainAscii(dayKey)) {
+      sink.appendMember(first, dayKey, done);
+    } else {
+      escaped.clear();
+      appendJsonString(escaped,
+                       isWellFormedUtf8(dayKey) ? std::string(dayKey) : withReplacementCharacters(dayKey));
+      sink.appendMember(first, std::string_view(escaped).substr(1, escaped.size() - 2), done);
+    }
+    first = false;
+  });
+  sink.append("}");
+}
+
 void writeTask(Writer& writer, const Task& task) {
   writer.StartObject();
   writeMember(writer, "title", task.title);
@@ -86,17 +139,12 @@ void writeTask(Writer& writer, const Task& task) {
   writer.EndObject();
 }
 
-void writeGoal(Writer& writer, const Goal& goal) {
+void writeGoal(Writer& writer, StringSink& sink, const Goal& goal) {
   writer.StartObject();
   writeMember(writer, "title", goal.title);
   writeMember(writer, "color", goal.color);
   writeKey(writer, "doneDays");
-  writer.StartObject();
-  goal.doneDays.forEach([&writer](std::string_view dayKey, bool done) {
-    writeKey(writer, dayKey);
-    writer.Bool(done);
-  });
-  writer.EndObject();
+  writeDoneDays(writer, sink, goal.doneDays);
   writeMember(writer, "objectIDString", goal.objectIDString);
   if (goal.activeDays) {
     writeKey(writer, "activeDays");
@@ -132,7 +180,7 @@ std::string encodeWidgetSharable(const WidgetSharable& snapshot) {
   writer.EndArray();
   writeKey(writer, "goals");
   writer.StartArray();
-  for (const Goal& goal : snapshot.goals) writeGoal(writer, goal);
+  for (const Goal& goal : snapshot.goals) writeGoal(writer, sink, goal);
   writer.EndArray();
   writeBooleanMember(writer, "needUpdateCoredata", snapshot.needUpdateCoredata);
   writeKey(writer, "settings");
@@ -154,7 +202,7 @@ std::string encodeCombinedGoal(const WidgetSharable::CombinedGoal& item) {
   if (item.isTask()) {
     writeTask(writer, *item.task());
   } else {
-    writeGoal(writer, *item.goal());
+    writeGoal(writer, sink, *item.goal());
   }
   writer.EndObject();
   writer.EndObject();

@@ -1,6 +1,7 @@
 #include "daymodel/utf8_text.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace pellory {
 namespace {
@@ -36,6 +37,15 @@ std::size_t sequenceLength(std::string_view text) {
 
 bool isWellFormedUtf8(std::string_view text) {
   while (!text.empty()) {
+    // Most text is ASCII: step over it eight bytes at a time.
+    std::uint64_t word;
+    if (text.size() >= sizeof word) {
+      std::memcpy(&word, text.data(), sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        text.remove_prefix(sizeof word);
+        continue;
+      }
+    }
     const std::size_t length = sequenceLength(text);
     if (length == 0) return false;
     text.remove_prefix(length);

@@ -91,6 +91,13 @@ CalendarSettings CalendarSettings::fromEnvironment() {
   return resolved({});
 }
 
+bool CalendarSettings::isKnownTimeZone(const std::string& timeZone) {
+  const std::unique_ptr<icu::TimeZone> zone(
+      icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
+  icu::UnicodeString id;
+  return zone->getID(id) != icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID, -1, US_INV);
+}
+
 DeviceCalendar::DeviceCalendar(CalendarSettings settings, std::shared_ptr<const WallClock> clock)
     : settings_(resolved(std::move(settings))), clock_(std::move(clock)) {}
 

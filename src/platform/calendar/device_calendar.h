@@ -19,6 +19,8 @@ struct CalendarSettings {
 
   // The settings of the process environment, resolved to concrete identifiers.
   static CalendarSettings fromEnvironment();
+  // Whether the time zone database knows the identifier (an unknown one would silently act as UTC).
+  static bool isKnownTimeZone(const std::string& timeZone);
   bool operator==(const CalendarSettings&) const = default;
 };
 

@@ -147,6 +147,15 @@ TEST(CalendarSettings, FromEnvironmentResolvesZoneLocaleAndCalendar) {
   }
 }
 
+TEST(CalendarSettings, KnowsTimeZonesOfTheDatabaseOnly) {
+  for (const char* zone : {"UTC", "Europe/Berlin", "America/Argentina/Buenos_Aires", "EST5EDT", "GMT+3"}) {
+    EXPECT_TRUE(CalendarSettings::isKnownTimeZone(zone)) << zone;
+  }
+  for (const char* zone : {"", "Mars/Olympus_Mons", "Europe/berlin ", "Etc/Unknown"}) {
+    EXPECT_FALSE(CalendarSettings::isKnownTimeZone(zone)) << zone;
+  }
+}
+
 TEST(CalendarSettings, EmptyMembersAreFilledFromTheEnvironment) {
   apply({"Asia/Bangkok", nullptr, nullptr, "th_TH.UTF-8"});
   const DeviceCalendar calendar({"", "", ""}, std::make_shared<FixedWallClock>(utc(2025, 3, 5, 12)));

@@ -10,7 +10,7 @@ struct FamilyFacts {
 };
 
 // Sizes of the 430×932 (and 428×926) screens, the largest phone class the platform documents.
-constexpr std::array<FamilyFacts, 7> kFamilies = {{
+constexpr std::array<FamilyFacts, 8> kFamilies = {{
     {WidgetFamily::systemSmall, "systemSmall", {170, 170}},
     {WidgetFamily::systemMedium, "systemMedium", {364, 170}},
     {WidgetFamily::systemLarge, "systemLarge", {364, 382}},
@@ -18,6 +18,7 @@ constexpr std::array<FamilyFacts, 7> kFamilies = {{
     {WidgetFamily::accessoryCircular, "accessoryCircular", {76, 76}},
     {WidgetFamily::accessoryRectangular, "accessoryRectangular", {172, 76}},
     {WidgetFamily::accessoryInline, "accessoryInline", {257, 26}},
+    {WidgetFamily::accessoryCorner, "accessoryCorner", {0, 0}},
 }};
 
 const FamilyFacts& factsOf(WidgetFamily family) {

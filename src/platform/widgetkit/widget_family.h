@@ -15,12 +15,13 @@ enum class WidgetFamily {
   accessoryCircular,
   accessoryRectangular,
   accessoryInline,
+  accessoryCorner,  // a watch face's corners only
 };
 
-inline constexpr std::array<WidgetFamily, 7> kAllWidgetFamilies = {
+inline constexpr std::array<WidgetFamily, 8> kAllWidgetFamilies = {
     WidgetFamily::systemSmall,      WidgetFamily::systemMedium,      WidgetFamily::systemLarge,
     WidgetFamily::systemExtraLarge, WidgetFamily::accessoryCircular, WidgetFamily::accessoryRectangular,
-    WidgetFamily::accessoryInline,
+    WidgetFamily::accessoryInline,  WidgetFamily::accessoryCorner,
 };
 
 // The family's name as the platform spells it ("systemSmall", "accessoryCircular", …).
@@ -36,7 +37,7 @@ struct Size {
 };
 
 // The family's size on the documented phone class, the 430-point-wide screen (430×932). Phones do not
-// offer systemExtraLarge; its size there is zero.
+// offer systemExtraLarge or accessoryCorner; their size there is zero.
 Size phoneDisplaySize(WidgetFamily family);
 
 }  // namespace pellory::widgetkit

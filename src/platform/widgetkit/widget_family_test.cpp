@@ -25,7 +25,7 @@ TEST(WidgetFamily, PhoneSizesAreThoseOfTheLargestPhoneClass) {
       {WidgetFamily::systemSmall, {170, 170}},         {WidgetFamily::systemMedium, {364, 170}},
       {WidgetFamily::systemLarge, {364, 382}},         {WidgetFamily::accessoryCircular, {76, 76}},
       {WidgetFamily::accessoryRectangular, {172, 76}}, {WidgetFamily::accessoryInline, {257, 26}},
-      {WidgetFamily::systemExtraLarge, {0, 0}},
+      {WidgetFamily::systemExtraLarge, {0, 0}},        {WidgetFamily::accessoryCorner, {0, 0}},
   };
   for (const auto& [family, size] : cases) {
     EXPECT_EQ(TimelineProviderContext::onPhone(family, false).displaySize, size) << widgetFamilyName(family);

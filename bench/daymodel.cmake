@@ -1,0 +1,20 @@
+# The large snapshot generator, for every benchmark that needs a heavy user's snapshot.
+add_library(pellory_bench_snapshot STATIC ${CMAKE_CURRENT_LIST_DIR}/large_snapshot.cpp)
+target_include_directories(pellory_bench_snapshot PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(pellory_bench_snapshot PUBLIC pellory_daymodel)
+pellory_target_options(pellory_bench_snapshot)
+
+# The nlohmann-json baseline codec the day model's codec is measured against.
+add_library(pellory_bench_nlohmann_codec STATIC ${CMAKE_CURRENT_LIST_DIR}/nlohmann_snapshot_codec.cpp)
+target_include_directories(pellory_bench_nlohmann_codec PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(pellory_bench_nlohmann_codec PUBLIC pellory_daymodel PRIVATE nlohmann_json::nlohmann_json)
+pellory_target_options(pellory_bench_nlohmann_codec)
+
+pellory_benchmark(daymodel_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/daymodel_bench.cpp
+  DEPS pellory_bench_snapshot pellory_bench_nlohmann_codec)
+
+# Not a Google Benchmark: one process whose peak resident memory is the figure (getrusage).
+add_executable(snapshot_peak_rss ${CMAKE_CURRENT_LIST_DIR}/snapshot_peak_rss.cpp)
+target_link_libraries(snapshot_peak_rss PRIVATE pellory_bench_snapshot pellory_bench_nlohmann_codec)
+pellory_target_options(snapshot_peak_rss)

@@ -1,0 +1,91 @@
+// Decoding and encoding the large snapshot with the day model's codec and with the nlohmann-json baseline,
+// in the same run, and building a day list from it.
+#include <benchmark/benchmark.h>
+
+#include "daymodel/day_list.h"
+#include "daymodel/snapshot_json.h"
+#include "large_snapshot.h"
+#include "nlohmann_snapshot_codec.h"
+#include "platform/calendar/fixed_wall_clock.h"
+
+namespace pellory::bench {
+namespace {
+
+const std::string& largeJson() {
+  static const std::string json = largeSnapshotJson();
+  return json;
+}
+
+const WidgetSharable& largeRecords() {
+  static const WidgetSharable snapshot = largeSnapshot();
+  return snapshot;
+}
+
+template <class Decode>
+void runDecode(benchmark::State& state, Decode decode) {
+  const std::string& json = largeJson();
+  for (auto _ : state) {
+    auto decoded = decode(json);
+    if (!decoded.ok()) state.SkipWithError(decoded.error().message.c_str());
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+}
+
+template <class Encode>
+void runEncode(benchmark::State& state, Encode encode) {
+  const WidgetSharable& snapshot = largeRecords();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string json = encode(snapshot);
+    bytes = json.size();
+    benchmark::DoNotOptimize(json);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void BM_DecodeSnapshot_RapidJsonSax(benchmark::State& state) {
+  runDecode(state, decodeWidgetSharable);
+}
+void BM_DecodeSnapshot_NlohmannDom(benchmark::State& state) {
+  runDecode(state, decodeWithNlohmann);
+}
+void BM_EncodeSnapshot_RapidJsonWriter(benchmark::State& state) {
+  runEncode(state, encodeWidgetSharable);
+}
+void BM_EncodeSnapshot_NlohmannDump(benchmark::State& state) {
+  runEncode(state, encodeWithNlohmann);
+}
+
+void BM_DayItems(benchmark::State& state) {
+  const WidgetSharable& snapshot = largeRecords();
+  using namespace std::chrono;
+  const Instant now{sys_days{2025y / March / 5} + 12h};
+  const DeviceCalendar calendar({"Europe/Berlin", "de_DE", "gregorian"},
+                                std::make_shared<FixedWallClock>(now));
+  for (auto _ : state) {
+    DayItems items = dayItems(now, snapshot.tasks, snapshot.goals, calendar);
+    benchmark::DoNotOptimize(items);
+  }
+}
+
+void BM_TodayProgress(benchmark::State& state) {
+  const WidgetSharable& snapshot = largeRecords();
+  using namespace std::chrono;
+  const Instant now{sys_days{2025y / March / 5} + 12h};
+  const DeviceCalendar calendar({"Europe/Berlin", "de_DE", "gregorian"},
+                                std::make_shared<FixedWallClock>(now));
+  for (auto _ : state) benchmark::DoNotOptimize(todayProgress(snapshot, calendar));
+}
+
+BENCHMARK(BM_DecodeSnapshot_RapidJsonSax)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSnapshot_NlohmannDom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeSnapshot_RapidJsonWriter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeSnapshot_NlohmannDump)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DayItems)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TodayProgress)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace pellory::bench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,101 @@
+#include "cli/cli_options.h"
+
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/ucal.h>
+
+#include <memory>
+
+#include "cli/command_line.h"
+#include "cli/instant_text.h"
+#include "platform/calendar/fixed_wall_clock.h"
+#include "platform/calendar/icu_locale_id.h"
+#include "platform/calendar/system_wall_clock.h"
+#include "platform/storage/private_files.h"
+
+namespace pellory::cli {
+namespace {
+
+// ICU quietly treats an unknown zone as UTC; a typo must not shift every day key.
+void checkTimeZone(const std::string& id) {
+  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
+  icu::UnicodeString found;
+  zone->getID(found);
+  if (found == icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID)) {
+    throw CommandError("unknown time zone \"" + id + "\" (expected such as Europe/Berlin or UTC)");
+  }
+}
+
+// ICU accepts any text as a locale and falls back to its root data; a locale whose language ICU
+// has no data for is refused instead.
+void checkLocale(const std::string& id) {
+  const icu::Locale locale(icuLocaleID(id).c_str());
+  const std::string language = locale.getLanguage();
+  int32_t count = 0;
+  const icu::Locale* available = icu::Locale::getAvailableLocales(count);
+  for (int32_t i = 0; i < count && !locale.isBogus(); ++i) {
+    if (language == available[i].getLanguage()) return;
+  }
+  throw CommandError("unknown locale \"" + id +
+                     "\" (expected such as en_US, de_DE.UTF-8 or th_TH@calendar=buddhist)");
+}
+
+}  // namespace
+
+std::filesystem::path DataDirOption::folder() const {
+  if (dataDir.empty()) return Device::defaultDataDir();
+  return dataDir;
+}
+
+void addDataDirOption(CLI::App& command, DataDirOption& option) {
+  command
+      .add_option("--data-dir", option.dataDir,
+                  "Folder holding the simulated phone and watch (default $XDG_DATA_HOME/pellory or "
+                  "~/.local/share/pellory)")
+      ->type_name("DIR")
+      ->check([](const std::string& dir) { return dir.empty() ? "DIR must not be empty" : ""; });
+}
+
+void addDeviceOption(CLI::App& command, DeviceKind& kind) {
+  kind = DeviceKind::Phone;
+  const std::map<std::string, DeviceKind> kinds{{"phone", DeviceKind::Phone}, {"watch", DeviceKind::Watch}};
+  command.add_option("--device", kind, "Which device's app group: phone (default) or watch")
+      ->type_name("phone|watch")
+      ->transform(CLI::CheckedTransformer(kinds));
+}
+
+const char* deviceName(DeviceKind kind) {
+  return kind == DeviceKind::Phone ? "phone" : "watch";
+}
+
+void addCalendarOptions(CLI::App& command, CalendarOptions& options) {
+  command.add_option("--now", options.now, "The device clock's instant, ISO 8601 with offset (default: now)")
+      ->type_name("INSTANT");
+  command.add_option("--time-zone", options.timeZone, "The device's time zone (default: $TZ)")
+      ->type_name("TZ");
+  command.add_option("--locale", options.locale, "The device's locale (default: $LC_ALL, $LC_TIME or $LANG)")
+      ->type_name("L");
+}
+
+DeviceCalendar CalendarOptions::calendar() const {
+  Instant instant = SystemWallClock().now();
+  if (!now.empty()) {
+    Result<Instant> parsed = parseInstant(now);
+    if (!parsed) throw CommandError("--now: " + parsed.error().message);
+    instant = *parsed;
+  }
+  CalendarSettings settings;
+  if (!timeZone.empty()) checkTimeZone(timeZone);
+  if (!locale.empty()) checkLocale(locale);
+  settings.timeZone = timeZone;
+  settings.locale = locale;
+  return DeviceCalendar(std::move(settings), std::make_shared<FixedWallClock>(instant));
+}
+
+std::string readInputFile(const std::string& file) {
+  Result<std::string> content = readFileContent(file);
+  if (!content) throw CommandError(content.error().message);
+  return std::move(content).value();
+}
+
+}  // namespace pellory::cli

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <string>
+
+#include "platform/calendar/device_calendar.h"
+#include "platform/storage/device.h"
+
+namespace pellory::cli {
+
+// --data-dir DIR: the folder that holds the simulated phone and watch.
+struct DataDirOption {
+  std::string dataDir;  // empty: Device::defaultDataDir()
+
+  // The given folder, or the default one.
+  std::filesystem::path folder() const;
+  Device device(DeviceKind kind) const { return Device::inDataDir(kind, folder()); }
+};
+void addDataDirOption(CLI::App& command, DataDirOption& option);
+
+// --device phone|watch (default phone).
+void addDeviceOption(CLI::App& command, DeviceKind& kind);
+const char* deviceName(DeviceKind kind);
+
+// --now INSTANT, --time-zone TZ, --locale L: the device clock and calendar of one run. Absent options
+// take the process environment's (TZ, LC_ALL / LC_TIME / LANG) and the system clock.
+struct CalendarOptions {
+  std::string now;
+  std::string timeZone;
+  std::string locale;
+
+  // A calendar whose clock stands at the chosen instant, or CommandError naming the bad value.
+  DeviceCalendar calendar() const;
+};
+void addCalendarOptions(CLI::App& command, CalendarOptions& options);
+
+// The content of FILE, or CommandError naming it and the reason.
+std::string readInputFile(const std::string& file);
+
+}  // namespace pellory::cli

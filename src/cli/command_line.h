@@ -1,0 +1,26 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+#include <stdexcept>
+
+namespace pellory::cli {
+
+// Where commands write: machine output (JSON) to out, messages for people to err.
+struct CommandOutput {
+  std::ostream& out;
+  std::ostream& err;
+};
+
+// Thrown by a command on bad input or a failure it cannot get past: exit status 1, and the message
+// as one line on err. Nothing has been written when a command throws it.
+class CommandError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Parses the arguments and runs the chosen command. Returns the exit status: 0 success (help
+// included), 1 bad input or failure, 2 misuse of the command line. Errors are one line on err.
+int runCommandLine(CLI::App& app, int argc, const char* const* argv, const CommandOutput& output);
+
+}  // namespace pellory::cli

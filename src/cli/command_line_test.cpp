@@ -1,0 +1,265 @@
+// Runs the built `pellory` over a table of invocations and checks what a user or a script sees:
+// the exit status, stdout, and the one line on stderr.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::AllOf;
+using ::testing::Eq;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Matcher;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string fileContent(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+class CommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pellory-cli-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
+    write("good.json", kGood);
+    write("extra.json",
+          R"({"tasks": [], "goals": [], "needUpdateCoredata": true, "extra": {"kept": false}})");
+    write("bad-type.json", R"({"tasks": [], "goals": [{"title": "Water", "color": "Color-2",
+        "doneDays": {"2025-03-05": 1}, "objectIDString": "g1"}], "needUpdateCoredata": false})");
+    write("not-json.txt", "tasks: none\n");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  void write(const std::string& name, const std::string& content) { std::ofstream(dir_ / name) << content; }
+
+  // Runs pellory with the arguments, "{dir}" in them standing for the test's folder.
+  Outcome run(std::vector<std::string> arguments) const {
+    for (std::string& argument : arguments) {
+      if (auto at = argument.find("{dir}"); at != std::string::npos) argument.replace(at, 5, dir_.string());
+    }
+    std::vector<char*> argv{const_cast<char*>(PELLORY_BINARY)};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const std::string xdg = "XDG_DATA_HOME=" + (dir_ / "xdg").string();
+    const char* environment[] = {"TZ=UTC", "LANG=en_US.UTF-8", xdg.c_str(), nullptr};
+    const std::filesystem::path out = dir_ / "stdout", err = dir_ / "stderr";
+    pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+      ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+      ::execve(argv[0], argv.data(), const_cast<char* const*>(environment));
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), fileContent(out),
+            fileContent(err)};
+  }
+
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    Matcher<std::string> out;
+    Matcher<std::string> err;
+  };
+  // Runs the cases in order (later ones may see what earlier ones stored).
+  void expectOutcomes(const std::vector<Case>& cases) const {
+    for (const Case& c : cases) {
+      std::string command = "pellory";
+      for (const std::string& argument : c.arguments) command += " " + argument;
+      const Outcome outcome = run(c.arguments);
+      EXPECT_EQ(outcome.status, c.status) << command << "\nstderr: " << outcome.err;
+      EXPECT_THAT(outcome.out, c.out) << command;
+      EXPECT_THAT(outcome.err, c.err) << command;
+      if (c.status != 0) {
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1)
+            << command << ": " << outcome.err;
+      }
+    }
+  }
+
+  static constexpr const char* kGood = R"({"tasks": [
+    {"title": "Buy milk", "color": "Color-3", "completionDayString": "2025-03-05", "isDone": true, "objectIDString": "t1"},
+    {"title": "Pay rent", "color": "Color-1", "completionDayString": "2025-03-06", "isDone": false, "objectIDString": "t2"}],
+  "goals": [{"title": "Water", "color": "Color-2", "doneDays": {"2025-03-06": true}, "objectIDString": "g1",
+             "activeDays": [4, 5]}],
+  "needUpdateCoredata": false, "settings": {"completedToBottom": true, "hideCompleted": false}})";
+
+  std::filesystem::path dir_;
+};
+
+const Matcher<std::string> kNothing = IsEmpty();
+const Matcher<std::string> kAnything = ::testing::_;
+
+TEST_F(CommandLineTest, SnapshotFilesAreCheckedAndNormalized) {
+  expectOutcomes({
+      {{"snapshot", "check", "{dir}/good.json"}, 0, Eq("ok: 2 tasks, 1 goals\n"), kNothing},
+      {{"snapshot", "check", "{dir}/bad-type.json"},
+       1,
+       kNothing,
+       AllOf(StartsWith("pellory: "), HasSubstr("bad-type.json"),
+             HasSubstr(R"(goals[0].doneDays["2025-03-05"])"))},
+      {{"snapshot", "check", "{dir}/not-json.txt"}, 1, kNothing, HasSubstr("not-json.txt")},
+      {{"snapshot", "check", "{dir}/missing.json"}, 1, kNothing, HasSubstr("No such file")},
+      {{"snapshot", "check", "{dir}"}, 1, kNothing, HasSubstr("Is a directory")},
+      {{"snapshot", "normalize", "{dir}/extra.json"},
+       0,
+       AllOf(HasSubstr(R"("settings":{"completedToBottom":true,"hideCompleted":false})"),
+             HasSubstr(R"("needUpdateCoredata":true)"), Not(HasSubstr("extra"))),
+       kNothing},
+      {{"snapshot", "normalize", "{dir}/bad-type.json"}, 1, kNothing, HasSubstr("expected boolean")},
+  });
+}
+
+TEST_F(CommandLineTest, SnapshotsAreStoredPerDeviceAndReadBackAsTheyAre) {
+  const std::string good = kGood;
+  expectOutcomes({
+      {{"snapshot", "get", "--data-dir", "{dir}/data"}, 1, kNothing, HasSubstr("nothing stored")},
+      {{"snapshot", "put", "{dir}/bad-type.json", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       HasSubstr("doneDays")},
+      {{"snapshot", "put", "{dir}/good.json", "--data-dir", "{dir}/data"},
+       0,
+       Eq(R"({"device":"phone","appGroup":"group.app.pellory.shared","key":"widgetSharableData","kind":"data","bytes":)" +
+          std::to_string(good.size()) + "}\n"),
+       kNothing},
+      {{"snapshot", "get", "--data-dir", "{dir}/data"}, 0, Eq(good), kNothing},
+      {{"snapshot", "put", "{dir}/bad-type.json", "--data-dir", "{dir}/data"}, 1, kNothing, kAnything},
+      {{"snapshot", "get", "--data-dir", "{dir}/data"},
+       0,
+       Eq(good),
+       kNothing},  // the bad put changed nothing
+      {{"snapshot", "get", "--device", "watch", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       HasSubstr("on the watch")},
+      {{"snapshot", "put", "{dir}/extra.json", "--device", "watch", "--as-text", "--data-dir", "{dir}/data"},
+       0,
+       HasSubstr(R"("device":"watch")"),
+       kNothing},
+      {{"snapshot", "get", "--device", "watch", "--data-dir", "{dir}/data"},
+       0,
+       StartsWith(R"({"tasks": [], "goals": [])"),
+       kNothing},
+      {{"snapshot", "put", "{dir}/good.json"}, 0, kAnything, kNothing},  // the default data folder
+      {{"snapshot", "get"}, 0, Eq(good), kNothing},
+  });
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "xdg/pellory/phone/AppGroups/group.app.pellory.shared"));
+}
+
+TEST_F(CommandLineTest, BadInputAndReadsWriteNothing) {
+  expectOutcomes({
+      {{"snapshot", "put", "{dir}/not-json.txt", "--data-dir", "{dir}/fresh"}, 1, kNothing, kAnything},
+      {{"snapshot", "put", "{dir}/missing.json", "--data-dir", "{dir}/fresh"}, 1, kNothing, kAnything},
+      {{"snapshot", "get", "--data-dir", "{dir}/fresh"}, 1, kNothing, kAnything},
+  });
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "fresh"));
+}
+
+TEST_F(CommandLineTest, DayPrintsTheListsAndCountsOfTheChosenDay) {
+  const std::string milk =
+      R"({"task":{"_0":{"title":"Buy milk","color":"Color-3","completionDayString":"2025-03-05","isDone":true,"objectIDString":"t1"}}})";
+  const std::string rent =
+      R"({"task":{"_0":{"title":"Pay rent","color":"Color-1","completionDayString":"2025-03-06","isDone":false,"objectIDString":"t2"}}})";
+  const std::string water =
+      R"({"goal":{"_0":{"title":"Water","color":"Color-2","doneDays":{"2025-03-06":true},"objectIDString":"g1","activeDays":[4,5]}}})";
+  // 2025-03-05 is a Wednesday (4); late evening in New York is already the next day in Berlin.
+  expectOutcomes({
+      {{"day", "--snapshot", "{dir}/good.json", "--now", "2025-03-05T12:00:00Z"},
+       0,
+       Eq(R"({"dayKey":"2025-03-05","weekday":4,"items":[)" + milk + "," + water + R"(],"display":[)" +
+          water + "," + milk + R"(],"done":1,"total":2})" + "\n"),
+       kNothing},
+      {{"day", "--snapshot", "{dir}/good.json", "--now", "2025-03-05T12:00:00Z", "--day-offset", "1"},
+       0,
+       Eq(R"({"dayKey":"2025-03-06","weekday":5,"items":[)" + rent + "," + water + R"(],"display":[)" + rent +
+          "," + water + R"(],"done":1,"total":2})" + "\n"),
+       kNothing},
+      {{"day", "--snapshot", "{dir}/good.json", "--now", "2025-03-05T23:30:00-05:00", "--time-zone",
+        "Europe/Berlin"},
+       0,
+       StartsWith(R"({"dayKey":"2025-03-06","weekday":5,)"),
+       kNothing},
+      {{"day", "--snapshot", "{dir}/good.json", "--now", "2025-03-05T12:00:00Z", "--day-offset", "-1",
+        "--locale", "ar_EG"},
+       0,
+       StartsWith(R"({"dayKey":"٢٠٢٥-٠٣-٠٤","weekday":3,"items":[],)"),
+       kNothing},
+      {{"day", "--snapshot", "{dir}/good.json", "--now", "tomorrow"},
+       1,
+       kNothing,
+       HasSubstr("--now: not an ISO 8601")},
+      {{"day", "--snapshot", "{dir}/good.json", "--time-zone", "Mars/Olympus"},
+       1,
+       kNothing,
+       HasSubstr("unknown time zone")},
+      {{"day", "--snapshot", "{dir}/good.json", "--locale", "qqzz"},
+       1,
+       kNothing,
+       HasSubstr("unknown locale")},
+      {{"day", "--snapshot", "{dir}/bad-type.json"}, 1, kNothing, HasSubstr("expected boolean")},
+      {{"day", "--snapshot", "{dir}/good.json", "--day-offset", "one"},
+       2,
+       kNothing,
+       HasSubstr("--day-offset")},
+      {{"day", "--snapshot", "{dir}/good.json", "--day-offset", "99999999"},
+       2,
+       kNothing,
+       HasSubstr("--day-offset")},
+      {{"day"}, 2, kNothing, HasSubstr("--snapshot")},
+  });
+}
+
+TEST_F(CommandLineTest, MisuseExitsWithTwoAndHelpWithZero) {
+  expectOutcomes({
+      {{}, 2, kNothing, HasSubstr("subcommand")},
+      {{"bogus"}, 2, kNothing, HasSubstr("bogus")},
+      {{"snapshot"}, 2, kNothing, HasSubstr("subcommand")},
+      {{"snapshot", "check"}, 2, kNothing, HasSubstr("FILE")},
+      {{"snapshot", "check", "a.json", "b.json"}, 2, kNothing, HasSubstr("b.json")},
+      {{"snapshot", "get", "--device", "tablet"}, 2, kNothing, HasSubstr("tablet")},
+      {{"snapshot", "get", "--data-dir", ""}, 2, kNothing, HasSubstr("DIR")},
+      {{"--help"}, 0, AllOf(HasSubstr("snapshot"), HasSubstr("day"), HasSubstr("demo")), kNothing},
+      {{"snapshot", "put", "--help"}, 0, AllOf(HasSubstr("--as-text"), HasSubstr("--device")), kNothing},
+      {{"day", "--help"}, 0, AllOf(HasSubstr("--day-offset"), HasSubstr("--now")), kNothing},
+  });
+}
+
+TEST_F(CommandLineTest, DemoStoresTheSampleAndShowsToday) {
+  expectOutcomes({
+      {{"demo", "--out", "{dir}/demo", "--now", "2025-03-05T12:00:00Z"},
+       0,
+       AllOf(StartsWith(R"({"dayKey":"2025-03-05","weekday":4,"items":[{"task")"), HasSubstr("Buy oat milk"),
+             HasSubstr("Run 5 km"), Not(HasSubstr("Meditate")), Not(HasSubstr("Pay the rent")),
+             HasSubstr(R"("done":2,"total":5})")),
+       AllOf(StartsWith("[1/4] "), HasSubstr("[4/4] "))},
+      {{"snapshot", "get", "--data-dir", "{dir}/demo"},
+       0,
+       HasSubstr(R"("completionDayString":"2025-03-05")"),
+       kNothing},
+      {{"demo", "--out", "{dir}/demo", "--now", "2025-03-05"}, 1, kNothing, HasSubstr("--now")},
+  });
+}
+
+}  // namespace

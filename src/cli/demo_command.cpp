@@ -1,0 +1,98 @@
+#include "cli/demo_command.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/day_view.h"
+#include "cli/instant_text.h"
+#include "cli/sample_snapshot.h"
+#include "daymodel/build_settings.h"
+#include "daymodel/snapshot_json.h"
+#include "platform/storage/key_value_suite.h"
+#include "platform/storage/private_files.h"
+
+namespace pellory::cli {
+namespace {
+
+struct DemoArguments {
+  std::string out = "pellory-demo";
+  CalendarOptions calendar;
+};
+
+// What the steps of one demo run share.
+struct DemoRun {
+  const CommandOutput& output;
+  DeviceCalendar calendar;
+  Device phone;
+  std::string snapshotJson;
+};
+
+struct DemoStep {
+  std::string title;  // shown before the step runs
+  std::function<void(DemoRun&)> run;
+};
+
+void throwIfFailed(const Status& status) {
+  if (!status) throw CommandError(status.error().message);
+}
+
+std::unique_ptr<KeyValueSuite> openPhoneSuite(const DemoRun& run) {
+  Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(run.phone, build::kAppGroupID);
+  if (!suite) throw CommandError(suite.error().message);
+  return std::move(suite).value();
+}
+
+// The demo, step by step. Each step is one thing the devices do, in the order they would do it.
+std::vector<DemoStep> demoSteps(const DemoRun& run) {
+  return {
+      {"preparing the phone in " + run.phone.root().string(),
+       [](DemoRun& run) { throwIfFailed(makePrivateFolders(run.phone.root())); }},
+      {"filling in the sample snapshot around " +
+           formatInstant(std::chrono::floor<std::chrono::seconds>(run.calendar.now())) + " (today is " +
+           run.calendar.dayKey(run.calendar.now()) + ")",
+       [](DemoRun& run) {
+         Result<WidgetSharable> sample = decodeWidgetSharable(sampleSnapshotJson(run.calendar));
+         if (!sample) throw CommandError("the sample snapshot does not read: " + sample.error().message);
+         // Stored as the phone application writes it: encoded from the record, not the file's text.
+         run.snapshotJson = encodeWidgetSharable(*sample);
+       }},
+      {std::string("the phone application stores it under \"") + kWidgetSharableDataKey + "\" in app group " +
+           build::kAppGroupID,
+       [](DemoRun& run) {
+         throwIfFailed(
+             openPhoneSuite(run)->write(kWidgetSharableDataKey, StoredValue::data(run.snapshotJson)));
+       }},
+      {"a widget reads it back and lists today",
+       [](DemoRun& run) {
+         const std::optional<std::string> stored = readData(*openPhoneSuite(run), kWidgetSharableDataKey);
+         const WidgetSharable snapshot = decodeWidgetSharableOrEmpty(stored.value_or(""));
+         run.output.out << dayViewJson(snapshot, run.calendar) << "\n";
+       }},
+  };
+}
+
+}  // namespace
+
+void registerDemoCommand(CLI::App& app, const CommandOutput& output) {
+  auto arguments = std::make_shared<DemoArguments>();
+  CLI::App* demo =
+      app.add_subcommand("demo", "Run the demo: store a sample snapshot on a phone and show today");
+  demo->add_option("--out", arguments->out, "Folder for the demo's devices (default ./pellory-demo)")
+      ->type_name("DIR")
+      ->check([](const std::string& dir) { return dir.empty() ? "DIR must not be empty" : ""; });
+  addCalendarOptions(*demo, arguments->calendar);
+  demo->callback([arguments, &output] {
+    DataDirOption dataDir{arguments->out};
+    DemoRun run{output, arguments->calendar.calendar(), dataDir.device(DeviceKind::Phone), {}};
+    const std::vector<DemoStep> steps = demoSteps(run);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      output.err << "[" << i + 1 << "/" << steps.size() << "] " << steps[i].title << "\n" << std::flush;
+      steps[i].run(run);
+    }
+  });
+}
+
+}  // namespace pellory::cli

@@ -1,0 +1,19 @@
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "cli/command_line.h"
+#include "cli/day_command.h"
+#include "cli/demo_command.h"
+#include "cli/snapshot_commands.h"
+
+int main(int argc, char** argv) {
+  using namespace pellory::cli;
+  const CommandOutput output{std::cout, std::cerr};
+  CLI::App app{"Pellory companion components: widgets, the watch link and complications, with their devices",
+               "pellory"};
+  // One line per command group.
+  registerDemoCommand(app, output);
+  registerSnapshotCommands(app, output);
+  registerDayCommand(app, output);
+  return runCommandLine(app, argc, argv, output);
+}

@@ -1,0 +1,56 @@
+#include "cli/sample_snapshot.h"
+
+#include <charconv>
+
+namespace pellory::cli {
+
+extern const char* const kSampleSnapshotTemplate;  // generated from resources/samples/snapshot.json
+
+namespace {
+
+struct Placeholder {
+  std::string_view opening;
+  bool weekday;
+};
+constexpr Placeholder kPlaceholders[] = {{"{{day", false}, {"\"{{weekday", true}};
+
+std::string fillDayPlaceholders(std::string_view json, const DeviceCalendar& calendar) {
+  std::string filled;
+  filled.reserve(json.size());
+  while (!json.empty()) {
+    std::size_t next = std::string_view::npos;
+    const Placeholder* found = nullptr;
+    for (const Placeholder& placeholder : kPlaceholders) {
+      if (std::size_t at = json.find(placeholder.opening); at < next) {
+        next = at;
+        found = &placeholder;
+      }
+    }
+    if (found == nullptr) break;
+    filled.append(json.substr(0, next));
+    json.remove_prefix(next + found->opening.size());
+    // "+N" or "-N" then "}}" (and the closing quote of a weekday).
+    int offset = 0;
+    std::string_view number = json.substr(json.starts_with('+') ? 1 : 0);
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), offset);
+    const std::string_view closing = found->weekday ? "}}\"" : "}}";
+    std::string_view rest(end, static_cast<std::size_t>(number.data() + number.size() - end));
+    if (error != std::errc() || !rest.starts_with(closing)) {
+      filled.append(found->opening);  // not a placeholder after all
+      continue;
+    }
+    const Instant day = calendar.addingDays(calendar.now(), offset);
+    filled += found->weekday ? std::to_string(calendar.weekdayNumber(day)) : calendar.dayKey(day);
+    json = rest.substr(closing.size());
+  }
+  filled.append(json);
+  return filled;
+}
+
+}  // namespace
+
+std::string sampleSnapshotJson(const DeviceCalendar& calendar) {
+  return fillDayPlaceholders(kSampleSnapshotTemplate, calendar);
+}
+
+}  // namespace pellory::cli

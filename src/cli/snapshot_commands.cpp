@@ -1,0 +1,108 @@
+#include "cli/snapshot_commands.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <memory>
+
+#include "cli/cli_options.h"
+#include "cli/snapshot_file.h"
+#include "daymodel/build_settings.h"
+#include "daymodel/snapshot_json.h"
+#include "platform/storage/key_value_suite.h"
+
+namespace pellory::cli {
+namespace {
+
+struct SnapshotArguments {
+  std::string file;
+  DeviceKind device = DeviceKind::Phone;
+  bool asText = false;
+  DataDirOption dataDir;
+};
+
+std::unique_ptr<KeyValueSuite> openSuite(const Device& device, SuiteOpening opening) {
+  Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(device, build::kAppGroupID, opening);
+  if (!suite) throw CommandError(suite.error().message);
+  return std::move(suite).value();
+}
+
+std::string putReport(DeviceKind device, const StoredValue& value) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  writer.StartObject();
+  writer.Key("device");
+  writer.String(deviceName(device));
+  writer.Key("appGroup");
+  writer.String(build::kAppGroupID);
+  writer.Key("key");
+  writer.String(kWidgetSharableDataKey);
+  writer.Key("kind");
+  writer.String(value.kind == StoredValue::Kind::Data ? "data" : "text");
+  writer.Key("bytes");
+  writer.Uint64(value.bytes.size());
+  writer.EndObject();
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+CLI::App* addCommand(CLI::App& group, const char* name, const char* description,
+                     const std::shared_ptr<SnapshotArguments>& arguments, bool takesFile) {
+  CLI::App* command = group.add_subcommand(name, description);
+  if (takesFile) command->add_option("FILE", arguments->file, "The snapshot JSON file")->required();
+  addDataDirOption(*command, arguments->dataDir);
+  return command;
+}
+
+}  // namespace
+
+void registerSnapshotCommands(CLI::App& app, const CommandOutput& output) {
+  CLI::App* group = app.add_subcommand("snapshot", "Check, normalize, store and read widget snapshots");
+  group->require_subcommand(1);
+  auto arguments = std::make_shared<SnapshotArguments>();
+
+  addCommand(*group, "check", "Check that FILE reads as a snapshot", arguments, true)
+      ->callback([arguments, &output] {
+        const WidgetSharable snapshot = loadSnapshotFile(arguments->file).snapshot;
+        output.out << "ok: " << snapshot.tasks.size() << " tasks, " << snapshot.goals.size() << " goals\n";
+      });
+
+  addCommand(*group, "normalize", "Print FILE as this system writes a snapshot back", arguments, true)
+      ->callback([arguments, &output] {
+        output.out << encodeWidgetSharable(loadSnapshotFile(arguments->file).snapshot) << "\n";
+      });
+
+  CLI::App* put = addCommand(*group, "put", "Store FILE as the device's shared snapshot", arguments, true);
+  addDeviceOption(*put, arguments->device);
+  put->add_flag("--as-text", arguments->asText, "Store the bytes as a text value instead of binary data");
+  put->callback([arguments, &output] {
+    // Checked first, so that a file that is no snapshot leaves the stored one alone.
+    std::string bytes = loadSnapshotFile(arguments->file).bytes;
+    const StoredValue value =
+        arguments->asText ? StoredValue::text(std::move(bytes)) : StoredValue::data(std::move(bytes));
+    const Device device = arguments->dataDir.device(arguments->device);
+    if (Status written =
+            openSuite(device, SuiteOpening::CreateWhenMissing)->write(kWidgetSharableDataKey, value);
+        !written) {
+      throw CommandError(written.error().message);
+    }
+    output.out << putReport(arguments->device, value) << "\n";
+  });
+
+  CLI::App* get =
+      addCommand(*group, "get", "Print the device's stored snapshot bytes as they are", arguments, false);
+  addDeviceOption(*get, arguments->device);
+  get->callback([arguments, &output] {
+    const Device device = arguments->dataDir.device(arguments->device);
+    const std::string nothing = std::string("nothing stored under \"") + kWidgetSharableDataKey +
+                                "\" on the " + deviceName(arguments->device);
+    Result<std::unique_ptr<KeyValueSuite>> suite =
+        openAppGroupSuite(device, build::kAppGroupID, SuiteOpening::ExistingOnly);
+    if (!suite) throw CommandError(nothing + " (" + suite.error().message + ")");
+    Result<std::optional<StoredValue>> value = (*suite)->read(kWidgetSharableDataKey);
+    if (!value) throw CommandError(value.error().message);
+    if (!value->has_value()) throw CommandError(nothing);
+    output.out.write((*value)->bytes.data(), static_cast<std::streamsize>((*value)->bytes.size()));
+  });
+}
+
+}  // namespace pellory::cli

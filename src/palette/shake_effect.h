@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "platform/ui/view.h"
+
+namespace pellory::palette {
+
+// The horizontal shake of rows and buttons: a translation of amount × sin(shakesPerUnit × π × t)
+// points for the animated value t, with no vertical part; layout is untouched. Animating t from
+// one whole number to the next shakes the view left and right and leaves it where it started.
+struct ShakeEffect final : ui::GeometryEffect {
+  double amount = 5;
+  double shakesPerUnit = 3;
+  double animatableData = 0;
+
+  explicit ShakeEffect(double animatableData) : animatableData(animatableData) {}
+
+  ui::AffineTransform effectValue(ui::Size size) const override;
+  std::string description() const override;
+};
+
+}  // namespace pellory::palette

@@ -1,0 +1,19 @@
+#include "platform/resources/file_text.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace pellory::resources {
+
+Result<std::string> readFileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Error{path + ": " + std::strerror(errno)};
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) return Error{path + ": read failed"};
+  return content.str();
+}
+
+}  // namespace pellory::resources

@@ -1,0 +1,139 @@
+#include "platform/ui/inspect.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstdio>
+
+namespace pellory::ui {
+namespace {
+
+std::string frameText(const Rect& r) {
+  return "[" + formatLength(r.x) + "," + formatLength(r.y) + " " + formatLength(r.width) + "x" +
+         formatLength(r.height) + "]";
+}
+
+std::string transformText(const AffineTransform& t) {
+  return "[" + formatLength(t.a) + " " + formatLength(t.b) + " " + formatLength(t.c) + " " +
+         formatLength(t.d) + " " + formatLength(t.tx) + " " + formatLength(t.ty) + "]";
+}
+
+template <class Matches>
+std::vector<int> find(const LayoutRecord& record, Matches matches) {
+  std::vector<int> found;
+  for (std::size_t i = 0; i < record.nodes.size(); ++i) {
+    if (matches(record.nodes[i])) found.push_back(static_cast<int>(i));
+  }
+  return found;
+}
+
+bool showsText(const LayoutNode& node) {
+  return node.role == "Text" || node.role == "Image";
+}
+
+}  // namespace
+
+std::vector<int> findByText(const LayoutRecord& record, std::string_view text) {
+  return find(record, [&](const LayoutNode& node) { return showsText(node) && node.text == text; });
+}
+std::vector<int> findByRole(const LayoutRecord& record, std::string_view role) {
+  return find(record, [&](const LayoutNode& node) { return node.role == role; });
+}
+std::vector<int> findById(const LayoutRecord& record, std::string_view identifier) {
+  return find(record, [&](const LayoutNode& node) { return node.identifier == identifier; });
+}
+
+std::string dumpText(const LayoutRecord& record) {
+  std::string out;
+  for (const auto& node : record.nodes) {
+    out.append(static_cast<std::size_t>(node.depth) * 2, ' ');
+    out += node.role;
+    if (showsText(node)) out += " \"" + node.text + "\"";
+    if (!node.identifier.empty()) out += " #" + node.identifier;
+    if (node.tag) out += " tag=" + std::to_string(*node.tag);
+    out += " " + frameText(node.frame);
+    if (!node.layer.empty()) out += " layer=" + node.layer;
+    if (node.opacity != 1) out += " opacity=" + formatLength(node.opacity);
+    if (!node.transform.isIdentity()) out += " transform=" + transformText(node.transform);
+    if (!node.hitTestable) out += " hitTesting=off";
+    if (!node.action.description.empty()) out += " action=\"" + node.action.description + "\"";
+    for (const auto& [key, value] : node.attributes) out += " " + key + "=" + value;
+    out += "\n";
+  }
+  return out;
+}
+
+std::string dumpJSON(const LayoutRecord& record) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  auto rect = [&](const Rect& r) {
+    writer.StartArray();
+    for (double v : {r.x, r.y, r.width, r.height}) writer.Double(v);
+    writer.EndArray();
+  };
+  writer.StartObject();
+  writer.Key("canvas");
+  writer.StartObject();
+  writer.Key("width");
+  writer.Double(record.canvas.width);
+  writer.Key("height");
+  writer.Double(record.canvas.height);
+  writer.EndObject();
+  writer.Key("nodes");
+  writer.StartArray();
+  for (const auto& node : record.nodes) {
+    writer.StartObject();
+    writer.Key("role");
+    writer.String(node.role.c_str());
+    if (showsText(node)) {
+      writer.Key("text");
+      writer.String(node.text.c_str());
+    }
+    if (!node.identifier.empty()) {
+      writer.Key("id");
+      writer.String(node.identifier.c_str());
+    }
+    if (node.tag) {
+      writer.Key("tag");
+      writer.Int(*node.tag);
+    }
+    writer.Key("frame");
+    rect(node.frame);
+    writer.Key("parent");
+    writer.Int(node.parent);
+    if (!node.layer.empty()) {
+      writer.Key("layer");
+      writer.String(node.layer.c_str());
+    }
+    writer.Key("opacity");
+    writer.Double(node.opacity);
+    if (!node.transform.isIdentity()) {
+      const auto& t = node.transform;
+      writer.Key("transform");
+      writer.StartArray();
+      for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty}) writer.Double(v);
+      writer.EndArray();
+    }
+    writer.Key("hitTestable");
+    writer.Bool(node.hitTestable);
+    if (!node.action.description.empty()) {
+      writer.Key("action");
+      writer.String(node.action.description.c_str());
+    }
+    if (!node.attributes.empty()) {
+      writer.Key("attributes");
+      writer.StartObject();
+      for (const auto& [key, value] : node.attributes) {
+        writer.Key(key.c_str());
+        writer.String(value.c_str());
+      }
+      writer.EndObject();
+    }
+    writer.EndObject();
+  }
+  writer.EndArray();
+  writer.EndObject();
+  return buffer.GetString();
+}
+
+}  // namespace pellory::ui

@@ -1,0 +1,79 @@
+#include "platform/ui/pango_fonts.h"
+
+namespace pellory::ui {
+namespace {
+
+PangoWeight pangoWeight(FontWeight weight) {
+  switch (weight) {
+    case FontWeight::UltraLight:
+      return PANGO_WEIGHT_ULTRALIGHT;
+    case FontWeight::Thin:
+      return PANGO_WEIGHT_THIN;
+    case FontWeight::Light:
+      return PANGO_WEIGHT_LIGHT;
+    case FontWeight::Regular:
+      return PANGO_WEIGHT_NORMAL;
+    case FontWeight::Medium:
+      return PANGO_WEIGHT_MEDIUM;
+    case FontWeight::Semibold:
+      return PANGO_WEIGHT_SEMIBOLD;
+    case FontWeight::Bold:
+      return PANGO_WEIGHT_BOLD;
+    case FontWeight::Heavy:
+      return PANGO_WEIGHT_ULTRABOLD;
+    case FontWeight::Black:
+      return PANGO_WEIGHT_HEAVY;
+  }
+  return PANGO_WEIGHT_NORMAL;
+}
+
+PangoFontDescription* describe(const Font::Resolved& font) {
+  PangoFontDescription* description = pango_font_description_new();
+  // The family is named explicitly: fontconfig would fall back silently on a missing one.
+  pango_font_description_set_family(description, font.family.c_str());
+  pango_font_description_set_weight(description, pangoWeight(font.weight));
+  // Absolute units: a plain size would be points at 96 dpi.
+  pango_font_description_set_absolute_size(description, font.size * PANGO_SCALE);
+  return description;
+}
+
+}  // namespace
+
+PangoContext* createPangoContext() {
+  PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+  pango_context_set_round_glyph_positions(context, FALSE);
+  return context;
+}
+
+PangoLayout* createLineLayout(PangoContext* context, std::string_view text, const Font::Resolved& font) {
+  PangoLayout* layout = pango_layout_new(context);
+  PangoFontDescription* description = describe(font);
+  pango_layout_set_font_description(layout, description);
+  pango_font_description_free(description);
+  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  return layout;
+}
+
+FontMetrics fontMetrics(PangoContext* context, const Font::Resolved& font) {
+  PangoFontDescription* description = describe(font);
+  PangoFontMetrics* metrics = pango_context_get_metrics(context, description, nullptr);
+  pango_font_description_free(description);
+  FontMetrics out;
+  out.ascent = static_cast<double>(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE;
+  out.descent = static_cast<double>(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
+  out.lineHeight = out.ascent + out.descent;
+  out.strikethroughOffset =
+      static_cast<double>(pango_font_metrics_get_strikethrough_position(metrics)) / PANGO_SCALE;
+  out.strikethroughThickness =
+      static_cast<double>(pango_font_metrics_get_strikethrough_thickness(metrics)) / PANGO_SCALE;
+  pango_font_metrics_unref(metrics);
+  return out;
+}
+
+}  // namespace pellory::ui

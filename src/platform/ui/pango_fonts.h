@@ -1,0 +1,22 @@
+#pragma once
+
+// Pango set-up shared by the measurer and the renderer. Internal to the view layer.
+
+#include <pango/pangocairo.h>
+
+#include <string_view>
+
+#include "platform/ui/font.h"
+#include "platform/ui/text_measurer.h"
+
+namespace pellory::ui {
+
+// A context made from the font map (not from a scaled cairo context, which would shrink pango's
+// decorations under a scale), with metric hinting off so that text measures the same at every
+// scale and in SVG. The caller unrefs it.
+PangoContext* createPangoContext();
+// A one-line layout of `text` in the font (absolute size in points). The caller unrefs it.
+PangoLayout* createLineLayout(PangoContext* context, std::string_view text, const Font::Resolved& font);
+FontMetrics fontMetrics(PangoContext* context, const Font::Resolved& font);
+
+}  // namespace pellory::ui

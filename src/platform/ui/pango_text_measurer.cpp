@@ -1,0 +1,44 @@
+#include "platform/ui/pango_text_measurer.h"
+
+#include <pango/pangocairo.h>
+
+#include <map>
+#include <tuple>
+
+#include "platform/ui/pango_fonts.h"
+
+namespace pellory::ui {
+
+struct PangoTextMeasurer::State {
+  PangoContext* context = createPangoContext();
+  std::map<std::tuple<std::string, double, FontWeight, std::string>, double, std::less<>> widths;
+  std::map<std::tuple<std::string, double, FontWeight>, FontMetrics> metrics;
+  ~State() { g_object_unref(context); }
+};
+
+PangoTextMeasurer::PangoTextMeasurer() : state_(std::make_unique<State>()) {}
+PangoTextMeasurer::~PangoTextMeasurer() = default;
+
+double PangoTextMeasurer::width(std::string_view text, const Font::Resolved& font) {
+  auto key = std::make_tuple(font.family, font.size, font.weight, std::string(text));
+  auto found = state_->widths.find(key);
+  if (found != state_->widths.end()) return found->second;
+  PangoLayout* layout = createLineLayout(state_->context, text, font);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  g_object_unref(layout);
+  double width = static_cast<double>(logical.width) / PANGO_SCALE;
+  state_->widths.emplace(std::move(key), width);
+  return width;
+}
+
+FontMetrics PangoTextMeasurer::metrics(const Font::Resolved& font) {
+  auto key = std::make_tuple(font.family, font.size, font.weight);
+  auto found = state_->metrics.find(key);
+  if (found != state_->metrics.end()) return found->second;
+  FontMetrics metrics = fontMetrics(state_->context, font);
+  state_->metrics.emplace(std::move(key), metrics);
+  return metrics;
+}
+
+}  // namespace pellory::ui

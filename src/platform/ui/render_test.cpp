@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/ui/layout.h"
+#include "platform/ui/pango_text_measurer.h"
+#include "platform/ui/renderer.h"
+
+namespace pellory::ui {
+namespace {
+
+constexpr RGBA kBlack{0, 0, 0, 1};
+
+// Renders at `scale` and keeps a copy under the test's temporary folder for people to look at.
+Bitmap render(const View& view, Size canvas, double scale, const char* name,
+              RGBA background = RGBA::clear()) {
+  PangoTextMeasurer measurer;
+  auto record = layout(view, canvas, Environment{}, measurer);
+  Bitmap bitmap = renderBitmap(record, {scale, background});
+  auto png = encodePNG(bitmap);
+  EXPECT_TRUE(png.ok());
+  if (png.ok()) {
+    EXPECT_TRUE(writeFile(testing::TempDir() + name + ".png", *png).ok());
+  }
+  return bitmap;
+}
+
+bool isWhite(RGBA c) {
+  return c.red > 0.9 && c.green > 0.9 && c.blue > 0.9 && c.alpha > 0.9;
+}
+
+TEST(Render, TrimmedRotatedRingLeavesItsGapAtTwelve) {
+  StrokeStyle line{.lineWidth = 5.5, .lineCap = LineCap::Round};
+  View ring = ZStack({Circle().trim(0.1, 0.9).stroke(Color::white(), line)})
+                  .rotationEffect(Angle::degrees(-90))
+                  .padding(3);
+  Bitmap bitmap = render(ring, {72, 72}, 2, "ring", kBlack);
+  // The stroke runs along a circle of radius 33 about (36, 36); at 2× every point doubles.
+  auto probe = [&](double x, double y) {
+    return bitmap.at(static_cast<int>(x * 2), static_cast<int>(y * 2));
+  };
+  EXPECT_FALSE(isWhite(probe(36, 3))) << "12 o'clock lies in the gap";
+  EXPECT_TRUE(isWhite(probe(69, 36))) << "3 o'clock";
+  EXPECT_TRUE(isWhite(probe(36, 69))) << "6 o'clock";
+  EXPECT_TRUE(isWhite(probe(3, 36))) << "9 o'clock";
+  // The gap spans 0.2 of the turn: 36° either side of 12, with round caps reaching a little past.
+  EXPECT_FALSE(isWhite(probe(36 + 33 * std::sin(0.5), 36 - 33 * std::cos(0.5))));
+  EXPECT_TRUE(isWhite(probe(36 + 33 * std::sin(0.8), 36 - 33 * std::cos(0.8))));
+}
+
+TEST(Render, ContinuousCornersLeaveTheEdgeEarlierThanCircularOnes) {
+  auto alphaAt = [](CornerStyle style, const char* name, double x, double y) {
+    Bitmap bitmap = render(RoundedRectangle(12, style).fill(Color::red()), {60, 60}, 4, name);
+    return bitmap.at(static_cast<int>(x * 4), static_cast<int>(y * 4)).alpha;
+  };
+  // Both leave the very corner empty and fill the middle.
+  EXPECT_EQ(alphaAt(CornerStyle::Continuous, "continuous", 0.5, 0.5), 0);
+  EXPECT_EQ(alphaAt(CornerStyle::Continuous, "continuous", 30, 30), 1);
+  // Just past the circular corner's end the circular edge is already straight; the continuous
+  // corner is still bending away from it.
+  EXPECT_EQ(alphaAt(CornerStyle::Circular, "circular", 0.1, 14.5), 1);
+  EXPECT_LT(alphaAt(CornerStyle::Continuous, "continuous", 0.1, 14.5), 0.9);
+}
+
+TEST(Render, StrikethroughCrossesTheWholeLineAtItsFullThickness) {
+  PangoTextMeasurer measurer;
+  View text = Text("done ok").font(Font::system(20)).strikethrough(true, LinePattern::Solid, Color::red());
+  auto record = layout(text, {120, 40}, Environment{}, measurer);
+  const auto& op = std::get<DrawText>(record.operations.front());
+  constexpr double scale = 3;
+  Bitmap bitmap = renderBitmap(record, {scale, RGBA{1, 1, 1, 1}});
+  auto png = encodePNG(bitmap);
+  ASSERT_TRUE(png.ok());
+  EXPECT_TRUE(writeFile(testing::TempDir() + "strikethrough.png", *png).ok());
+
+  const auto& line = op.lines.front();
+  double middle = line.origin.y + op.ascent - op.strikethroughOffset + op.strikethroughThickness / 2;
+  int row = static_cast<int>(middle * scale);
+  int red = 0, total = 0;
+  for (int x = static_cast<int>(line.origin.x * scale) + 2;
+       x < static_cast<int>((line.origin.x + line.width) * scale) - 2; ++x) {
+    RGBA c = bitmap.at(x, row);
+    ++total;
+    if (c.red > 0.8 && c.green < 0.3 && c.blue < 0.3) ++red;
+  }
+  EXPECT_GT(total, 0);
+  EXPECT_EQ(red, total) << "the line runs through the gaps between letters too";
+  // At 3× the line is three times as thick in pixels as at 1×.
+  EXPECT_GE(op.strikethroughThickness * scale, 2.5);
+  RGBA above = bitmap.at(static_cast<int>((line.origin.x + line.width / 2) * scale),
+                         static_cast<int>((middle - op.strikethroughThickness * 2) * scale));
+  EXPECT_FALSE(above.red > 0.8 && above.green < 0.3);
+}
+
+}  // namespace
+}  // namespace pellory::ui

@@ -1,0 +1,15 @@
+#pragma once
+
+// Outlines of shapes as cairo paths, shared by the renderer and the hit test. Internal.
+
+#include <cairo.h>
+
+#include "platform/ui/layout_record.h"
+
+namespace pellory::ui {
+
+// Replaces the current path of `cr` with the shape's outline (trimmed when the shape says so);
+// `extraInset` shrinks the shape further (strokeBorder).
+void appendShapePath(cairo_t* cr, const ShapeGeometry& geometry, double extraInset = 0);
+
+}  // namespace pellory::ui

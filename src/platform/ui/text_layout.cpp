@@ -1,0 +1,175 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/text_measurer.h"
+
+namespace pellory::ui {
+namespace {
+
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+
+bool isContinuationByte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Byte offsets of every code point boundary of `text`, its end included.
+std::vector<std::size_t> codePointBoundaries(std::string_view text) {
+  std::vector<std::size_t> boundaries;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!isContinuationByte(text[i])) boundaries.push_back(i);
+  }
+  boundaries.push_back(text.size());
+  return boundaries;
+}
+
+std::string_view trimTrailingSpaces(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+class LineBreaker {
+ public:
+  LineBreaker(TextMeasurer& measurer, const Font::Resolved& font, double maxWidth)
+      : measurer_(measurer), font_(font), maxWidth_(maxWidth) {}
+
+  bool fits(std::string_view text) { return measurer_.width(text, font_) <= maxWidth_ + 1e-9; }
+
+  // The longest prefix of `text`, cut at a code point, for which fits(prefix + suffix) holds; at
+  // least one code point when `atLeastOne`.
+  std::size_t longestFittingPrefix(std::string_view text, std::string_view suffix, bool atLeastOne) {
+    auto boundaries = codePointBoundaries(text);
+    std::size_t low = 0, high = boundaries.size() - 1;  // indices into boundaries
+    while (low < high) {
+      std::size_t middle = (low + high + 1) / 2;
+      std::string candidate(text.substr(0, boundaries[middle]));
+      candidate += suffix;
+      if (fits(candidate)) {
+        low = middle;
+      } else {
+        high = middle - 1;
+      }
+    }
+    if (low == 0 && atLeastOne && boundaries.size() > 1) low = 1;
+    return boundaries[low];
+  }
+
+  void breakParagraph(std::string_view paragraph, std::vector<std::string>& lines) {
+    std::string line;
+    std::size_t start = 0;
+    bool any = false;
+    while (start <= paragraph.size()) {
+      std::size_t end = paragraph.find(' ', start);
+      if (end == std::string_view::npos) end = paragraph.size();
+      std::string_view word = paragraph.substr(start, end - start);
+      start = end + 1;
+      any = true;
+      std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
+      if (fits(trimTrailingSpaces(candidate))) {
+        line = std::move(candidate);
+        continue;
+      }
+      if (!line.empty()) {
+        lines.emplace_back(trimTrailingSpaces(line));
+        line.clear();
+      }
+      // A word longer than the line breaks between characters.
+      while (!word.empty() && !fits(word)) {
+        std::size_t cut = longestFittingPrefix(word, "", true);
+        lines.emplace_back(word.substr(0, cut));
+        word.remove_prefix(cut);
+      }
+      line = std::string(word);
+    }
+    if (any) lines.emplace_back(trimTrailingSpaces(line));
+  }
+
+  std::string ellipsized(std::string_view line) {
+    std::size_t cut = longestFittingPrefix(line, kEllipsis, false);
+    return std::string(trimTrailingSpaces(line.substr(0, cut))) + std::string(kEllipsis);
+  }
+
+ private:
+  TextMeasurer& measurer_;
+  const Font::Resolved& font_;
+  double maxWidth_;
+};
+
+TextLayout layoutAtSize(TextMeasurer& measurer, std::string_view text, const Font::Resolved& font,
+                        double maxWidth, std::optional<double> maxHeight, std::optional<int> lineLimit) {
+  TextLayout layout;
+  layout.font = font;
+  layout.metrics = measurer.metrics(font);
+  if (text.empty()) return layout;
+  LineBreaker breaker(measurer, font, maxWidth);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    breaker.breakParagraph(text.substr(start, end - start), lines);
+    start = end + 1;
+  }
+  std::size_t allowed = lines.size();
+  if (lineLimit) allowed = std::min<std::size_t>(allowed, static_cast<std::size_t>(std::max(1, *lineLimit)));
+  if (maxHeight && layout.metrics.lineHeight > 0) {
+    auto byHeight = static_cast<std::size_t>(std::floor(*maxHeight / layout.metrics.lineHeight + 1e-9));
+    allowed = std::min(allowed, std::max<std::size_t>(1, byHeight));
+  }
+  bool lastLineTooWide = !breaker.fits(lines[allowed - 1]);
+  if (allowed < lines.size() || lastLineTooWide) {
+    layout.truncated = true;
+    lines.resize(allowed);
+    lines.back() = breaker.ellipsized(lines.back());
+  }
+  for (auto& line : lines) {
+    double width = measurer.width(line, font);
+    layout.size.width = std::max(layout.size.width, width);
+    layout.lines.push_back({std::move(line), width});
+  }
+  layout.size.height = static_cast<double>(layout.lines.size()) * layout.metrics.lineHeight;
+  return layout;
+}
+
+}  // namespace
+
+TextLayout layoutText(TextMeasurer& measurer, std::string_view text, const Font::Resolved& font,
+                      const TextLayoutRequest& request) {
+  double maxWidth = request.maxWidth.value_or(kInfinity);
+  auto at = [&](double scale) {
+    Font::Resolved scaled = font;
+    scaled.size = font.size * scale;
+    return layoutAtSize(measurer, text, scaled, maxWidth, request.maxHeight, request.lineLimit);
+  };
+  TextLayout full = at(1);
+  double minimum = std::clamp(request.minimumScaleFactor, 0.01, 1.0);
+  if (!full.truncated || minimum >= 1) return full;
+  // Shrink in steps of a hundredth of the size: the largest step that fits wins.
+  int low = static_cast<int>(std::ceil(minimum * 100 - 1e-9)), high = 99;
+  TextLayout best = at(low / 100.0);
+  if (best.truncated) return best;
+  while (low < high) {
+    int middle = (low + high + 1) / 2;
+    TextLayout candidate = at(middle / 100.0);
+    if (candidate.truncated) {
+      high = middle - 1;
+    } else {
+      low = middle;
+      best = std::move(candidate);
+    }
+  }
+  return best;
+}
+
+double FixedAdvanceTextMeasurer::width(std::string_view text, const Font::Resolved& font) {
+  double codePoints = 0;
+  for (char c : text) {
+    if (!isContinuationByte(c)) ++codePoints;
+  }
+  return codePoints * font.size * 0.5;
+}
+
+FontMetrics FixedAdvanceTextMeasurer::metrics(const Font::Resolved& font) {
+  return {font.size * 0.9, font.size * 0.3, font.size * 1.2, font.size * 0.3, font.size * 0.05};
+}
+
+}  // namespace pellory::ui

@@ -1,0 +1,220 @@
+#pragma once
+
+#include <concepts>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/ui/action.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/color.h"
+#include "platform/ui/environment.h"
+#include "platform/ui/font.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/shape_style.h"
+
+namespace pellory::ui {
+
+namespace detail {
+struct Node;
+}
+class Shape;
+
+// A transform of a view's drawing that leaves its layout alone (a shake, a wobble). `effectValue`
+// receives the view's laid-out size and returns the transform in the view's own coordinates
+// (origin at its top-leading corner).
+class GeometryEffect {
+ public:
+  virtual ~GeometryEffect() = default;
+  virtual AffineTransform effectValue(Size size) const = 0;
+  // How dumps name the effect, e.g. "ShakeEffect(animatableData: 0.5)".
+  virtual std::string description() const = 0;
+};
+
+// The bounds of a flexible frame; absent members leave the child's own sizing on that axis.
+struct FlexibleFrame {
+  std::optional<double> minWidth{};
+  std::optional<double> idealWidth{};
+  std::optional<double> maxWidth{};
+  std::optional<double> minHeight{};
+  std::optional<double> idealHeight{};
+  std::optional<double> maxHeight{};
+  Alignment alignment = Alignment::center();
+};
+
+// An argument of a localised format: "%lld" takes an integer, "%@" a text.
+using FormatArgument = std::variant<long long, std::string>;
+
+class View;
+// A view struct of a deliverable: a value with `View body(const Environment&) const`.
+template <class T>
+concept ViewBody = requires(const T& value, const Environment& environment) {
+  { value.body(environment) } -> std::convertible_to<View>;
+};
+
+// A view: an immutable value, cheap to copy (it shares its node). Modifiers return a new view that
+// wraps this one, so they read in the order they apply:
+//   Text(title).font(Font::caption().bold()).lineLimit(2).padding(Edge::Horizontal, 4)
+// Nothing is measured or drawn until layout (layout.h).
+class View {
+ public:
+  // The empty view: takes no space and draws nothing.
+  View();
+  // A colour filling the space it is offered.
+  View(const Color& color);
+  // A deliverable's view struct; its body is evaluated with the environment at layout.
+  template <ViewBody T>
+  View(T value)
+      : View(fromBody([value = std::move(value)](const Environment& environment) -> View {
+          return value.body(environment);
+        })) {}
+
+  // Layout.
+  View padding() const;  // the platform's default padding on every edge
+  View padding(double length) const;
+  View padding(Edge edges, double length) const;
+  View padding(const EdgeInsets& insets) const;
+  // A fixed frame: an absent axis keeps the child's own sizing there.
+  View frame(std::optional<double> width, std::optional<double> height,
+             Alignment alignment = Alignment::center()) const;
+  View frame(const FlexibleFrame& bounds) const;
+  // Higher priority: shrinks later and grows sooner in a stack.
+  View layoutPriority(double priority) const;
+  // The child's ideal size on the chosen axes, whatever is offered.
+  View fixedSize(bool horizontal = true, bool vertical = true) const;
+  // Extends the view into the safe area on the given edges where it touches them.
+  View ignoresSafeArea(Edge edges = Edge::All) const;
+  // Symbols only: stretch to the frame offered instead of keeping the font's size.
+  View resizable() const;
+
+  // Layers: the secondary view is offered this view's size and aligned in it.
+  View background(const View& content, Alignment alignment = Alignment::center()) const;
+  View overlay(const View& content, Alignment alignment = Alignment::center()) const;
+  // A widget's container background: drawn behind everything, over the whole widget.
+  View containerBackground(const View& content, Alignment alignment = Alignment::center()) const;
+  // The background of this view as a row of a List.
+  View listRowBackground(const View& content) const;
+
+  // Drawing effects (layout stays as it is).
+  View opacity(double value) const;
+  View scaleEffect(double scale, UnitPoint anchor = UnitPoint::center()) const;
+  View scaleEffect(double x, double y, UnitPoint anchor = UnitPoint::center()) const;
+  View rotationEffect(Angle angle, UnitPoint anchor = UnitPoint::center()) const;
+  View offset(double x, double y) const;
+  View transformEffect(const AffineTransform& transform) const;
+  View geometryEffect(std::shared_ptr<const GeometryEffect> effect) const;
+  template <std::derived_from<GeometryEffect> E>
+  View geometryEffect(E effect) const {
+    return geometryEffect(std::shared_ptr<const GeometryEffect>(std::make_shared<E>(std::move(effect))));
+  }
+  View clipShape(const Shape& shape) const;
+  View shadow(const Color& color, double radius, double x = 0, double y = 0) const;
+
+  // Taps.
+  View contentShape(const Shape& shape) const;  // the area that receives taps
+  View allowsHitTesting(bool enabled) const;
+  View onTapGesture(Action action) const;
+
+  // Identity, for inspection and for lists and pages.
+  View id(std::string identifier) const;
+  View tag(int value) const;
+  View navigationTitle(std::string title) const;
+  View navigationBarBackButtonHidden(bool hidden = true) const;
+
+  // Text and symbol attributes, inherited by everything below.
+  View font(const Font& font) const;
+  View fontWeight(FontWeight weight) const;
+  View bold() const { return fontWeight(FontWeight::Bold); }
+  View foregroundStyle(const ShapeStyle& style) const;
+  View lineLimit(std::optional<int> lines) const;  // values below 1 act as 1
+  View multilineTextAlignment(TextAlignment alignment) const;
+  View minimumScaleFactor(double factor) const;  // 0 < factor ≤ 1
+  View strikethrough(bool active = true, LinePattern pattern = LinePattern::Solid,
+                     std::optional<Color> color = std::nullopt) const;
+
+  // Environment values and shared objects for the subtree.
+  View environment(std::function<void(Environment&)> change) const;
+  template <class T>
+  View environmentObject(std::shared_ptr<T> object) const {
+    return environment([object](Environment& environment) { environment.setObject(object); });
+  }
+
+  // Declarations kept in the layout record for an interactive host; still renders ignore them.
+  // `value` is the watched value as text.
+  View animation(const Animation& animation, std::string value) const;
+  View transition(const Transition& transition) const;
+  View contentTransition(const ContentTransition& transition) const;
+  View symbolEffect(const SymbolEffect& effect, bool isActive = true) const;
+
+  const detail::Node* node() const { return node_.get(); }
+
+ protected:
+  explicit View(std::shared_ptr<const detail::Node> node) : node_(std::move(node)) {}
+
+ private:
+  static View fromBody(std::function<View(const Environment&)> body);
+  friend View makeView(std::shared_ptr<const detail::Node> node);
+  std::shared_ptr<const detail::Node> node_;
+};
+
+// Stacks. Absent spacing: the platform's default between neighbours (none next to a Spacer).
+View VStack(std::vector<View> children);
+View VStack(HorizontalAlignment alignment, std::optional<double> spacing, std::vector<View> children);
+View HStack(std::vector<View> children);
+View HStack(VerticalAlignment alignment, std::optional<double> spacing, std::vector<View> children);
+View ZStack(std::vector<View> children);
+View ZStack(Alignment alignment, std::vector<View> children);
+
+// Flexible space along the enclosing stack's axis, at least `minLength` (absent: 8).
+View Spacer(std::optional<double> minLength = std::nullopt);
+View EmptyView();
+
+// A text shown as it is.
+View Text(std::string verbatim);
+// A text looked up in the deliverable's string table with the preferred languages, then formatted
+// ("%lld out of %lld" with two integers).
+View LocalizedText(std::string key, std::vector<FormatArgument> arguments = {});
+
+// A symbol by its system name ("checkmark", "sparkles", …), sized by the font. Unknown names draw
+// nothing and take no space.
+View Image(std::string systemName);
+// The names Image knows.
+std::vector<std::string> systemSymbolNames();
+
+// A plain-style button: its label as it is, tappable where the label draws (or its content shape).
+View Button(Action action, View label);
+// A link that asks the platform for a text (keyboard, dictation) and hands the submitted text on.
+View TextFieldLink(std::function<void(std::string)> onSubmit, View label);
+
+// Reads the environment while building its content.
+View EnvironmentReader(std::function<View(const Environment&)> content);
+// Takes all the space offered and builds its content for that size, placed at the top-leading corner.
+View GeometryReader(std::function<View(Size)> content);
+
+// A scrolling area: its content gets its ideal length on the axis; still renders show the start, or
+// the view with the identifier `scrolledTo` aligned to the given edge.
+struct ScrollOptions {
+  Axis axis = Axis::Vertical;
+  bool showsIndicators = true;
+  std::optional<std::string> scrolledTo{};
+  UnitPoint anchor = UnitPoint::bottom();
+};
+View ScrollView(View content, ScrollOptions options = {});
+
+// A plain list of sections; a section's rows are separated by the platform's row spacing and get
+// their list-row backgrounds.
+View Section(View header, std::vector<View> rows);
+View List(std::vector<View> sections);
+// The root of a navigation stack; its content's navigationTitle is shown at the top.
+View NavigationStack(View root);
+// A page-style tab container showing the page whose tag equals `selection`, with page dots.
+View TabView(int selection, std::vector<View> pages);
+// The indeterminate spinner.
+View ProgressView();
+
+}  // namespace pellory::ui
+
+#include "platform/ui/shape.h"  // shapes are views: every user of views gets them

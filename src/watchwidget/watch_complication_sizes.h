@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/widgetkit/timeline_provider_context.h"
+#include "platform/widgetkit/widget_family.h"
+
+namespace pellory::watchwidget {
+
+// Every watch draws at two device pixels per point.
+inline constexpr double kWatchDisplayScale = 2;
+
+// The family's size in points on the documented watch class, the 45 mm case (198×242 screen):
+// circular 50×50, corner 38×38 (the corner's circular image), rectangular 184×80.5, inline 184×20
+// (one line of text across the face). Zero for the families a watch does not offer.
+widgetkit::Size watchDisplaySize(widgetkit::WidgetFamily family);
+
+// The context a watch host gives for a family: the family's size on the documented watch class.
+widgetkit::TimelineProviderContext watchProviderContext(widgetkit::WidgetFamily family, bool isPreview);
+
+}  // namespace pellory::watchwidget

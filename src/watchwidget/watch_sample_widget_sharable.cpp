@@ -1,0 +1,33 @@
+#include "watchwidget/watch_sample_widget_sharable.h"
+
+namespace pellory::watchwidget {
+
+WidgetSharable makeWatchSampleWidgetSharable(std::string_view todayKey, const StringLookup& localizedString) {
+  WidgetSharable sample = WidgetSharable::empty();
+
+  WidgetSharable::Goal caffeine;
+  caffeine.title = localizedString("Limit Caffeine");
+  caffeine.color = "Color-5";
+  caffeine.objectIDString = "watch-sample-goal-1";
+  sample.goals.push_back(std::move(caffeine));
+
+  WidgetSharable::Goal stretch;
+  stretch.title = localizedString("Stretch");
+  stretch.color = "Color-4";
+  stretch.doneDays.set(todayKey, true);
+  stretch.objectIDString = "watch-sample-goal-2";
+  sample.goals.push_back(std::move(stretch));
+
+  return sample;
+}
+
+const WidgetSharable& watchSampleWidgetSharable() {
+  static const WidgetSharable sample = [] {
+    const WatchWidgetProcess& process = watchWidgetProcess();
+    return makeWatchSampleWidgetSharable(process.calendar.dayKey(process.calendar.now()),
+                                         process.localizedString);
+  }();
+  return sample;
+}
+
+}  // namespace pellory::watchwidget

@@ -1,0 +1,35 @@
+#include "watchwidget/watch_widget_provider.h"
+
+#include "watchwidget/watch_sample_widget_sharable.h"
+#include "watchwidget/watch_snapshot_loader.h"
+#include "watchwidget/watch_widget_process.h"
+
+namespace pellory::watchwidget {
+namespace {
+
+Instant now() {
+  return watchWidgetProcess().calendar.now();
+}
+
+WatchWidgetEntry cachedEntry() {
+  return {now(), loadWatchWidgetSharable()};
+}
+
+}  // namespace
+
+WatchWidgetEntry WatchWidgetProvider::placeholder(const widgetkit::TimelineProviderContext&) const {
+  return {now(), watchSampleWidgetSharable()};
+}
+
+void WatchWidgetProvider::getSnapshot(const widgetkit::TimelineProviderContext& context,
+                                      const std::function<void(const WatchWidgetEntry&)>& completion) const {
+  completion(context.isPreview ? placeholder(context) : cachedEntry());
+}
+
+void WatchWidgetProvider::getTimeline(
+    const widgetkit::TimelineProviderContext&,
+    const std::function<void(const widgetkit::Timeline<WatchWidgetEntry>&)>& completion) const {
+  completion({{cachedEntry()}, widgetkit::TimelineReloadPolicy::atEnd()});
+}
+
+}  // namespace pellory::watchwidget

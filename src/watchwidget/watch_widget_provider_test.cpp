@@ -1,0 +1,140 @@
+#include "watchwidget/watch_widget_provider.h"
+
+#include <gtest/gtest.h>
+
+#include "daymodel/build_settings.h"
+#include "daymodel/snapshot_json.h"
+#include "platform/storage/storage_test_folder.h"
+#include "platform/widgetkit/iso8601.h"
+#include "watchwidget/watch_complication_sizes.h"
+#include "watchwidget/watch_sample_widget_sharable.h"
+#include "watchwidget/watch_snapshot_loader.h"
+#include "watchwidget/watchwidget_testing.h"
+
+namespace pellory::watchwidget {
+namespace {
+
+using testing::describeSnapshot;
+using testing::TestWatch;
+using widgetkit::WidgetFamily;
+
+constexpr const char* kSampleOnMarch5 = "| watch-sample-goal-1{} watch-sample-goal-2{2025-03-05}";
+
+std::string describe(const WatchWidgetEntry& entry) {
+  return widgetkit::iso8601(entry.date) + " " + describeSnapshot(entry.sharable);
+}
+
+// Every request the host can make for a family, one line each.
+std::string requestAll(WidgetFamily family) {
+  const WatchWidgetProvider provider;
+  std::string lines;
+  const auto print = [&](const WatchWidgetEntry& entry) { lines += describe(entry) + "\n"; };
+  for (const bool preview : {false, true}) {
+    const auto context = watchProviderContext(family, preview);
+    const std::string mode = preview ? "preview " : "";
+    lines += mode + "placeholder: " + describe(provider.placeholder(context)) + "\n";
+    lines += mode + "snapshot: ";
+    provider.getSnapshot(context, print);
+    provider.getTimeline(context, [&](const widgetkit::Timeline<WatchWidgetEntry>& timeline) {
+      lines += mode + "timeline (" + widgetkit::describeReloadPolicy(timeline.policy) + "):";
+      for (const auto& entry : timeline.entries) lines += " " + describe(entry);
+      lines += "\n";
+    });
+  }
+  return lines;
+}
+
+TEST(WatchWidgetProvider, OnlyAPreviewSnapshotShowsTheSampleAndTimelinesHoldOneEntryAtEnd) {
+  TestWatch& watch = TestWatch::reset();
+  WidgetSharable cached = WidgetSharable::empty();
+  cached.tasks = {{"Call", "Color-1", "2025-03-05", true, "T1"}};
+  watch.stored = StoredValue::data(encodeWidgetSharable(cached));
+
+  const std::string sample = std::string("2025-03-05T10:00:00Z ") + kSampleOnMarch5;
+  const std::string stored = "2025-03-05T10:00:00Z T1:done |";
+  for (const WidgetFamily family : {WidgetFamily::accessoryCircular, WidgetFamily::accessoryCorner,
+                                    WidgetFamily::accessoryRectangular, WidgetFamily::accessoryInline}) {
+    EXPECT_EQ(requestAll(family), "placeholder: " + sample + "\nsnapshot: " + stored +
+                                      "\ntimeline (atEnd): " + stored + "\npreview placeholder: " + sample +
+                                      "\npreview snapshot: " + sample +
+                                      "\npreview timeline (atEnd): " + stored + "\n")
+        << widgetkit::widgetFamilyName(family);
+  }
+}
+
+TEST(WatchWidgetProvider, AnUnreadableCacheGivesTheEmptySnapshot) {
+  struct Case {
+    const char* what;
+    std::optional<StoredValue> stored;
+    bool suiteUnavailable;
+  };
+  const Case cases[] = {
+      {"nothing stored", std::nullopt, false},
+      {"bytes that fail to decode", StoredValue::data("{\"tasks\": ["), false},
+      {"a text instead of bytes",
+       StoredValue::text(encodeWidgetSharable(
+           WidgetSharable{{{"Call", "Color-1", "2025-03-05", true, "T1"}}, {}, false, {}})),
+       false},
+      {"an app group that cannot be opened", std::nullopt, true},
+  };
+  const WatchWidgetProvider provider;
+  const auto context = watchProviderContext(WidgetFamily::accessoryCircular, false);
+  for (const Case& c : cases) {
+    TestWatch& watch = TestWatch::reset();
+    watch.stored = c.stored;
+    watch.suiteUnavailable = c.suiteUnavailable;
+    std::string seen;
+    provider.getSnapshot(context, [&](const WatchWidgetEntry& entry) { seen += describe(entry) + "; "; });
+    provider.getTimeline(context, [&](const widgetkit::Timeline<WatchWidgetEntry>& timeline) {
+      seen += describe(timeline.entries.at(0));
+    });
+    EXPECT_EQ(seen, "2025-03-05T10:00:00Z |; 2025-03-05T10:00:00Z |") << c.what;
+  }
+}
+
+TEST(WatchSnapshotLoader, ReadsWhatTheWatchAppCachedInItsAppGroupAndCreatesNothing) {
+  const TestFolder folder;
+  const Device watch(DeviceKind::Watch, folder.path() / "watch");
+  const SuiteOpener openSuite = WatchWidgetProcess::defaults().openSuite;
+
+  EXPECT_EQ(describeSnapshot(loadWatchWidgetSharable(watch, openSuite)), "|");
+  EXPECT_FALSE(std::filesystem::exists(watch.appGroupFolder(build::kAppGroupID)))
+      << "a reader made the suite";
+
+  WidgetSharable cached = WidgetSharable::empty();
+  cached.goals = {{"Walk", "Color-2", {}, "G1", std::nullopt}};
+  cached.goals[0].doneDays.set("2025-03-05", true);
+  ASSERT_TRUE(openAppGroupSuite(watch, build::kAppGroupID)
+                  .value()
+                  ->write(kWidgetSharableDataKey, StoredValue::data(encodeWidgetSharable(cached)))
+                  .ok());
+  EXPECT_EQ(describeSnapshot(loadWatchWidgetSharable(watch, openSuite)), "| G1{2025-03-05}");
+}
+
+TEST(WatchSampleWidgetSharable, TwoGoalsOneDoneTodayWithTitlesFromTheStringTable) {
+  const WidgetSharable sample = makeWatchSampleWidgetSharable(
+      "2025-03-05", [](std::string_view key) { return "«" + std::string(key) + "»"; });
+  EXPECT_EQ(describeSnapshot(sample), kSampleOnMarch5);
+  ASSERT_EQ(sample.goals.size(), 2u);
+  EXPECT_EQ(sample.goals[0].title + " " + sample.goals[0].color + ", " + sample.goals[1].title + " " +
+                sample.goals[1].color,
+            "«Limit Caffeine» Color-5, «Stretch» Color-4");
+  for (const auto& goal : sample.goals) EXPECT_FALSE(goal.activeDays.has_value());
+  EXPECT_FALSE(sample.needUpdateCoredata);
+  EXPECT_EQ(sample.settings, WidgetSharable::Settings{});
+}
+
+TEST(WatchSampleWidgetSharable, IsMadeOnceForTheDayOfTheFirstRequest) {
+  TestWatch& watch = TestWatch::reset();
+  const WatchWidgetProvider provider;
+  const auto context = watchProviderContext(WidgetFamily::accessoryInline, true);
+  const WatchWidgetEntry first = provider.placeholder(context);
+  watch.clock->set(testing::march5() + std::chrono::hours(48));
+  const WatchWidgetEntry later = provider.placeholder(context);
+  EXPECT_EQ(describe(later), std::string("2025-03-07T10:00:00Z ") + kSampleOnMarch5);
+  EXPECT_EQ(describeSnapshot(first.sharable), describeSnapshot(later.sharable));
+  EXPECT_EQ(&watchSampleWidgetSharable(), &watchSampleWidgetSharable());
+}
+
+}  // namespace
+}  // namespace pellory::watchwidget
