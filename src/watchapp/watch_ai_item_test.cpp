@@ -39,6 +39,16 @@ TEST(WatchAIItem, EveryFieldSurvivesARoundTripWithIdentifiersInUpperCase) {
       std::chrono::microseconds(757382400250000));
 }
 
+TEST(WatchAIItem, InstantsGoBackAsTheNumbersReceived) {
+  for (const std::string seconds : {"0.1", "757382400.1234567", "-978307200.000001", "1e-300", "12"}) {
+    auto decoded = decodeWatchAIItem(item(",\"reminderTime\":" + seconds));
+    ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+    const std::string written = encodeWatchAIItem(*decoded);
+    EXPECT_EQ(decodeWatchAIItem(written).value(), *decoded) << written;
+    EXPECT_NE(written.find("\"reminderTime\":" + seconds + "}"), std::string::npos) << written;
+  }
+}
+
 TEST(WatchAIItem, NullOptionalsAreLeftOutWhenWrittenBack) {
   auto decoded = decodeWatchAIItem(item(R"(,"note":null,"subtasks":null)"));
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
@@ -63,6 +73,7 @@ TEST(WatchAIItem, UnreadableDocumentsNameThePathAndReason) {
       {std::string(kMinimal).replace(7, 1, "x") + "}", "id: not an identifier"},
       {item(R"(,"completionDay":1e400)"), "offset 151: Number too big to be stored in double."},
       {"[]", "(document): expected object, found array"},
+      {std::string(100, '[') + std::string(100, ']'), "offset 64: nested too deeply"},
       {item("") + "x", "offset 135: The document root must not be followed by other values."},
   };
   for (const auto& [json, reason] : cases) {
