@@ -36,7 +36,8 @@ class TreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeB
   }
   bool StartObject() { return open(JsonNode::Type::object); }
   bool Key(const char* text, rapidjson::SizeType length, bool) {
-    open_.back()->members.emplace_back(std::string(text, length), JsonNode{});
+    open_.back()->memberNames.emplace_back(text, length);
+    open_.back()->memberValues.emplace_back();
     return true;
   }
   bool EndObject(rapidjson::SizeType) { return close(); }
@@ -56,7 +57,7 @@ class TreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeB
     if (open_.empty()) return &root;
     JsonNode* container = open_.back();
     if (container->type == JsonNode::Type::array) return &container->elements.emplace_back();
-    return &container->members.back().second;
+    return &container->memberValues.back();
   }
   bool add(JsonNode node) {
     *slot() = std::move(node);
@@ -84,8 +85,8 @@ class TreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeB
 }  // namespace
 
 const JsonNode* JsonNode::find(std::string_view name) const {
-  for (const auto& [key, value] : members) {
-    if (key == name) return &value;
+  for (std::size_t i = 0; i < memberNames.size(); ++i) {
+    if (memberNames[i] == name) return &memberValues[i];
   }
   return nullptr;
 }

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/base/result.h"
@@ -20,7 +19,8 @@ struct JsonNode {
   bool boolean = false;
   std::string text;  // a string's value, or a number's text as written
   std::vector<JsonNode> elements;
-  std::vector<std::pair<std::string, JsonNode>> members;
+  std::vector<std::string> memberNames;  // an object's members, in order, names and values side by side
+  std::vector<JsonNode> memberValues;
 
   // The first member of that name, or null.
   const JsonNode* find(std::string_view name) const;
