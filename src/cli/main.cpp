@@ -4,6 +4,7 @@
 #include "cli/command_line.h"
 #include "cli/day_command.h"
 #include "cli/demo_command.h"
+#include "cli/link_commands.h"
 #include "cli/snapshot_commands.h"
 
 int main(int argc, char** argv) {
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
   registerDemoCommand(app, output);
   registerSnapshotCommands(app, output);
   registerDayCommand(app, output);
+  registerLinkCommands(app, output);
   return runCommandLine(app, argc, argv, output);
 }

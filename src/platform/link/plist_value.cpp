@@ -1,6 +1,7 @@
 #include "platform/link/plist_value.h"
 
 #include <plist/plist.h>
+#include <unicode/ustring.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -61,6 +62,20 @@ std::string takeString(char* text) {
   return result;
 }
 
+// The plist library passes on ill-formed text (stray bytes in ASCII strings, lone UTF-16 surrogates) that
+// it then cannot write back; the link carries well-formed Unicode only.
+bool isWellFormedUtf8(const std::string& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = 0;
+  u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
+  return status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING || U_SUCCESS(status);
+}
+
+std::optional<std::string> wellFormed(std::string text) {
+  if (!isWellFormedUtf8(text)) return std::nullopt;
+  return text;
+}
+
 std::uint64_t bigEndian(std::string_view bytes, std::size_t at, std::size_t width) {
   std::uint64_t value = 0;
   for (std::size_t i = 0; i < width; ++i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
@@ -114,7 +129,7 @@ std::optional<std::string> keyText(plist_t key) {
     default:
       return std::nullopt;
   }
-  return takeString(text);
+  return wellFormed(takeString(text));
 }
 
 // Depth is bounded so that a hostile document cannot exhaust the stack.
@@ -141,7 +156,9 @@ std::optional<Value> fromNode(plist_t node, int depth) {
     case PLIST_STRING: {
       char* text = nullptr;
       plist_get_string_val(node, &text);
-      return Value(takeString(text));
+      auto checked = wellFormed(takeString(text));
+      if (!checked) return std::nullopt;
+      return Value(std::move(*checked));
     }
     case PLIST_DATA: {
       char* bytes = nullptr;

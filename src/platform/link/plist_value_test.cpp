@@ -67,6 +67,11 @@ TEST(PlistValue, ATextHoldingNulIsRefusedRatherThanEndingTheProcess) {
   EXPECT_FALSE(decodeBinaryPlist(handMadeDictionary(std::string("\x61\0\0", 3))).ok()) << "UTF-16 NUL";
 }
 
+TEST(PlistValue, IllFormedTextIsRefusedSoThatWhatDecodesAlsoEncodes) {
+  // A one-byte ASCII-typed string holding a byte above 0x7f.
+  EXPECT_FALSE(decodeBinaryPlist(handMadeDictionary(std::string("\x51\xa0", 2))).ok());
+}
+
 TEST(PlistValue, TypedLookupTreatsMistypedAsAbsent) {
   const Dictionary message{{"action", "transcript"}, {"isFinal", "yes"}};
   EXPECT_EQ(*valueAt<std::string>(message, "action"), "transcript");
