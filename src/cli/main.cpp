@@ -6,6 +6,7 @@
 #include "cli/demo_command.h"
 #include "cli/link_commands.h"
 #include "cli/snapshot_commands.h"
+#include "cli/widget_commands.h"
 
 int main(int argc, char** argv) {
   using namespace pellory::cli;
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
   registerSnapshotCommands(app, output);
   registerDayCommand(app, output);
   registerLinkCommands(app, output);
+  registerWidgetCommands(app, output);
   return runCommandLine(app, argc, argv, output);
 }

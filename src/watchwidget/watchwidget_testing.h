@@ -7,7 +7,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "daymodel/widget_sharable.h"
 #include "platform/calendar/fixed_wall_clock.h"
@@ -67,6 +69,30 @@ inline std::string describeSnapshot(const WidgetSharable& snapshot) {
     text += "}";
   }
   return text;
+}
+
+// "G1+ G2 T3+": goals (G) and tasks planned for march5() (T), titled by their identifier, "+" when done
+// that day; the word "hideCompleted" turns that setting on (completedToBottom is on, as by default).
+inline WidgetSharable daySpec(std::string_view spec) {
+  WidgetSharable snapshot = WidgetSharable::empty();
+  std::istringstream words{std::string(spec)};
+  std::string word;
+  while (words >> word) {
+    if (word == "hideCompleted") {
+      snapshot.settings.hideCompleted = true;
+      continue;
+    }
+    const bool done = word.ends_with('+');
+    if (done) word.pop_back();
+    if (word.starts_with('T')) {
+      snapshot.tasks.push_back({word, "Color-1", "2025-03-05", done, word});
+    } else {
+      WidgetSharable::Goal goal{word, "Color-2", {}, word, std::nullopt};
+      if (done) goal.doneDays.set("2025-03-05", true);
+      snapshot.goals.push_back(std::move(goal));
+    }
+  }
+  return snapshot;
 }
 
 }  // namespace pellory::watchwidget::testing

@@ -92,5 +92,24 @@ TEST(Render, StrikethroughCrossesTheWholeLineAtItsFullThickness) {
   EXPECT_FALSE(above.red > 0.8 && above.green < 0.3);
 }
 
+TEST(Render, LayerScaledToNothingDoesNotStopTheDrawingAfterIt) {
+  View view =
+      ZStack({Rectangle().fill(Color::white()).scaleEffect(0), Rectangle().fill(Color::red()).frame(10, 10)});
+  Bitmap bitmap = render(view, {20, 20}, 1, "scaled-to-nothing");
+  RGBA middle = bitmap.at(10, 10);
+  EXPECT_GT(middle.red, 0.9);
+  EXPECT_LT(middle.green, 0.3);
+}
+
+TEST(Render, SvgHasTheScaledCanvasSize) {
+  PangoTextMeasurer measurer;
+  auto record = layout(Circle().fill(Color::red()).frame(20, 20), {40, 30}, Environment{}, measurer);
+  auto svg = renderSVG(record, {2, RGBA::clear()});
+  ASSERT_TRUE(svg.ok()) << svg.error().message;
+  EXPECT_NE(svg->find("<svg"), std::string::npos);
+  EXPECT_NE(svg->find("width=\"80pt\" height=\"60pt\""), std::string::npos) << svg->substr(0, 300);
+  EXPECT_NE(svg->find("rgb(100%,21.960784%,23.529412%)"), std::string::npos) << "the circle's red fill";
+}
+
 }  // namespace
 }  // namespace pellory::ui

@@ -120,7 +120,14 @@ class Painter {
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
 
+  // A layer scaled to nothing draws nothing; cairo would refuse the matrix and stop drawing at all.
+  bool skipping() const { return skipped_ > 0; }
+
   void operator()(const PushLayer& layer) {
+    if (skipping() || !layer.transform.inverted()) {
+      ++skipped_;
+      return;
+    }
     cairo_save(cr_);
     cairo_matrix_t matrix{layer.transform.a, layer.transform.b,  layer.transform.c,
                           layer.transform.d, layer.transform.tx, layer.transform.ty};
@@ -135,6 +142,10 @@ class Painter {
   }
 
   void operator()(const PopLayer&) {
+    if (skipping()) {
+      --skipped_;
+      return;
+    }
     if (layers_.empty()) return;
     Open open = layers_.back();
     layers_.pop_back();
@@ -247,6 +258,7 @@ class Painter {
   cairo_t* cr_;
   PangoContext* pango_;
   std::vector<Open> layers_;
+  int skipped_ = 0;
 };
 
 void paintRecord(cairo_t* cr, const LayoutRecord& record, const RenderOptions& options) {
@@ -256,7 +268,10 @@ void paintRecord(cairo_t* cr, const LayoutRecord& record, const RenderOptions& o
     cairo_paint(cr);
   }
   Painter painter(cr);
-  for (const auto& op : record.operations) std::visit(painter, op);
+  for (const auto& op : record.operations) {
+    bool structural = std::holds_alternative<PushLayer>(op) || std::holds_alternative<PopLayer>(op);
+    if (structural || !painter.skipping()) std::visit(painter, op);
+  }
 }
 
 int pixels(double points, double scale) {
@@ -329,8 +344,10 @@ Result<std::string> encodePNG(const Bitmap& bitmap) {
         static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
       },
       nullptr);
-  // A low level: most of the time of the default level goes to squeezing the last few percent.
+  // A low level and no row filters: on flat widget art the default level and the adaptive filters
+  // triple the time for a few percent of size.
   png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.width), static_cast<png_uint_32>(bitmap.height), 8,
                PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);

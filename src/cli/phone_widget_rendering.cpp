@@ -1,0 +1,116 @@
+#include "cli/phone_widget_rendering.h"
+
+#include <memory>
+
+#include "cli/command_line.h"
+#include "phonewidget/widget_bundle.h"
+#include "platform/resources/resource_bundle.h"
+#include "platform/ui/renderer.h"
+#include "platform/widgetkit/widget_host.h"
+
+namespace pellory::cli {
+namespace {
+
+// The host's settings: the phone's settings.json with the run's options over it.
+widgetkit::WidgetHostSettings hostSettings(const Device& phone, const WidgetLookOptions& look) {
+  const Result<DeviceSettings> stored = phone.loadSettings();
+  if (!stored) throw CommandError(stored.error().message);
+  DeviceSettings settings = *stored;
+  if (!look.appearance.empty()) settings.appearance = look.appearance;
+  if (!look.renderingMode.empty()) settings.renderingMode = look.renderingMode;
+  if (!look.platformVersion.empty()) settings.platformVersion = look.platformVersion;
+  Result<widgetkit::WidgetHostSettings> host =
+      widgetkit::WidgetHostSettings::fromDevice(settings, widgetkit::preferredLanguagesFromEnvironment());
+  if (!host) throw CommandError(host.error().message);
+  return std::move(host).value();
+}
+
+std::shared_ptr<const resources::ResourceBundle> extensionResources() {
+  static const Result<resources::ResourceBundle> bundle =
+      resources::ResourceBundle::load(resources::defaultResourcesRoot(), "PelloryWidgetExtension");
+  if (!bundle) throw CommandError("the extension's resources: " + bundle.error().message);
+  static const auto shared = std::make_shared<const resources::ResourceBundle>(*bundle);
+  return shared;
+}
+
+phonewidget::SimpleEntry entryFor(const phonewidget::Provider& provider,
+                                  const widgetkit::TimelineProviderContext& context) {
+  std::optional<phonewidget::SimpleEntry> entry;
+  if (context.isPreview) {
+    provider.getSnapshot(context, [&entry](const phonewidget::SimpleEntry& given) { entry = given; });
+  } else {
+    provider.getTimeline(context, [&entry](const widgetkit::Timeline<phonewidget::SimpleEntry>& timeline) {
+      if (!timeline.entries.empty()) entry = timeline.entries.front();
+    });
+  }
+  if (!entry) throw CommandError("the provider gave no entry");
+  return std::move(*entry);
+}
+
+}  // namespace
+
+void addWidgetLookOptions(CLI::App& command, WidgetLookOptions& options) {
+  command.add_option("--scale", options.scale, "Pixels per point (default the phone's, 3)")
+      ->check(CLI::Range(0.25, 8.0));
+  command.add_option("--appearance", options.appearance, "light or dark (default the phone's setting)")
+      ->check(CLI::IsMember({"light", "dark"}));
+  command
+      .add_option("--rendering-mode", options.renderingMode,
+                  "fullColor, accented or vibrant (default the phone's setting)")
+      ->check(CLI::IsMember({"fullColor", "accented", "vibrant"}));
+  command.add_option("--platform-version", options.platformVersion,
+                     "The phone's platform version, such as 16.4 or 17.0 (default the phone's setting)");
+}
+
+LaidOutWidget layOutPhoneWidget(const Device& phone, const WidgetTargetOptions& target,
+                                const WidgetLookOptions& look, ui::TextMeasurer& measurer) {
+  const widgetkit::TimelineProviderContext context = providerContext(target);
+  const widgetkit::WidgetHost host(widgetkit::DeviceClass::phone430(), hostSettings(phone, look),
+                                   extensionResources());
+  const std::optional<phonewidget::PhoneWidget> widget =
+      phonewidget::WidgetBundle_widget{}.widget(target.kind, host.settings().platformVersion);
+  if (!widget) throw CommandError("unknown widget kind \"" + target.kind + "\"");
+  const phonewidget::SimpleEntry entry = entryFor(widget->provider, context);
+  Result<ui::LayoutRecord> record =
+      host.layout(widget->content(entry), widget->configuration, context.family, measurer);
+  if (!record) throw CommandError(record.error().message);
+  return {target.kind, target.family, std::move(record).value(),
+          look.scale.value_or(host.deviceClass().displayScale)};
+}
+
+ui::Size writeWidgetImage(const LaidOutWidget& widget, const std::string& file) {
+  const ui::RenderOptions options{.scale = widget.scale};
+  Result<std::string> bytes = Error{""};
+  if (file.ends_with(".png")) {
+    bytes = ui::renderPNG(widget.record, options);
+  } else if (file.ends_with(".svg")) {
+    bytes = ui::renderSVG(widget.record, options);
+  } else {
+    throw CommandError("--out: \"" + file + "\" names neither a .png nor an .svg file");
+  }
+  if (!bytes) throw CommandError(bytes.error().message);
+  if (const Status written = ui::writeFile(file, *bytes); !written)
+    throw CommandError(written.error().message);
+  return {widget.record.canvas.width * widget.scale, widget.record.canvas.height * widget.scale};
+}
+
+std::optional<std::string> tapWidget(const LaidOutWidget& widget, ui::Point point) {
+  const std::optional<ui::Action> action = widgetkit::actionAt(widget.record, point);
+  if (!action) return std::nullopt;
+  (*action)();
+  return action->description;
+}
+
+std::optional<ui::Point> tapTargetCentre(const LaidOutWidget& widget, const std::string& actionDescription) {
+  for (const ui::LayoutNode& node : widget.record.nodes) {
+    if (node.action.description != actionDescription) continue;
+    const ui::Point centre{node.frame.midX(), node.frame.midY()};
+    // The centre of the button's frame is where its own tap shape lies, unless something is in front.
+    if (const auto found = widgetkit::actionAt(widget.record, centre);
+        found && found->description == actionDescription)
+      return centre;
+  }
+  return std::nullopt;
+}
+
+}  // namespace pellory::cli

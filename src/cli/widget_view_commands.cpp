@@ -1,0 +1,131 @@
+#include "cli/widget_view_commands.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <charconv>
+#include <memory>
+
+#include "cli/phone_widget_rendering.h"
+#include "cli/widget_commands.h"
+#include "phonewidget/extension_environment.h"
+#include "platform/ui/inspect.h"
+#include "platform/ui/pango_text_measurer.h"
+#include "platform/widgetkit/widget_center.h"
+
+namespace pellory::cli {
+namespace {
+
+using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+
+struct ViewArguments {
+  WidgetTargetOptions target;
+  WidgetLookOptions look;
+  ExtensionRunOptions run;
+  std::string out;  // render
+  std::string at;   // tap
+};
+
+void addViewOptions(CLI::App& command, ViewArguments& arguments) {
+  addWidgetTargetOptions(command, arguments.target);
+  addWidgetLookOptions(command, arguments.look);
+  addExtensionRunOptions(command, arguments.run);
+}
+
+LaidOutWidget layOut(const ViewArguments& arguments, const CommandOutput& output) {
+  startExtensionProcess(arguments.run, output);
+  ui::PangoTextMeasurer measurer;
+  return layOutPhoneWidget(arguments.run.dataDir.device(DeviceKind::Phone), arguments.target, arguments.look,
+                           measurer);
+}
+
+// "X,Y" in points.
+ui::Point parsePoint(const std::string& text) {
+  ui::Point point;
+  const auto comma = text.find(',');
+  const char* end = text.data() + text.size();
+  bool ok = comma != std::string::npos;
+  if (ok) {
+    const auto x = std::from_chars(text.data(), text.data() + comma, point.x);
+    const auto y = std::from_chars(text.data() + comma + 1, end, point.y);
+    ok = x.ec == std::errc() && x.ptr == text.data() + comma && y.ec == std::errc() && y.ptr == end;
+  }
+  if (!ok) throw CommandError("--at: \"" + text + "\" is not a point X,Y in points (such as 85,120)");
+  return point;
+}
+
+void runRender(const ViewArguments& arguments, const CommandOutput& output) {
+  const LaidOutWidget widget = layOut(arguments, output);
+  const ui::Size pixels = writeWidgetImage(widget, arguments.out);
+  rapidjson::StringBuffer buffer;
+  Writer writer(buffer);
+  writer.StartObject();
+  writer.Key("out");
+  writer.String(arguments.out.c_str());
+  writer.Key("pixels");
+  writer.StartArray();
+  writer.Double(pixels.width);
+  writer.Double(pixels.height);
+  writer.EndArray();
+  writer.EndObject();
+  output.out << buffer.GetString() << std::endl;
+}
+
+void runTree(const ViewArguments& arguments, const CommandOutput& output) {
+  output.out << ui::dumpJSON(layOut(arguments, output).record) << std::endl;
+}
+
+void runTap(const ViewArguments& arguments, const CommandOutput& output) {
+  const ui::Point point = parsePoint(arguments.at);
+  const LaidOutWidget widget = layOut(arguments, output);
+  const std::optional<std::string> ran = tapWidget(widget, point);
+  if (!ran) {
+    throw CommandError("nothing is tappable at " + arguments.at + " on " + widget.kind + " " + widget.family);
+  }
+  const Result<std::uint64_t> generation =
+      widgetkit::WidgetCenter(phonewidget::extensionProcess().device.widgetCenterFolder()).reloadGeneration();
+  rapidjson::StringBuffer buffer;
+  Writer writer(buffer);
+  writer.StartObject();
+  writer.Key("at");
+  writer.StartArray();
+  writer.Double(point.x);
+  writer.Double(point.y);
+  writer.EndArray();
+  writer.Key("ran");
+  writer.String(ran->c_str());
+  writer.Key("reloadGeneration");
+  if (generation) {
+    writer.Uint64(*generation);
+  } else {
+    writer.Null();
+  }
+  writer.EndObject();
+  output.out << buffer.GetString() << std::endl;
+}
+
+}  // namespace
+
+void registerWidgetViewCommands(CLI::App& widgetGroup, const CommandOutput& output) {
+  auto render = std::make_shared<ViewArguments>();
+  CLI::App* renderCommand =
+      widgetGroup.add_subcommand("render", "Draw the widget's timeline entry to PNG or SVG");
+  addViewOptions(*renderCommand, *render);
+  renderCommand->add_option("--out", render->out, "FILE.png or FILE.svg")->required();
+  renderCommand->callback([render, &output] { runRender(*render, output); });
+
+  auto tree = std::make_shared<ViewArguments>();
+  CLI::App* treeCommand = widgetGroup.add_subcommand(
+      "tree", "Print the widget's laid-out tree as JSON: frames, texts, colours, intents");
+  addViewOptions(*treeCommand, *tree);
+  treeCommand->callback([tree, &output] { runTree(*tree, output); });
+
+  auto tap = std::make_shared<ViewArguments>();
+  CLI::App* tapCommand = widgetGroup.add_subcommand(
+      "tap", "Tap the widget at a point and run the intent there (exit 1 if none)");
+  addViewOptions(*tapCommand, *tap);
+  tapCommand->add_option("--at", tap->at, "X,Y in points from the widget's top-leading corner")->required();
+  tapCommand->callback([tap, &output] { runTap(*tap, output); });
+}
+
+}  // namespace pellory::cli

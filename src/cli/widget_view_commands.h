@@ -1,0 +1,16 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include "cli/command_line.h"
+
+namespace pellory::cli {
+
+// Adds the view verbs to the `widget` group, each one run of the extension on the phone:
+//   widget render --kind KIND --family FAMILY --out FILE.png|FILE.svg [look options] [--preview]
+//   widget tree   --kind KIND --family FAMILY [look options] [--preview]
+//   widget tap    --kind KIND --family FAMILY --at X,Y [look options]
+// The look options are those of phone_widget_rendering.h.
+void registerWidgetViewCommands(CLI::App& widgetGroup, const CommandOutput& output);
+
+}  // namespace pellory::cli

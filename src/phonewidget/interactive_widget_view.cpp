@@ -1,0 +1,82 @@
+#include "phonewidget/interactive_widget_view.h"
+
+#include "palette/card_background.h"
+#include "phonewidget/item_controls.h"
+#include "phonewidget/universal_interactive_widget_view.h"
+#include "phonewidget/view_calendar.h"
+#include "phonewidget/widget_day.h"
+
+namespace pellory::phonewidget {
+namespace {
+
+constexpr double kTileSpacing = 8;
+constexpr double kIndicatorSize = 36;
+constexpr double kEmptyRowOpacity = 1e-19;
+
+ui::View tile(const WidgetSharable::CombinedGoal& item, bool completedToday) {
+  const ui::Color color = itemColor(item);
+  const ui::View indicator =
+      withToggleButton(doneIndicator(item, completedToday).frame(kIndicatorSize, kIndicatorSize), item);
+  return ui::ZStack({
+                        ui::Rectangle().fill(ui::Color::clear()).opacity(0),
+                        ui::VStack({
+                            ui::Text(item.title())
+                                .font(ui::Font::caption().bold())
+                                .foregroundStyle(color)
+                                .multilineTextAlignment(ui::TextAlignment::Center)
+                                .lineLimit(2)
+                                .padding(ui::Edge::Horizontal, 4),
+                            indicator,
+                        }),
+                    })
+      .background(palette::cardBackground(color));
+}
+
+// One row of tiles for display items first … first + 2. A row with no items keeps its share of the
+// height with a rectangle that draws nothing.
+ui::View tileRow(const WidgetDay& day, int first) {
+  std::vector<ui::View> tiles;
+  for (const auto& item : displayItems(day, first, first + 2))
+    tiles.push_back(tile(item, day.isCompletedToday(item)));
+  if (tiles.empty()) return ui::Rectangle().fill(ui::Color::primary()).opacity(kEmptyRowOpacity);
+  return ui::HStack(ui::VerticalAlignment::Center, kTileSpacing, std::move(tiles));
+}
+
+// The content of one family; evaluated at layout, with "now" from the environment's calendar.
+struct TilesContent {
+  WidgetSharable sharable;
+  ui::WidgetFamily family;
+
+  ui::View body(const ui::Environment& environment) const {
+    const WidgetDay day = widgetDay(sharable, viewCalendar(environment));
+    ui::View content;
+    switch (family) {
+      case ui::WidgetFamily::SystemSmall: {
+        const DayItems first = displayItems(day, 1, 1);
+        content = first.empty() ? ui::EmptyView() : tile(first.front(), day.isCompletedToday(first.front()));
+        break;
+      }
+      case ui::WidgetFamily::SystemMedium:
+        content = tileRow(day, 1);
+        break;
+      default:
+        content = ui::VStack({tileRow(day, 1), tileRow(day, 4), tileRow(day, 7)});
+        break;
+    }
+    return content.padding(ui::EdgeInsets{.top = 0, .leading = 8, .bottom = 8, .trailing = 8});
+  }
+};
+
+}  // namespace
+
+ui::View InteractiveWidgetView::body(const ui::Environment&) const {
+  const WidgetSharable snapshot = sharable;
+  const auto builder = [snapshot](ui::WidgetFamily family) {
+    return [snapshot, family] { return ui::View(TilesContent{snapshot, family}); };
+  };
+  return UniversalInteractiveWidgetView{sharable, builder(ui::WidgetFamily::SystemSmall),
+                                        builder(ui::WidgetFamily::SystemMedium),
+                                        builder(ui::WidgetFamily::SystemLarge)};
+}
+
+}  // namespace pellory::phonewidget

@@ -1,0 +1,89 @@
+#include "phonewidget/interactive_widget_view_multiline.h"
+
+#include "palette/card_background.h"
+#include "phonewidget/item_controls.h"
+#include "phonewidget/universal_interactive_widget_view.h"
+#include "phonewidget/view_calendar.h"
+#include "phonewidget/widget_day.h"
+
+namespace pellory::phonewidget {
+namespace {
+
+constexpr double kEmptyColumnOpacity = 1e-12;
+
+// Rows first … last at the top of a column, free space below them.
+ui::View column(const WidgetDay& day, int first, int last, std::optional<double> spacing) {
+  std::vector<ui::View> rows;
+  for (const auto& item : displayItems(day, first, last))
+    rows.push_back(InteractiveWidgetViewMultiline::SingleGoalView{item});
+  rows.push_back(ui::Spacer(0));
+  return ui::VStack(ui::HorizontalAlignment::Center, spacing, std::move(rows));
+}
+
+// Two columns side by side; an empty second column keeps its half of the width with a rectangle that
+// draws nothing.
+ui::View twoColumns(const WidgetDay& day, int firstPerColumn, std::optional<double> secondSpacing) {
+  const bool secondEmpty = day.visible() <= firstPerColumn;
+  return ui::HStack({
+      column(day, 1, firstPerColumn, 4),
+      secondEmpty ? ui::Rectangle().fill(ui::Color::primary()).opacity(kEmptyColumnOpacity)
+                  : column(day, firstPerColumn + 1, 2 * firstPerColumn, secondSpacing),
+  });
+}
+
+struct RowsContent {
+  WidgetSharable sharable;
+  ui::WidgetFamily family;
+
+  ui::View body(const ui::Environment& environment) const {
+    const WidgetDay day = widgetDay(sharable, viewCalendar(environment));
+    ui::View content;
+    switch (family) {
+      case ui::WidgetFamily::SystemSmall:
+        content = column(day, 1, 3, 4);
+        break;
+      case ui::WidgetFamily::SystemMedium:
+        content = twoColumns(day, 3, std::nullopt);
+        break;
+      default:
+        content = twoColumns(day, 6, 4);
+        break;
+    }
+    return content.padding(ui::Edge::Horizontal, 8);
+  }
+};
+
+}  // namespace
+
+ui::View InteractiveWidgetViewMultiline::SingleGoalView::body(const ui::Environment& environment) const {
+  const ui::Color color = itemColor(goal);
+  const bool completedToday = isDoneToday(goal, viewCalendar(environment));
+  const ui::View row =
+      ui::HStack(
+          ui::VerticalAlignment::Center, std::nullopt,
+          {
+              ui::Text(goal.title())
+                  .font(ui::Font::caption().bold())
+                  .foregroundStyle(color)
+                  .frame(ui::FlexibleFrame{.maxWidth = ui::kInfinity, .alignment = ui::Alignment::leading()})
+                  .lineLimit(2)
+                  .padding(ui::Edge::Vertical, 2.5),
+              // The slot is 20 high but not fixed in width; the circle is centred in it.
+              doneIndicator(goal, completedToday).frame(std::nullopt, 20).padding(ui::Edge::Vertical, 2),
+          })
+          .padding(ui::Edge::Horizontal, 7)
+          .background(palette::cardBackground(color));
+  return withToggleButton(row, goal);
+}
+
+ui::View InteractiveWidgetViewMultiline::body(const ui::Environment&) const {
+  const WidgetSharable snapshot = sharable;
+  const auto builder = [snapshot](ui::WidgetFamily family) {
+    return [snapshot, family] { return ui::View(RowsContent{snapshot, family}); };
+  };
+  return UniversalInteractiveWidgetView{sharable, builder(ui::WidgetFamily::SystemSmall),
+                                        builder(ui::WidgetFamily::SystemMedium),
+                                        builder(ui::WidgetFamily::SystemLarge)};
+}
+
+}  // namespace pellory::phonewidget

@@ -1,0 +1,63 @@
+#include "phonewidget/item_controls.h"
+
+#include <string>
+
+#include "palette/color_dictionary.h"
+#include "phonewidget/update_intents.h"
+#include "platform/intents/intent_runner.h"
+
+namespace pellory::phonewidget {
+namespace {
+
+constexpr ui::PlatformVersion kInteractiveWidgets{17, 0};
+
+// The textual form of a list of one hundred "_" strings: long enough to fill whatever the button
+// covers, so that its label never leaves a part of the area untappable.
+std::string buttonLabelText() {
+  std::string text = "[";
+  for (int i = 0; i < 100; ++i) text += i == 0 ? "\"_\"" : ", \"_\"";
+  return text + "]";
+}
+
+template <class Intent>
+ui::Action intentAction(const std::string& id) {
+  return ui::Action(std::string(Intent::kTypeName) + " coreDataObjectID=" + id,
+                    [id] { (void)intents::runIntent(Intent(id)); });
+}
+
+}  // namespace
+
+ui::Color itemColor(const WidgetSharable::CombinedGoal& item) {
+  return ui::Color::named(item.color());
+}
+
+ui::View doneIndicator(const WidgetSharable::CombinedGoal& item, bool completedToday) {
+  const ui::Color fill =
+      completedToday ? itemColor(item) : palette::ColorDictionary::transparentGrayBackground();
+  return ui::Circle()
+      .fill(fill)
+      .transition(ui::Transition::opacity().combined(ui::Transition::scale()))
+      .animation(ui::Animation::defaultAnimation(), completedToday ? "done" : "open");
+}
+
+ui::Action toggleAction(const WidgetSharable::CombinedGoal& item) {
+  return item.isTask() ? intentAction<UpdateTaskIntent>(item.id())
+                       : intentAction<UpdateGoalIntent>(item.id());
+}
+
+ui::View withToggleButton(const ui::View& covered, const WidgetSharable::CombinedGoal& item) {
+  const ui::Action action = toggleAction(item);
+  return ui::EnvironmentReader([covered, action](const ui::Environment& environment) {
+    if (environment.platformVersion < kInteractiveWidgets) return covered;
+    // Drawn almost transparent, so it is invisible but still takes taps over its whole rectangle.
+    const ui::View button =
+        ui::Button(action,
+                   ui::Text(buttonLabelText())
+                       .frame(ui::FlexibleFrame{.maxWidth = ui::kInfinity, .maxHeight = ui::kInfinity}))
+            .contentShape(ui::Rectangle())
+            .opacity(1e-21);
+    return covered.overlay(button);
+  });
+}
+
+}  // namespace pellory::phonewidget

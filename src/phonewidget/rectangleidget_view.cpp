@@ -1,0 +1,39 @@
+#include "phonewidget/rectangleidget_view.h"
+
+#include "palette/widget_background.h"
+#include "phonewidget/view_calendar.h"
+#include "phonewidget/widget_day.h"
+
+namespace pellory::phonewidget {
+namespace {
+
+ui::View row(const WidgetSharable::CombinedGoal& item, bool completedToday) {
+  std::vector<ui::View> parts = {
+      ui::Text(item.title())
+          .foregroundStyle(ui::Color::white())
+          .strikethrough(completedToday, ui::LinePattern::Solid, ui::Color::white())
+          .frame(ui::FlexibleFrame{.maxWidth = ui::kInfinity, .alignment = ui::Alignment::leading()})
+          .lineLimit(1),
+  };
+  if (completedToday) parts.push_back(ui::Text("✓").foregroundStyle(ui::Color::white()));
+  return ui::HStack(ui::VerticalAlignment::Center, std::nullopt, std::move(parts));
+}
+
+ui::View list(const WidgetDay& day) {
+  if (day.visible() == 0) {
+    return ui::LocalizedText("There are no active goals today").foregroundStyle(ui::Color::white());
+  }
+  std::vector<ui::View> rows;
+  for (const auto& item : displayItems(day, 1, 3)) rows.push_back(row(item, day.isCompletedToday(item)));
+  return ui::HStack(ui::VerticalAlignment::Top, std::nullopt, {ui::VStack(std::move(rows))});
+}
+
+}  // namespace
+
+ui::View RectangleidgetView::body(const ui::Environment& environment) const {
+  const ui::View content = ui::ZStack({list(widgetDay(sharable, viewCalendar(environment)))});
+  return palette::widgetBackground(ui::GeometryReader([content](ui::Size) { return content; }),
+                                   ui::Color::gray());
+}
+
+}  // namespace pellory::phonewidget

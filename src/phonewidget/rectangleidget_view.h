@@ -1,0 +1,16 @@
+#pragma once
+
+#include "daymodel/widget_sharable.h"
+#include "platform/ui/view.h"
+
+namespace pellory::phonewidget {
+
+// The lock screen's rectangular list: the first three items of today's display list in white, the
+// completed ones struck through with a "✓". Read-only.
+struct RectangleidgetView {
+  WidgetSharable sharable;
+
+  ui::View body(const ui::Environment& environment) const;
+};
+
+}  // namespace pellory::phonewidget

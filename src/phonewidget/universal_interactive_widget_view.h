@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+#include "daymodel/widget_sharable.h"
+#include "platform/ui/view.h"
+
+namespace pellory::phonewidget {
+
+// The frame both home-screen widgets share: a header with today's date and progress above the
+// content that the family's builder makes, or the no-active-goals rectangle when nothing is shown.
+// The family and the rendering mode come from the environment; "now" from the environment's calendar.
+struct UniversalInteractiveWidgetView {
+  WidgetSharable sharable;
+  std::function<ui::View()> systemSmallView;
+  std::function<ui::View()> systemMediumView;
+  std::function<ui::View()> systemLargeView;
+
+  ui::View body(const ui::Environment& environment) const;
+};
+
+}  // namespace pellory::phonewidget

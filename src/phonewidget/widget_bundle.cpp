@@ -1,0 +1,68 @@
+#include "phonewidget/widget_bundle.h"
+
+#include <cassert>
+
+#include "phonewidget/circular_widget_view.h"
+#include "phonewidget/interactive_widget_view.h"
+#include "phonewidget/interactive_widget_view_multiline.h"
+#include "phonewidget/rectangleidget_view.h"
+#include "platform/widgetkit/widget_host.h"
+
+namespace pellory::phonewidget {
+namespace {
+
+bool isHomeScreen(std::optional<ui::WidgetFamily> family) {
+  return family == ui::WidgetFamily::SystemSmall || family == ui::WidgetFamily::SystemMedium ||
+         family == ui::WidgetFamily::SystemLarge;
+}
+
+// The configuration the extension declares for the kind on this platform version: families, gallery
+// texts and content margins.
+widgetkit::StaticConfiguration declaredConfiguration(const std::string& kind,
+                                                     const ui::PlatformVersion& version) {
+  const std::optional<widgetkit::StaticConfiguration> configuration =
+      phoneWidgetBundle(widgetkit::platformVersionText(version)).widget(kind);
+  assert(configuration && "every phone widget kind is declared");
+  return *configuration;
+}
+
+}  // namespace
+
+ui::View PelloryWidgetEntryView::body(const ui::Environment& environment) const {
+  if (isHomeScreen(environment.widgetFamily)) return InteractiveWidgetView{entry.widgetSharable};
+  if (environment.widgetFamily == ui::WidgetFamily::AccessoryCircular)
+    return CircularWidgetView{entry.widgetSharable};
+  if (environment.widgetFamily == ui::WidgetFamily::AccessoryRectangular) {
+    return RectangleidgetView{entry.widgetSharable};
+  }
+  return ui::EmptyView();
+}
+
+ui::View PelloryWidgetEntryViewWithMultiline::body(const ui::Environment& environment) const {
+  if (isHomeScreen(environment.widgetFamily)) return InteractiveWidgetViewMultiline{entry.widgetSharable};
+  return ui::EmptyView();
+}
+
+PhoneWidget HomeScreenWidget::body(const ui::PlatformVersion& platformVersion) const {
+  return {declaredConfiguration(kind, platformVersion), Provider{},
+          [](const SimpleEntry& entry) { return ui::View(PelloryWidgetEntryView{entry}); }};
+}
+
+PhoneWidget HomeScreenWidgetMultiline::body(const ui::PlatformVersion& platformVersion) const {
+  return {declaredConfiguration(kind, platformVersion), Provider{},
+          [](const SimpleEntry& entry) { return ui::View(PelloryWidgetEntryViewWithMultiline{entry}); }};
+}
+
+std::vector<PhoneWidget> WidgetBundle_widget::body(const ui::PlatformVersion& platformVersion) const {
+  return {HomeScreenWidgetMultiline{}.body(platformVersion), HomeScreenWidget{}.body(platformVersion)};
+}
+
+std::optional<PhoneWidget> WidgetBundle_widget::widget(std::string_view kind,
+                                                       const ui::PlatformVersion& platformVersion) const {
+  for (PhoneWidget& widget : body(platformVersion)) {
+    if (widget.configuration.kind == kind) return std::move(widget);
+  }
+  return std::nullopt;
+}
+
+}  // namespace pellory::phonewidget

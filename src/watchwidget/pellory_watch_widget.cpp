@@ -1,0 +1,26 @@
+#include "watchwidget/pellory_watch_widget.h"
+
+#include "watchwidget/pellory_watch_widget_entry_view.h"
+
+namespace pellory::watchwidget {
+
+widgetkit::StaticConfiguration PelloryWatchWidget::configuration() const {
+  using enum widgetkit::WidgetFamily;
+  return {
+      .kind = kind,
+      .displayNameKey = "Pellory",
+      .descriptionKey = "Pellory widget",
+      .supportedFamilies = {accessoryCircular, accessoryRectangular, accessoryInline, accessoryCorner},
+      .contentMarginsDisabled = false,
+  };
+}
+
+ui::View PelloryWatchWidget::content(const WatchWidgetEntry& entry) const {
+  return ui::View(PelloryWatchWidgetEntryView{entry}).containerBackground(ui::Color::clear());
+}
+
+widgetkit::WidgetBundleDescription PelloryWatchWidgetBundle::body() const {
+  return {{PelloryWatchWidget{}.configuration()}};
+}
+
+}  // namespace pellory::watchwidget

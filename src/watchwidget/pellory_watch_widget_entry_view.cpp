@@ -1,0 +1,24 @@
+#include "watchwidget/pellory_watch_widget_entry_view.h"
+
+#include "watchwidget/watch_circular_widget_view.h"
+#include "watchwidget/watch_inline_widget_view.h"
+#include "watchwidget/watch_rectangular_widget_view.h"
+
+namespace pellory::watchwidget {
+
+ui::View PelloryWatchWidgetEntryView::body(const ui::Environment& environment) const {
+  if (!environment.widgetFamily) return ui::EmptyView();
+  switch (*environment.widgetFamily) {
+    case ui::WidgetFamily::AccessoryCircular:
+    case ui::WidgetFamily::AccessoryCorner:
+      return WatchCircularWidgetView{entry.sharable};
+    case ui::WidgetFamily::AccessoryRectangular:
+      return WatchRectangularWidgetView{entry.sharable};
+    case ui::WidgetFamily::AccessoryInline:
+      return WatchInlineWidgetView{entry.sharable};
+    default:
+      return ui::EmptyView();
+  }
+}
+
+}  // namespace pellory::watchwidget

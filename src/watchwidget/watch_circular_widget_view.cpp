@@ -1,0 +1,74 @@
+#include "watchwidget/watch_circular_widget_view.h"
+
+#include "watchwidget/accessory_widget_background.h"
+#include "watchwidget/watch_count_text.h"
+#include "watchwidget/watch_widget_process.h"
+
+namespace pellory::watchwidget {
+namespace {
+
+using namespace pellory::ui;
+
+// The gap of the track is the first and last tenth of the circle's path; after the quarter turn it sits
+// centred on 12 o'clock.
+constexpr double kTrackStart = 0.1;
+constexpr double kTrackEnd = 0.9;
+constexpr double kTrackLength = 0.8;
+
+View ring(double progressEnd) {
+  StrokeStyle line;  // mitred joins with limit 10 and no dash, as by default
+  line.lineWidth = 5.5;
+  line.lineCap = LineCap::Round;
+  return ZStack({
+                    Circle().trim(kTrackStart, kTrackEnd).stroke(Color::white().opacity(0.35), line),
+                    Circle().trim(kTrackStart, progressEnd).stroke(Color::white(), line),
+                })
+      .rotationEffect(Angle::degrees(-90))
+      .padding(3);
+}
+
+View checkmark(bool allDone) {
+  return Image("checkmark")
+      .resizable()
+      .frame(10, 8)
+      .font(Font::system(TextStyle::Body, FontDesign::Rounded).weight(FontWeight::Black))
+      .offset(0, -16)
+      .foregroundStyle(Color::white().opacity(allDone ? 1 : 0.5));
+}
+
+View count(const DayProgress& progress) {
+  if (progress.total == 0) {
+    return Text("-")
+        .font(Font::system(14, FontWeight::Bold, FontDesign::Rounded))
+        .multilineTextAlignment(TextAlignment::Center)
+        .foregroundStyle(Color::white());
+  }
+  return watchCountText(progress)
+      .font(Font::system(12, FontWeight::Bold, FontDesign::Rounded))
+      .multilineTextAlignment(TextAlignment::Center)
+      .foregroundStyle(Color::white())
+      .lineLimit(1)
+      .minimumScaleFactor(0.6)
+      .padding(Edge::Horizontal, 6);
+}
+
+}  // namespace
+
+double WatchCircularWidgetView::progressEnd(int done, int total) {
+  // Unlike the phone's gauge, an empty day shows no progress at all rather than a closed ring.
+  if (total == 0) return kTrackStart;
+  return kTrackStart + kTrackLength * done / total;
+}
+
+View WatchCircularWidgetView::body(const Environment&) const {
+  const DayProgress progress = todayProgress(sharable, watchWidgetProcess().calendar);
+  const bool allDone = progress.total > 0 && progress.done == progress.total;
+  return ZStack({
+      accessoryWidgetBackground(),
+      ring(progressEnd(progress.done, progress.total)),
+      checkmark(allDone),
+      count(progress),
+  });
+}
+
+}  // namespace pellory::watchwidget

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "platform/resources/resource_bundle.h"
+#include "platform/ui/inspect.h"
+#include "platform/ui/layout.h"
+#include "watchwidget/pellory_watch_widget.h"
+#include "watchwidget/watch_complication_sizes.h"
+#include "watchwidget/watchwidget_testing.h"
+
+namespace pellory::watchwidget {
+namespace {
+
+using testing::daySpec;
+using widgetkit::WidgetFamily;
+
+std::shared_ptr<const resources::ResourceBundle> extensionResources() {
+  static const auto bundle = std::make_shared<const resources::ResourceBundle>(
+      resources::ResourceBundle::load(resources::defaultResourcesRoot(), "PelloryWatchWidgetExtension")
+          .value());
+  return bundle;
+}
+
+ui::WidgetFamily viewFamily(WidgetFamily family) {
+  switch (family) {
+    case WidgetFamily::accessoryCircular:
+      return ui::WidgetFamily::AccessoryCircular;
+    case WidgetFamily::accessoryCorner:
+      return ui::WidgetFamily::AccessoryCorner;
+    case WidgetFamily::accessoryRectangular:
+      return ui::WidgetFamily::AccessoryRectangular;
+    case WidgetFamily::accessoryInline:
+      return ui::WidgetFamily::AccessoryInline;
+    default:
+      return ui::WidgetFamily::SystemSmall;
+  }
+}
+
+// The widget's content for the snapshot at march5(), laid out at the family's size on the 45 mm watch,
+// in the given language.
+std::string dump(WidgetFamily family, const WidgetSharable& snapshot, const std::string& language = "en") {
+  testing::TestWatch::reset();
+  ui::Environment environment;
+  environment.device = ui::DeviceKind::Watch;
+  environment.widgetFamily = viewFamily(family);
+  environment.colorScheme = ui::ColorScheme::Dark;
+  environment.displayScale = kWatchDisplayScale;
+  environment.preferredLanguages = {language};
+  environment.resources = extensionResources();
+  const widgetkit::Size size = watchDisplaySize(family);
+  ui::FixedAdvanceTextMeasurer measurer;
+  return ui::dumpText(ui::layout(PelloryWatchWidget{}.content({testing::march5(), snapshot}),
+                                 {size.width, size.height}, environment, measurer));
+}
+
+struct Case {
+  const char* name;
+  WidgetFamily family;
+  const char* spec;
+  const char* dump;
+};
+
+class ComplicationTrees : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ComplicationTrees, AreLaidOutAsExpected) {
+  EXPECT_EQ(dump(GetParam().family, daySpec(GetParam().spec)), GetParam().dump);
+}
+
+// Dumps of the fixed-advance measurer: a character is half the font size wide, a line 1.2 sizes high.
+const Case kCases[] = {
+    // Nothing scheduled: the track alone (the progress arc ends where it starts), a half-transparent
+    // checkmark and "-".
+    {"CircularEmptyDay", WidgetFamily::accessoryCircular, "",
+     R"(Canvas [0,0 50x50]
+  Color [0,0 50x50] layer=containerBackground opacity=0 fill=#00000000
+  ZStack [0,0 50x50]
+    Circle [0,0 50x50] opacity=0.15 fill=#ffffff26
+    ZStack [3,3 44x44] transform=[0 -1 1 0 0 50]
+      Circle trim(0.1…0.9) [3,3 44x44] opacity=0.35 transform=[0 -1 1 0 0 50] fill=#ffffff59 lineWidth=5.5
+      Circle trim(0.1…0.1) [3,3 44x44] transform=[0 -1 1 0 0 50] fill=#ffffff lineWidth=5.5
+    Image "checkmark" [20,21 10x8] opacity=0.5 transform=[1 0 0 1 0 -16] fill=#ffffff80 weight=black
+    Text "-" [21.5,16.6 7x16.8] color=#ffffff font=Inter 14 bold
+)"},
+    {"CircularAllDone", WidgetFamily::accessoryCircular, "T1+ G2+ G3+",
+     R"(Canvas [0,0 50x50]
+  Color [0,0 50x50] layer=containerBackground opacity=0 fill=#00000000
+  ZStack [0,0 50x50]
+    Circle [0,0 50x50] opacity=0.15 fill=#ffffff26
+    ZStack [3,3 44x44] transform=[0 -1 1 0 0 50]
+      Circle trim(0.1…0.9) [3,3 44x44] opacity=0.35 transform=[0 -1 1 0 0 50] fill=#ffffff59 lineWidth=5.5
+      Circle trim(0.1…0.9) [3,3 44x44] transform=[0 -1 1 0 0 50] fill=#ffffff lineWidth=5.5
+    Image "checkmark" [20,21 10x8] transform=[1 0 0 1 0 -16] fill=#ffffff weight=black
+    Text "3 / 3" [10,17.8 30x14.4] color=#ffffff font=Inter 12 bold
+)"},
+    // p = 0.1 + 0.8 × 2 ÷ 5 = 0.42.
+    {"CircularTwoOfFiveDone", WidgetFamily::accessoryCircular, "T1+ G2 G3+ G4 G5",
+     R"(Canvas [0,0 50x50]
+  Color [0,0 50x50] layer=containerBackground opacity=0 fill=#00000000
+  ZStack [0,0 50x50]
+    Circle [0,0 50x50] opacity=0.15 fill=#ffffff26
+    ZStack [3,3 44x44] transform=[0 -1 1 0 0 50]
+      Circle trim(0.1…0.9) [3,3 44x44] opacity=0.35 transform=[0 -1 1 0 0 50] fill=#ffffff59 lineWidth=5.5
+      Circle trim(0.1…0.42) [3,3 44x44] transform=[0 -1 1 0 0 50] fill=#ffffff lineWidth=5.5
+    Image "checkmark" [20,21 10x8] opacity=0.5 transform=[1 0 0 1 0 -16] fill=#ffffff80 weight=black
+    Text "2 / 5" [10,17.8 30x14.4] color=#ffffff font=Inter 12 bold
+)"},
+    // The corner draws the same gauge in its smaller circle; the count shrinks to fit between its paddings.
+    {"CornerDrawsTheGauge", WidgetFamily::accessoryCorner, "T1+ G2 G3+ G4 G5",
+     R"(Canvas [0,0 38x38]
+  Color [0,0 38x38] layer=containerBackground opacity=0 fill=#00000000
+  ZStack [0,0 38x38]
+    Circle [0,0 38x38] opacity=0.15 fill=#ffffff26
+    ZStack [3,3 32x32] transform=[0 -1 1 0 0 38]
+      Circle trim(0.1…0.9) [3,3 32x32] opacity=0.35 transform=[0 -1 1 0 0 38] fill=#ffffff59 lineWidth=5.5
+      Circle trim(0.1…0.42) [3,3 32x32] transform=[0 -1 1 0 0 38] fill=#ffffff lineWidth=5.5
+    Image "checkmark" [14,15 10x8] opacity=0.5 transform=[1 0 0 1 0 -16] fill=#ffffff80 weight=black
+    Text "2 / 5" [6.1,12.81 25.8x12.38] color=#ffffff font=Inter 10.32 bold
+)"},
+    {"RectangularEmptyDay", WidgetFamily::accessoryRectangular, "",
+     R"(Canvas [0,0 184x80.5]
+  Color [0,0 184x80.5] layer=containerBackground opacity=0 fill=#00000000
+  VStack [17,25.85 150x28.8]
+    Text "There are no active goals today" [17,25.85 150x28.8] color=#ffffff font=Inter 12 medium lines=There are no active goals|today
+)"},
+    {"RectangularAllDone", WidgetFamily::accessoryRectangular, "T1+ G2+ G3+",
+     R"(Canvas [0,0 184x80.5]
+  Color [0,0 184x80.5] layer=containerBackground opacity=0 fill=#00000000
+  VStack [0,0 184x50.8]
+    HStack [0,0 184x15.6]
+      Text "T1" [0,0 13x15.6] color=#ffffff font=Inter 13 medium strikethrough=#ffffff
+      Image "checkmark" [173.55,3.12 10.45x9.35] fill=#ffffff weight=bold
+    HStack [0,17.6 184x15.6]
+      Text "G2" [0,17.6 13x15.6] color=#ffffff font=Inter 13 medium strikethrough=#ffffff
+      Image "checkmark" [173.55,20.73 10.45x9.35] fill=#ffffff weight=bold
+    HStack [0,35.2 184x15.6]
+      Text "G3" [0,35.2 13x15.6] color=#ffffff font=Inter 13 medium strikethrough=#ffffff
+      Image "checkmark" [173.55,38.33 10.45x9.35] fill=#ffffff weight=bold
+)"},
+    // The first three of today's list as they come: the display settings neither hide nor move anything.
+    {"RectangularFirstThreeInTodaysOrder", WidgetFamily::accessoryRectangular,
+     "T1+ G2 G3+ G4 G5 hideCompleted",
+     R"(Canvas [0,0 184x80.5]
+  Color [0,0 184x80.5] layer=containerBackground opacity=0 fill=#00000000
+  VStack [0,0 184x50.8]
+    HStack [0,0 184x15.6]
+      Text "T1" [0,0 13x15.6] color=#ffffff font=Inter 13 medium strikethrough=#ffffff
+      Image "checkmark" [173.55,3.12 10.45x9.35] fill=#ffffff weight=bold
+    HStack [0,17.6 184x15.6]
+      Text "G2" [0,17.6 13x15.6] color=#ffffff font=Inter 13 medium
+    HStack [0,35.2 184x15.6]
+      Text "G3" [0,35.2 13x15.6] color=#ffffff font=Inter 13 medium strikethrough=#ffffff
+      Image "checkmark" [173.55,38.33 10.45x9.35] fill=#ffffff weight=bold
+)"},
+    {"InlineEmptyDay", WidgetFamily::accessoryInline, "",
+     R"(Canvas [0,0 184x20]
+  Color [0,0 184x20] layer=containerBackground opacity=0 fill=#00000000
+  Text "Pellory" [64,0.4 56x19.2] color=#ffffff font=Inter 16 regular
+)"},
+    {"InlineTwoOfFiveDone", WidgetFamily::accessoryInline, "T1+ G2 G3+ G4 G5",
+     R"(Canvas [0,0 184x20]
+  Color [0,0 184x20] layer=containerBackground opacity=0 fill=#00000000
+  Text "2 / 5" [72,0.4 40x19.2] color=#ffffff font=Inter 16 regular
+)"},
+    // A family the widget does not offer draws nothing over its clear background.
+    {"OtherFamiliesDrawNothing", WidgetFamily::systemSmall, "T1+ G2",
+     R"(Canvas [0,0 0x0]
+  Color [0,0 0x0] layer=containerBackground opacity=0 fill=#00000000
+)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Families, ComplicationTrees, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(ComplicationTexts, ComeFromTheExtensionsStringTable) {
+  const std::string rectangular = dump(WidgetFamily::accessoryRectangular, daySpec(""), "de");
+  EXPECT_NE(rectangular.find("Text \"Heute gibt es keine aktiven Ziele\""), std::string::npos) << rectangular;
+  const std::string inlineLine = dump(WidgetFamily::accessoryInline, daySpec("G1+ G2"), "de");
+  EXPECT_NE(inlineLine.find("Text \"1 / 2\""), std::string::npos) << inlineLine;
+}
+
+TEST(PelloryWatchWidgetBundle, DeclaresOneWidgetWithItsNamesAndFamiliesInOrder) {
+  const widgetkit::WidgetBundleDescription bundle = PelloryWatchWidgetBundle{}.body();
+  ASSERT_EQ(bundle.widgets.size(), 1u);
+  const widgetkit::StaticConfiguration& widget = bundle.widgets[0];
+  std::string families;
+  for (const WidgetFamily family : widget.supportedFamilies)
+    families += std::string(widgetFamilyName(family)) + " ";
+  EXPECT_EQ(widget.kind + " / " + widget.displayNameKey + " / " + widget.descriptionKey + " / " + families,
+            "PelloryWatchWidget / Pellory / Pellory widget / accessoryCircular accessoryRectangular "
+            "accessoryInline accessoryCorner ");
+  EXPECT_FALSE(widget.contentMarginsDisabled);
+}
+
+}  // namespace
+}  // namespace pellory::watchwidget

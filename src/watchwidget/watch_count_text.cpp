@@ -1,0 +1,10 @@
+#include "watchwidget/watch_count_text.h"
+
+namespace pellory::watchwidget {
+
+ui::View watchCountText(const DayProgress& progress) {
+  return ui::LocalizedText("%lld / %lld",
+                           {static_cast<long long>(progress.done), static_cast<long long>(progress.total)});
+}
+
+}  // namespace pellory::watchwidget

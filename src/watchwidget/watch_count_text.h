@@ -1,0 +1,12 @@
+#pragma once
+
+#include "daymodel/day_list.h"
+#include "platform/ui/view.h"
+
+namespace pellory::watchwidget {
+
+// Today's progress as the complications write it: the localized "%lld / %lld" filled with done and
+// total ("2 / 5" in English), unstyled.
+ui::View watchCountText(const DayProgress& progress);
+
+}  // namespace pellory::watchwidget
