@@ -13,6 +13,10 @@ namespace pellory {
 // `goals[3].doneDays["2025-01-02"]: expected boolean, found number`.
 Result<WidgetSharable> decodeWidgetSharable(std::string_view json);
 
+// As decodeWidgetSharable, for a caller that hands over its buffer: the text is parsed in the buffer
+// itself, about twice as fast and without a copy of the text beside the records.
+Result<WidgetSharable> decodeWidgetSharableInPlace(std::string json);
+
 // Writes the whole snapshot as this system writes it (settings always, activeDays only when present).
 std::string encodeWidgetSharable(const WidgetSharable& snapshot);
 
