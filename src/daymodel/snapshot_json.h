@@ -8,6 +8,8 @@
 
 namespace pellory {
 
+// All of these are pure functions, safe to call from any thread.
+
 // Reads a snapshot document: all or nothing, strict about JSON types, unknown keys ignored.
 // On failure the error names the JSON path and the reason, e.g.
 // `goals[3].doneDays["2025-01-02"]: expected boolean, found number`.
