@@ -4,8 +4,10 @@
 #include "cli/command_line.h"
 #include "cli/day_command.h"
 #include "cli/demo_command.h"
+#include "cli/link_commands.h"
 #include "cli/phone_commands.h"
 #include "cli/snapshot_commands.h"
+#include "cli/watch_widget_commands.h"
 #include "cli/widget_commands.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +19,9 @@ int main(int argc, char** argv) {
   registerDemoCommand(app, output);
   registerSnapshotCommands(app, output);
   registerDayCommand(app, output);
+  registerLinkCommands(app, output);
   registerWidgetCommands(app, output);
+  registerWatchWidgetCommands(app, output);
   registerPhoneCommands(app, output);
   return runCommandLine(app, argc, argv, output);
 }
