@@ -4,7 +4,9 @@
 #include "cli/command_line.h"
 #include "cli/day_command.h"
 #include "cli/demo_command.h"
+#include "cli/link_commands.h"
 #include "cli/snapshot_commands.h"
+#include "cli/watch_widget_commands.h"
 #include "cli/widget_commands.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +18,8 @@ int main(int argc, char** argv) {
   registerDemoCommand(app, output);
   registerSnapshotCommands(app, output);
   registerDayCommand(app, output);
+  registerLinkCommands(app, output);
   registerWidgetCommands(app, output);
+  registerWatchWidgetCommands(app, output);
   return runCommandLine(app, argc, argv, output);
 }
