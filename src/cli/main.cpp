@@ -5,6 +5,7 @@
 #include "cli/day_command.h"
 #include "cli/demo_command.h"
 #include "cli/snapshot_commands.h"
+#include "cli/widget_commands.h"
 
 int main(int argc, char** argv) {
   using namespace pellory::cli;
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
   registerDemoCommand(app, output);
   registerSnapshotCommands(app, output);
   registerDayCommand(app, output);
+  registerWidgetCommands(app, output);
   return runCommandLine(app, argc, argv, output);
 }

@@ -49,22 +49,33 @@ PersistenceService::PersistenceService(const ExtensionEnvironment& environment) 
   context_ = &container_->viewContext();
 }
 
+KeyValueSuite* PersistenceService::suite(SuiteOpening opening) const {
+  // Kept open for the life of the service: a fresh connection per call would start with a cold cache
+  // and fold the whole write-ahead log back into the file at every close, tripling a toggle's cost on a
+  // large snapshot.
+  const std::lock_guard lock(suiteMutex_);
+  if (suite_ == nullptr) {
+    Result<std::unique_ptr<KeyValueSuite>> opened =
+        environment_.openSuite(environment_.device, groupID_, opening);
+    if (opened) suite_ = std::move(opened).value();
+  }
+  return suite_.get();
+}
+
 WidgetSharable PersistenceService::loadWidgetSharable() const {
   // A reader never creates the suite: the phone application makes it when it first publishes.
-  Result<std::unique_ptr<KeyValueSuite>> suite =
-      environment_.openSuite(environment_.device, groupID_, SuiteOpening::ExistingOnly);
-  if (!suite) return WidgetSharable::empty();
-  const std::optional<std::string> bytes = readData(**suite, widgetSharableDataKey_);
+  const KeyValueSuite* const shared = suite(SuiteOpening::ExistingOnly);
+  if (shared == nullptr) return WidgetSharable::empty();
+  const std::optional<std::string> bytes = readData(*shared, widgetSharableDataKey_);
   if (!bytes) return WidgetSharable::empty();
   return decodeWidgetSharableOrEmpty(*bytes);
 }
 
 void PersistenceService::rewriteSnapshot(const SnapshotFlip& flip) {
-  Result<std::unique_ptr<KeyValueSuite>> suite =
-      environment_.openSuite(environment_.device, groupID_, SuiteOpening::CreateWhenMissing);
-  if (!suite) return;
+  KeyValueSuite* const shared = suite(SuiteOpening::CreateWhenMissing);
+  if (shared == nullptr) return;
   // A failed write is skipped, as every storage problem around the snapshot is.
-  (void)(*suite)->update(widgetSharableDataKey_, [&flip](const std::optional<StoredValue>& current) {
+  (void)shared->update(widgetSharableDataKey_, [&flip](const std::optional<StoredValue>& current) {
     return toggledSnapshotValue(current, flip);
   });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,12 +51,16 @@ class PersistenceService {
 
  private:
   void rewriteSnapshot(const SnapshotFlip& flip);
+  // The app group's suite, opened on first success and then kept; nullptr while it cannot be opened.
+  KeyValueSuite* suite(SuiteOpening opening) const;
 
   std::unique_ptr<PersistentContainer> container_;
   ManagedObjectContext* context_ = nullptr;
   std::string groupID_;
   std::string widgetSharableDataKey_;
   ExtensionEnvironment environment_;
+  mutable std::mutex suiteMutex_;
+  mutable std::unique_ptr<KeyValueSuite> suite_;
 };
 
 // The line written when no cloud account is signed in.

@@ -137,13 +137,21 @@ class Placer {
     }
     if (auto shape = stackShape(node)) return placeStack(node, *shape, frame, proposal, ctx);
     if (node.addedPadding) return placePadded(node, frame, proposal, ctx, pending);
-    if (!node.node) return;
+    if (!node.node) {  // a wrapper added by layout (an alert's panel)
+      if (node.children.size() == 1) place(*node.children[0], frame, proposal, ctx, std::move(pending));
+      return;
+    }
     std::visit(
         [&](const auto& content) { placeContent(node, content, frame, proposal, ctx, pending, index); },
         node.node->content);
   }
 
   void finish() {
+    // Alerts cover everything, so they are placed last, over the whole canvas.
+    for (std::size_t i = 0; i < alerts_.size(); ++i) {
+      auto [alert, ctx] = alerts_[i];
+      place(*alert, canvas_, {canvas_.width, canvas_.height}, ctx, {});
+    }
     record_.operations.insert(record_.operations.begin(), containerOperations_.begin(),
                               containerOperations_.end());
   }
@@ -225,8 +233,13 @@ class Placer {
       if (!length) return std::nullopt;
       return std::max(0.0, *length - amount);
     };
-    place(*node.children[0], inner, {less(proposal.width, horizontal), less(proposal.height, vertical)}, ctx,
-          std::move(pending));
+    ProposedSize innerProposal{less(proposal.width, horizontal), less(proposal.height, vertical)};
+    if (node.fillsWidth) {
+      placeChildAligned(*node.children[0], innerProposal, inner, Alignment::leading(), ctx,
+                        std::move(pending));
+    } else {
+      place(*node.children[0], inner, innerProposal, ctx, std::move(pending));
+    }
   }
 
   void placeChildAligned(Resolved& child, ProposedSize proposal, Rect frame, Alignment alignment,
@@ -312,6 +325,9 @@ class Placer {
       placeScroll(node, content, frame, ctx);
     } else if constexpr (std::is_same_v<T, TabViewNode>) {
       placePages(node, content, frame, ctx, index);
+    } else if constexpr (std::is_same_v<T, AlertNode>) {
+      place(*node.children[0], frame, proposal, ctx, std::move(pending));
+      if (node.children.size() > 1) alerts_.push_back({node.children[1].get(), ctx});
     } else if constexpr (std::is_same_v<T, SectionNode> || std::is_same_v<T, NavigationNode>) {
       place(*node.children[0], frame, std::is_same_v<T, SectionNode> ? proposal : filled, ctx, {});
     } else {
@@ -527,7 +543,9 @@ class Placer {
   }
 
   void placePages(Resolved& node, const TabViewNode& tabs, Rect frame, const Context& ctx, int index) {
-    if (!node.children.empty()) place(*node.children[0], frame, {frame.width, frame.height}, ctx, {});
+    if (!node.children.empty()) {
+      placeChildAligned(*node.children[0], {frame.width, frame.height}, frame, Alignment::center(), ctx, {});
+    }
     record_.nodes[index].attributes["selection"] = std::to_string(tabs.selection);
     int count = static_cast<int>(tabs.pages.size());
     int selected = static_cast<int>(node.selectedPage);
@@ -551,6 +569,7 @@ class Placer {
   std::vector<DrawOp> containerOperations_;
   int paintBase_ = 0;
   int paintCounter_ = 0;
+  std::vector<std::pair<Resolved*, Context>> alerts_;
 };
 
 }  // namespace

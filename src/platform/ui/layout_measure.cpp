@@ -155,7 +155,10 @@ Size Measurer::paddedSize(Resolved& node, ProposedSize proposal) {
   EdgeInsets in = paddingOf(node);
   Size child = sizeThatFits(*node.children[0], {minus(proposal.width, in.leading + in.trailing),
                                                 minus(proposal.height, in.top + in.bottom)});
-  return {child.width + in.leading + in.trailing, child.height + in.top + in.bottom};
+  double width = child.width + in.leading + in.trailing;
+  if (node.fillsWidth && proposal.width && std::isfinite(*proposal.width))
+    width = std::max(width, *proposal.width);
+  return {width, child.height + in.top + in.bottom};
 }
 
 Size Measurer::flexibleFrameSize(Resolved& node, const FlexibleFrame& f, ProposedSize p) {
@@ -179,7 +182,7 @@ Size Measurer::flexibleFrameSize(Resolved& node, const FlexibleFrame& f, Propose
 Size Measurer::measure(Resolved& node, ProposedSize p) {
   if (auto shape = stackShape(node)) return stackSize(node, *shape, p);
   if (node.addedPadding) return paddedSize(node, p);
-  if (!node.node) return {};
+  if (!node.node) return node.children.size() == 1 ? sizeThatFits(*node.children[0], p) : Size{};
   return std::visit(
       [&](const auto& content) -> Size {
         using T = std::decay_t<decltype(content)>;

@@ -38,9 +38,11 @@ ResolvedPtr addedStack(const EnvPtr& env, std::vector<ResolvedPtr> children) {
   return resolved;
 }
 
+// A list row (or section header): inset, and as wide as the list.
 ResolvedPtr addedPadding(const EnvPtr& env, EdgeInsets insets, ResolvedPtr child) {
   auto resolved = make(nullptr, env);
   resolved->addedPadding = insets;
+  resolved->fillsWidth = true;
   resolved->children.push_back(std::move(child));
   return resolved;
 }
@@ -70,6 +72,34 @@ std::optional<std::string> navigationTitle(const Resolved& root) {
     current = current->children.empty() ? nullptr : current->children.front().get();
   }
   return std::nullopt;
+}
+
+// What an alert shows: a dimmed canvas with the title over a column of wide buttons.
+View alertPanel(const AlertNode& alert) {
+  std::vector<View> rows{LocalizedText(alert.title)
+                             .font(Font::headline())
+                             .multilineTextAlignment(TextAlignment::Center)
+                             .padding(Edge::Bottom, 4)};
+  for (const auto& button : alert.buttons) {
+    Action run("alert " + button.title, [action = button.action, dismiss = alert.onDismiss] {
+      action();
+      dismiss();
+    });
+    bool cancel = button.role == AlertButton::Role::Cancel;
+    Color color = button.role == AlertButton::Role::Destructive ? Color::red() : Color::primary();
+    rows.push_back(Button(run, LocalizedText(button.title)
+                                   .font(cancel ? Font::headline() : Font::body())
+                                   .foregroundStyle(color)
+                                   .frame({.maxWidth = kInfinity})
+                                   .padding(Edge::Vertical, 10)
+                                   .background(Capsule().fill(Color::gray().opacity(0.25)))));
+  }
+  View column = VStack(HorizontalAlignment::Center, 8, rows).padding(16);
+  return EnvironmentReader([column](const Environment& environment) {
+    bool dark = environment.colorScheme == ColorScheme::Dark;
+    Color veil = dark ? Color::black().opacity(0.9) : Color::white().opacity(0.92);
+    return ZStack({veil, column});
+  });
 }
 
 std::string textOf(const TextNode& text, const Environment& env) {
@@ -187,6 +217,14 @@ ResolvedPtr resolve(const View& view, const EnvPtr& env, std::optional<Axis> sta
               resolved->selectedPage = i;
               break;
             }
+          }
+          return resolved;
+        } else if constexpr (std::is_same_v<T, AlertNode>) {
+          auto resolved = unary(node, env, content.child, stackAxis);
+          if (content.isPresented) {
+            auto panel = make(nullptr, env, "Alert");
+            panel->children.push_back(resolve(alertPanel(content), env));
+            resolved->children.push_back(std::move(panel));
           }
           return resolved;
         } else {

@@ -122,10 +122,106 @@ const Case kCases[] = {
      "  HStack [0,8 60x24]\n"
      "    Text \"aaaa aaaa\" [0,8 20x24] color=#000000 font=Inter 10 regular lines=aaaa|aaaa\n"
      "    Text \"bbbbbbbb\" [20,8 40x12] color=#000000 font=Inter 10 regular\n"},
+    {"ListRowsSpanTheListWithTheirBackgrounds",
+     List({Section(Text("Head"), {Text("one").listRowBackground(Color::red()).id("r1"), Text("two")})}),
+     {60, 80},
+     "Canvas [0,0 60x80]\n"
+     "  List [0,0 60x80]\n"
+     "    Section [0,0 60x68]\n"
+     "      Text \"Head\" [8,0 20x12] color=#000000 font=Inter 10 regular\n"
+     "      Color [0,16 60x24] layer=listRowBackground fill=#ff383c\n"
+     "      Text \"one\" #r1 [8,22 15x12] color=#000000 font=Inter 10 regular\n"
+     "      Text \"two\" [8,50 15x12] color=#000000 font=Inter 10 regular\n"},
+    {"TabViewShowsTheSelectedPage",
+     TabView(2, {Text("a").tag(1), Text("b").tag(2), Text("c").tag(3)}),
+     {40, 40},
+     "Canvas [0,0 40x40]\n"
+     "  TabView [0,0 40x40] selection=2\n"
+     "    Text \"b\" tag=2 [17.5,14 5x12] color=#000000 font=Inter 10 regular\n"},
+    {"NavigationStackShowsTheTitleAbove",
+     NavigationStack(Text("body").navigationTitle("Title")),
+     {60, 60},
+     "Canvas [0,0 60x60]\n"
+     "  NavigationStack [0,0 60x60]\n"
+     "    Text \"Title\" [8,0 37.5x18] color=#000000 font=Inter 15 semibold\n"
+     "    Text \"body\" [0,20 20x12] color=#000000 font=Inter 10 regular navigationTitle=Title\n"},
+    {"ScrollViewScrolledToTheBottomStrip",
+     ScrollView(VStack(HorizontalAlignment::Leading, 0,
+                       {Text("1"), Text("2"), Text("3"),
+                        Rectangle().fill(Color::clear()).frame(std::nullopt, 1).id("end")}),
+                {.scrolledTo = "end"}),
+     {20, 30},
+     "Canvas [0,0 20x30]\n"
+     "  ScrollView [0,0 20x30] showsIndicators=true\n"
+     "    VStack [0,0 20x37] transform=[1 0 0 1 0 -7]\n"
+     "      Text \"1\" [0,0 5x12] transform=[1 0 0 1 0 -7] color=#000000 font=Inter 10 regular\n"
+     "      Text \"2\" [0,12 5x12] transform=[1 0 0 1 0 -7] color=#000000 font=Inter 10 regular\n"
+     "      Text \"3\" [0,24 5x12] transform=[1 0 0 1 0 -7] color=#000000 font=Inter 10 regular\n"
+     "      Rectangle #end [0,36 20x1] opacity=0 transform=[1 0 0 1 0 -7] fill=#00000000\n"},
+    {"PresentedAlertCoversTheCanvas",
+     Text("x").alert("Need", true, {AlertButton{"OK", AlertButton::Role::Cancel, {}}},
+                     Action("dismiss", [] {})),
+     {80, 80},
+     "Canvas [0,0 80x80]\n"
+     "  Text \"x\" [37.5,34 5x12] color=#000000 font=Inter 10 regular\n"
+     "  Alert [0,0 80x80]\n"
+     "    ZStack [0,0 80x80]\n"
+     "      Color [0,0 80x80] opacity=0.92 fill=#ffffffeb\n"
+     "      VStack [16,3.6 48x72.8]\n"
+     "        Text \"Need\" [23,3.6 34x20.4] color=#000000 font=Inter 17 semibold\n"
+     "        Button [16,36 48x40.4] action=\"alert OK\"\n"
+     "          Capsule [16,36 48x40.4] layer=background opacity=0.25 fill=#8e8e9340\n"
+     "          Text \"OK\" [31.5,46 17x20.4] color=#000000 font=Inter 17 semibold\n"},
+    {"GeometryReaderBuildsForTheOfferedSize",
+     GeometryReader([](Size size) { return Text(std::to_string(static_cast<int>(size.width))); }),
+     {50, 20},
+     "Canvas [0,0 50x20]\n"
+     "  GeometryReader [0,0 50x20]\n"
+     "    Text \"50\" [0,0 10x12] color=#000000 font=Inter 10 regular\n"},
+    {"AccessoryBackdropIsRoundOnCircularFamilies",
+     AccessoryWidgetBackground().environment(
+         [](Environment& env) { env.widgetFamily = WidgetFamily::AccessoryCircular; }),
+     {30, 30},
+     "Canvas [0,0 30x30]\n"
+     "  Circle [0,0 30x30] opacity=0.14 fill=#ffffff24\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Trees, LayoutRules, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(SafeArea, OnlyViewsThatIgnoreItReachTheScreenEdge) {
+  FixedAdvanceTextMeasurer measurer;
+  LayoutOptions options;
+  options.safeArea = {10, 0, 10, 0};
+  View view = ZStack({View(Color::red()).ignoresSafeArea(Edge::Top), Text("a")}).font(Font::system(10));
+  EXPECT_EQ(dumpText(layout(view, {20, 40}, Environment{}, measurer, options)),
+            "Canvas [0,0 20x40]\n"
+            "  ZStack [0,10 20x20]\n"
+            "    Color [0,0 20x30] fill=#ff383c ignoresSafeArea=true\n"
+            "    Text \"a\" [7.5,14 5x12] color=#000000 font=Inter 10 regular\n");
+}
+
+TEST(Dumps, JsonCarriesTheSameNodes) {
+  FixedAdvanceTextMeasurer measurer;
+  View view = Button(Action("go", [] {}), Text("Go").id("label")).font(Font::system(10));
+  EXPECT_EQ(
+      dumpJSON(layout(view, {20, 20}, Environment{}, measurer)),
+      R"({"canvas":{"width":20.0,"height":20.0},"nodes":[)"
+      R"({"role":"Canvas","frame":[0.0,0.0,20.0,20.0],"parent":-1,"opacity":1.0,"hitTestable":true},)"
+      R"({"role":"Button","frame":[5.0,4.0,10.0,12.0],"parent":0,"opacity":1.0,"hitTestable":true,"action":"go"},)"
+      R"({"role":"Text","text":"Go","id":"label","frame":[5.0,4.0,10.0,12.0],"parent":1,"opacity":1.0,)"
+      R"("hitTestable":true,"attributes":{"color":"#000000","font":"Inter 10 regular"}}]})");
+}
+
+TEST(Inspection, FindsByTextRoleAndId) {
+  FixedAdvanceTextMeasurer measurer;
+  auto record = layout(VStack({Text("a").id("first"), Text("b"), Circle().frame(4, 4).id("dot")}), {40, 40},
+                       Environment{}, measurer);
+  EXPECT_EQ(findByText(record, "b"), std::vector<int>{3});
+  EXPECT_EQ(findByRole(record, "Text"), (std::vector<int>{2, 3}));
+  EXPECT_EQ(findById(record, "dot"), std::vector<int>{4});
+  EXPECT_TRUE(findByText(record, "c").empty());
+}
 
 }  // namespace
 }  // namespace pellory::ui

@@ -34,6 +34,7 @@ struct Resolved {
   std::optional<Axis> spacerAxis;           // Spacer: the enclosing stack's axis
   std::optional<StackShape> addedStack;     // a stack added by layout (lists, sections)
   std::optional<EdgeInsets> addedPadding;   // padding added by layout (list rows)
+  bool fillsWidth = false;                  // a list row: as wide as the list
   std::unique_ptr<Resolved> rowBackground;  // a list row's background
   double priority = 0;
   bool isSpacer = false;

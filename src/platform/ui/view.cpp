@@ -187,6 +187,11 @@ View View::strikethrough(bool active, LinePattern pattern, std::optional<Color> 
   return environment([=](Environment& e) { e.strikethrough = Strikethrough{active, pattern, color}; });
 }
 
+View View::alert(std::string title, bool isPresented, std::vector<AlertButton> buttons,
+                 Action onDismiss) const {
+  return make(AlertNode{std::move(title), isPresented, std::move(buttons), std::move(onDismiss), *this});
+}
+
 View View::animation(const Animation& value, std::string watched) const {
   return attribute(*this, "animation", value.description() + " value=" + watched);
 }
@@ -269,6 +274,15 @@ View TabView(int selection, std::vector<View> pages) {
 }
 View ProgressView() {
   return make(ProgressNode{});
+}
+
+View AccessoryWidgetBackground() {
+  return EnvironmentReader([](const Environment& environment) -> View {
+    auto family = environment.widgetFamily;
+    bool round = family == WidgetFamily::AccessoryCircular || family == WidgetFamily::AccessoryCorner;
+    Color backdrop = Color::white().opacity(0.14);
+    return round ? Circle().fill(backdrop) : RoundedRectangle(8, CornerStyle::Continuous).fill(backdrop);
+  });
 }
 
 }  // namespace pellory::ui

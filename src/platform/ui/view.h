@@ -45,6 +45,14 @@ struct FlexibleFrame {
   Alignment alignment = Alignment::center();
 };
 
+// A button of an alert: its title is a key of the string table.
+struct AlertButton {
+  enum class Role : unsigned char { Default, Cancel, Destructive };
+  std::string title{};
+  Role role = Role::Default;
+  Action action{};
+};
+
 // An argument of a localised format: "%lld" takes an integer, "%@" a text.
 using FormatArgument = std::variant<long long, std::string>;
 
@@ -142,6 +150,10 @@ class View {
     return environment([object](Environment& environment) { environment.setObject(object); });
   }
 
+  // While `isPresented`, an alert over the whole canvas: the title (a string-table key) above its
+  // buttons. A button runs its action, then `onDismiss` (where the owner clears the flag).
+  View alert(std::string title, bool isPresented, std::vector<AlertButton> buttons, Action onDismiss) const;
+
   // Declarations kept in the layout record for an interactive host; still renders ignore them.
   // `value` is the watched value as text.
   View animation(const Animation& animation, std::string value) const;
@@ -214,6 +226,9 @@ View NavigationStack(View root);
 View TabView(int selection, std::vector<View> pages);
 // The indeterminate spinner.
 View ProgressView();
+// The platform's standard backdrop of accessory widgets and complications: a translucent disc for
+// circular and corner families, a rounded rectangle for the others.
+View AccessoryWidgetBackground();
 
 }  // namespace pellory::ui
 

@@ -162,12 +162,19 @@ struct TabViewNode {
   std::vector<View> pages;
 };
 struct ProgressNode {};
+struct AlertNode {
+  std::string title;
+  bool isPresented = false;
+  std::vector<AlertButton> buttons;
+  Action onDismiss;
+  View child;
+};
 
 struct Node {
   std::variant<StackNode, ZStackNode, TextNode, ShapeNode, ImageNode, SpacerNode, EmptyNode, ButtonNode,
                PaddingNode, FixedFrameNode, FlexibleFrameNode, FixedSizeNode, LayerNode, EffectNode,
                EnvironmentNode, BodyNode, GeometryReaderNode, ScrollNode, SectionNode, ListNode,
-               NavigationNode, TabViewNode, ProgressNode>
+               NavigationNode, TabViewNode, ProgressNode, AlertNode>
       content;
 };
 

@@ -1,0 +1,78 @@
+// A tap's toggle reads the whole stored snapshot, flips one entry and writes the whole snapshot back
+// inside one atomic update of the app group's suite. Its floor is decoding and encoding that snapshot;
+// the benchmarks below measure both on the same large snapshot, in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+
+#include "daymodel/build_settings.h"
+#include "daymodel/snapshot_json.h"
+#include "large_snapshot.h"
+#include "phonewidget/persistence_service.h"
+#include "platform/calendar/fixed_wall_clock.h"
+#include "platform/storage/storage_test_folder.h"
+
+namespace pellory {
+namespace {
+
+// A phone whose app group holds the large snapshot.
+struct LargeSnapshotPhone {
+  TestFolder folder;
+  Device device{DeviceKind::Phone, folder.path() / "phone"};
+  std::string json = bench::largeSnapshotJson();
+  std::ostringstream out;
+  std::ostringstream err;
+
+  LargeSnapshotPhone() {
+    auto suite = openAppGroupSuite(device, build::kAppGroupID);
+    if (!suite || !(*suite)->write(kWidgetSharableDataKey, StoredValue::data(json)).ok()) std::abort();
+  }
+  phonewidget::ExtensionEnvironment environment() {
+    phonewidget::ExtensionEnvironment environment = phonewidget::ExtensionEnvironment::defaults();
+    environment.device = device;
+    environment.calendar =
+        DeviceCalendar(CalendarSettings{"UTC", "en_US", "gregorian"},
+                       std::make_shared<FixedWallClock>(Instant(std::chrono::seconds(1'741'168'800))));
+    environment.standardOutput = &out;
+    environment.standardError = &err;
+    return environment;
+  }
+};
+
+void BM_DecodeThenEncodeLargeSnapshot(benchmark::State& state) {
+  LargeSnapshotPhone phone;
+  for (auto _ : state) {
+    Result<WidgetSharable> decoded = decodeWidgetSharable(phone.json);
+    std::string encoded = encodeWidgetSharable(*decoded);
+    benchmark::DoNotOptimize(encoded);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(phone.json.size()));
+}
+BENCHMARK(BM_DecodeThenEncodeLargeSnapshot)->Unit(benchmark::kMillisecond);
+
+void BM_ToggleGoalInLargeSnapshot(benchmark::State& state) {
+  LargeSnapshotPhone phone;
+  phonewidget::PersistenceService service(phone.environment());
+  const std::string id = decodeWidgetSharable(phone.json)->goals.at(150).objectIDString;
+  for (auto _ : state) service.toggleGoalInSnapshot(id);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(phone.json.size()));
+}
+BENCHMARK(BM_ToggleGoalInLargeSnapshot)->Unit(benchmark::kMillisecond);
+
+void BM_ToggleTaskInLargeSnapshot(benchmark::State& state) {
+  LargeSnapshotPhone phone;
+  phonewidget::PersistenceService service(phone.environment());
+  const std::string id = decodeWidgetSharable(phone.json)->tasks.at(1000).objectIDString;
+  for (auto _ : state) service.toggleTaskInSnapshot(id);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(phone.json.size()));
+}
+BENCHMARK(BM_ToggleTaskInLargeSnapshot)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pellory
+
+BENCHMARK_MAIN();

@@ -1,0 +1,198 @@
+#include "cli/widget_commands.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "cli/instant_text.h"
+#include "daymodel/snapshot_json.h"
+#include "phonewidget/extension_environment.h"
+#include "phonewidget/persistence_service.h"
+#include "phonewidget/provider.h"
+#include "phonewidget/update_intents.h"
+#include "phonewidget/widget_kinds.h"
+#include "platform/intents/intent_runner.h"
+#include "platform/widgetkit/widget_center.h"
+
+namespace pellory::cli {
+namespace {
+
+using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+
+void writeSnapshot(Writer& writer, const WidgetSharable& snapshot) {
+  const std::string json = encodeWidgetSharable(snapshot);
+  writer.RawValue(json.data(), json.size(), rapidjson::kObjectType);
+}
+
+// {"entries": [{"date": …, "widgetSharable": {…}}], "policy": …}; no policy for
+// a single entry.
+std::string entriesJson(const std::vector<phonewidget::SimpleEntry>& entries,
+                        const std::optional<widgetkit::TimelineReloadPolicy>& policy) {
+  rapidjson::StringBuffer buffer;
+  Writer writer(buffer);
+  writer.StartObject();
+  writer.Key("entries");
+  writer.StartArray();
+  for (const phonewidget::SimpleEntry& entry : entries) {
+    writer.StartObject();
+    writer.Key("date");
+    writer.String(formatInstant(entry.date).c_str());
+    writer.Key("widgetSharable");
+    writeSnapshot(writer, entry.widgetSharable);
+    writer.EndObject();
+  }
+  writer.EndArray();
+  if (policy) {
+    writer.Key("policy");
+    writer.String(widgetkit::describeReloadPolicy(*policy).c_str());
+  }
+  writer.EndObject();
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+struct RequestArguments {
+  std::string request;
+  WidgetTargetOptions target;
+  ExtensionRunOptions run;
+};
+
+void runRequest(const RequestArguments& arguments, const CommandOutput& output) {
+  const widgetkit::TimelineProviderContext context = providerContext(arguments.target);
+  startExtensionProcess(arguments.run, output);
+  const phonewidget::Provider provider;
+  std::string json;
+  if (arguments.request == "placeholder") {
+    json = entriesJson({provider.placeholder(context)}, std::nullopt);
+  } else if (arguments.request == "snapshot") {
+    provider.getSnapshot(context, [&json](const phonewidget::SimpleEntry& entry) {
+      json = entriesJson({entry}, std::nullopt);
+    });
+  } else {
+    provider.getTimeline(context, [&json](const widgetkit::Timeline<phonewidget::SimpleEntry>& timeline) {
+      json = entriesJson(timeline.entries, timeline.policy);
+    });
+  }
+  output.out << json << std::endl;
+}
+
+struct PerformArguments {
+  std::string intent;
+  std::string id;
+  ExtensionRunOptions run;
+};
+
+void runPerform(const PerformArguments& arguments, const CommandOutput& output) {
+  const std::shared_ptr<intents::HostSoundServices> sounds = startExtensionProcess(arguments.run, output);
+  const Result<intents::IntentResult> result =
+      arguments.intent == phonewidget::UpdateTaskIntent::kTypeName
+          ? intents::runIntent(phonewidget::UpdateTaskIntent(arguments.id))
+          : intents::runIntent(phonewidget::UpdateGoalIntent(arguments.id));
+  if (!result) throw CommandError(result.error().message);
+
+  const phonewidget::ExtensionEnvironment& environment = phonewidget::extensionProcess();
+  const Result<std::uint64_t> generation =
+      widgetkit::WidgetCenter(environment.device.widgetCenterFolder()).reloadGeneration();
+  rapidjson::StringBuffer buffer;
+  Writer writer(buffer);
+  writer.StartObject();
+  writer.Key("intent");
+  writer.String(arguments.intent.c_str());
+  writer.Key("coreDataObjectID");
+  writer.String(arguments.id.c_str());
+  writer.Key("sounds");
+  writer.StartArray();
+  for (const intents::SystemSoundID sound : sounds->played()) writer.Uint(sound);
+  writer.EndArray();
+  writer.Key("reloadGeneration");
+  if (generation) {
+    writer.Uint64(*generation);
+  } else {
+    writer.Null();
+  }
+  writer.Key("widgetSharable");
+  writeSnapshot(writer, phonewidget::PersistenceService::shared().loadWidgetSharable());
+  writer.EndObject();
+  output.out << std::string(buffer.GetString(), buffer.GetSize()) << std::endl;
+}
+
+}  // namespace
+
+void addExtensionRunOptions(CLI::App& command, ExtensionRunOptions& options) {
+  addDataDirOption(command, options.dataDir);
+  addCalendarOptions(command, options.calendar);
+}
+
+std::shared_ptr<intents::HostSoundServices> startExtensionProcess(const ExtensionRunOptions& options,
+                                                                  const CommandOutput& output) {
+  auto sounds = std::make_shared<intents::HostSoundServices>(&output.err);
+  phonewidget::ExtensionEnvironment environment = phonewidget::ExtensionEnvironment::defaults();
+  environment.device = options.dataDir.device(DeviceKind::Phone);
+  environment.calendar = options.calendar.calendar();
+  environment.standardOutput = &output.out;
+  environment.standardError = &output.err;
+  environment.soundServices = sounds;
+  phonewidget::configureExtensionProcess(std::move(environment));
+  return sounds;
+}
+
+void addWidgetTargetOptions(CLI::App& command, WidgetTargetOptions& options) {
+  command.add_option("--kind", options.kind, "The widget: PelloryWidget or PelloryWidget-multiline")
+      ->required();
+  command.add_option("--family", options.family, "The family: systemSmall, systemMedium, systemLarge, …")
+      ->required();
+  command.add_flag("--preview", options.preview, "Ask as the widget gallery does");
+}
+
+widgetkit::TimelineProviderContext providerContext(const WidgetTargetOptions& options) {
+  // Margins do not matter to the provider; any platform version gives the same
+  // kinds and families.
+  const std::optional<widgetkit::StaticConfiguration> widget =
+      phonewidget::phoneWidgetBundle("17.0").widget(options.kind);
+  if (!widget) {
+    throw CommandError("unknown widget kind \"" + options.kind +
+                       "\" (PelloryWidget or PelloryWidget-multiline)");
+  }
+  const std::optional<widgetkit::WidgetFamily> family = widgetkit::widgetFamilyNamed(options.family);
+  if (!family || !widget->supports(*family)) {
+    std::string offered;
+    for (const widgetkit::WidgetFamily each : widget->supportedFamilies) {
+      offered += (offered.empty() ? "" : ", ") + std::string(widgetkit::widgetFamilyName(each));
+    }
+    throw CommandError(options.kind + " does not offer the family \"" + options.family + "\" (it offers " +
+                       offered + ")");
+  }
+  return widgetkit::TimelineProviderContext::onPhone(*family, options.preview);
+}
+
+CLI::App& registerWidgetCommands(CLI::App& app, const CommandOutput& output) {
+  CLI::App* group =
+      app.add_subcommand("widget", "Run the phone widget extension as the phone's platform would");
+  group->require_subcommand(1);
+
+  auto request = std::make_shared<RequestArguments>();
+  CLI::App* requestCommand =
+      group->add_subcommand("request", "Ask the timeline provider for content, print the JSON");
+  requestCommand->add_option("REQUEST", request->request, "placeholder, snapshot or timeline")
+      ->required()
+      ->check(CLI::IsMember({"placeholder", "snapshot", "timeline"}));
+  addWidgetTargetOptions(*requestCommand, request->target);
+  addExtensionRunOptions(*requestCommand, request->run);
+  requestCommand->callback([request, output] { runRequest(*request, output); });
+
+  auto perform = std::make_shared<PerformArguments>();
+  CLI::App* performCommand =
+      group->add_subcommand("perform", "Run a toggle intent: tap, toggle, reload all timelines");
+  performCommand->add_option("INTENT", perform->intent, "UpdateTaskIntent or UpdateGoalIntent")
+      ->required()
+      ->check(CLI::IsMember(
+          {phonewidget::UpdateTaskIntent::kTypeName, phonewidget::UpdateGoalIntent::kTypeName}));
+  performCommand->add_option("--id", perform->id, "The item's objectIDString")->required();
+  addExtensionRunOptions(*performCommand, perform->run);
+  performCommand->callback([perform, output] { runPerform(*perform, output); });
+  return *group;
+}
+
+}  // namespace pellory::cli

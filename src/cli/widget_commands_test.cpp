@@ -1,0 +1,146 @@
+// Runs `pellory widget …` in a fresh child process per invocation, as the platform starts the
+// extension, and checks the exit status, stdout (the extension's own lines, then the JSON) and stderr.
+#include "cli/widget_commands.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "phonewidget/phonewidget_testing.h"
+
+namespace pellory::cli {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class WidgetCommandsTest : public ::testing::Test {
+ protected:
+  // pellory widget <arguments> --data-dir <folder> --now 2025-03-05T10:00:00Z --time-zone UTC
+  Outcome run(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), {"pellory", "widget"});
+    arguments.insert(arguments.end(),
+                     {"--data-dir", dataDir(), "--now", "2025-03-05T10:00:00Z", "--time-zone", "UTC"});
+    const phonewidget::testing::ChildResult child = phonewidget::testing::runInChildProcess([&] {
+      std::ostringstream out;
+      std::ostringstream err;
+      CLI::App app{"pellory", "pellory"};
+      registerWidgetCommands(app, {out, err});
+      std::vector<const char*> argv;
+      for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+      const int status = runCommandLine(app, static_cast<int>(argv.size()), argv.data(), {out, err});
+      std::cout << status << "\n" << out.str() << '\0' << err.str();
+    });
+    Outcome outcome;
+    const std::size_t newline = child.output.find('\n');
+    const std::size_t separator = child.output.find('\0');
+    if (child.exitCode != 0 || newline == std::string::npos || separator == std::string::npos) return outcome;
+    outcome.status = std::stoi(child.output.substr(0, newline));
+    outcome.out = child.output.substr(newline + 1, separator - newline - 1);
+    outcome.err = child.output.substr(separator + 1);
+    return outcome;
+  }
+  std::string dataDir() const { return phone_.folder.path().string(); }
+  void store(const std::string& json) const {
+    ASSERT_TRUE(openAppGroupSuite(phone_.device, build::kAppGroupID)
+                    .value()
+                    ->write(kWidgetSharableDataKey, StoredValue::data(json))
+                    .ok());
+  }
+
+  phonewidget::testing::TestPhone phone_;
+};
+
+const std::string kICloudLine =
+    "☁️❌ iCloud недоступен (ubiquityIdentityToken == nil) — обычный NSPersistentContainer, схема CloudKit "
+    "НЕ будет "
+    "инициализирована\n";
+const std::string kEmptySnapshot =
+    R"({"tasks":[],"goals":[],"needUpdateCoredata":false,"settings":{"completedToBottom":true,"hideCompleted":false}})";
+
+TEST_F(WidgetCommandsTest, RequestsPrintTheirEntriesAfterTheExtensionsOwnLines) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string out;
+  } cases[] = {
+      {{"request", "timeline", "--kind", "PelloryWidget", "--family", "systemSmall"},
+       kICloudLine + R"({"entries":[{"date":"2025-03-05T10:00:00Z","widgetSharable":)" + kEmptySnapshot +
+           R"(}],"policy":"atEnd"})" + "\n"},
+      {{"request", "snapshot", "--kind", "PelloryWidget", "--family", "accessoryCircular"},
+       kICloudLine + R"({"entries":[{"date":"2025-03-05T10:00:00Z","widgetSharable":)" + kEmptySnapshot +
+           "}]}\n"},
+  };
+  for (const auto& [arguments, out] : cases) {
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.status, 0) << arguments[1];
+    EXPECT_EQ(outcome.out, out) << arguments[1];
+    EXPECT_EQ(outcome.err, "") << arguments[1];
+  }
+}
+
+TEST_F(WidgetCommandsTest, TheGalleryGetsTheSampleWithoutOpeningTheStore) {
+  for (const char* request : {"placeholder", "snapshot"}) {
+    const Outcome outcome = run(
+        {"request", request, "--kind", "PelloryWidget-multiline", "--family", "systemMedium", "--preview"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_THAT(outcome.out,
+                StartsWith(R"({"entries":[{"date":"2025-03-05T10:00:00Z","widgetSharable":{"tasks":[],)"
+                           R"("goals":[{"title":"Limit Caffeine")"))
+        << request;
+    EXPECT_THAT(outcome.out, ::testing::Not(HasSubstr("policy"))) << request;
+  }
+}
+
+TEST_F(WidgetCommandsTest, PerformTapsTogglesReloadsAndSaysWhatItDid) {
+  store(R"({"tasks":[],"goals":[{"title":"Yoga","color":"Color-3","doneDays":{},"objectIDString":"G1"}],)"
+        R"("needUpdateCoredata":false})");
+  const Outcome outcome = run({"perform", "UpdateGoalIntent", "--id", "G1"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(
+      outcome.out,
+      kICloudLine +
+          R"({"intent":"UpdateGoalIntent","coreDataObjectID":"G1","sounds":[1519],"reloadGeneration":1,)"
+          R"("widgetSharable":{"tasks":[],"goals":[{"title":"Yoga","color":"Color-3",)"
+          R"("doneDays":{"2025-03-05":true},"objectIDString":"G1"}],"needUpdateCoredata":true,)"
+          R"("settings":{"completedToBottom":true,"hideCompleted":false}}})"
+          "\n");
+  EXPECT_EQ(outcome.err, "tap\n");
+}
+
+TEST_F(WidgetCommandsTest, BadRequestsAreRefused) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char* err;
+  } cases[] = {
+      {{"request", "timeline", "--kind", "Pellory", "--family", "systemSmall"},
+       1,
+       "unknown widget kind \"Pellory\" (PelloryWidget or PelloryWidget-multiline)"},
+      {{"request", "timeline", "--kind", "PelloryWidget-multiline", "--family", "accessoryCircular"},
+       1,
+       "PelloryWidget-multiline does not offer the family \"accessoryCircular\" (it offers systemSmall, "
+       "systemMedium, systemLarge)"},
+      {{"request", "timeline", "--kind", "PelloryWidget", "--family", "small"},
+       1,
+       "does not offer the family \"small\""},
+      {{"request", "later", "--kind", "PelloryWidget", "--family", "systemSmall"}, 2, "later"},
+      {{"perform", "UpdateTagIntent", "--id", "G1"}, 2, "UpdateTagIntent"},
+      {{"perform", "UpdateTaskIntent"}, 2, "--id"},
+  };
+  for (const auto& [arguments, status, err] : cases) {
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.status, status) << err;
+    EXPECT_EQ(outcome.out, "") << err;
+    EXPECT_THAT(outcome.err, HasSubstr(err));
+  }
+}
+
+}  // namespace
+}  // namespace pellory::cli
