@@ -6,6 +6,7 @@
 #include "cli/demo_command.h"
 #include "cli/snapshot_commands.h"
 #include "cli/widget_commands.h"
+#include "cli/widget_view_commands.h"
 
 int main(int argc, char** argv) {
   using namespace pellory::cli;
@@ -16,6 +17,6 @@ int main(int argc, char** argv) {
   registerDemoCommand(app, output);
   registerSnapshotCommands(app, output);
   registerDayCommand(app, output);
-  registerWidgetCommands(app, output);
+  registerWidgetViewCommands(registerWidgetCommands(app, output), output);
   return runCommandLine(app, argc, argv, output);
 }
