@@ -47,6 +47,19 @@ void runEncode(benchmark::State& state, Encode encode) {
 void BM_DecodeSnapshot_RapidJsonSax(benchmark::State& state) {
   runDecode(state, decodeWidgetSharable);
 }
+// The buffer handed over is the reader's to change, so every round gets a fresh copy, untimed.
+void BM_DecodeSnapshot_RapidJsonSaxInPlace(benchmark::State& state) {
+  const std::string& json = largeJson();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string buffer = json;
+    state.ResumeTiming();
+    auto decoded = decodeWidgetSharableInPlace(std::move(buffer));
+    if (!decoded.ok()) state.SkipWithError(decoded.error().message.c_str());
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+}
 void BM_DecodeSnapshot_NlohmannDom(benchmark::State& state) {
   runDecode(state, decodeWithNlohmann);
 }
@@ -79,6 +92,7 @@ void BM_TodayProgress(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DecodeSnapshot_RapidJsonSax)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSnapshot_RapidJsonSaxInPlace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeSnapshot_NlohmannDom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeSnapshot_RapidJsonWriter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeSnapshot_NlohmannDump)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "platform/calendar/fixed_wall_clock.h"
 
 namespace pellory {
@@ -100,6 +102,28 @@ TEST(DayList, ArrangedForDisplayAppliesBothSettings) {
       dump(arrangedForDisplay(dayItems(yesterday, {}, goals, calendar), yesterday, {true, false}, calendar),
            yesterday, calendar),
       "G:openGoal G:doneGoal G:doneYesterday+");
+}
+
+// A clock that moves on by a step at every reading.
+class SteppingWallClock final : public WallClock {
+ public:
+  SteppingWallClock(Instant first, microseconds step) : first_(first), step_(step) {}
+  Instant now() const override { return first_ + step_ * readings_++; }
+
+ private:
+  Instant first_;
+  microseconds step_;
+  mutable std::atomic<int> readings_ = 0;
+};
+
+TEST(DayList, TodayProgressReadsTheClockOnceSoDoneNeverExceedsTotal) {
+  // The clock passes midnight between two readings: read once for the list and again for the done
+  // items, the task done tomorrow would count as done against today's empty list.
+  const DeviceCalendar calendar(
+      {"UTC", "en_US", "gregorian"},
+      std::make_shared<SteppingWallClock>(Instant{sys_days{2025y / March / 5} + 24h - 1ms}, 1s));
+  const WidgetSharable snapshot{{task("tomorrow", "2025-03-06", true)}, {}, false, {}};
+  EXPECT_EQ(todayProgress(snapshot, calendar), (DayProgress{0, 0}));
 }
 
 TEST(DayList, TodayFollowsTheClock) {

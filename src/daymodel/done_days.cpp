@@ -83,18 +83,12 @@ void sortPackedKeepingLast(std::vector<std::uint32_t>& entries) {
 
 std::optional<std::uint32_t> DoneDays::packedKeyNumber(std::string_view key) {
   if (key.size() != kPackedKeyLength || key[4] != '-' || key[7] != '-') return std::nullopt;
-  // Every key of a large snapshot comes through here: eight digits checked and combined without branches.
-  const auto digit = [&](std::size_t i) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(key[i])) - '0';
-  };
-  const std::uint32_t d[8] = {digit(0), digit(1), digit(2), digit(3), digit(5), digit(6), digit(8), digit(9)};
-  bool allDigits = true;
   std::uint32_t number = 0;
-  for (const std::uint32_t value : d) {
-    allDigits &= value <= 9;
-    number = number * 10 + value;
+  for (const std::size_t position : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(key[position])) - '0';
+    if (digit > 9) return std::nullopt;
+    number = number * 10 + digit;
   }
-  if (!allDigits) return std::nullopt;
   return number;
 }
 

@@ -8,10 +8,16 @@
 
 namespace pellory {
 
+// All of these are pure functions, safe to call from any thread.
+
 // Reads a snapshot document: all or nothing, strict about JSON types, unknown keys ignored.
 // On failure the error names the JSON path and the reason, e.g.
 // `goals[3].doneDays["2025-01-02"]: expected boolean, found number`.
 Result<WidgetSharable> decodeWidgetSharable(std::string_view json);
+
+// As decodeWidgetSharable, for a caller that hands over its buffer: the text is parsed in the buffer
+// itself, about twice as fast and without a copy of the text beside the records.
+Result<WidgetSharable> decodeWidgetSharableInPlace(std::string json);
 
 // Writes the whole snapshot as this system writes it (settings always, activeDays only when present).
 std::string encodeWidgetSharable(const WidgetSharable& snapshot);

@@ -21,6 +21,8 @@ namespace {
 using Task = WidgetSharable::Task;
 using Goal = WidgetSharable::Goal;
 
+constexpr const char* kInvalidNumberOfCases = "Invalid number of keys found, expected one.";
+
 enum class JsonType { kNull, kBoolean, kNumber, kString, kObject, kArray };
 
 const char* nameOf(JsonType type) {
@@ -322,7 +324,7 @@ class RecordHandler {
     if (top.kind == Kind::kCombinedGoal) {
       const bool hasTask = (top.seen & bit(Field::kTaskCase)) != 0;
       const bool hasGoal = (top.seen & bit(Field::kGoalCase)) != 0;
-      if (hasTask == hasGoal) return fail(pathToObject(), "Invalid number of keys found, expected one.");
+      if (hasTask == hasGoal) return fail(pathToObject(), kInvalidNumberOfCases);
       caseIsTask_ = hasTask;
     }
     if (top.kind == Kind::kDoneDays) goal_->doneDays = std::move(doneDays_).build();
@@ -533,14 +535,13 @@ class RecordHandler {
   std::optional<std::string> error_;
 };
 
-// Runs the reader over the whole text; the error names the path and the reason.
-template <unsigned kFlags>
-std::optional<Error> parseWith(std::string_view json, RecordHandler& handler) {
-  rapidjson::MemoryStream bytes(json.data(), json.size());
+// Runs the reader over the whole text (size bytes); the error names the path and the reason.
+template <unsigned kFlags, class Stream>
+std::optional<Error> runReader(Stream& bytes, std::size_t size, RecordHandler& handler) {
   rapidjson::Reader reader;
   rapidjson::ParseResult result = reader.Parse<kFlags | rapidjson::kParseIterativeFlag>(bytes, handler);
   // The reader takes a NUL byte for the end of the text; whatever follows one is refused here.
-  if (!result.IsError() && bytes.Tell() != json.size()) {
+  if (!result.IsError() && bytes.Tell() != size) {
     result.Set(rapidjson::kParseErrorDocumentRootNotSingular, bytes.Tell());
   }
   if (!result.IsError()) return std::nullopt;
@@ -552,21 +553,65 @@ std::optional<Error> parseWith(std::string_view json, RecordHandler& handler) {
 }
 
 // Checking the whole text as UTF-8 up front, with an ASCII fast path, is several times quicker than the
-// reader's check character by character. Text that fails is read again with the reader's check, which
-// finds the string at fault and names its path.
-std::optional<Error> parse(std::string_view json, Slot root, std::optional<RecordHandler>& handler) {
-  handler.emplace(root);
-  if (isWellFormedUtf8(json)) return parseWith<rapidjson::kParseNoFlags>(json, *handler);
-  handler.emplace(root);
-  return parseWith<rapidjson::kParseValidateEncodingFlag>(json, *handler);
+// reader's check character by character. Text that fails is read with the reader's check, which finds
+// the string at fault and names its path. A writable copy of the text (NUL-terminated), when there is
+// one, is parsed in place: strings are then not copied character by character into the reader's stack.
+std::optional<Error> parse(std::string_view json, char* writableCopy, RecordHandler& handler) {
+  if (!isWellFormedUtf8(json)) {
+    rapidjson::MemoryStream bytes(json.data(), json.size());
+    return runReader<rapidjson::kParseValidateEncodingFlag>(bytes, json.size(), handler);
+  }
+  if (writableCopy != nullptr) {
+    rapidjson::InsituStringStream bytes(writableCopy);
+    return runReader<rapidjson::kParseInsituFlag>(bytes, json.size(), handler);
+  }
+  rapidjson::MemoryStream bytes(json.data(), json.size());
+  return runReader<rapidjson::kParseNoFlags>(bytes, json.size(), handler);
+}
+
+// Counts the members "task" and "goal" of a top-level object, reading nothing else; -1 for text that is
+// not a JSON object.
+int caseKeyCount(std::string_view json) {
+  struct Counter : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Counter> {
+    int depth = 0;
+    bool task = false, goal = false, object = false;
+    bool StartObject() {
+      object = object || depth == 0;
+      ++depth;
+      return true;
+    }
+    bool EndObject(rapidjson::SizeType) { return --depth, true; }
+    bool StartArray() { return ++depth, true; }
+    bool EndArray(rapidjson::SizeType) { return --depth, true; }
+    bool Key(const char* text, rapidjson::SizeType length, bool) {
+      if (depth == 1) {
+        const std::string_view name(text, length);
+        task = task || name == "task";
+        goal = goal || name == "goal";
+      }
+      return true;
+    }
+    bool Default() { return true; }
+  } counter;
+  rapidjson::MemoryStream bytes(json.data(), json.size());
+  rapidjson::Reader reader;
+  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
+  if (reader.Parse<kFlags>(bytes, counter).IsError() || !counter.object) return -1;
+  return int{counter.task} + int{counter.goal};
 }
 
 }  // namespace
 
 Result<WidgetSharable> decodeWidgetSharable(std::string_view json) {
-  std::optional<RecordHandler> handler;
-  if (auto error = parse(json, Slot::kSnapshot, handler)) return *std::move(error);
-  return std::move(handler->snapshot());
+  RecordHandler handler(Slot::kSnapshot);
+  if (auto error = parse(json, nullptr, handler)) return *std::move(error);
+  return std::move(handler.snapshot());
+}
+
+Result<WidgetSharable> decodeWidgetSharableInPlace(std::string json) {
+  RecordHandler handler(Slot::kSnapshot);
+  if (auto error = parse(json, json.data(), handler)) return *std::move(error);
+  return std::move(handler.snapshot());
 }
 
 WidgetSharable decodeWidgetSharableOrEmpty(std::string_view json) {
@@ -575,9 +620,15 @@ WidgetSharable decodeWidgetSharableOrEmpty(std::string_view json) {
 }
 
 Result<WidgetSharable::CombinedGoal> decodeCombinedGoal(std::string_view json) {
-  std::optional<RecordHandler> handler;
-  if (auto error = parse(json, Slot::kCombinedGoal, handler)) return *std::move(error);
-  return std::move(*handler).combinedGoal();
+  RecordHandler handler(Slot::kCombinedGoal);
+  if (auto error = parse(json, nullptr, handler)) {
+    // The case is chosen before its content is read: with both cases (or neither) that is the error,
+    // even where the content of one is bad as well.
+    const int cases = caseKeyCount(json);
+    if (cases == 0 || cases == 2) return Error{kInvalidNumberOfCases};
+    return *std::move(error);
+  }
+  return std::move(handler).combinedGoal();
 }
 
 }  // namespace pellory

@@ -11,10 +11,13 @@ std::string emptyWithSettings() {
   return std::string(R"({"tasks":[],"goals":[],"needUpdateCoredata":false,)") + kDefaultSettings + "}";
 }
 
-// A document read and written back, as the widget rewrites a snapshot.
+// A document read and written back, as the widget rewrites a snapshot; both readers must agree.
 std::string normalized(std::string_view json) {
   const Result<WidgetSharable> decoded = decodeWidgetSharable(json);
-  return decoded ? encodeWidgetSharable(*decoded) : "error: " + decoded.error().message;
+  const std::string written = decoded ? encodeWidgetSharable(*decoded) : "error: " + decoded.error().message;
+  const Result<WidgetSharable> inPlace = decodeWidgetSharableInPlace(std::string(json));
+  EXPECT_EQ(inPlace ? encodeWidgetSharable(*inPlace) : "error: " + inPlace.error().message, written);
+  return written;
 }
 
 TEST(SnapshotJson, ReadsGoodDocumentsAndWritesThemBackNormalized) {
@@ -145,6 +148,9 @@ TEST(SnapshotJson, RefusesBadDocumentsNamingPathAndReason) {
     const Result<WidgetSharable> decoded = decodeWidgetSharable(c.json);
     ASSERT_FALSE(decoded.ok()) << c.json;
     EXPECT_EQ(decoded.error().message, c.error) << c.json;
+    const Result<WidgetSharable> inPlace = decodeWidgetSharableInPlace(c.json);
+    ASSERT_FALSE(inPlace.ok()) << c.json;
+    EXPECT_EQ(inPlace.error().message, c.error) << c.json;
   }
 }
 
@@ -195,6 +201,7 @@ TEST(CombinedGoalJson, ReadsExactlyOneCase) {
        "Invalid number of keys found, expected one."},
       {"{}", "Invalid number of keys found, expected one."},
       {R"({"tasks":{"_0":)" + task + "}}", "Invalid number of keys found, expected one."},
+      {R"({"task":{"_0":5},"goal":{"_0":)" + goal + "}}", "Invalid number of keys found, expected one."},
       {R"({"task":{}})", R"(task: missing key "_0")"},
       {R"({"task":null})", "task: expected object, found null"},
       {R"({"goal":{"_0":)" + task + "}}", R"(goal._0: missing key "doneDays")"},

@@ -27,6 +27,23 @@ class StringSink {
   // `,"key":true` (without the comma for the first member); key must be escaped already.
   void appendMember(bool first, std::string_view key, bool done) {
     const std::string_view value = done ? "\":true" : "\":false";
+    // A usual day key is ten bytes: copies of a fixed size into a local buffer compile to a few moves.
+    constexpr std::size_t kUsualKeyLength = 10;
+    if (key.size() == kUsualKeyLength) {
+      char member[kUsualKeyLength + 9];
+      char* out = member;
+      if (!first) *out++ = ',';
+      *out++ = '"';
+      std::memcpy(out, key.data(), kUsualKeyLength);
+      out += kUsualKeyLength;
+      std::memcpy(out, value.data(), 7);  // ":true plus one byte to spare, or ":false
+      out += value.size();
+      // All of the buffer is copied, a fixed size again; only its used part counts.
+      reserve(sizeof member);
+      std::memcpy(text_.data() + used_, member, sizeof member);
+      used_ += static_cast<std::size_t>(out - member);
+      return;
+    }
     reserve(key.size() + value.size() + 2);
     char* out = text_.data() + used_;
     if (!first) *out++ = ',';

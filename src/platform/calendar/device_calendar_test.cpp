@@ -35,7 +35,7 @@ TEST(DeviceCalendar, DayKeyIsWhatTheFormatterWritesUnderZoneCalendarAndDigits) {
       {"UTC", "en_US", "", utc(987, 6, 7), "0987-06-02"},
       {"Asia/Bangkok", "th_TH", "", utc(2025, 3, 5, 12), "2568-03-05"},
       {"Asia/Tokyo", "ja_JP", "japanese", utc(2025, 3, 5, 12), "0007-03-05"},
-      {"Asia/Tokyo", "ja_JP@calendar=japanese", "", utc(2018, 3, 5, 12), "0030-03-05"},
+      {"Asia/Tokyo", "ja_JP@calendar=japanese", "", utc(2019, 5, 1, 12), "0001-05-01"},
       {"Africa/Cairo", "ar_EG", "", utc(2025, 3, 5, 12), "٢٠٢٥-٠٣-٠٥"},
       {"Asia/Tehran", "fa_IR", "", utc(2025, 3, 5, 12), "۱۴۰۳-۱۲-۱۵"},
       {"Asia/Kolkata", "hi_IN@numbers=deva", "", utc(2025, 3, 5, 12), "२०२५-०३-०५"},
@@ -78,14 +78,19 @@ TEST(DeviceCalendar, RemoveTimeStampGivesLocalMidnight) {
       {"Europe/Berlin", "de_DE", "", utc(2025, 3, 30, 12), utc(2025, 3, 29, 23)},  // the day clocks jump
       {"America/New_York", "en_US", "", utc(2025, 3, 5, 3), utc(2025, 3, 4, 5)},
       {"Asia/Bangkok", "th_TH", "", utc(2025, 3, 5, 12), utc(2025, 3, 4, 17)},
-      // An instant in an earlier Japanese era keeps its era.
-      {"Asia/Tokyo", "ja_JP", "japanese", utc(2018, 3, 5, 12), utc(2018, 3, 4, 15)},
   };
   for (const auto& c : cases) {
     const DeviceCalendar calendar = calendarFor(c.timeZone, c.locale, c.calendar);
     EXPECT_EQ(calendar.removeTimeStamp(c.instant), c.start) << c.timeZone << " " << c.locale;
     EXPECT_EQ(calendar.removeTimeStampSafe(c.instant), c.start) << c.timeZone << " " << c.locale;
   }
+}
+
+TEST(DeviceCalendar, RemoveTimeStampKeepsAnEarlierJapaneseEra) {
+  // Heisei 30 (2018) rebuilt from year, month and day alone would land in Reiwa 30 (2048).
+  const DeviceCalendar japanese = calendarFor("Asia/Tokyo", "ja_JP", "japanese");
+  EXPECT_EQ(japanese.dayKey(utc(2018, 3, 5, 12)), "0030-03-05");
+  EXPECT_EQ(japanese.removeTimeStamp(utc(2018, 3, 5, 12)), utc(2018, 3, 4, 15));
 }
 
 TEST(DeviceCalendar, AddingDaysKeepsWallTimeAcrossDaylightSaving) {

@@ -167,6 +167,10 @@ Status SqliteKeyValueSuite::prepare() {
   (void)execute("PRAGMA page_size=65536");
   if (Status mode = useWriteAheadLog(); !mode) return mode;
   if (Status sync = execute("PRAGMA synchronous=NORMAL"); !sync) return sync;
+  // Fold the log back into the file every 16 MiB and trim it to that size, so that a suite of a few
+  // snapshots does not keep a log of a thousand large pages.
+  if (Status log = execute("PRAGMA wal_autocheckpoint=256; PRAGMA journal_size_limit=16777216"); !log)
+    return log;
   // Inside an IMMEDIATE transaction, so that a second process making the table at the same time
   // waits for the first instead of failing.
   if (Status table = execute("BEGIN IMMEDIATE;"

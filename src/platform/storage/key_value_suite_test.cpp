@@ -258,32 +258,49 @@ TEST(SqliteKeyValueSuiteTest, TwoProcessesUpdatingAtOnceLoseNothing) {
   EXPECT_EQ(readData(*suite, "last"), std::string(1000 + kEach - 1, 'w'));
 }
 
-TEST(SqliteKeyValueSuiteTest, WriterKilledMidWriteLeavesAWholeValue) {
+// Writes the value in a child process whose file system kills it at the given write (0: never);
+// returns the child's exit status (0 written, 128 + SIGKILL killed) and, when it lived, the number
+// of file writes the value took.
+std::pair<int, int> writeInChildKilledAt(const Device& device, const StoredValue& value, int killAt) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return {-1, 0};
+  pid_t writer = ::fork();
+  if (writer == 0) {
+    ::close(pipeEnds[0]);
+    killProcessAtSqliteWrite(killAt);
+    Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(device, kGroup);
+    if (!suite || !(*suite)->write("big", value)) ::_exit(1);
+    const int writes = sqliteWritesCounted();
+    ::_exit(::write(pipeEnds[1], &writes, sizeof writes) == sizeof writes ? 0 : 2);
+  }
+  ::close(pipeEnds[1]);
+  int writes = 0;
+  if (::read(pipeEnds[0], &writes, sizeof writes) != sizeof writes) writes = 0;
+  ::close(pipeEnds[0]);
+  return {exitStatusOf(writer), writes};
+}
+
+TEST(SqliteKeyValueSuiteTest, WriterKilledAtAnyWriteLeavesAWholeValue) {
   TestFolder folder;
   Device phone(DeviceKind::Phone, folder.path());
   constexpr std::size_t kSize = 1 << 20;  // a value of many pages, so a write is many file writes
-  ASSERT_TRUE(openSuite(phone)->write("big", StoredValue::data(std::string(kSize, 'a'))).ok());
-  // The writer dies at its first file write, in the middle of the value, at the last writes of
-  // the commit (a 1 MiB value takes 517 writes to the log with SQLite 3.40), or not at all.
-  const int killedAtWrite[] = {1, 2, 100, 300, 515, 516, 517, 1000000};
-  char last = 'a';
-  for (int killAt : killedAtWrite) {
-    const char fill = static_cast<char>(last + 1);
-    pid_t writer = ::fork();
-    if (writer == 0) {
-      killProcessAtSqliteWrite(killAt);
-      Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(phone, kGroup);
-      if (!suite) ::_exit(3);
-      ::_exit((*suite)->write("big", StoredValue::data(std::string(kSize, fill))).ok() ? 0 : 1);
-    }
-    int status = exitStatusOf(writer);
-    EXPECT_THAT(status, ::testing::AnyOf(0, 128 + SIGKILL)) << "killed at write " << killAt;
+  auto filled = [](char fill) { return StoredValue::data(std::string(kSize, fill)); };
+  ASSERT_TRUE(openSuite(phone)->write("big", filled('a')).ok());
+  const auto [status, writesPerValue] = writeInChildKilledAt(phone, filled('b'), 0);
+  ASSERT_EQ(status, 0);
+  ASSERT_GT(writesPerValue, 2);
+
+  char last = 'b';
+  for (int killAt = 1; killAt <= writesPerValue; ++killAt) {
+    const char fill = last == 'z' ? 'c' : static_cast<char>(last + 1);
+    const auto [killed, unused] = writeInChildKilledAt(phone, filled(fill), killAt);
+    EXPECT_EQ(killed, 128 + SIGKILL) << "killed at write " << killAt << " of " << writesPerValue;
 
     std::optional<std::string> value = readData(*openSuite(phone), "big");
     ASSERT_TRUE(value.has_value()) << "killed at write " << killAt;
     ASSERT_EQ(value->size(), kSize) << "killed at write " << killAt;
     EXPECT_EQ(value->find_first_not_of(value->front()), std::string::npos) << "killed at write " << killAt;
-    EXPECT_EQ(value->front(), status == 0 ? fill : last) << "killed at write " << killAt;
+    EXPECT_THAT(value->front(), ::testing::AnyOf(last, fill)) << "killed at write " << killAt;
     last = value->front();
   }
 }

@@ -10,13 +10,14 @@ namespace {
 
 sqlite3_vfs* realVfs = nullptr;
 sqlite3_vfs killingVfs;
-int writesLeft = 0;
+int killAtWrite = 0;
+int writesMade = 0;
 // The real file's methods with xWrite replaced, one copy per real methods table.
 std::map<const sqlite3_io_methods*, sqlite3_io_methods> killingMethods;
 std::map<const sqlite3_io_methods*, const sqlite3_io_methods*> realMethodsOf;
 
 int killingWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
-  if (--writesLeft == 0) ::raise(SIGKILL);
+  if (++writesMade == killAtWrite) ::raise(SIGKILL);
   return realMethodsOf.at(file->pMethods)->xWrite(file, data, amount, offset);
 }
 
@@ -38,7 +39,8 @@ int killingOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int fla
 }  // namespace
 
 void killProcessAtSqliteWrite(int write) {
-  writesLeft = write;
+  killAtWrite = write;
+  writesMade = 0;
   if (realVfs != nullptr) return;
   realVfs = sqlite3_vfs_find(nullptr);
   killingVfs = *realVfs;
@@ -46,6 +48,10 @@ void killProcessAtSqliteWrite(int write) {
   killingVfs.pNext = nullptr;
   killingVfs.xOpen = killingOpen;
   sqlite3_vfs_register(&killingVfs, 1);
+}
+
+int sqliteWritesCounted() {
+  return writesMade;
 }
 
 }  // namespace pellory

@@ -1,0 +1,86 @@
+// Write, read and read-modify-write latency of an app-group suite for snapshot-sized values, with
+// the in-memory suite and a plain file replace (write, fsync, rename) as baselines in the same run.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "platform/storage/key_value_suite.h"
+#include "platform/storage/memory_key_value_suite.h"
+#include "platform/storage/private_files.h"
+#include "platform/storage/storage_test_folder.h"
+
+namespace pellory {
+namespace {
+
+constexpr const char* kKey = "widgetSharableData";
+
+enum class Backend { Sqlite, InMemory };
+
+struct Bench {
+  TestFolder folder;
+  std::unique_ptr<KeyValueSuite> suite;
+
+  explicit Bench(Backend backend) {
+    if (backend == Backend::InMemory) {
+      suite = std::make_unique<InMemoryKeyValueSuite>();
+    } else {
+      suite = std::move(openAppGroupSuite(Device(DeviceKind::Phone, folder.path()), "group.bench").value());
+    }
+  }
+};
+
+void writeValue(benchmark::State& state, Backend backend) {
+  Bench bench(backend);
+  const StoredValue value = StoredValue::data(std::string(static_cast<std::size_t>(state.range(0)), 'x'));
+  for (auto _ : state) {
+    if (!bench.suite->write(kKey, value)) state.SkipWithError("write failed");
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void readValue(benchmark::State& state, Backend backend) {
+  Bench bench(backend);
+  (void)bench.suite->write(kKey,
+                           StoredValue::data(std::string(static_cast<std::size_t>(state.range(0)), 'x')));
+  for (auto _ : state) benchmark::DoNotOptimize(readData(*bench.suite, kKey));
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// What a widget tap does to the stored snapshot: read it, change a byte, write it back, atomically.
+void updateValue(benchmark::State& state, Backend backend) {
+  Bench bench(backend);
+  (void)bench.suite->write(kKey,
+                           StoredValue::data(std::string(static_cast<std::size_t>(state.range(0)), 'x')));
+  for (auto _ : state) {
+    Status updated = bench.suite->update(kKey, [](const std::optional<StoredValue>& current) {
+      StoredValue next = *current;
+      next.bytes[0] = next.bytes[0] == 'x' ? 'y' : 'x';
+      return std::optional(std::move(next));
+    });
+    if (!updated) state.SkipWithError("update failed");
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void BM_FileReplace(benchmark::State& state) {
+  TestFolder folder;
+  const std::string bytes(static_cast<std::size_t>(state.range(0)), 'x');
+  for (auto _ : state) {
+    if (!replaceFileContent(folder.path() / "value", bytes)) state.SkipWithError("replace failed");
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+#define SIZES ->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20)->Arg(6 << 20)->Unit(benchmark::kMicrosecond)
+BENCHMARK_CAPTURE(writeValue, Sqlite, Backend::Sqlite) SIZES;
+BENCHMARK_CAPTURE(writeValue, InMemory, Backend::InMemory) SIZES;
+BENCHMARK(BM_FileReplace) SIZES;
+BENCHMARK_CAPTURE(readValue, Sqlite, Backend::Sqlite) SIZES;
+BENCHMARK_CAPTURE(readValue, InMemory, Backend::InMemory) SIZES;
+BENCHMARK_CAPTURE(updateValue, Sqlite, Backend::Sqlite) SIZES;
+BENCHMARK_CAPTURE(updateValue, InMemory, Backend::InMemory) SIZES;
+
+}  // namespace
+}  // namespace pellory
+
+BENCHMARK_MAIN();
