@@ -9,6 +9,7 @@
 #include "cli/snapshot_commands.h"
 #include "cli/watch_widget_commands.h"
 #include "cli/widget_commands.h"
+#include "cli/widget_view_commands.h"
 
 int main(int argc, char** argv) {
   using namespace pellory::cli;
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
   registerSnapshotCommands(app, output);
   registerDayCommand(app, output);
   registerLinkCommands(app, output);
-  registerWidgetCommands(app, output);
+  registerWidgetViewCommands(registerWidgetCommands(app, output), output);
   registerWatchWidgetCommands(app, output);
   registerPhoneCommands(app, output);
   return runCommandLine(app, argc, argv, output);
