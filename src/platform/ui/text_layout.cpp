@@ -72,9 +72,11 @@ class LineBreaker {
         lines.emplace_back(trimTrailingSpaces(line));
         line.clear();
       }
-      // A word longer than the line breaks between characters.
+      // A word longer than the line breaks after a hyphen that fits, else between characters.
       while (!word.empty() && !fits(word)) {
         std::size_t cut = longestFittingPrefix(word, "", true);
+        std::size_t hyphen = word.substr(0, cut).rfind('-');
+        if (hyphen != std::string_view::npos && hyphen > 0) cut = hyphen + 1;
         lines.emplace_back(word.substr(0, cut));
         word.remove_prefix(cut);
       }
