@@ -110,6 +110,16 @@ const Case kCases[] = {
      {100, 100},
      "Canvas [0,0 100x100]\n"
      "  Text \"abcdefghij\" [40,32 20x36] color=#000000 font=Inter 10 regular lines=abcd|efgh|ij\n"},
+    {"TruncationFillsTheLastLineFromWhatFollows",
+     Text("ab-cdefg-hi").lineLimit(1).frame(40, std::nullopt),
+     {100, 100},
+     "Canvas [0,0 100x100]\n"
+     "  Text \"ab-cdefg-hi\" [30,44 40x12] color=#000000 font=Inter 10 regular lines=ab-cdef…\n"},
+    {"NewlinesBreakHard",
+     Text("a b\nc"),
+     {100, 100},
+     "Canvas [0,0 100x100]\n"
+     "  Text \"a b\nc\" [42.5,38 15x24] color=#000000 font=Inter 10 regular lines=a b|c\n"},
     {"LineLimitEndsWithAnEllipsis",
      Text("one two three").lineLimit(1).frame(40, std::nullopt),
      {100, 100},
