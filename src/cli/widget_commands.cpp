@@ -15,7 +15,9 @@
 #include "phonewidget/update_intents.h"
 #include "phonewidget/widget_kinds.h"
 #include "platform/intents/intent_runner.h"
+#include "platform/resources/resource_bundle.h"
 #include "platform/widgetkit/widget_center.h"
+#include "platform/widgetkit/widget_host.h"
 
 namespace pellory::cli {
 namespace {
@@ -100,6 +102,12 @@ void runPerform(const PerformArguments& arguments, const CommandOutput& output) 
   writer.StartObject();
   writer.Key("intent");
   writer.String(arguments.intent.c_str());
+  writer.Key("title");
+  writer.String(environment
+                    .localizedString(arguments.intent == phonewidget::UpdateTaskIntent::kTypeName
+                                         ? phonewidget::UpdateTaskIntent::kTitleKey
+                                         : phonewidget::UpdateGoalIntent::kTitleKey)
+                    .c_str());
   writer.Key("coreDataObjectID");
   writer.String(arguments.id.c_str());
   writer.Key("sounds");
@@ -134,6 +142,15 @@ std::shared_ptr<intents::HostSoundServices> startExtensionProcess(const Extensio
   environment.standardOutput = &output.out;
   environment.standardError = &output.err;
   environment.soundServices = sounds;
+  // Without its resources the extension still runs: every key is its own (English) text.
+  if (Result<resources::ResourceBundle> bundle =
+          resources::ResourceBundle::load(resources::defaultResourcesRoot(), "PelloryWidgetExtension")) {
+    environment.localizedString =
+        [bundle = std::make_shared<const resources::ResourceBundle>(std::move(*bundle)),
+         languages = widgetkit::preferredLanguagesFromEnvironment()](std::string_view key) {
+          return bundle->localized(key, languages);
+        };
+  }
   phonewidget::configureExtensionProcess(std::move(environment));
   return sounds;
 }
