@@ -262,4 +262,50 @@ TEST_F(CommandLineTest, DemoStoresTheSampleAndShowsToday) {
   });
 }
 
+TEST_F(CommandLineTest, WatchComplicationsReadTheWatchsCacheNotThePhonesSnapshot) {
+  const std::string now = "2025-03-05T12:00:00Z";
+  expectOutcomes({
+      {{"snapshot", "put", "{dir}/good.json", "--data-dir", "{dir}/data"}, 0, kAnything, kNothing},
+      {{"watch-widget", "request", "timeline", "--family", "accessoryInline", "--data-dir", "{dir}/data",
+        "--now", now},
+       0,
+       Eq(R"({"entries":[{"date":"2025-03-05T12:00:00Z","sharable":{"tasks":[],"goals":[],"needUpdateCoredata":false,"settings":{"completedToBottom":true,"hideCompleted":false}}}],"policy":"atEnd"})"
+          "\n"),
+       kNothing},
+      {{"snapshot", "put", "{dir}/good.json", "--device", "watch", "--data-dir", "{dir}/data"},
+       0,
+       kAnything,
+       kNothing},
+      {{"watch-widget", "request", "snapshot", "--family", "accessoryCorner", "--data-dir", "{dir}/data",
+        "--now", now},
+       0,
+       AllOf(HasSubstr(R"("title":"Buy milk")"), Not(HasSubstr("policy"))),
+       kNothing},
+      {{"watch-widget", "request", "snapshot", "--preview", "--family", "accessoryCorner", "--data-dir",
+        "{dir}/data", "--now", now},
+       0,
+       AllOf(HasSubstr(R"("title":"Limit Caffeine")"), HasSubstr(R"("doneDays":{"2025-03-05":true})")),
+       kNothing},
+      {{"watch-widget", "tree", "--family", "accessoryInline", "--data-dir", "{dir}/data", "--now", now},
+       0,
+       HasSubstr(R"("text":"1 / 2")"),
+       kNothing},
+      {{"watch-widget", "render", "--family", "accessoryRectangular", "--out", "{dir}/rectangular.png",
+        "--data-dir", "{dir}/data", "--now", now},
+       0,
+       Eq(R"({"out":")" + (dir_ / "rectangular.png").string() + R"(","pixels":[368.0,161.0]})" + "\n"),
+       kNothing},
+      {{"watch-widget", "render", "--family", "accessoryCircular", "--out", "{dir}/circular.jpg",
+        "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       HasSubstr("neither a .png nor an .svg")},
+      {{"watch-widget", "tree", "--family", "systemSmall", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       HasSubstr("it offers accessoryCircular, accessoryRectangular, accessoryInline, accessoryCorner")},
+  });
+  EXPECT_TRUE(fileContent(dir_ / "rectangular.png").starts_with("\x89PNG"));
+}
+
 }  // namespace

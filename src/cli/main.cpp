@@ -6,6 +6,7 @@
 #include "cli/demo_command.h"
 #include "cli/link_commands.h"
 #include "cli/snapshot_commands.h"
+#include "cli/watch_widget_commands.h"
 #include "cli/widget_commands.h"
 
 int main(int argc, char** argv) {
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
   registerDayCommand(app, output);
   registerLinkCommands(app, output);
   registerWidgetCommands(app, output);
+  registerWatchWidgetCommands(app, output);
   return runCommandLine(app, argc, argv, output);
 }

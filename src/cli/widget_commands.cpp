@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "cli/instant_text.h"
+#include "cli/timeline_json.h"
 #include "daymodel/snapshot_json.h"
 #include "phonewidget/extension_environment.h"
 #include "phonewidget/persistence_service.h"
@@ -29,30 +29,11 @@ void writeSnapshot(Writer& writer, const WidgetSharable& snapshot) {
   writer.RawValue(json.data(), json.size(), rapidjson::kObjectType);
 }
 
-// {"entries": [{"date": …, "widgetSharable": {…}}], "policy": …}; no policy for
-// a single entry.
 std::string entriesJson(const std::vector<phonewidget::SimpleEntry>& entries,
                         const std::optional<widgetkit::TimelineReloadPolicy>& policy) {
-  rapidjson::StringBuffer buffer;
-  Writer writer(buffer);
-  writer.StartObject();
-  writer.Key("entries");
-  writer.StartArray();
-  for (const phonewidget::SimpleEntry& entry : entries) {
-    writer.StartObject();
-    writer.Key("date");
-    writer.String(formatInstant(entry.date).c_str());
-    writer.Key("widgetSharable");
-    writeSnapshot(writer, entry.widgetSharable);
-    writer.EndObject();
-  }
-  writer.EndArray();
-  if (policy) {
-    writer.Key("policy");
-    writer.String(widgetkit::describeReloadPolicy(*policy).c_str());
-  }
-  writer.EndObject();
-  return std::string(buffer.GetString(), buffer.GetSize());
+  std::vector<DatedSnapshot> dated;
+  for (const phonewidget::SimpleEntry& entry : entries) dated.push_back({entry.date, &entry.widgetSharable});
+  return timelineJson(dated, "widgetSharable", policy);
 }
 
 struct RequestArguments {
