@@ -14,11 +14,6 @@ constexpr std::array<std::string_view, 10> kModeNames = {
     "proposals",  "no-answer",  "late-answer",      "malformed-result", "result-as-text",
     "error-text", "rate-limit", "generation-error", "phone-busy",       "nothing-found"};
 
-ReferenceDate referenceDateOf(Instant instant) {
-  auto since = instant - Instant{std::chrono::sys_days{std::chrono::year{2001} / 1 / 1}};
-  return ReferenceDate{std::chrono::duration<double>(since).count()};
-}
-
 link::Dictionary resultMessage(const WatchAIResult& result) {
   return {{"aiResultJSON", link::Data{encodeWatchAIResult(result)}}};
 }
@@ -66,7 +61,7 @@ WatchAIResult AIService::propose(std::string_view request) const {
     item.goal = 1;
     if (proposed.kind == ProposedItem::Kind::Task) {
       item.kind = WatchAIItem::Kind::task;
-      item.completionDay = referenceDateOf(calendar_.addingDays(today, proposed.dayOffset));
+      item.completionDay = calendar_.addingDays(today, proposed.dayOffset);
     } else {
       item.kind = WatchAIItem::Kind::habit;
       item.activeDays = std::vector<std::int64_t>(proposed.activeDays.begin(), proposed.activeDays.end());

@@ -190,8 +190,7 @@ void PhoneApplication::addItems(const std::string& itemsJSON) {
     for (const WatchAIItem& item : *items) {
       if (item.kind == WatchAIItem::Kind::task) {
         auto added =
-            records.addTask({item.title, item.color,
-                             item.completionDay ? item.completionDay->instant() : records.calendar().now()});
+            records.addTask({item.title, item.color, item.completionDay.value_or(records.calendar().now())});
         if (!added) return added.error();
       } else {
         NewGoal goal{item.title, item.color, std::nullopt};
