@@ -253,7 +253,7 @@ TEST_F(CommandLineTest, DemoStoresTheSampleAndShowsToday) {
        AllOf(StartsWith(R"({"dayKey":"2025-03-05","weekday":4,"items":[{"task")"), HasSubstr("Buy oat milk"),
              HasSubstr("Run 5 km"), Not(HasSubstr("Meditate")), Not(HasSubstr("Pay the rent")),
              HasSubstr(R"("done":2,"total":5})")),
-       AllOf(StartsWith("[1/4] "), HasSubstr("[4/4] "))},
+       AllOf(StartsWith("[1/"), HasSubstr("a widget reads it back and lists today"))},
       {{"snapshot", "get", "--data-dir", "{dir}/demo"},
        0,
        HasSubstr(R"("completionDayString":"2025-03-05")"),

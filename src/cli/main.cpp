@@ -8,6 +8,7 @@
 #include "cli/snapshot_commands.h"
 #include "cli/watch_widget_commands.h"
 #include "cli/widget_commands.h"
+#include "cli/widget_view_commands.h"
 
 int main(int argc, char** argv) {
   using namespace pellory::cli;
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
   registerSnapshotCommands(app, output);
   registerDayCommand(app, output);
   registerLinkCommands(app, output);
-  registerWidgetCommands(app, output);
+  registerWidgetViewCommands(registerWidgetCommands(app, output), output);
   registerWatchWidgetCommands(app, output);
   return runCommandLine(app, argc, argv, output);
 }
