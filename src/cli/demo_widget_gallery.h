@@ -38,7 +38,7 @@ class DemoWidgetGallery {
 
   std::filesystem::path folder_;
   ExtensionRunOptions run_;
-  const CommandOutput& output_;
+  CommandOutput output_;
   bool started_ = false;
   std::vector<Picture> pictures_;
 };

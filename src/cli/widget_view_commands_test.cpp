@@ -45,12 +45,13 @@ class WidgetViewCommandsTest : public ::testing::Test {
     }
     const phonewidget::testing::ChildResult child = phonewidget::testing::runInChildProcess([&] {
       std::ostringstream out, err;
+      const CommandOutput output{out, err};
       CLI::App app{"pellory", "pellory"};
-      registerDemoCommand(app, {out, err});
-      registerWidgetViewCommands(registerWidgetCommands(app, {out, err}), {out, err});
+      registerDemoCommand(app, output);
+      registerWidgetViewCommands(registerWidgetCommands(app, output), output);
       std::vector<const char*> argv;
       for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-      const int status = runCommandLine(app, static_cast<int>(argv.size()), argv.data(), {out, err});
+      const int status = runCommandLine(app, static_cast<int>(argv.size()), argv.data(), output);
       std::cout << status << '\0' << out.str() << '\0' << err.str();
     });
     std::istringstream parts(child.output);
