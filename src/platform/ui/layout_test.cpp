@@ -164,7 +164,7 @@ const Case kCases[] = {
      TabView(2, {Text("a").tag(1), Text("b").tag(2), Text("c").tag(3)}),
      {40, 40},
      "Canvas [0,0 40x40]\n"
-     "  TabView [0,0 40x40] selection=2\n"
+     "  TabView [0,0 40x40] pages=3 selection=2\n"
      "    Text \"b\" tag=2 [17.5,14 5x12] color=#000000 font=Inter 10 regular\n"},
     {"NavigationStackShowsTheTitleAbove",
      NavigationStack(Text("body").navigationTitle("Title")),
