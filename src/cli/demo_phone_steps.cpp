@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -32,15 +33,31 @@ Result<phoneapp::Publication> commitOrThrow(phoneapp::PhoneDevice& phone,
   return published;
 }
 
-// This very program, run as a child with the arguments (no shell), its standard output captured
-// unless keepRunning; returns the pid and, once it has ended, its output.
+// A `pellory` run as a child with the arguments (no shell); its standard output captured when waited for.
 struct Child {
   pid_t pid = -1;
   std::string out;
   int status = -1;
 };
 
+// The `pellory` program beside the running one. Never the running program itself: the demo also runs
+// inside test programs, and starting one of those again would start its demo test again, without end.
+std::filesystem::path pelloryProgram() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  std::filesystem::path program = self.parent_path() / "pellory";
+  if (error || !std::filesystem::is_regular_file(program, error)) {
+    throw CommandError("the program pellory is not beside " + self.string());
+  }
+  return program;
+}
+
+// Marks the processes the demo starts, so that a demo among them would start nothing more.
+constexpr const char* kDemoChildVariable = "PELLORY_DEMO_CHILD";
+
 Child spawnPellory(const std::vector<std::string>& arguments, bool waitForIt) {
+  if (std::getenv(kDemoChildVariable)) throw CommandError("a process started by the demo starts no other");
+  const std::string program = pelloryProgram().string();
   std::vector<std::string> argv = {"pellory"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> pointers;
@@ -56,8 +73,10 @@ Child spawnPellory(const std::vector<std::string>& arguments, bool waitForIt) {
     posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
   }
   Child child;
-  int spawned = posix_spawn(&child.pid, "/proc/self/exe", &actions, nullptr, pointers.data(), environ);
+  ::setenv(kDemoChildVariable, "1", 1);
+  int spawned = posix_spawn(&child.pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  ::unsetenv(kDemoChildVariable);
   if (spawned != 0) throw CommandError("cannot start pellory " + arguments.front());
   if (!waitForIt) return child;
   ::close(pipeEnds[1]);
