@@ -68,9 +68,10 @@ void TaskQueue::runUntil(const std::function<bool()>& done) {
     }
     if (entries_.empty()) {
       wake_.wait(lock);
-    } else if (entries_.top().due > clock_.now()) {
-      // The deadline is on the steady clock, which is what the real-time clocks report.
-      wake_.wait_until(lock, entries_.top().due);
+    } else if (const MonoTime due = entries_.top().due; due > clock_.now()) {
+      // A copy: the entry may move while the lock is released during the wait. The deadline is on the
+      // steady clock, which is what the real-time clocks report.
+      wake_.wait_until(lock, due);
     }
   }
 }
