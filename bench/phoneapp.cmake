@@ -1,0 +1,5 @@
+# The phone stand-in's speech recogniser: words wrong and time per second of audio, with the request model
+# against Debian's generic English model in the same run.
+pellory_benchmark(phoneapp_speech_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/phoneapp_speech_bench.cpp
+  DEPS pellory_phoneapp pellory_phoneapp_testing)

@@ -1,0 +1,208 @@
+#include "phoneapp/phone_application.h"
+
+#include <cstring>
+
+namespace pellory::phoneapp {
+namespace {
+
+const std::string* textAt(const link::Dictionary& message, const char* key) {
+  return link::valueAt<std::string>(message, key);
+}
+
+link::Dictionary payloadMessage(const std::string& json) {
+  return {{"widgetSharablePayload", link::Data{json}}};
+}
+
+}  // namespace
+
+std::vector<float> samplesOfAudioChunk(const std::string& bytes) {
+  std::vector<float> samples(bytes.size() / 4);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    std::uint32_t bits = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[4 * i + k])) << (8 * k);
+    }
+    std::memcpy(&samples[i], &bits, sizeof bits);
+  }
+  return samples;
+}
+
+PhoneApplication::PhoneApplication(Environment environment) : environment_(std::move(environment)) {
+  environment_.data->addListener([this](const Publication& publication) { pushToWatch(publication.json); });
+}
+
+PhoneApplication::~PhoneApplication() = default;
+
+void PhoneApplication::pushToWatch(const std::string& snapshotJSON) {
+  link::Session& link = *environment_.link;
+  if (link.activationState() != link::ActivationState::activated) return;
+  if (auto error = link.updateApplicationContext(payloadMessage(snapshotJSON))) {
+    environment_.log("application context not updated: " + link::describe(*error));
+  }
+  if (link.isReachable()) {
+    link.sendMessage(payloadMessage(snapshotJSON), nullptr,
+                     [log = environment_.log](const link::LinkError& error) {
+                       log("snapshot push failed: " + link::describe(error));
+                     });
+    environment_.log("pushed snapshot (" + std::to_string(snapshotJSON.size()) + " bytes)");
+  }
+}
+
+void PhoneApplication::activationDidComplete(link::ActivationState state,
+                                             const std::optional<link::LinkError>&) {
+  if (state != link::ActivationState::activated) return;
+  if (auto current = environment_.data->current()) pushToWatch(current->json);
+}
+
+void PhoneApplication::reachabilityDidChange() {
+  if (!environment_.link->isReachable()) return;
+  if (auto current = environment_.data->current()) pushToWatch(current->json);
+}
+
+void PhoneApplication::didReceiveUserInfo(const link::Dictionary& message) {
+  handle(message, std::nullopt);
+}
+void PhoneApplication::didReceiveApplicationContext(const link::Dictionary& message) {
+  handle(message, std::nullopt);
+}
+void PhoneApplication::didReceiveMessage(const link::Dictionary& message) {
+  handle(message, std::nullopt);
+}
+void PhoneApplication::didReceiveMessageWithReply(const link::Dictionary& message,
+                                                  link::MessageResponder reply) {
+  handle(message, std::move(reply));
+}
+void PhoneApplication::didReceiveMessageData(const link::Data& data) {
+  acceptAudio(data);
+}
+void PhoneApplication::didReceiveMessageDataWithReply(const link::Data& data, link::DataResponder reply) {
+  acceptAudio(data);
+  reply(link::Data{});
+}
+
+void PhoneApplication::publish(const std::string& what, const std::function<Status(PhoneRecords&)>& change) {
+  auto published = environment_.data->commit(change);
+  if (!published) {
+    environment_.log(what + " failed: " + published.error().message);
+    return;
+  }
+  for (const std::string& taken : published->takenOver) environment_.log("took over " + taken);
+}
+
+void PhoneApplication::handle(const link::Dictionary& message, std::optional<link::MessageResponder> reply) {
+  environment_.log("received " + link::describe(message));
+  auto answer = [&](link::Dictionary dictionary) {
+    if (reply) (*reply)(std::move(dictionary));
+  };
+  const std::string* action = textAt(message, "action");
+  if (!action) {
+    answer({{"error", "the message has no action"}});
+    return;
+  }
+  const std::string* objectID = textAt(message, "objectID");
+  if (*action == "requestSharable") {
+    if (auto current = environment_.data->current()) answer(payloadMessage(current->json));
+  } else if (*action == "toggleTask" && objectID) {
+    publish("toggleTask", [&](PhoneRecords& records) { return records.toggleTask(*objectID); });
+    answer({});
+  } else if (*action == "toggleGoalDay" && objectID && textAt(message, "dayKey")) {
+    const std::string& dayKey = *textAt(message, "dayKey");
+    publish("toggleGoalDay", [&](PhoneRecords& records) { return records.toggleGoalDay(*objectID, dayKey); });
+    answer({});
+  } else if (*action == "aiAddAll" && link::valueAt<link::Data>(message, "aiItemsJSON")) {
+    addItems(link::valueAt<link::Data>(message, "aiItemsJSON")->bytes);
+    answer({});
+  } else if (*action == "aiGenerate" && textAt(message, "aiText")) {
+    AIService::Reply planned = environment_.ai->replyTo(*textAt(message, "aiText"), environment_.aiMode);
+    if (!reply) return;
+    if (planned.when == AIService::Reply::When::now) {
+      answer(std::move(planned.message));
+    } else if (planned.when == AIService::Reply::When::late) {
+      environment_.queue->postAfter(
+          kLateAnswerDelay, [responder = *reply, late = std::move(planned.message)] { responder(late); });
+    } else {
+      unanswered_.push_back(*reply);
+    }
+  } else if (*action == "startSpeech") {
+    answer(startSpeech());
+  } else if (*action == "stopSpeech") {
+    // The stop is answered at once and the final pass runs after the answer has gone, so that the stop
+    // never waits for the recogniser, however long the speech was.
+    answer({{"speechStopped", true}});
+    environment_.queue->post([this] { stopSpeech(); });
+  } else {
+    answer({{"error", "not understood: " + *action}});
+  }
+}
+
+link::Dictionary PhoneApplication::startSpeech() {
+  if (!recognizer_) {
+    auto opened = environment_.openRecognizer ? environment_.openRecognizer()
+                                              : Result<std::unique_ptr<SpeechRecognizer>>(
+                                                    Error{"speech recognition is not set up on this phone"});
+    if (!opened) {
+      environment_.log("speech recognition unavailable: " + opened.error().message);
+      return {{"speechError", "Speech recognition is not available: " + opened.error().message}};
+    }
+    recognizer_ = std::move(*opened);
+  }
+  auto session = recognizer_->startSession();
+  if (!session) return {{"speechError", "Speech recognition could not start: " + session.error().message}};
+  speech_ = std::move(*session);
+  transcript_.clear();
+  return {{"speechReady", true}};
+}
+
+void PhoneApplication::acceptAudio(const link::Data& chunk) {
+  if (!speech_) return;  // audio outside a speech session has nowhere to go
+  std::string text = speech_->accept(samplesOfAudioChunk(chunk.bytes));
+  if (text != transcript_) {
+    transcript_ = text;
+    sendTranscript(text, false);
+  }
+}
+
+void PhoneApplication::stopSpeech() {
+  if (!speech_) return;
+  std::string text = speech_->finish();
+  speech_.reset();
+  transcript_ = text;
+  sendTranscript(text, true);
+}
+
+void PhoneApplication::sendTranscript(const std::string& text, bool isFinal) {
+  link::Session& link = *environment_.link;
+  if (!link.isReachable()) return;  // a transcript is only of use while the watch listens
+  link::Dictionary message = {{"action", "transcript"}, {"transcript", text}, {"isFinal", isFinal}};
+  environment_.log("sent " + link::describe(message));
+  link.sendMessage(message, nullptr, [log = environment_.log](const link::LinkError& error) {
+    log("transcript not delivered: " + link::describe(error));
+  });
+}
+
+void PhoneApplication::addItems(const std::string& itemsJSON) {
+  auto items = decodeWatchAIItems(itemsJSON);
+  if (!items) {
+    environment_.log("aiAddAll ignored: " + items.error().message);
+    return;
+  }
+  publish("aiAddAll", [&](PhoneRecords& records) -> Status {
+    for (const WatchAIItem& item : *items) {
+      if (item.kind == WatchAIItem::Kind::task) {
+        auto added =
+            records.addTask({item.title, item.color, item.completionDay.value_or(records.calendar().now())});
+        if (!added) return added.error();
+      } else {
+        NewGoal goal{item.title, item.color, std::nullopt};
+        if (item.activeDays && !item.activeDays->empty() && item.activeDays->size() < 7) {
+          goal.activeDays = std::set<int>(item.activeDays->begin(), item.activeDays->end());
+        }
+        auto added = records.addGoal(goal);
+        if (!added) return added.error();
+      }
+    }
+    return {};
+  });
+}
+
+}  // namespace pellory::phoneapp

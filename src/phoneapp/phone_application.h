@@ -1,0 +1,90 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "phoneapp/ai_service.h"
+#include "phoneapp/phone_data_store.h"
+#include "phoneapp/speech_recognizer.h"
+#include "platform/link/session.h"
+#include "platform/runloop/task_queue.h"
+
+// The phone application's end of the phone–watch link: it answers every watch message and keeps the watch
+// up to date with every snapshot the data store publishes.
+//
+// Messages (by interactive message, user info or application context alike, with or without a reply):
+//   "requestSharable"            reply {"widgetSharablePayload": the current snapshot}
+//   "toggleTask" (objectID)      flips the task, publishes
+//   "toggleGoalDay" (objectID, dayKey)  flips that day of the goal, publishes
+//   "aiAddAll" (aiItemsJSON)     creates the items (tasks on their completionDay, else today; habits with
+//                                their activeDays), publishes
+//   "aiGenerate" (aiText)        reply {"aiResultJSON": …} from the AI service, in its answer mode
+//   "startSpeech" (locale)       a fresh recognition; reply {"speechReady": true}, or {"speechError": why}
+//   audio chunks (data)          fed to the recognition; each new text goes to the watch as
+//                                {"action": "transcript", "transcript": the text so far, "isFinal": false}
+//   "stopSpeech"                 replies {"speechStopped": true} at once, then ends the recognition and
+//                                sends the final transcript with "isFinal": true
+// A message that asks for a reply and is not understood is answered {"error": why}; one that names an
+// unknown object changes nothing. Every message is logged as one line.
+//
+// Publishing to the watch: every published snapshot becomes the application context (so a watch that
+// comes later gets it) and, while the watch is reachable, an interactive message
+// {"widgetSharablePayload": …}; the same happens when the watch activates or becomes reachable.
+//
+// Thread: every call, delegate callbacks included, on the one queue given (the link queue).
+namespace pellory::phoneapp {
+
+class PhoneApplication final : public link::SessionDelegate {
+ public:
+  using OpenRecognizer = std::function<Result<std::unique_ptr<SpeechRecognizer>>()>;
+
+  struct Environment {
+    PhoneDataStore* data = nullptr;
+    link::Session* link = nullptr;
+    runloop::TaskQueue* queue = nullptr;  // the session's link queue: late replies are scheduled here
+    const AIService* ai = nullptr;
+    AIAnswerMode aiMode = AIAnswerMode::proposals;
+    OpenRecognizer openRecognizer;  // called on the first "startSpeech" and again after a failure
+    std::function<void(const std::string&)> log;
+  };
+
+  explicit PhoneApplication(Environment environment);
+  ~PhoneApplication() override;
+
+  void activationDidComplete(link::ActivationState state,
+                             const std::optional<link::LinkError>& error) override;
+  void reachabilityDidChange() override;
+  void didReceiveUserInfo(const link::Dictionary& message) override;
+  void didReceiveApplicationContext(const link::Dictionary& message) override;
+  void didReceiveMessage(const link::Dictionary& message) override;
+  void didReceiveMessageWithReply(const link::Dictionary& message, link::MessageResponder reply) override;
+  void didReceiveMessageData(const link::Data& data) override;
+  void didReceiveMessageDataWithReply(const link::Data& data, link::DataResponder reply) override;
+
+  // Sends the snapshot to the watch as described above.
+  void pushToWatch(const std::string& snapshotJSON);
+
+ private:
+  void handle(const link::Dictionary& message, std::optional<link::MessageResponder> reply);
+  void publish(const std::string& what, const std::function<Status(PhoneRecords&)>& change);
+  link::Dictionary startSpeech();
+  void acceptAudio(const link::Data& chunk);
+  void stopSpeech();
+  void sendTranscript(const std::string& text, bool isFinal);
+  void addItems(const std::string& itemsJSON);
+
+  Environment environment_;
+  std::unique_ptr<SpeechRecognizer> recognizer_;
+  std::unique_ptr<SpeechRecognition> speech_;
+  std::string transcript_;
+  std::vector<link::MessageResponder> unanswered_;  // held so the watch sees silence, not a failed reply
+};
+
+// The samples of an audio chunk: 32-bit little-endian floats, no header; trailing bytes of a partial
+// sample are ignored.
+std::vector<float> samplesOfAudioChunk(const std::string& bytes);
+
+}  // namespace pellory::phoneapp

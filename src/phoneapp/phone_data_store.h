@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "daymodel/widget_sharable.h"
+#include "phoneapp/phone_records.h"
+#include "platform/base/result.h"
+#include "platform/storage/key_value_suite.h"
+
+// The phone application's data: its records and the snapshot it publishes from them.
+//
+// Every change goes through commit(), which is one atomic read–modify–write of the stored snapshot under
+// "widgetSharableData" in the phone's app group: first the completions of a stored snapshot marked
+// needUpdateCoredata are taken into the records, then the change is applied, then the whole snapshot of
+// the records (flag cleared, the stored settings kept) replaces the stored one. A widget tap is itself a
+// read–modify–write of that value, so a tap and a phone-side change are applied one after the other in the
+// order they reach the stored snapshot: a tap that came first is in the records before the change runs (a
+// toggle of the same item then flips it again), and a tap that comes later marks the new snapshot and is
+// taken over by the next commit. Neither is lost.
+namespace pellory::phoneapp {
+
+struct Publication {
+  WidgetSharable snapshot;
+  std::string json;
+  std::vector<std::string> takenOver;  // the completions taken from a marked snapshot, described
+};
+
+class PhoneDataStore {
+ public:
+  // Called with the snapshot's JSON after each commit whose snapshot differs from the last one announced
+  // by this object (the first commit always announces): the watch push and the widget centre's reload.
+  using Listener = std::function<void(const Publication&)>;
+
+  PhoneDataStore(PhoneRecords& records, KeyValueSuite& appGroup);
+
+  void addListener(Listener listener);
+
+  // Takes over a marked snapshot, runs change on the records (none: only take over and publish) and
+  // publishes. Fails when the change fails (what was taken over is still published) or when the store or
+  // the suite cannot be read or written. Thread: one caller at a time.
+  Result<Publication> commit(const std::function<Status(PhoneRecords&)>& change = {});
+
+  // The snapshot as it was last published by this object, or the records' snapshot when none was.
+  Result<Publication> current();
+
+  // The stored snapshot's bytes, or nothing when absent or unreadable: for watching changes made by
+  // other processes.
+  std::optional<std::string> storedBytes() const;
+
+ private:
+  PhoneRecords& records_;
+  KeyValueSuite& appGroup_;
+  std::vector<Listener> listeners_;
+  std::string lastAnnounced_;
+  std::optional<Publication> lastPublished_;
+};
+
+}  // namespace pellory::phoneapp

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+
+#include "daymodel/widget_sharable.h"
+#include "platform/base/result.h"
+#include "platform/calendar/device_calendar.h"
+#include "platform/storage/managed_object_context.h"
+
+// The phone application's own records of goals and tasks, kept in its store of the "Pellory" model.
+// Goals record their completed days as day keys in doneDaysStrings; tasks their planned day in
+// completionDay / completionDayString and their state in isDone. Every change is saved before it returns.
+namespace pellory::phoneapp {
+
+struct NewTask {
+  std::string title;
+  std::string color;  // a palette name such as "Color-5"
+  Instant day;        // any instant of the day the task is planned for
+};
+
+struct NewGoal {
+  std::string title;
+  std::string color;
+  std::optional<std::set<int>> activeDays;  // weekday numbers 1 = Sunday … 7 = Saturday; absent: every day
+};
+
+// Works on a view context whose store is loaded; every operation reports a store failure as an Error,
+// and an identity that names no record of the right kind as "no task …" / "no goal …". The calendar makes
+// the day keys. Thread: one caller at a time.
+class PhoneRecords {
+ public:
+  PhoneRecords(ManagedObjectContext& context, DeviceCalendar calendar);
+
+  // The new record's identity text (its objectIDString in the snapshot).
+  Result<std::string> addTask(const NewTask& task);
+  Result<std::string> addGoal(const NewGoal& goal);
+
+  Status setTaskDone(const std::string& objectID, bool done);
+  Status setGoalDone(const std::string& objectID, const std::string& dayKey, bool done);
+  // Flip a task, or a goal's entry for one day.
+  Status toggleTask(const std::string& objectID);
+  Status toggleGoalDay(const std::string& objectID, const std::string& dayKey);
+  // Removes every goal and task.
+  Status removeAll();
+
+  // The records as the phone publishes them: tasks and goals in display order (goals archived are left
+  // out), a goal's doneDays holding its done day keys, needUpdateCoredata false, the given settings.
+  Result<WidgetSharable> snapshot(const WidgetSharable::Settings& settings) const;
+
+  const DeviceCalendar& calendar() const { return calendar_; }
+
+ private:
+  Result<ManagedObject> recordOf(const std::string& objectID, const char* entityName) const;
+  Result<std::int64_t> nextDisplayOrder(const char* entityName) const;
+
+  ManagedObjectContext& context_;
+  DeviceCalendar calendar_;
+};
+
+}  // namespace pellory::phoneapp

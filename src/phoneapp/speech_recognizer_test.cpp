@@ -1,0 +1,135 @@
+#include "phoneapp/speech_recognizer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "phoneapp/testing/synthesized_speech.h"
+
+namespace pellory::phoneapp {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kChunkFrames = 3200;  // what the watch sends for 0.2 s of audio
+
+fs::path freshFolder(const std::string& name) {
+  // One folder per process: ctest runs the tests of this file in parallel processes.
+  fs::path folder =
+      fs::path(::testing::TempDir()) / ("pellory-speech-" + name + "-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+class SpeechRecognizerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new fs::path(freshFolder("models"));
+    auto files = prepareRequestSpeechModel(SpeechModelSources::debian(), *folder_);
+    ASSERT_TRUE(files) << files.error().message;
+    auto recognizer = openPocketsphinxRecognizer(*files);
+    ASSERT_TRUE(recognizer) << recognizer.error().message;
+    recognizer_ = recognizer->release();
+  }
+  static void TearDownTestSuite() {
+    delete recognizer_;
+    fs::remove_all(*folder_);
+    delete folder_;
+  }
+
+  struct Heard {
+    std::vector<std::string> partials;  // each distinct text seen while streaming
+    std::string final;
+  };
+  static Heard recognize(const std::string& sentence) {
+    auto samples = testing::synthesizeSpeech(sentence, *folder_);
+    EXPECT_TRUE(samples) << samples.error().message;
+    auto session = recognizer_->startSession();
+    EXPECT_TRUE(session) << session.error().message;
+    Heard heard;
+    std::span<const float> audio(*samples);
+    for (std::size_t at = 0; at < audio.size(); at += kChunkFrames) {
+      std::string text = (*session)->accept(audio.subspan(at, std::min(kChunkFrames, audio.size() - at)));
+      if (!text.empty() && (heard.partials.empty() || heard.partials.back() != text))
+        heard.partials.push_back(text);
+    }
+    heard.final = (*session)->finish();
+    return heard;
+  }
+
+  static fs::path* folder_;
+  static SpeechRecognizer* recognizer_;
+};
+fs::path* SpeechRecognizerTest::folder_ = nullptr;
+SpeechRecognizer* SpeechRecognizerTest::recognizer_ = nullptr;
+
+// Synthetic speech is not a person: most words must come through, not every one.
+TEST_F(SpeechRecognizerTest, RecognisesMostWordsOfShortSpokenRequests) {
+  std::size_t words = 0;
+  std::size_t errors = 0;
+  std::string log;
+  for (const char* sentence :
+       {"call mom on friday", "go running every monday and wednesday", "water the plants today",
+        "read a book every weekend", "meditate every day", "buy milk tomorrow"}) {
+    Heard heard = recognize(sentence);
+    words += testing::wordCount(sentence);
+    errors += testing::wordErrors(sentence, heard.final);
+    log += std::string(sentence) + " -> " + heard.final + "\n";
+    EXPECT_FALSE(heard.partials.empty()) << "no partial text while streaming " << sentence;
+  }
+  EXPECT_LE(static_cast<double>(errors) / static_cast<double>(words), 1.0 / 3) << log;
+}
+
+TEST_F(SpeechRecognizerTest, FinishIsFinalAndSilenceGivesNoWords) {
+  auto session = recognizer_->startSession();
+  ASSERT_TRUE(session);
+  std::vector<float> silence(16000, 0.0f);
+  EXPECT_EQ((*session)->accept(silence), "");
+  EXPECT_EQ((*session)->finish(), "");
+  auto speech = testing::synthesizeSpeech("buy milk", *folder_);
+  ASSERT_TRUE(speech);
+  EXPECT_EQ((*session)->accept(*speech), "") << "a finished session hears nothing more";
+}
+
+TEST(SpeechModel, MissingModelsAreReportedInPlainWords) {
+  fs::path cache = freshFolder("missing");
+  auto noAcoustic =
+      prepareRequestSpeechModel({cache / "nowhere", SpeechModelSources::debian().genericDictionary}, cache);
+  ASSERT_FALSE(noAcoustic);
+  EXPECT_EQ(noAcoustic.error().message, "no English acoustic model at " + (cache / "nowhere").string());
+  auto noDictionary =
+      prepareRequestSpeechModel({SpeechModelSources::debian().acousticModel, cache / "none.dict"}, cache);
+  ASSERT_FALSE(noDictionary);
+  EXPECT_EQ(noDictionary.error().message,
+            "no English pronunciation dictionary at " + (cache / "none.dict").string());
+}
+
+TEST(SpeechModel, IsBuiltOnceAndFoundInTheCacheAfterwards) {
+  fs::path cache = freshFolder("cache");
+  auto first = prepareRequestSpeechModel(SpeechModelSources::debian(), cache);
+  ASSERT_TRUE(first) << first.error().message;
+  auto builtAt = fs::last_write_time(first->languageModel);
+  auto second = prepareRequestSpeechModel(SpeechModelSources::debian(), cache);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->languageModel, first->languageModel);
+  EXPECT_EQ(fs::last_write_time(second->languageModel), builtAt);
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(cache)) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2u) << "no temporary file is left behind";
+}
+
+TEST(SpeechRecognizer, ModelsThatDoNotLoadAreReportedInPlainWords) {
+  fs::path folder = freshFolder("broken");
+  std::ofstream(folder / "broken.lm") << "not a language model\n";
+  std::ofstream(folder / "broken.dict") << "milk M IH L K\n";
+  auto recognizer = openPocketsphinxRecognizer(
+      {SpeechModelSources::debian().acousticModel, folder / "broken.lm", folder / "broken.dict"});
+  ASSERT_FALSE(recognizer);
+  EXPECT_EQ(recognizer.error().message, "the speech recogniser could not load its models");
+}
+
+}  // namespace
+}  // namespace pellory::phoneapp
