@@ -4,6 +4,7 @@
 #include "cli/command_line.h"
 #include "cli/day_command.h"
 #include "cli/demo_command.h"
+#include "cli/link_commands.h"
 #include "cli/snapshot_commands.h"
 #include "cli/widget_commands.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   registerDemoCommand(app, output);
   registerSnapshotCommands(app, output);
   registerDayCommand(app, output);
+  registerLinkCommands(app, output);
   registerWidgetCommands(app, output);
   return runCommandLine(app, argc, argv, output);
 }

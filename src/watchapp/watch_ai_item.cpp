@@ -1,7 +1,5 @@
 #include "watchapp/watch_ai_item.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -9,17 +7,18 @@
 #include <functional>
 
 #include "daymodel/json_path.h"
+#include "watchapp/json_tree.h"
 
 namespace pellory {
 namespace {
 
-using Json = rapidjson::Value;
+using Json = JsonNode;
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 using std::chrono::microseconds;
 
 constexpr auto kReferenceDate = std::chrono::sys_days{std::chrono::year{2001} / 1 / 1};
-// Instants are kept in microseconds; seconds beyond this cannot be held.
-constexpr double kLargestSeconds = 9.2e12;
+// Whole numbers below this are written without a fraction; every such double is an exact integer.
+constexpr double kLargestExactInteger = 9007199254740992.0;
 
 const char* kindText(WatchAIItem::Kind kind) {
   return kind == WatchAIItem::Kind::task ? "task" : "habit";
@@ -37,15 +36,6 @@ const char* failureText(WatchAIResult::Failure failure) {
   return "";
 }
 
-std::string jsonTypeName(const Json& value) {
-  if (value.IsNull()) return "null";
-  if (value.IsBool()) return "boolean";
-  if (value.IsNumber()) return "number";
-  if (value.IsString()) return "string";
-  if (value.IsArray()) return "array";
-  return "object";
-}
-
 std::string join(std::string path, std::string_view member) {
   appendMemberSegment(path, member, false);
   return path;
@@ -60,32 +50,32 @@ std::string indexed(std::string path, std::size_t index) {
 using Problem = std::optional<Error>;
 
 Problem mistyped(const std::string& path, const char* expected, const Json& found) {
-  return Error{path + ": expected " + expected + ", found " + jsonTypeName(found)};
+  return Error{path + ": expected " + expected + ", found " + found.typeName()};
 }
 
 Problem read(const Json& json, const std::string& path, std::string& out) {
-  if (!json.IsString()) return mistyped(path, "string", json);
-  out.assign(json.GetString(), json.GetStringLength());
+  if (json.type != Json::Type::string) return mistyped(path, "string", json);
+  out = json.text;
   return std::nullopt;
 }
 
 Problem read(const Json& json, const std::string& path, std::int64_t& out) {
-  if (!json.IsInt64()) return mistyped(path, "integer", json);
-  out = json.GetInt64();
+  const auto integer = json.integer();
+  if (!integer) return mistyped(path, "integer", json);
+  out = *integer;
   return std::nullopt;
 }
 
-Problem read(const Json& json, const std::string& path, Instant& out) {
-  if (!json.IsNumber()) return mistyped(path, "number of seconds since 2001-01-01", json);
-  const double seconds = json.GetDouble();
-  if (!(std::fabs(seconds) < kLargestSeconds)) return Error{path + ": instant out of range"};
-  out = Instant(kReferenceDate) + microseconds(std::llround(seconds * 1e6));
+Problem read(const Json& json, const std::string& path, ReferenceDate& out) {
+  const auto seconds = json.real();
+  if (!seconds) return mistyped(path, "number of seconds since 2001-01-01", json);
+  out.secondsSince2001 = *seconds;
   return std::nullopt;
 }
 
 Problem read(const Json& json, const std::string& path, Uuid& out) {
-  if (!json.IsString()) return mistyped(path, "identifier string", json);
-  auto parsed = Uuid::parse(std::string_view(json.GetString(), json.GetStringLength()));
+  if (json.type != Json::Type::string) return mistyped(path, "identifier string", json);
+  auto parsed = Uuid::parse(json.text);
   if (!parsed) return Error{path + ": not an identifier"};
   out = *parsed;
   return std::nullopt;
@@ -94,14 +84,14 @@ Problem read(const Json& json, const std::string& path, Uuid& out) {
 template <class Enum, std::size_t N>
 Problem readEnum(const Json& json, const std::string& path, Enum& out, const std::array<Enum, N>& cases,
                  const char* (*text)(Enum)) {
-  if (!json.IsString()) return mistyped(path, "string", json);
+  if (json.type != Json::Type::string) return mistyped(path, "string", json);
   for (Enum candidate : cases) {
-    if (json.GetString() == std::string_view(text(candidate))) {
+    if (json.text == text(candidate)) {
       out = candidate;
       return std::nullopt;
     }
   }
-  return Error{path + ": unknown value \"" + json.GetString() + "\""};
+  return Error{path + ": unknown value \"" + json.text + "\""};
 }
 
 Problem read(const Json& json, const std::string& path, WatchAIItem::Kind& out) {
@@ -118,12 +108,12 @@ void write(Writer& writer, const WatchAIItem& item);
 
 template <class T>
 Problem read(const Json& json, const std::string& path, std::vector<T>& out) {
-  if (!json.IsArray()) return mistyped(path, "array", json);
+  if (json.type != Json::Type::array) return mistyped(path, "array", json);
   out.clear();
-  out.reserve(json.Size());
-  for (rapidjson::SizeType i = 0; i < json.Size(); ++i) {
+  out.reserve(json.elements.size());
+  for (std::size_t i = 0; i < json.elements.size(); ++i) {
     T element{};
-    if (auto problem = read(json[i], indexed(path, i), element)) return problem;
+    if (auto problem = read(json.elements[i], indexed(path, i), element)) return problem;
     out.push_back(std::move(element));
   }
   return std::nullopt;
@@ -132,25 +122,25 @@ Problem read(const Json& json, const std::string& path, std::vector<T>& out) {
 // A required member must be present with the right type.
 template <class T>
 Problem member(const Json& object, const std::string& path, const char* name, T& out) {
-  auto found = object.FindMember(name);
-  if (found == object.MemberEnd()) return Error{join(path, name) + ": missing"};
-  return read(found->value, join(path, name), out);
+  const Json* found = object.find(name);
+  if (!found) return Error{join(path, name) + ": missing"};
+  return read(*found, join(path, name), out);
 }
 
 // An optional member may be missing or null, both meaning absent.
 template <class T>
 Problem member(const Json& object, const std::string& path, const char* name, std::optional<T>& out) {
-  auto found = object.FindMember(name);
+  const Json* found = object.find(name);
   out.reset();
-  if (found == object.MemberEnd() || found->value.IsNull()) return std::nullopt;
+  if (!found || found->type == Json::Type::null) return std::nullopt;
   T value{};
-  if (auto problem = read(found->value, join(path, name), value)) return problem;
+  if (auto problem = read(*found, join(path, name), value)) return problem;
   out = std::move(value);
   return std::nullopt;
 }
 
 Problem read(const Json& json, const std::string& path, WatchAIItem& out) {
-  if (!json.IsObject()) return mistyped(path.empty() ? "(document)" : path, "object", json);
+  if (json.type != Json::Type::object) return mistyped(path.empty() ? "(document)" : path, "object", json);
   for (auto problem :
        {member(json, path, "id", out.id), member(json, path, "kind", out.kind),
         member(json, path, "title", out.title), member(json, path, "color", out.color),
@@ -169,23 +159,17 @@ Problem read(const Json& json, const std::string& path, WatchAIItem& out) {
 }
 
 Problem read(const Json& json, const std::string& path, WatchAIResult& out) {
-  if (!json.IsObject()) return mistyped("(document)", "object", json);
+  if (json.type != Json::Type::object) return mistyped("(document)", "object", json);
   if (auto problem = member(json, path, "items", out.items)) return problem;
   return member(json, path, "failure", out.failure);
 }
 
-// Parses with UTF-8 validation and iteratively, so no nesting depth can exhaust the stack.
 template <class T>
 Result<T> decode(std::string_view text, const std::string& rootPath) {
-  rapidjson::Document document;
-  document.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag |
-                 rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
-  if (document.HasParseError()) {
-    return Error{"offset " + std::to_string(document.GetErrorOffset()) + ": " +
-                 rapidjson::GetParseError_En(document.GetParseError())};
-  }
+  auto tree = parseJsonTree(text);
+  if (!tree) return tree.error();
   T value{};
-  if (auto problem = read(document, rootPath, value)) return *problem;
+  if (auto problem = read(*tree, rootPath, value)) return *problem;
   return value;
 }
 
@@ -193,12 +177,13 @@ void writeString(Writer& writer, const std::string& text) {
   writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
 }
 
-void writeInstant(Writer& writer, Instant instant) {
-  const std::int64_t micros = (instant - Instant(kReferenceDate)).count();
-  if (micros % 1'000'000 == 0) {
-    writer.Int64(micros / 1'000'000);
+// RapidJSON writes the shortest text that reads back as the same double.
+void writeDate(Writer& writer, ReferenceDate date) {
+  const double seconds = date.secondsSince2001;
+  if (std::trunc(seconds) == seconds && std::fabs(seconds) < kLargestExactInteger) {
+    writer.Int64(static_cast<std::int64_t>(seconds));
   } else {
-    writer.Double(static_cast<double>(micros) / 1e6);
+    writer.Double(seconds);
   }
 }
 
@@ -208,8 +193,8 @@ void write(Writer& writer, const std::string& v) {
 void write(Writer& writer, std::int64_t v) {
   writer.Int64(v);
 }
-void write(Writer& writer, Instant v) {
-  writeInstant(writer, v);
+void write(Writer& writer, ReferenceDate v) {
+  writeDate(writer, v);
 }
 template <class T>
 void write(Writer& writer, const std::vector<T>& list) {
@@ -260,6 +245,11 @@ std::string encode(const T& value) {
 }
 
 }  // namespace
+
+Instant ReferenceDate::instant() const {
+  return Instant(kReferenceDate) +
+         microseconds(static_cast<std::int64_t>(std::llround(secondsSince2001 * 1e6)));
+}
 
 Result<WatchAIItem> decodeWatchAIItem(std::string_view json) {
   return decode<WatchAIItem>(json, "");

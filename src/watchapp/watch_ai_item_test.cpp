@@ -34,8 +34,19 @@ TEST(WatchAIItem, EveryFieldSurvivesARoundTripWithIdentifiersInUpperCase) {
       R"("tag":"home","priority":0,"subtasks":["a","b"],"repeatRule":2,"goal":3,"activeDays":[1,7],)"
       R"("goalPeriodicity":1,"reminderTime":0,"reminderWeekDays":[2]})");
   EXPECT_EQ(decodeWatchAIItem(encodeWatchAIItem(*decoded)).value(), *decoded);
-  EXPECT_EQ(*decoded->completionDay - Instant(std::chrono::sys_days{std::chrono::year{2001} / 1 / 1}),
-            std::chrono::microseconds(757382400250000));
+  EXPECT_EQ(
+      decoded->completionDay->instant() - Instant(std::chrono::sys_days{std::chrono::year{2001} / 1 / 1}),
+      std::chrono::microseconds(757382400250000));
+}
+
+TEST(WatchAIItem, InstantsGoBackAsTheNumbersReceived) {
+  for (const std::string seconds : {"0.1", "757382400.1234567", "-978307200.000001", "1e-300", "12"}) {
+    auto decoded = decodeWatchAIItem(item(",\"reminderTime\":" + seconds));
+    ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+    const std::string written = encodeWatchAIItem(*decoded);
+    EXPECT_EQ(decodeWatchAIItem(written).value(), *decoded) << written;
+    EXPECT_NE(written.find("\"reminderTime\":" + seconds + "}"), std::string::npos) << written;
+  }
 }
 
 TEST(WatchAIItem, NullOptionalsAreLeftOutWhenWrittenBack) {
@@ -60,8 +71,9 @@ TEST(WatchAIItem, UnreadableDocumentsNameThePathAndReason) {
       {item(R"(,"activeDays":[1,"2"])"), "activeDays[1]: expected integer, found string"},
       {item(R"(,"subtasks":"one")"), "subtasks: expected array, found string"},
       {std::string(kMinimal).replace(7, 1, "x") + "}", "id: not an identifier"},
-      {item(R"(,"completionDay":1e300)"), "completionDay: instant out of range"},
+      {item(R"(,"completionDay":1e400)"), "offset 151: Number too big to be stored in double."},
       {"[]", "(document): expected object, found array"},
+      {std::string(100, '[') + std::string(100, ']'), "offset 64: nested too deeply"},
       {item("") + "x", "offset 135: The document root must not be followed by other values."},
   };
   for (const auto& [json, reason] : cases) {

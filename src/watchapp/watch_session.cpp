@@ -119,19 +119,19 @@ void WatchSession::requestSharable() {
       [](const link::LinkError&) {});
 }
 
-void WatchSession::queueForTransfer(const Dictionary& message, const std::string& route) {
+void WatchSession::queueForTransfer(const Dictionary& message, const std::string& reason) {
   // The watch awaits no completion of the background transfer and reports no failure of it.
   const auto refused = env_.link->transferUserInfo(message);
-  if (onDeliveryRoute)
-    onDeliveryRoute(refused ? "nothing: user info refused, " + link::describe(*refused) : route);
+  if (!onDeliveryRoute) return;
+  onDeliveryRoute(refused ? Route{Route::Transport::none, link::describe(*refused)}
+                          : Route{Route::Transport::userInfo, reason});
 }
 
 void WatchSession::deliverByRuleA(const Dictionary& message) {
-  if (!env_.link->isReachable()) return queueForTransfer(message, "user info (phone not reachable)");
-  if (onDeliveryRoute) onDeliveryRoute("interactive message");
+  if (!env_.link->isReachable()) return queueForTransfer(message, "phone not reachable");
+  if (onDeliveryRoute) onDeliveryRoute(Route{Route::Transport::interactiveMessage, {}});
   env_.link->sendMessage(message, nullptr, [weak = weak_from_this(), message](const link::LinkError& error) {
-    if (auto self = weak.lock())
-      self->queueForTransfer(message, "user info (after " + link::describe(error) + ")");
+    if (auto self = weak.lock()) self->queueForTransfer(message, link::describe(error));
   });
 }
 
@@ -245,6 +245,14 @@ std::string describe(const WatchSession::Failure& failure) {
       return "payloadTooLarge";
   }
   return "";
+}
+
+std::string describe(const WatchSession::Route& route) {
+  using Transport = WatchSession::Route::Transport;
+  const char* name = route.transport == Transport::interactiveMessage ? "interactiveMessage"
+                     : route.transport == Transport::userInfo         ? "userInfo"
+                                                                      : "none";
+  return route.reason.empty() ? name : std::string(name) + " (" + route.reason + ")";
 }
 
 }  // namespace pellory

@@ -63,9 +63,16 @@ class WatchSession : public link::SessionDelegate, public std::enable_shared_fro
   // Installed by the AI creation flow; read on the main thread when a dispatched call runs.
   std::function<void(const std::string& transcript, bool isFinal)> onTranscript;
   std::function<void(const std::string& message)> onSpeechError;
-  // Tools only: told how each fire-and-forget message left ("interactive message", "user info (...)").
-  // Called on the calling thread or the link's queue.
-  std::function<void(const std::string& route)> onDeliveryRoute;
+  // How one fire-and-forget message left: as an interactive message, or handed to the queued transfer
+  // (with why: the phone was not reachable, or the interactive delivery failed), or not at all.
+  struct Route {
+    enum class Transport { interactiveMessage, userInfo, none };
+    Transport transport;
+    std::string reason;  // empty for interactiveMessage
+    bool operator==(const Route&) const = default;
+  };
+  // Tools only: told the route of each fire-and-forget message, on the calling thread or the link's queue.
+  std::function<void(const Route& route)> onDeliveryRoute;
 
   runloop::Task<Outcome<std::monostate>> startSpeechSession();
   runloop::Task<void> stopSpeechSession();
@@ -93,7 +100,7 @@ class WatchSession : public link::SessionDelegate, public std::enable_shared_fro
   std::function<Outcome<std::monostate>(const link::Dictionary&)> startSpeechReader();
   void applySnapshotIn(const link::Dictionary& message);
   void deliverByRuleA(const link::Dictionary& message);
-  void queueForTransfer(const link::Dictionary& message, const std::string& route);
+  void queueForTransfer(const link::Dictionary& message, const std::string& reason);
   template <class Call>
   void onMain(Call call);
 
@@ -102,5 +109,7 @@ class WatchSession : public link::SessionDelegate, public std::enable_shared_fro
 
 // "notReachable", "timeout", "malformedReply", "payloadTooLarge", or the link error as "notReachable (7007)".
 std::string describe(const WatchSession::Failure& failure);
+// "interactiveMessage", "userInfo (phone not reachable)", "none (payloadTooLarge (7009))".
+std::string describe(const WatchSession::Route& route);
 
 }  // namespace pellory

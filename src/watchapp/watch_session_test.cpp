@@ -304,7 +304,7 @@ TEST_F(WatchSessionTest, AGenerateReplyAfterTheLimitIsIgnored) {
 
 TEST_F(WatchSessionTest, FireAndForgetMessagesFallBackToUserInfo) {
   std::vector<std::string> routes;
-  session->onDeliveryRoute = [&](const std::string& route) { routes.push_back(route); };
+  session->onDeliveryRoute = [&](const WatchSession::Route& route) { routes.push_back(describe(route)); };
   activateWatch();
   session->sendAction(WatchSession::Action::toggleGoalDay, "G1", "2025-03-05");
   clock.settle();
@@ -331,10 +331,9 @@ TEST_F(WatchSessionTest, FireAndForgetMessagesFallBackToUserInfo) {
                 "userInfo {\"action\": \"aiAddAll\", \"aiItemsJSON\": <158 bytes>}",
                 "userInfo {\"action\": \"aiAddAll\", \"aiItemsJSON\": <2 bytes>}",
             }));
-  EXPECT_EQ(routes,
-            (std::vector<std::string>{"interactive message", "interactive message",
-                                      "user info (after deliveryFailed (7014))",
-                                      "user info (phone not reachable)", "user info (phone not reachable)"}));
+  EXPECT_EQ(routes, (std::vector<std::string>{
+                        "interactiveMessage", "interactiveMessage", "userInfo (deliveryFailed (7014))",
+                        "userInfo (phone not reachable)", "userInfo (phone not reachable)"}));
 }
 
 TEST_F(WatchSessionTest, ADispatchedCallbackDoesNothingOnceTheSessionIsGone) {

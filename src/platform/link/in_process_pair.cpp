@@ -51,7 +51,7 @@ struct InProcessPair::Wire {
   void deliver(Role from, Dictionary frame, std::weak_ptr<Wire> weak) {
     const Role to = other(from);
     const std::uint64_t sentOn = connection;
-    queues[indexOf(to)]->postAfter(delay, [weak, from, to, sentOn, frame = std::move(frame)]() mutable {
+    queues[indexOf(to)]->postAfter(delay, [weak, to, sentOn, frame = std::move(frame)]() mutable {
       auto wire = weak.lock();
       if (!wire || wire->connection != sentOn || !wire->connected()) return;
       if (isInteractive(frame) && wire->silent[indexOf(to)]) return;

@@ -1,12 +1,14 @@
 #include "platform/link/plist_value.h"
 
 #include <plist/plist.h>
+#include <unicode/ustring.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 namespace pellory::link {
 namespace {
@@ -60,6 +62,76 @@ std::string takeString(char* text) {
   return result;
 }
 
+// The plist library passes on ill-formed text (stray bytes in ASCII strings, lone UTF-16 surrogates) that
+// it then cannot write back; the link carries well-formed Unicode only.
+bool isWellFormedUtf8(const std::string& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = 0;
+  u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
+  return status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING || U_SUCCESS(status);
+}
+
+std::optional<std::string> wellFormed(std::string text) {
+  if (!isWellFormedUtf8(text)) return std::nullopt;
+  return text;
+}
+
+std::uint64_t bigEndian(std::string_view bytes, std::size_t at, std::size_t width) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < width; ++i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// The plist library stops the process (an assertion) when it hands out a text, key or value, holding a
+// NUL character, so such documents are refused before it reads them. Walks the offset table of a binary
+// property list and looks into every string object; false also when the table itself is out of bounds.
+bool stringsAreFreeOfNul(std::string_view bytes) {
+  constexpr std::size_t kTrailerSize = 32;
+  if (bytes.size() < 8 + kTrailerSize) return false;
+  const std::size_t trailer = bytes.size() - kTrailerSize;
+  const std::size_t offsetSize = static_cast<std::uint8_t>(bytes[trailer + 6]);
+  const std::uint64_t count = bigEndian(bytes, trailer + 8, 8), table = bigEndian(bytes, trailer + 24, 8);
+  if (offsetSize < 1 || offsetSize > 8 || table > trailer || count > (trailer - table) / offsetSize)
+    return false;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t at = bigEndian(bytes, static_cast<std::size_t>(table + i * offsetSize), offsetSize);
+    if (at >= table) return false;
+    const auto marker = static_cast<std::uint8_t>(bytes[at]);
+    const unsigned type = marker >> 4;
+    if (type != 0x5 && type != 0x6) continue;
+    std::uint64_t length = marker & 0x0F, start = at + 1;
+    if (length == 0x0F) {  // the length follows as an integer object
+      if (start >= table || (static_cast<std::uint8_t>(bytes[start]) >> 4) != 0x1) return false;
+      const std::size_t width = std::size_t{1} << (bytes[start] & 0x03);
+      if (start + 1 + width > table) return false;
+      length = bigEndian(bytes, static_cast<std::size_t>(start + 1), width);
+      start += 1 + width;
+    }
+    const std::uint64_t unit = type == 0x5 ? 1 : 2;
+    if (length > (table - start) / unit) return false;
+    for (std::uint64_t c = 0; c < length; ++c) {
+      const std::size_t p = static_cast<std::size_t>(start + c * unit);
+      if (bytes[p] == 0 && (unit == 1 || bytes[p + 1] == 0)) return false;
+    }
+  }
+  return true;
+}
+
+std::optional<std::string> keyText(plist_t key) {
+  char* text = nullptr;
+  switch (key ? plist_get_node_type(key) : PLIST_NONE) {
+    case PLIST_KEY:
+      plist_get_key_val(key, &text);
+      break;
+    case PLIST_STRING:
+      plist_get_string_val(key, &text);
+      break;
+    default:
+      return std::nullopt;
+  }
+  return wellFormed(takeString(text));
+}
+
 // Depth is bounded so that a hostile document cannot exhaust the stack.
 constexpr int kMaxDepth = 64;
 
@@ -84,7 +156,9 @@ std::optional<Value> fromNode(plist_t node, int depth) {
     case PLIST_STRING: {
       char* text = nullptr;
       plist_get_string_val(node, &text);
-      return Value(takeString(text));
+      auto checked = wellFormed(takeString(text));
+      if (!checked) return std::nullopt;
+      return Value(std::move(*checked));
     }
     case PLIST_DATA: {
       char* bytes = nullptr;
@@ -115,20 +189,18 @@ std::optional<Value> fromNode(plist_t node, int depth) {
       plist_dict_new_iter(node, &iter);
       bool failed = false;
       while (iter) {
-        char* key = nullptr;
+        // The key is read from its own node: the library asserts (ends the process) when asked for the key
+        // text of a malformed document whose key is not a string.
         plist_t item = nullptr;
-        plist_dict_next_item(node, iter, &key, &item);
-        if (!item) {
-          std::free(key);
-          break;
-        }
-        std::string name = takeString(key);
-        auto converted = fromNode(item, depth + 1);
+        plist_dict_next_item(node, iter, nullptr, &item);
+        if (!item) break;
+        auto name = keyText(plist_dict_item_get_key(item));
+        auto converted = name ? fromNode(item, depth + 1) : std::nullopt;
         if (!converted) {
           failed = true;
           break;
         }
-        dictionary.insert_or_assign(std::move(name), std::move(*converted));
+        dictionary.insert_or_assign(std::move(*name), std::move(*converted));
       }
       std::free(iter);
       if (failed) return std::nullopt;
@@ -155,6 +227,7 @@ Result<Dictionary> decodeBinaryPlist(std::string_view bytes) {
   if (bytes.size() < 8 || bytes.size() > UINT32_MAX || !plist_is_binary(bytes.data(), bytes.size())) {
     return Error{"not a binary property list"};
   }
+  if (!stringsAreFreeOfNul(bytes)) return Error{"a text with a NUL character, or a broken object table"};
   plist_t raw = nullptr;
   plist_from_bin(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
   PlistPtr root(raw);

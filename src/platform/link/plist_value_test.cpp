@@ -40,6 +40,38 @@ TEST(PlistValue, RefusesWhatIsNotADictionaryInBinaryForm) {
   }
 }
 
+// A dictionary {"a": true} written by hand, with `key` as the key object's bytes.
+std::string handMadeDictionary(const std::string& key) {
+  std::string bytes = "bplist00";
+  bytes += std::string("\xd1\x01\x02", 3);  // object 0: a dictionary of one entry (key 1, value 2)
+  bytes += key;                             // object 1
+  bytes += '\x09';                          // object 2: true
+  const char table = static_cast<char>(bytes.size());
+  bytes += std::string{'\x08', '\x0b', static_cast<char>(11 + key.size())};
+  bytes += std::string(6, '\0') + "\x01\x01";
+  bytes += std::string(7, '\0') + '\x03' + std::string(8, '\0') + std::string(7, '\0') + table;
+  return bytes;
+}
+
+TEST(PlistValue, ATextHoldingNulIsRefusedRatherThanEndingTheProcess) {
+  auto plain =
+      decodeBinaryPlist(handMadeDictionary(std::string("\x51"
+                                                       "a",
+                                                       2)));
+  ASSERT_TRUE(plain.ok()) << plain.error().message;
+  EXPECT_EQ(describe(*plain), "{\"a\": true}");
+  EXPECT_FALSE(decodeBinaryPlist(handMadeDictionary(std::string("\x52"
+                                                                "a\0",
+                                                                3)))
+                   .ok());
+  EXPECT_FALSE(decodeBinaryPlist(handMadeDictionary(std::string("\x61\0\0", 3))).ok()) << "UTF-16 NUL";
+}
+
+TEST(PlistValue, IllFormedTextIsRefusedSoThatWhatDecodesAlsoEncodes) {
+  // A one-byte ASCII-typed string holding a byte above 0x7f.
+  EXPECT_FALSE(decodeBinaryPlist(handMadeDictionary(std::string("\x51\xa0", 2))).ok());
+}
+
 TEST(PlistValue, TypedLookupTreatsMistypedAsAbsent) {
   const Dictionary message{{"action", "transcript"}, {"isFinal", "yes"}};
   EXPECT_EQ(*valueAt<std::string>(message, "action"), "transcript");

@@ -86,6 +86,9 @@ Status SocketTransport::start(std::weak_ptr<TransportSink> sink) {
       return Error{systemError("cannot listen on " + socketPath_.string())};
     }
   }
+  // The watch's first attempt is made here, so that once activation has been reported the session
+  // already knows whether the phone was there.
+  if (role_ == Role::watch) tryConnect();
   thread_ = std::thread([this] { run(); });
   return {};
 }

@@ -1,0 +1,4 @@
+# The phone–watch link over its Unix domain socket, against a bare socketpair moving the same bytes.
+pellory_benchmark(link_bench
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/link_bench.cpp
+  DEPS pellory_link Threads::Threads)

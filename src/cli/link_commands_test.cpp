@@ -1,0 +1,126 @@
+// The link commands against a scripted phone on the same data folder, run in this process.
+#include "cli/link_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "daymodel/snapshot_json.h"
+#include "platform/link/recording_delegate.h"
+#include "platform/link/socket_transport.h"
+
+namespace pellory::cli {
+namespace {
+
+using link::Data;
+using link::Dictionary;
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+const char* kResult = R"({"items":[],"failure":"phoneBusy"})";
+
+class LinkCommandsTest : public ::testing::Test {
+ protected:
+  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "link-commands" /
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  link::RecordingDelegate phoneLog;
+  std::unique_ptr<link::SocketLink> phone;
+  std::map<std::string, Dictionary> answers;  // by action; the phone answers nothing else
+
+  LinkCommandsTest() {
+    std::filesystem::remove_all(dir);
+    WidgetSharable snapshot;
+    snapshot.tasks.push_back({"Water plants", "Color-3", "2025-03-05", true, "T7"});
+    answers["requestSharable"] = {{"widgetSharablePayload", Data{encodeWidgetSharable(snapshot)}}};
+    answers["aiGenerate"] = {{"aiResultJSON", Data{kResult}}};
+    phoneLog.answer = [this](const Dictionary& m) -> std::optional<Dictionary> {
+      auto found = answers.find(*link::valueAt<std::string>(m, "action"));
+      return found == answers.end() ? std::nullopt : std::optional(found->second);
+    };
+  }
+
+  void startPhone() {
+    phone = link::SocketLink::open(link::Role::phone, dir).value();
+    phone->session().setDelegate(&phoneLog);
+    phone->session().activate();
+    ASSERT_TRUE(phoneLog.waitFor("activated 2"));
+  }
+
+  Outcome run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"pellory", "link"});
+    arguments.insert(arguments.end(), {"--data-dir", dir.string()});
+    std::vector<const char*> argv;
+    for (const auto& argument : arguments) argv.push_back(argument.c_str());
+    std::ostringstream out, err;
+    const CommandOutput output{out, err};
+    CLI::App app;
+    registerLinkCommands(app, output);
+    const int status = runCommandLine(app, static_cast<int>(argv.size()), argv.data(), output);
+    return {status, out.str(), err.str()};
+  }
+};
+
+TEST_F(LinkCommandsTest, WithoutAPhoneRequestsFailAndActionsAreQueued) {
+  const std::vector<std::pair<std::vector<std::string>, Outcome>> cases = {
+      {{"status"}, {0, "{\"activationState\":2,\"reachable\":false,\"queuedUserInfo\":0}\n", ""}},
+      {{"send-action", "toggleTask", "--object-id", "T1"},
+       {0,
+        R"({"action":"toggleTask","objectID":"T1","transport":"userInfo","reason":"phone not reachable"})"
+        "\n",
+        ""}},
+      {{"status"}, {0, "{\"activationState\":2,\"reachable\":false,\"queuedUserInfo\":1}\n", ""}},
+      {{"ai-generate", "read more"}, {1, "", "pellory: notReachable\n"}},
+      {{"request-sharable"}, {1, "", "pellory: no snapshot came: the phone is not reachable\n"}},
+      {{"send-action", "toggleGoalDay", "--object-id", "G1"},
+       {2, "", "pellory: --day-key: toggleGoalDay needs --day-key (see --help)\n"}},
+      {{"send-action", "toggleTask", "--object-id", "T1", "--day-key", "2025-03-05"},
+       {2, "", "pellory: --day-key: only toggleGoalDay takes a day (see --help)\n"}},
+      {{"send-action", "toggleGoalToday", "--object-id", "G1"},
+       {2, "", "pellory: ACTION: must be toggleTask or toggleGoalDay (see --help)\n"}},
+  };
+  for (const auto& [arguments, expected] : cases) {
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.status, expected.status) << arguments.front();
+    EXPECT_EQ(outcome.out, expected.out) << arguments.front();
+    EXPECT_EQ(outcome.err, expected.err) << arguments.front();
+  }
+}
+
+TEST_F(LinkCommandsTest, WithThePhoneRepliesArePrintedAndTheQueueIsDeliveredOnce) {
+  run({"send-action", "toggleGoalDay", "--object-id", "G1", "--day-key", "2025-03-05"});
+  startPhone();
+  EXPECT_EQ(
+      run({"request-sharable"}).out,
+      R"({"tasks":[{"title":"Water plants","color":"Color-3","completionDayString":"2025-03-05","isDone":true,)"
+      R"("objectIDString":"T7"}],"goals":[],"needUpdateCoredata":false,)"
+      R"("settings":{"completedToBottom":true,"hideCompleted":false}})"
+      "\n");
+  EXPECT_EQ(run({"ai-generate", "read more"}).out, std::string(kResult) + "\n");
+  EXPECT_EQ(run({"send-action", "toggleTask", "--object-id", "T1"}).out,
+            R"({"action":"toggleTask","objectID":"T1","transport":"interactiveMessage"})"
+            "\n");
+  EXPECT_EQ(run({"status"}).out, "{\"activationState\":2,\"reachable\":true,\"queuedUserInfo\":0}\n");
+  const auto lines = phoneLog.lines();
+  EXPECT_EQ(std::count(
+                lines.begin(), lines.end(),
+                "userInfo {\"action\": \"toggleGoalDay\", \"dayKey\": \"2025-03-05\", \"objectID\": \"G1\"}"),
+            1);
+  EXPECT_EQ(
+      std::count(lines.begin(), lines.end(), "message {\"action\": \"toggleTask\", \"objectID\": \"T1\"}"),
+      1);
+}
+
+TEST_F(LinkCommandsTest, UnreadableRepliesAreReported) {
+  answers["aiGenerate"] = {{"aiResultJSON", "not binary"}};
+  answers["requestSharable"] = {{"widgetSharablePayload", Data{"{}"}}};
+  startPhone();
+  EXPECT_EQ(run({"ai-generate", "x"}).err, "pellory: malformedReply\n");
+  EXPECT_EQ(run({"request-sharable"}).err,
+            "pellory: no snapshot came: the phone's answer held no readable snapshot\n");
+}
+
+}  // namespace
+}  // namespace pellory::cli
