@@ -1,6 +1,10 @@
 #include "platform/ui/animation.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <numbers>
 
 namespace pellory::ui {
 namespace {
@@ -55,7 +59,80 @@ const char* edgeName(Edge edge) {
   }
 }
 
+// y of the cubic Bézier easing (0,0)(x1,y1)(x2,y2)(1,1) where its x equals `x`.
+double bezierEase(double x1, double y1, double x2, double y2, double x) {
+  auto at = [](double a, double b, double t) {
+    double u = 1 - t;
+    return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
+  };
+  double low = 0, high = 1;
+  for (int i = 0; i < 60; ++i) {  // x(t) rises monotonically for easing curves
+    double middle = (low + high) / 2;
+    (at(x1, x2, middle) < x ? low : high) = middle;
+  }
+  return at(y1, y2, (low + high) / 2);
+}
+
+// A unit mass from 0 towards 1 on a spring of stiffness (2π/response)², capped at 45000, with
+// damping 4π·ζ/response, starting at rest.
+double springPosition(double response, double damping, double t) {
+  if (response <= 0) return 1;
+  double stiffness = std::min(std::pow(2 * std::numbers::pi / response, 2), 45000.0);
+  double omega = std::sqrt(stiffness);
+  double zeta = std::max(0.0, damping * (2 * std::numbers::pi / response) / omega);
+  if (zeta < 1) {
+    double damped = omega * std::sqrt(1 - zeta * zeta);
+    double envelope = std::exp(-zeta * omega * t);
+    return 1 - envelope * (std::cos(damped * t) + zeta * omega / damped * std::sin(damped * t));
+  }
+  if (zeta == 1) return 1 - std::exp(-omega * t) * (1 + omega * t);
+  double root = omega * std::sqrt(zeta * zeta - 1);
+  double r1 = -zeta * omega + root, r2 = -zeta * omega - root;
+  return 1 - (r2 * std::exp(r1 * t) - r1 * std::exp(r2 * t)) / (r2 - r1);
+}
+
 }  // namespace
+
+double Animation::logicalDuration() const {
+  double pass = curve == Curve::Spring || curve == Curve::Default ? response : duration;
+  if (!repeatCount) return pass;
+  if (*repeatCount == 0) return std::numeric_limits<double>::infinity();
+  return pass * *repeatCount;
+}
+
+double Animation::fraction(double elapsed) const {
+  bool spring = curve == Curve::Spring || curve == Curve::Default;
+  double pass = spring ? response : duration;
+  if (pass <= 0) return 1;
+  elapsed = std::max(0.0, elapsed);
+  int passes = repeatCount ? *repeatCount : 1;
+  double index = std::floor(elapsed / pass);
+  // Once the last pass is over the view shows the target value, as the model holds it.
+  if (passes > 0 && index >= passes) return 1;
+  double within = elapsed - index * pass;
+  bool backwards = autoreverses && static_cast<long long>(index) % 2 == 1;
+  double progress;
+  if (spring) {
+    progress = springPosition(response, dampingFraction, within);
+  } else {
+    double x = within / pass;
+    switch (curve) {
+      case Curve::EaseIn:
+        progress = bezierEase(0.42, 0, 1, 1, x);
+        break;
+      case Curve::EaseOut:
+        progress = bezierEase(0, 0, 0.58, 1, x);
+        break;
+      case Curve::EaseInOut:
+        progress = bezierEase(0.42, 0, 0.58, 1, x);
+        break;
+      default:
+        progress = x;
+        break;
+    }
+  }
+  return backwards ? 1 - progress : progress;
+}
 
 Animation Animation::linear(double duration) {
   return withCurve(Curve::Linear, duration);

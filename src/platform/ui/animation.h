@@ -31,6 +31,15 @@ struct Animation {
   Animation repeatForever(bool autoreverses = true) const;
   Animation repeated(int count, bool autoreverses = true) const;
 
+  // The fraction (0 at the start, 1 at the target) of the change shown `elapsed` seconds after it
+  // began: cubic Bézier curves for the eases, a unit-mass spring for springs (it may overshoot),
+  // passes repeated and, with autoreverse, every second pass run backwards. After the last pass
+  // it is 1: the view shows the target value.
+  double fraction(double elapsed) const;
+  // When the animation is logically complete: the duration (a spring's response) times the passes;
+  // infinite when it repeats forever.
+  double logicalDuration() const;
+
   // "spring(response: 0.5, dampingFraction: 0.45, blendDuration: 0.5)", "easeOut(0.25)", with
   // " repeatForever(autoreverses)" or " repeatCount(1, autoreverses)" after it.
   std::string description() const;

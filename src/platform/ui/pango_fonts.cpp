@@ -1,5 +1,22 @@
 #include "platform/ui/pango_fonts.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELLORY_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PELLORY_ADDRESS_SANITIZER 1
+#endif
+
+#ifdef PELLORY_ADDRESS_SANITIZER
+// fontconfig keeps its font patterns for the life of the process and never frees them; under the
+// leak checker every program that draws text would fail on memory that is not ours to release.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace pellory::ui {
 namespace {
 
