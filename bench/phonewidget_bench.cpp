@@ -52,6 +52,19 @@ void BM_DecodeThenEncodeLargeSnapshot(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeThenEncodeLargeSnapshot)->Unit(benchmark::kMillisecond);
 
+// What a toggle cannot avoid: a copy of the stored bytes, decoded in place, and the encode.
+void BM_CopyDecodeInPlaceThenEncodeLargeSnapshot(benchmark::State& state) {
+  LargeSnapshotPhone phone;
+  for (auto _ : state) {
+    Result<WidgetSharable> decoded = decodeWidgetSharableInPlace(phone.json);
+    std::string encoded = encodeWidgetSharable(*decoded);
+    benchmark::DoNotOptimize(encoded);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(phone.json.size()));
+}
+BENCHMARK(BM_CopyDecodeInPlaceThenEncodeLargeSnapshot)->Unit(benchmark::kMillisecond);
+
 void BM_ToggleGoalInLargeSnapshot(benchmark::State& state) {
   LargeSnapshotPhone phone;
   phonewidget::PersistenceService service(phone.environment());

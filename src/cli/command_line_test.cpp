@@ -253,13 +253,59 @@ TEST_F(CommandLineTest, DemoStoresTheSampleAndShowsToday) {
        AllOf(StartsWith(R"({"dayKey":"2025-03-05","weekday":4,"items":[{"task")"), HasSubstr("Buy oat milk"),
              HasSubstr("Run 5 km"), Not(HasSubstr("Meditate")), Not(HasSubstr("Pay the rent")),
              HasSubstr(R"("done":2,"total":5})")),
-       AllOf(StartsWith("[1/4] "), HasSubstr("[4/4] "))},
+       AllOf(StartsWith("[1/"), HasSubstr("a widget reads it back and lists today"))},
       {{"snapshot", "get", "--data-dir", "{dir}/demo"},
        0,
        HasSubstr(R"("completionDayString":"2025-03-05")"),
        kNothing},
       {{"demo", "--out", "{dir}/demo", "--now", "2025-03-05"}, 1, kNothing, HasSubstr("--now")},
   });
+}
+
+TEST_F(CommandLineTest, WatchComplicationsReadTheWatchsCacheNotThePhonesSnapshot) {
+  const std::string now = "2025-03-05T12:00:00Z";
+  expectOutcomes({
+      {{"snapshot", "put", "{dir}/good.json", "--data-dir", "{dir}/data"}, 0, kAnything, kNothing},
+      {{"watch-widget", "request", "timeline", "--family", "accessoryInline", "--data-dir", "{dir}/data",
+        "--now", now},
+       0,
+       Eq(R"({"entries":[{"date":"2025-03-05T12:00:00Z","sharable":{"tasks":[],"goals":[],"needUpdateCoredata":false,"settings":{"completedToBottom":true,"hideCompleted":false}}}],"policy":"atEnd"})"
+          "\n"),
+       kNothing},
+      {{"snapshot", "put", "{dir}/good.json", "--device", "watch", "--data-dir", "{dir}/data"},
+       0,
+       kAnything,
+       kNothing},
+      {{"watch-widget", "request", "snapshot", "--family", "accessoryCorner", "--data-dir", "{dir}/data",
+        "--now", now},
+       0,
+       AllOf(HasSubstr(R"("title":"Buy milk")"), Not(HasSubstr("policy"))),
+       kNothing},
+      {{"watch-widget", "request", "snapshot", "--preview", "--family", "accessoryCorner", "--data-dir",
+        "{dir}/data", "--now", now},
+       0,
+       AllOf(HasSubstr(R"("title":"Limit Caffeine")"), HasSubstr(R"("doneDays":{"2025-03-05":true})")),
+       kNothing},
+      {{"watch-widget", "tree", "--family", "accessoryInline", "--data-dir", "{dir}/data", "--now", now},
+       0,
+       HasSubstr(R"("text":"1 / 2")"),
+       kNothing},
+      {{"watch-widget", "render", "--family", "accessoryRectangular", "--out", "{dir}/rectangular.png",
+        "--data-dir", "{dir}/data", "--now", now},
+       0,
+       Eq(R"({"out":")" + (dir_ / "rectangular.png").string() + R"(","pixels":[368.0,161.0]})" + "\n"),
+       kNothing},
+      {{"watch-widget", "render", "--family", "accessoryCircular", "--out", "{dir}/circular.jpg",
+        "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       HasSubstr("neither a .png nor an .svg")},
+      {{"watch-widget", "tree", "--family", "systemSmall", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       HasSubstr("it offers accessoryCircular, accessoryRectangular, accessoryInline, accessoryCorner")},
+  });
+  EXPECT_TRUE(fileContent(dir_ / "rectangular.png").starts_with("\x89PNG"));
 }
 
 }  // namespace

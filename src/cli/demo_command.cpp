@@ -7,6 +7,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/day_view.h"
+#include "cli/demo_widget_gallery.h"
 #include "cli/instant_text.h"
 #include "cli/sample_snapshot.h"
 #include "daymodel/build_settings.h"
@@ -28,6 +29,7 @@ struct DemoRun {
   DeviceCalendar calendar;
   Device phone;
   std::string snapshotJson;
+  std::shared_ptr<DemoWidgetGallery> phoneWidgets;
 };
 
 struct DemoStep {
@@ -71,6 +73,23 @@ std::vector<DemoStep> demoSteps(const DemoRun& run) {
          const WidgetSharable snapshot = decodeWidgetSharableOrEmpty(stored.value_or(""));
          run.output.out << dayViewJson(snapshot, run.calendar) << "\n";
        }},
+      {"the phone's widget extension draws every widget in every family, light and dark",
+       [](DemoRun& run) {
+         run.output.err << "      " << run.phoneWidgets->drawAll("before") << " pictures\n";
+       }},
+      {"a tap on the first open goal of the medium widget, as pellory widget tap does it",
+       [](DemoRun& run) {
+         const std::string ran = run.phoneWidgets->tapFirstOpenGoal();
+         run.output.err << "      ran " << ran << "\n";
+       }},
+      {"the reloaded widgets are drawn again",
+       [](DemoRun& run) {
+         run.output.err << "      " << run.phoneWidgets->drawAll("after") << " pictures\n";
+       }},
+      {"writing the contact sheet of every picture",
+       [](DemoRun& run) {
+         run.output.err << "      " << run.phoneWidgets->writeContactSheet().string() << "\n";
+       }},
   };
 }
 
@@ -86,7 +105,12 @@ void registerDemoCommand(CLI::App& app, const CommandOutput& output) {
   addCalendarOptions(*demo, arguments->calendar);
   demo->callback([arguments, &output] {
     DataDirOption dataDir{arguments->out};
-    DemoRun run{output, arguments->calendar.calendar(), dataDir.device(DeviceKind::Phone), {}};
+    DemoRun run{output,
+                arguments->calendar.calendar(),
+                dataDir.device(DeviceKind::Phone),
+                {},
+                std::make_shared<DemoWidgetGallery>(
+                    dataDir.folder(), ExtensionRunOptions{dataDir, arguments->calendar}, output)};
     const std::vector<DemoStep> steps = demoSteps(run);
     for (std::size_t i = 0; i < steps.size(); ++i) {
       output.err << "[" << i + 1 << "/" << steps.size() << "] " << steps[i].title << "\n" << std::flush;

@@ -6,7 +6,9 @@
 #include "cli/demo_command.h"
 #include "cli/link_commands.h"
 #include "cli/snapshot_commands.h"
+#include "cli/watch_widget_commands.h"
 #include "cli/widget_commands.h"
+#include "cli/widget_view_commands.h"
 
 int main(int argc, char** argv) {
   using namespace pellory::cli;
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
   registerSnapshotCommands(app, output);
   registerDayCommand(app, output);
   registerLinkCommands(app, output);
-  registerWidgetCommands(app, output);
+  registerWidgetViewCommands(registerWidgetCommands(app, output), output);
+  registerWatchWidgetCommands(app, output);
   return runCommandLine(app, argc, argv, output);
 }

@@ -78,23 +78,27 @@ LaidOutWidget layOutPhoneWidget(const Device& phone, const WidgetTargetOptions& 
           look.scale.value_or(host.deviceClass().displayScale)};
 }
 
-ui::Size writeWidgetImage(const LaidOutWidget& widget, const std::string& file) {
-  const ui::RenderOptions options{.scale = widget.scale};
-  Result<std::string> bytes = Error{""};
-  if (file.ends_with(".png")) {
-    bytes = ui::renderPNG(widget.record, options);
-  } else if (file.ends_with(".svg")) {
-    bytes = ui::renderSVG(widget.record, options);
-  } else {
+void checkImageFile(const std::string& file) {
+  if (!file.ends_with(".png") && !file.ends_with(".svg")) {
     throw CommandError("--out: \"" + file + "\" names neither a .png nor an .svg file");
   }
+}
+
+ui::Size writeWidgetImage(const LaidOutWidget& widget, const std::string& file) {
+  checkImageFile(file);
+  const ui::RenderOptions options{.scale = widget.scale};
+  const Result<std::string> bytes =
+      file.ends_with(".png") ? ui::renderPNG(widget.record, options) : ui::renderSVG(widget.record, options);
   if (!bytes) throw CommandError(bytes.error().message);
   if (const Status written = ui::writeFile(file, *bytes); !written)
     throw CommandError(written.error().message);
   return {widget.record.canvas.width * widget.scale, widget.record.canvas.height * widget.scale};
 }
 
-std::optional<std::string> tapWidget(const LaidOutWidget& widget, ui::Point point) {
+std::optional<std::string> tapPhoneWidget(const Device& phone, const WidgetTargetOptions& target,
+                                          const WidgetLookOptions& look, ui::Point point,
+                                          ui::TextMeasurer& measurer) {
+  const LaidOutWidget widget = layOutPhoneWidget(phone, target, look, measurer);
   const std::optional<ui::Action> action = widgetkit::actionAt(widget.record, point);
   if (!action) return std::nullopt;
   (*action)();

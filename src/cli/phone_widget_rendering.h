@@ -15,10 +15,10 @@ namespace pellory::cli {
 // [--platform-version V]: how the phone shows the widget in this run. An option left out takes the
 // phone's settings.json (and the phone's scale, 3).
 struct WidgetLookOptions {
-  std::optional<double> scale;
-  std::string appearance;
-  std::string renderingMode;
-  std::string platformVersion;
+  std::optional<double> scale{};
+  std::string appearance{};
+  std::string renderingMode{};
+  std::string platformVersion{};
 };
 void addWidgetLookOptions(CLI::App& command, WidgetLookOptions& options);
 
@@ -37,14 +37,19 @@ struct LaidOutWidget {
 LaidOutWidget layOutPhoneWidget(const Device& phone, const WidgetTargetOptions& target,
                                 const WidgetLookOptions& look, ui::TextMeasurer& measurer);
 
+// Throws CommandError unless FILE names a .png or an .svg file.
+void checkImageFile(const std::string& file);
 // Draws the widget into FILE.png or FILE.svg and returns its size in pixels. Throws CommandError for
 // another extension or when the file cannot be written.
 ui::Size writeWidgetImage(const LaidOutWidget& widget, const std::string& file);
 
-// Runs what a tap at the point (in points) runs on the widget and returns its description
-// ("UpdateGoalIntent coreDataObjectID=G1"); nothing, and nothing run, when nothing is tappable there.
-// Waits for the intent to finish.
-std::optional<std::string> tapWidget(const LaidOutWidget& widget, ui::Point point);
+// A tap on the phone's widget at the point (in points): the widget is laid out as for a render and
+// whatever the view under the point runs is run, and waited for; its description is returned
+// ("UpdateGoalIntent coreDataObjectID=G1"). Nothing, and nothing run, when nothing is tappable there.
+// Throws CommandError as layOutPhoneWidget does.
+std::optional<std::string> tapPhoneWidget(const Device& phone, const WidgetTargetOptions& target,
+                                          const WidgetLookOptions& look, ui::Point point,
+                                          ui::TextMeasurer& measurer);
 
 // The centre of the tap target that runs `actionDescription`; nothing when the widget has none.
 std::optional<ui::Point> tapTargetCentre(const LaidOutWidget& widget, const std::string& actionDescription);

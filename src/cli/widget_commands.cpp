@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "cli/instant_text.h"
+#include "cli/timeline_json.h"
 #include "daymodel/snapshot_json.h"
 #include "phonewidget/extension_environment.h"
 #include "phonewidget/persistence_service.h"
@@ -15,7 +15,9 @@
 #include "phonewidget/update_intents.h"
 #include "phonewidget/widget_kinds.h"
 #include "platform/intents/intent_runner.h"
+#include "platform/resources/resource_bundle.h"
 #include "platform/widgetkit/widget_center.h"
+#include "platform/widgetkit/widget_host.h"
 
 namespace pellory::cli {
 namespace {
@@ -27,30 +29,11 @@ void writeSnapshot(Writer& writer, const WidgetSharable& snapshot) {
   writer.RawValue(json.data(), json.size(), rapidjson::kObjectType);
 }
 
-// {"entries": [{"date": …, "widgetSharable": {…}}], "policy": …}; no policy for
-// a single entry.
 std::string entriesJson(const std::vector<phonewidget::SimpleEntry>& entries,
                         const std::optional<widgetkit::TimelineReloadPolicy>& policy) {
-  rapidjson::StringBuffer buffer;
-  Writer writer(buffer);
-  writer.StartObject();
-  writer.Key("entries");
-  writer.StartArray();
-  for (const phonewidget::SimpleEntry& entry : entries) {
-    writer.StartObject();
-    writer.Key("date");
-    writer.String(formatInstant(entry.date).c_str());
-    writer.Key("widgetSharable");
-    writeSnapshot(writer, entry.widgetSharable);
-    writer.EndObject();
-  }
-  writer.EndArray();
-  if (policy) {
-    writer.Key("policy");
-    writer.String(widgetkit::describeReloadPolicy(*policy).c_str());
-  }
-  writer.EndObject();
-  return std::string(buffer.GetString(), buffer.GetSize());
+  std::vector<DatedSnapshot> dated;
+  for (const phonewidget::SimpleEntry& entry : entries) dated.push_back({entry.date, &entry.widgetSharable});
+  return timelineJson(dated, "widgetSharable", policy);
 }
 
 struct RequestArguments {
@@ -100,6 +83,12 @@ void runPerform(const PerformArguments& arguments, const CommandOutput& output) 
   writer.StartObject();
   writer.Key("intent");
   writer.String(arguments.intent.c_str());
+  writer.Key("title");
+  writer.String(environment
+                    .localizedString(arguments.intent == phonewidget::UpdateTaskIntent::kTypeName
+                                         ? phonewidget::UpdateTaskIntent::kTitleKey
+                                         : phonewidget::UpdateGoalIntent::kTitleKey)
+                    .c_str());
   writer.Key("coreDataObjectID");
   writer.String(arguments.id.c_str());
   writer.Key("sounds");
@@ -134,6 +123,15 @@ std::shared_ptr<intents::HostSoundServices> startExtensionProcess(const Extensio
   environment.standardOutput = &output.out;
   environment.standardError = &output.err;
   environment.soundServices = sounds;
+  // Without its resources the extension still runs: every key is its own (English) text.
+  if (Result<resources::ResourceBundle> bundle =
+          resources::ResourceBundle::load(resources::defaultResourcesRoot(), "PelloryWidgetExtension")) {
+    environment.localizedString =
+        [bundle = std::make_shared<const resources::ResourceBundle>(std::move(*bundle)),
+         languages = widgetkit::preferredLanguagesFromEnvironment()](std::string_view key) {
+          return bundle->localized(key, languages);
+        };
+  }
   phonewidget::configureExtensionProcess(std::move(environment));
   return sounds;
 }

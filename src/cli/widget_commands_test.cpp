@@ -29,6 +29,7 @@ class WidgetCommandsTest : public ::testing::Test {
     arguments.insert(arguments.end(),
                      {"--data-dir", dataDir(), "--now", "2025-03-05T10:00:00Z", "--time-zone", "UTC"});
     const phonewidget::testing::ChildResult child = phonewidget::testing::runInChildProcess([&] {
+      ::setenv("LANGUAGE", "en", 1);
       std::ostringstream out;
       std::ostringstream err;
       CLI::App app{"pellory", "pellory"};
@@ -59,7 +60,8 @@ class WidgetCommandsTest : public ::testing::Test {
 };
 
 const std::string kICloudLine =
-    "☁️❌ iCloud недоступен (ubiquityIdentityToken == nil) — обычный NSPersistentContainer, схема CloudKit "
+    "☁️❌ iCloud недоступен (ubiquityIdentityToken == nil) — обычный NSPersistentContainer, схема "
+    "CloudKit "
     "НЕ будет "
     "инициализирована\n";
 const std::string kEmptySnapshot =
@@ -106,7 +108,7 @@ TEST_F(WidgetCommandsTest, PerformTapsTogglesReloadsAndSaysWhatItDid) {
   EXPECT_EQ(
       outcome.out,
       kICloudLine +
-          R"({"intent":"UpdateGoalIntent","coreDataObjectID":"G1","sounds":[1519],"reloadGeneration":1,)"
+          R"({"intent":"UpdateGoalIntent","title":"Toggle goal","coreDataObjectID":"G1","sounds":[1519],"reloadGeneration":1,)"
           R"("widgetSharable":{"tasks":[],"goals":[{"title":"Yoga","color":"Color-3",)"
           R"("doneDays":{"2025-03-05":true},"objectIDString":"G1"}],"needUpdateCoredata":true,)"
           R"("settings":{"completedToBottom":true,"hideCompleted":false}}})"

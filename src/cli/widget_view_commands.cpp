@@ -55,6 +55,7 @@ ui::Point parsePoint(const std::string& text) {
 }
 
 void runRender(const ViewArguments& arguments, const CommandOutput& output) {
+  checkImageFile(arguments.out);
   const LaidOutWidget widget = layOut(arguments, output);
   const ui::Size pixels = writeWidgetImage(widget, arguments.out);
   rapidjson::StringBuffer buffer;
@@ -77,10 +78,13 @@ void runTree(const ViewArguments& arguments, const CommandOutput& output) {
 
 void runTap(const ViewArguments& arguments, const CommandOutput& output) {
   const ui::Point point = parsePoint(arguments.at);
-  const LaidOutWidget widget = layOut(arguments, output);
-  const std::optional<std::string> ran = tapWidget(widget, point);
+  startExtensionProcess(arguments.run, output);
+  ui::PangoTextMeasurer measurer;
+  const std::optional<std::string> ran = tapPhoneWidget(arguments.run.dataDir.device(DeviceKind::Phone),
+                                                        arguments.target, arguments.look, point, measurer);
   if (!ran) {
-    throw CommandError("nothing is tappable at " + arguments.at + " on " + widget.kind + " " + widget.family);
+    throw CommandError("nothing is tappable at " + arguments.at + " on " + arguments.target.kind + " " +
+                       arguments.target.family);
   }
   const Result<std::uint64_t> generation =
       widgetkit::WidgetCenter(phonewidget::extensionProcess().device.widgetCenterFolder()).reloadGeneration();

@@ -50,7 +50,7 @@ double gaugeProgressEnd(int done, int total) {
 }
 
 ui::View CircularWidgetView::body(const ui::Environment& environment) const {
-  const WidgetDay day = widgetDay(sharable, viewCalendar(environment));
+  const WidgetDay day = widgetDay(*sharable, viewCalendar(environment));
   const ui::View gauge = ui::ZStack({ring(gaugeProgressEnd(day.done, day.total)),
                                      checkmark(day.done == day.total), countText(day, environment)});
   return palette::widgetBackground(ui::GeometryReader([gauge](ui::Size) { return gauge; }),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daymodel/widget_sharable.h"
+#include "phonewidget/widget_day.h"
 #include "platform/ui/view.h"
 
 namespace pellory::phonewidget {
@@ -8,7 +8,7 @@ namespace pellory::phonewidget {
 // The lock screen's circular gauge of today's progress: a ring open at the top, a checkmark in the
 // gap and the count "done / total" ("-" on a day without items). Read-only.
 struct CircularWidgetView {
-  WidgetSharable sharable;
+  SharedWidgetSharable sharable;
 
   ui::View body(const ui::Environment& environment) const;
 };

@@ -44,11 +44,11 @@ ui::View tileRow(const WidgetDay& day, int first) {
 
 // The content of one family; evaluated at layout, with "now" from the environment's calendar.
 struct TilesContent {
-  WidgetSharable sharable;
+  SharedWidgetSharable sharable;
   ui::WidgetFamily family;
 
   ui::View body(const ui::Environment& environment) const {
-    const WidgetDay day = widgetDay(sharable, viewCalendar(environment));
+    const WidgetDay day = widgetDay(*sharable, viewCalendar(environment));
     ui::View content;
     switch (family) {
       case ui::WidgetFamily::SystemSmall: {
@@ -70,8 +70,7 @@ struct TilesContent {
 }  // namespace
 
 ui::View InteractiveWidgetView::body(const ui::Environment&) const {
-  const WidgetSharable snapshot = sharable;
-  const auto builder = [snapshot](ui::WidgetFamily family) {
+  const auto builder = [snapshot = sharable](ui::WidgetFamily family) {
     return [snapshot, family] { return ui::View(TilesContent{snapshot, family}); };
   };
   return UniversalInteractiveWidgetView{sharable, builder(ui::WidgetFamily::SystemSmall),

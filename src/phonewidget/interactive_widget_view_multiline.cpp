@@ -32,11 +32,11 @@ ui::View twoColumns(const WidgetDay& day, int firstPerColumn, std::optional<doub
 }
 
 struct RowsContent {
-  WidgetSharable sharable;
+  SharedWidgetSharable sharable;
   ui::WidgetFamily family;
 
   ui::View body(const ui::Environment& environment) const {
-    const WidgetDay day = widgetDay(sharable, viewCalendar(environment));
+    const WidgetDay day = widgetDay(*sharable, viewCalendar(environment));
     ui::View content;
     switch (family) {
       case ui::WidgetFamily::SystemSmall:
@@ -77,8 +77,7 @@ ui::View InteractiveWidgetViewMultiline::SingleGoalView::body(const ui::Environm
 }
 
 ui::View InteractiveWidgetViewMultiline::body(const ui::Environment&) const {
-  const WidgetSharable snapshot = sharable;
-  const auto builder = [snapshot](ui::WidgetFamily family) {
+  const auto builder = [snapshot = sharable](ui::WidgetFamily family) {
     return [snapshot, family] { return ui::View(RowsContent{snapshot, family}); };
   };
   return UniversalInteractiveWidgetView{sharable, builder(ui::WidgetFamily::SystemSmall),

@@ -66,9 +66,10 @@ WidgetSharable PersistenceService::loadWidgetSharable() const {
   // A reader never creates the suite: the phone application makes it when it first publishes.
   const KeyValueSuite* const shared = suite(SuiteOpening::ExistingOnly);
   if (shared == nullptr) return WidgetSharable::empty();
-  const std::optional<std::string> bytes = readData(*shared, widgetSharableDataKey_);
+  std::optional<std::string> bytes = readData(*shared, widgetSharableDataKey_);
   if (!bytes) return WidgetSharable::empty();
-  return decodeWidgetSharableOrEmpty(*bytes);
+  Result<WidgetSharable> decoded = decodeWidgetSharableInPlace(std::move(*bytes));
+  return decoded ? std::move(decoded).value() : WidgetSharable::empty();
 }
 
 void PersistenceService::rewriteSnapshot(const SnapshotFlip& flip) {

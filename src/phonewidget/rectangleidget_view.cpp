@@ -31,7 +31,7 @@ ui::View list(const WidgetDay& day) {
 }  // namespace
 
 ui::View RectangleidgetView::body(const ui::Environment& environment) const {
-  const ui::View content = ui::ZStack({list(widgetDay(sharable, viewCalendar(environment)))});
+  const ui::View content = ui::ZStack({list(widgetDay(*sharable, viewCalendar(environment)))});
   return palette::widgetBackground(ui::GeometryReader([content](ui::Size) { return content; }),
                                    ui::Color::gray());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daymodel/widget_sharable.h"
+#include "phonewidget/widget_day.h"
 #include "platform/ui/view.h"
 
 namespace pellory::phonewidget {
@@ -8,7 +8,7 @@ namespace pellory::phonewidget {
 // The lock screen's rectangular list: the first three items of today's display list in white, the
 // completed ones struck through with a "✓". Read-only.
 struct RectangleidgetView {
-  WidgetSharable sharable;
+  SharedWidgetSharable sharable;
 
   ui::View body(const ui::Environment& environment) const;
 };

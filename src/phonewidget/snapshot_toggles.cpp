@@ -23,7 +23,8 @@ std::optional<StoredValue> toggledSnapshotValue(const std::optional<StoredValue>
   WidgetSharable snapshot = WidgetSharable::empty();
   if (current) {
     if (current->kind != StoredValue::Kind::Data) return std::nullopt;
-    Result<WidgetSharable> decoded = decodeWidgetSharable(current->bytes);
+    // The suite lends its value; a copy of the bytes costs far less than the slower decode of a view.
+    Result<WidgetSharable> decoded = decodeWidgetSharableInPlace(current->bytes);
     if (!decoded) return std::nullopt;
     snapshot = std::move(decoded).value();
   }

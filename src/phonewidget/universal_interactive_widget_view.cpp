@@ -80,7 +80,7 @@ ui::View noActiveGoals() {
 
 ui::View UniversalInteractiveWidgetView::body(const ui::Environment& environment) const {
   const DeviceCalendar calendar = viewCalendar(environment);
-  const WidgetDay day = widgetDay(sharable, calendar);
+  const WidgetDay day = widgetDay(*sharable, calendar);
   ui::View content;
   if (day.visible() == 0) {
     content = noActiveGoals();

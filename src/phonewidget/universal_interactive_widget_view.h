@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "daymodel/widget_sharable.h"
+#include "phonewidget/widget_day.h"
 #include "platform/ui/view.h"
 
 namespace pellory::phonewidget {
@@ -11,7 +11,7 @@ namespace pellory::phonewidget {
 // content that the family's builder makes, or the no-active-goals rectangle when nothing is shown.
 // The family and the rendering mode come from the environment; "now" from the environment's calendar.
 struct UniversalInteractiveWidgetView {
-  WidgetSharable sharable;
+  SharedWidgetSharable sharable;
   std::function<ui::View()> systemSmallView;
   std::function<ui::View()> systemMediumView;
   std::function<ui::View()> systemLargeView;

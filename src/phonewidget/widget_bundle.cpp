@@ -26,31 +26,37 @@ widgetkit::StaticConfiguration declaredConfiguration(const std::string& kind,
   return *configuration;
 }
 
+// The entry's snapshot, owned by the entry: the views never copy it.
+SharedWidgetSharable shared(const SharedEntry& entry) {
+  return SharedWidgetSharable(entry, &entry->widgetSharable);
+}
+
 }  // namespace
 
 ui::View PelloryWidgetEntryView::body(const ui::Environment& environment) const {
-  if (isHomeScreen(environment.widgetFamily)) return InteractiveWidgetView{entry.widgetSharable};
-  if (environment.widgetFamily == ui::WidgetFamily::AccessoryCircular)
-    return CircularWidgetView{entry.widgetSharable};
-  if (environment.widgetFamily == ui::WidgetFamily::AccessoryRectangular) {
-    return RectangleidgetView{entry.widgetSharable};
-  }
+  const auto family = environment.widgetFamily;
+  if (isHomeScreen(family)) return InteractiveWidgetView{shared(entry)};
+  if (family == ui::WidgetFamily::AccessoryCircular) return CircularWidgetView{shared(entry)};
+  if (family == ui::WidgetFamily::AccessoryRectangular) return RectangleidgetView{shared(entry)};
   return ui::EmptyView();
 }
 
 ui::View PelloryWidgetEntryViewWithMultiline::body(const ui::Environment& environment) const {
-  if (isHomeScreen(environment.widgetFamily)) return InteractiveWidgetViewMultiline{entry.widgetSharable};
+  if (isHomeScreen(environment.widgetFamily)) return InteractiveWidgetViewMultiline{shared(entry)};
   return ui::EmptyView();
 }
 
 PhoneWidget HomeScreenWidget::body(const ui::PlatformVersion& platformVersion) const {
-  return {declaredConfiguration(kind, platformVersion), Provider{},
-          [](const SimpleEntry& entry) { return ui::View(PelloryWidgetEntryView{entry}); }};
+  return {declaredConfiguration(kind, platformVersion), Provider{}, [](SimpleEntry entry) {
+            return ui::View(PelloryWidgetEntryView{std::make_shared<const SimpleEntry>(std::move(entry))});
+          }};
 }
 
 PhoneWidget HomeScreenWidgetMultiline::body(const ui::PlatformVersion& platformVersion) const {
-  return {declaredConfiguration(kind, platformVersion), Provider{},
-          [](const SimpleEntry& entry) { return ui::View(PelloryWidgetEntryViewWithMultiline{entry}); }};
+  return {declaredConfiguration(kind, platformVersion), Provider{}, [](SimpleEntry entry) {
+            return ui::View(
+                PelloryWidgetEntryViewWithMultiline{std::make_shared<const SimpleEntry>(std::move(entry))});
+          }};
 }
 
 std::vector<PhoneWidget> WidgetBundle_widget::body(const ui::PlatformVersion& platformVersion) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,17 +12,20 @@
 
 namespace pellory::phonewidget {
 
+// The entry, shared by the views of one render rather than copied into each.
+using SharedEntry = std::shared_ptr<const SimpleEntry>;
+
 // The entry view of the plain widget: the tiles on the home screen, the gauge and the list on the
 // lock screen, nothing for any other family (read from the environment).
 struct PelloryWidgetEntryView {
-  SimpleEntry entry;
+  SharedEntry entry;
 
   ui::View body(const ui::Environment& environment) const;
 };
 
 // The entry view of the multiline widget: the rows on the home screen, nothing for any other family.
 struct PelloryWidgetEntryViewWithMultiline {
-  SimpleEntry entry;
+  SharedEntry entry;
 
   ui::View body(const ui::Environment& environment) const;
 };
@@ -31,7 +35,7 @@ struct PelloryWidgetEntryViewWithMultiline {
 struct PhoneWidget {
   widgetkit::StaticConfiguration configuration;
   Provider provider;
-  std::function<ui::View(const SimpleEntry&)> content;
+  std::function<ui::View(SimpleEntry)> content;
 };
 
 // The plain widget, kind "PelloryWidget".

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "daymodel/day_list.h"
@@ -7,6 +8,10 @@
 #include "platform/calendar/device_calendar.h"
 
 namespace pellory::phonewidget {
+
+// The snapshot the views of one render share. Copying a view copies the pointer, never the snapshot,
+// which for a heavy user holds hundreds of thousands of day entries.
+using SharedWidgetSharable = std::shared_ptr<const WidgetSharable>;
 
 // What the widget views show of a snapshot at one instant: the display list (today's list after
 // hideCompleted and completedToBottom) and the counts of today's list. A value computed afresh for

@@ -1,6 +1,5 @@
 #include "watchwidget/watch_circular_widget_view.h"
 
-#include "watchwidget/accessory_widget_background.h"
 #include "watchwidget/watch_count_text.h"
 #include "watchwidget/watch_widget_process.h"
 
@@ -64,7 +63,7 @@ View WatchCircularWidgetView::body(const Environment&) const {
   const DayProgress progress = todayProgress(sharable, watchWidgetProcess().calendar);
   const bool allDone = progress.total > 0 && progress.done == progress.total;
   return ZStack({
-      accessoryWidgetBackground(),
+      AccessoryWidgetBackground(),
       ring(progressEnd(progress.done, progress.total)),
       checkmark(allDone),
       count(progress),

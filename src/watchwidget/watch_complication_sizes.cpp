@@ -1,6 +1,14 @@
 #include "watchwidget/watch_complication_sizes.h"
 
 namespace pellory::watchwidget {
+namespace {
+
+widgetkit::FamilyPresentation onWatch(widgetkit::WidgetFamily family, const ui::Shape& mask) {
+  const widgetkit::Size size = watchDisplaySize(family);
+  return {family, {size.width, size.height}, mask.outline(), 0};
+}
+
+}  // namespace
 
 widgetkit::Size watchDisplaySize(widgetkit::WidgetFamily family) {
   switch (family) {
@@ -20,6 +28,19 @@ widgetkit::Size watchDisplaySize(widgetkit::WidgetFamily family) {
 
 widgetkit::TimelineProviderContext watchProviderContext(widgetkit::WidgetFamily family, bool isPreview) {
   return {family, isPreview, watchDisplaySize(family)};
+}
+
+widgetkit::DeviceClass watch45mmDeviceClass() {
+  using enum widgetkit::WidgetFamily;
+  return {"watch 45 mm (198×242)",
+          ui::DeviceKind::Watch,
+          kWatchDisplayScale,
+          {
+              onWatch(accessoryCircular, ui::Circle()),
+              onWatch(accessoryRectangular, ui::RoundedRectangle(4, ui::CornerStyle::Continuous)),
+              onWatch(accessoryInline, ui::Rectangle()),
+              onWatch(accessoryCorner, ui::Circle()),
+          }};
 }
 
 }  // namespace pellory::watchwidget

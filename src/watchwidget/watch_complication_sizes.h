@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/widgetkit/device_class.h"
 #include "platform/widgetkit/timeline_provider_context.h"
 #include "platform/widgetkit/widget_family.h"
 
@@ -15,5 +16,10 @@ widgetkit::Size watchDisplaySize(widgetkit::WidgetFamily family);
 
 // The context a watch host gives for a family: the family's size on the documented watch class.
 widgetkit::TimelineProviderContext watchProviderContext(widgetkit::WidgetFamily family, bool isPreview);
+
+// The 45 mm watch as a widget host sees it: a watch at scale 2 offering the four complication
+// families at the sizes above, masked to circles (circular, corner), a rounded rectangle with 4-point
+// corners (rectangular) or their box (inline), with no content margins.
+widgetkit::DeviceClass watch45mmDeviceClass();
 
 }  // namespace pellory::watchwidget

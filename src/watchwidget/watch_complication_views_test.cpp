@@ -3,7 +3,9 @@
 #include "platform/resources/resource_bundle.h"
 #include "platform/ui/inspect.h"
 #include "platform/ui/layout.h"
+#include "platform/widgetkit/widget_host.h"
 #include "watchwidget/pellory_watch_widget.h"
+#include "watchwidget/pellory_watch_widget_entry_view.h"
 #include "watchwidget/watch_complication_sizes.h"
 #include "watchwidget/watchwidget_testing.h"
 
@@ -20,36 +22,19 @@ std::shared_ptr<const resources::ResourceBundle> extensionResources() {
   return bundle;
 }
 
-ui::WidgetFamily viewFamily(WidgetFamily family) {
-  switch (family) {
-    case WidgetFamily::accessoryCircular:
-      return ui::WidgetFamily::AccessoryCircular;
-    case WidgetFamily::accessoryCorner:
-      return ui::WidgetFamily::AccessoryCorner;
-    case WidgetFamily::accessoryRectangular:
-      return ui::WidgetFamily::AccessoryRectangular;
-    case WidgetFamily::accessoryInline:
-      return ui::WidgetFamily::AccessoryInline;
-    default:
-      return ui::WidgetFamily::SystemSmall;
-  }
-}
-
-// The widget's content for the snapshot at march5(), laid out at the family's size on the 45 mm watch,
-// in the given language.
+// The widget's content for the snapshot at march5(), laid out by the host as the 45 mm watch shows the
+// family, in the given language.
 std::string dump(WidgetFamily family, const WidgetSharable& snapshot, const std::string& language = "en") {
   testing::TestWatch::reset();
-  ui::Environment environment;
-  environment.device = ui::DeviceKind::Watch;
-  environment.widgetFamily = viewFamily(family);
-  environment.colorScheme = ui::ColorScheme::Dark;
-  environment.displayScale = kWatchDisplayScale;
-  environment.preferredLanguages = {language};
-  environment.resources = extensionResources();
-  const widgetkit::Size size = watchDisplaySize(family);
+  widgetkit::WidgetHostSettings settings;
+  settings.colorScheme = ui::ColorScheme::Dark;
+  settings.preferredLanguages = {language};
+  const widgetkit::WidgetHost host(watch45mmDeviceClass(), settings, extensionResources());
+  const PelloryWatchWidget widget;
   ui::FixedAdvanceTextMeasurer measurer;
-  return ui::dumpText(ui::layout(PelloryWatchWidget{}.content({testing::march5(), snapshot}),
-                                 {size.width, size.height}, environment, measurer));
+  const Result<ui::LayoutRecord> record =
+      host.layout(widget.content({testing::march5(), snapshot}), widget.configuration(), family, measurer);
+  return record ? ui::dumpText(*record) : record.error().message;
 }
 
 struct Case {
@@ -73,7 +58,7 @@ const Case kCases[] = {
      R"(Canvas [0,0 50x50]
   Color [0,0 50x50] layer=containerBackground opacity=0 fill=#00000000
   ZStack [0,0 50x50]
-    Circle [0,0 50x50] opacity=0.15 fill=#ffffff26
+    Circle [0,0 50x50] opacity=0.14 fill=#ffffff24
     ZStack [3,3 44x44] transform=[0 -1 1 0 0 50]
       Circle trim(0.1…0.9) [3,3 44x44] opacity=0.35 transform=[0 -1 1 0 0 50] fill=#ffffff59 lineWidth=5.5
       Circle trim(0.1…0.1) [3,3 44x44] transform=[0 -1 1 0 0 50] fill=#ffffff lineWidth=5.5
@@ -84,7 +69,7 @@ const Case kCases[] = {
      R"(Canvas [0,0 50x50]
   Color [0,0 50x50] layer=containerBackground opacity=0 fill=#00000000
   ZStack [0,0 50x50]
-    Circle [0,0 50x50] opacity=0.15 fill=#ffffff26
+    Circle [0,0 50x50] opacity=0.14 fill=#ffffff24
     ZStack [3,3 44x44] transform=[0 -1 1 0 0 50]
       Circle trim(0.1…0.9) [3,3 44x44] opacity=0.35 transform=[0 -1 1 0 0 50] fill=#ffffff59 lineWidth=5.5
       Circle trim(0.1…0.9) [3,3 44x44] transform=[0 -1 1 0 0 50] fill=#ffffff lineWidth=5.5
@@ -96,7 +81,7 @@ const Case kCases[] = {
      R"(Canvas [0,0 50x50]
   Color [0,0 50x50] layer=containerBackground opacity=0 fill=#00000000
   ZStack [0,0 50x50]
-    Circle [0,0 50x50] opacity=0.15 fill=#ffffff26
+    Circle [0,0 50x50] opacity=0.14 fill=#ffffff24
     ZStack [3,3 44x44] transform=[0 -1 1 0 0 50]
       Circle trim(0.1…0.9) [3,3 44x44] opacity=0.35 transform=[0 -1 1 0 0 50] fill=#ffffff59 lineWidth=5.5
       Circle trim(0.1…0.42) [3,3 44x44] transform=[0 -1 1 0 0 50] fill=#ffffff lineWidth=5.5
@@ -108,7 +93,7 @@ const Case kCases[] = {
      R"(Canvas [0,0 38x38]
   Color [0,0 38x38] layer=containerBackground opacity=0 fill=#00000000
   ZStack [0,0 38x38]
-    Circle [0,0 38x38] opacity=0.15 fill=#ffffff26
+    Circle [0,0 38x38] opacity=0.14 fill=#ffffff24
     ZStack [3,3 32x32] transform=[0 -1 1 0 0 38]
       Circle trim(0.1…0.9) [3,3 32x32] opacity=0.35 transform=[0 -1 1 0 0 38] fill=#ffffff59 lineWidth=5.5
       Circle trim(0.1…0.42) [3,3 32x32] transform=[0 -1 1 0 0 38] fill=#ffffff lineWidth=5.5
@@ -160,15 +145,23 @@ const Case kCases[] = {
   Color [0,0 184x20] layer=containerBackground opacity=0 fill=#00000000
   Text "2 / 5" [72,0.4 40x19.2] color=#ffffff font=Inter 16 regular
 )"},
-    // A family the widget does not offer draws nothing over its clear background.
-    {"OtherFamiliesDrawNothing", WidgetFamily::systemSmall, "T1+ G2",
-     R"(Canvas [0,0 0x0]
-  Color [0,0 0x0] layer=containerBackground opacity=0 fill=#00000000
-)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, ComplicationTrees, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(PelloryWatchWidgetEntryView, DrawsNothingForAFamilyTheWidgetDoesNotOffer) {
+  testing::TestWatch::reset();
+  ui::FixedAdvanceTextMeasurer measurer;
+  for (const ui::WidgetFamily family : {ui::WidgetFamily::SystemSmall, ui::WidgetFamily::SystemExtraLarge}) {
+    ui::Environment environment;
+    environment.device = ui::DeviceKind::Watch;
+    environment.widgetFamily = family;
+    const ui::View view = PelloryWatchWidgetEntryView{{testing::march5(), daySpec("T1+ G2")}};
+    EXPECT_EQ(ui::dumpText(ui::layout(view, {50, 50}, environment, measurer)), "Canvas [0,0 50x50]\n")
+        << ui::toString(family);
+  }
+}
 
 TEST(ComplicationTexts, ComeFromTheExtensionsStringTable) {
   const std::string rectangular = dump(WidgetFamily::accessoryRectangular, daySpec(""), "de");

@@ -1,0 +1,5 @@
+# The large widget for a heavy user's snapshot: the timeline request alone, then the request with
+# the layout and the 3× PNG of the plain large widget; peak resident memory as a counter.
+pellory_benchmark(phoneviews_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/phoneviews_bench.cpp
+  DEPS pellory_phonewidget pellory_bench_snapshot)

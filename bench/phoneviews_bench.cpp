@@ -1,0 +1,136 @@
+// A timeline request of the plain large widget on a phone that stores the large snapshot (300 goals
+// with 1,000 days each, 2,000 tasks), alone and followed by the layout and the 3× PNG of its entry.
+// The peak resident memory of the process is reported with each: run one benchmark per process
+// (--benchmark_filter) to read the figure of that path alone.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "daymodel/build_settings.h"
+#include "large_snapshot.h"
+#include "phonewidget/extension_environment.h"
+#include "phonewidget/provider.h"
+#include "phonewidget/widget_bundle.h"
+#include "platform/calendar/fixed_wall_clock.h"
+#include "platform/storage/key_value_suite.h"
+#include "platform/ui/pango_text_measurer.h"
+#include "platform/ui/renderer.h"
+#include "platform/widgetkit/widget_host.h"
+
+namespace {
+
+using namespace pellory;
+
+// Stores the large snapshot on the phone as the phone application would: in a child process, so
+// that making the document does not count towards the extension's memory.
+void storeLargeSnapshot(const Device& phone) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto suite = openAppGroupSuite(phone, build::kAppGroupID);
+    const bool stored =
+        suite && (*suite)->write(kWidgetSharableDataKey, StoredValue::data(bench::largeSnapshotJson())).ok();
+    ::_exit(stored ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::cerr << "cannot store the large snapshot under " << phone.root() << "\n";
+    std::abort();
+  }
+}
+
+// A phone in a fresh temporary folder holding the large snapshot, and the extension process on it.
+// The clock stands on the snapshot's last day, 2025-03-05.
+struct LargeSnapshotPhone {
+  std::filesystem::path folder;
+
+  LargeSnapshotPhone() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pellory-phoneviews-XXXXXX").string();
+    folder = ::mkdtemp(pattern.data());
+    const Device phone(DeviceKind::Phone, folder / "phone");
+    storeLargeSnapshot(phone);
+    phonewidget::ExtensionEnvironment environment = phonewidget::ExtensionEnvironment::defaults();
+    environment.device = phone;
+    environment.calendar =
+        DeviceCalendar(CalendarSettings{"UTC", "en_US", "gregorian"},
+                       std::make_shared<FixedWallClock>(Instant(std::chrono::seconds(1'741'168'800))));
+    static std::ostringstream discarded;
+    environment.standardOutput = &discarded;
+    phonewidget::configureExtensionProcess(std::move(environment));
+  }
+  ~LargeSnapshotPhone() { std::filesystem::remove_all(folder); }
+};
+
+const LargeSnapshotPhone& phone() {
+  static const LargeSnapshotPhone instance;
+  return instance;
+}
+
+double peakResidentMiB() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+phonewidget::SimpleEntry requestTimelineEntry() {
+  std::optional<phonewidget::SimpleEntry> entry;
+  phonewidget::Provider{}.getTimeline(
+      widgetkit::TimelineProviderContext::onPhone(widgetkit::WidgetFamily::systemLarge, false),
+      [&entry](const widgetkit::Timeline<phonewidget::SimpleEntry>& timeline) {
+        entry = timeline.entries.front();
+      });
+  return std::move(*entry);
+}
+
+void BM_TimelineRequest(benchmark::State& state) {
+  phone();
+  for (auto _ : state) {
+    phonewidget::SimpleEntry entry = requestTimelineEntry();
+    benchmark::DoNotOptimize(entry);
+  }
+  state.counters["peak_rss_MiB"] = peakResidentMiB();
+}
+BENCHMARK(BM_TimelineRequest)->Unit(benchmark::kMillisecond);
+
+// The large plain widget for the stored snapshot: the request and the layout, with the 3× PNG when
+// `withPNG` (the platform's host draws what the extension lays out; both figures are of interest).
+void timelineAndLargeWidget(benchmark::State& state, bool withPNG) {
+  phone();
+  const auto resources = std::make_shared<const resources::ResourceBundle>(
+      resources::ResourceBundle::load(resources::defaultResourcesRoot(), "PelloryWidgetExtension").value());
+  const widgetkit::WidgetHost host(widgetkit::DeviceClass::phone430(), widgetkit::WidgetHostSettings{},
+                                   resources);
+  const phonewidget::PhoneWidget widget =
+      phonewidget::HomeScreenWidget{}.body(host.settings().platformVersion);
+  ui::PangoTextMeasurer measurer;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const ui::LayoutRecord record = host.layout(widget.content(requestTimelineEntry()), widget.configuration,
+                                                widgetkit::WidgetFamily::systemLarge, measurer)
+                                        .value();
+    bytes = withPNG ? ui::renderPNG(record, {.scale = 3})->size() : record.nodes.size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["peak_rss_MiB"] = peakResidentMiB();
+}
+
+void BM_TimelineRequestAndLargeWidgetLayout(benchmark::State& state) {
+  timelineAndLargeWidget(state, false);
+}
+BENCHMARK(BM_TimelineRequestAndLargeWidgetLayout)->Unit(benchmark::kMillisecond);
+
+void BM_TimelineRequestAndLargeWidgetPNG(benchmark::State& state) {
+  timelineAndLargeWidget(state, true);
+}
+BENCHMARK(BM_TimelineRequestAndLargeWidgetPNG)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,131 @@
+#include "cli/watch_widget_commands.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/timeline_json.h"
+#include "cli/watch_complication_rendering.h"
+#include "platform/ui/inspect.h"
+#include "platform/ui/pango_text_measurer.h"
+#include "watchwidget/pellory_watch_widget.h"
+
+namespace pellory::cli {
+namespace {
+
+using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+using watchwidget::WatchWidgetEntry;
+
+struct WatchWidgetArguments {
+  std::string request;  // request
+  std::string family;
+  bool preview = false;
+  std::string out;  // render
+  DataDirOption dataDir;
+  CalendarOptions calendar;
+};
+
+std::string entriesJson(const std::vector<WatchWidgetEntry>& entries,
+                        const std::optional<widgetkit::TimelineReloadPolicy>& policy) {
+  std::vector<DatedSnapshot> dated;
+  for (const WatchWidgetEntry& entry : entries) dated.push_back({entry.date, &entry.sharable});
+  return timelineJson(dated, "sharable", policy);
+}
+
+// The family is checked before the process starts, so that a bad one reads nothing.
+widgetkit::TimelineProviderContext startRun(const WatchWidgetArguments& arguments) {
+  const widgetkit::TimelineProviderContext context =
+      watchComplicationContext(arguments.family, arguments.preview);
+  startWatchWidgetProcess(arguments.dataDir.device(DeviceKind::Watch), arguments.calendar.calendar());
+  return context;
+}
+
+void runRequest(const WatchWidgetArguments& arguments, const CommandOutput& output) {
+  const widgetkit::TimelineProviderContext context = startRun(arguments);
+  const watchwidget::WatchWidgetProvider provider = watchwidget::PelloryWatchWidget{}.provider();
+  std::string json;
+  if (arguments.request == "placeholder") {
+    json = entriesJson({provider.placeholder(context)}, std::nullopt);
+  } else if (arguments.request == "snapshot") {
+    provider.getSnapshot(
+        context, [&json](const WatchWidgetEntry& entry) { json = entriesJson({entry}, std::nullopt); });
+  } else {
+    provider.getTimeline(context, [&json](const widgetkit::Timeline<WatchWidgetEntry>& timeline) {
+      json = entriesJson(timeline.entries, timeline.policy);
+    });
+  }
+  output.out << json << std::endl;
+}
+
+ui::LayoutRecord layOut(const WatchWidgetArguments& arguments) {
+  const widgetkit::TimelineProviderContext context = startRun(arguments);
+  ui::PangoTextMeasurer measurer;
+  return layOutWatchComplication(context, watchComplicationEntry(context), measurer);
+}
+
+void runRender(const WatchWidgetArguments& arguments, const CommandOutput& output) {
+  const ui::Size pixels = writeWatchComplicationImage(layOut(arguments), arguments.out);
+  rapidjson::StringBuffer buffer;
+  Writer writer(buffer);
+  writer.StartObject();
+  writer.Key("out");
+  writer.String(arguments.out.c_str());
+  writer.Key("pixels");
+  writer.StartArray();
+  writer.Double(pixels.width);
+  writer.Double(pixels.height);
+  writer.EndArray();
+  writer.EndObject();
+  output.out << buffer.GetString() << std::endl;
+}
+
+void runTree(const WatchWidgetArguments& arguments, const CommandOutput& output) {
+  output.out << ui::dumpJSON(layOut(arguments)) << std::endl;
+}
+
+CLI::App* addCommand(CLI::App& group, const char* name, const char* description,
+                     WatchWidgetArguments& arguments) {
+  CLI::App* command = group.add_subcommand(name, description);
+  command
+      ->add_option(
+          "--family", arguments.family,
+          "The complication: accessoryCircular, accessoryRectangular, accessoryInline or accessoryCorner")
+      ->required();
+  command->add_flag("--preview", arguments.preview, "Ask as the complication gallery does");
+  addDataDirOption(*command, arguments.dataDir);
+  addCalendarOptions(*command, arguments.calendar);
+  return command;
+}
+
+}  // namespace
+
+void registerWatchWidgetCommands(CLI::App& app, const CommandOutput& output) {
+  CLI::App* group = app.add_subcommand(
+      "watch-widget",
+      "Run the watch's complication extension as the watch's platform would, on the watch's cache");
+  group->require_subcommand(1);
+
+  auto request = std::make_shared<WatchWidgetArguments>();
+  CLI::App* requestCommand =
+      addCommand(*group, "request", "Ask the timeline provider for content, print the JSON", *request);
+  requestCommand->add_option("REQUEST", request->request, "placeholder, snapshot or timeline")
+      ->required()
+      ->check(CLI::IsMember({"placeholder", "snapshot", "timeline"}));
+  requestCommand->callback([request, &output] { runRequest(*request, output); });
+
+  auto render = std::make_shared<WatchWidgetArguments>();
+  CLI::App* renderCommand = addCommand(
+      *group, "render", "Draw the complication's timeline entry over a black face to PNG or SVG", *render);
+  renderCommand->add_option("--out", render->out, "FILE.png or FILE.svg")->required();
+  renderCommand->callback([render, &output] { runRender(*render, output); });
+
+  auto tree = std::make_shared<WatchWidgetArguments>();
+  addCommand(*group, "tree", "Print the complication's laid-out tree as JSON: frames, texts, colours", *tree)
+      ->callback([tree, &output] { runTree(*tree, output); });
+}
+
+}  // namespace pellory::cli

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include "cli/command_line.h"
+
+namespace pellory::cli {
+
+// Registers the `watch-widget` group, where each verb is one run of the complication extension process
+// on the watch device, reading the snapshot the watch app cached in the watch's app group:
+//   watch-widget request placeholder|snapshot|timeline --family FAMILY [--preview]
+//   watch-widget render --family FAMILY --out FILE.png|FILE.svg [--preview]
+//   watch-widget tree   --family FAMILY [--preview]
+// each with --data-dir and the calendar options (--now, --time-zone, --locale).
+void registerWatchWidgetCommands(CLI::App& app, const CommandOutput& output);
+
+}  // namespace pellory::cli

@@ -1,0 +1,179 @@
+// Runs `pellory widget render|tree|tap` and the demo in a fresh child process per invocation, as the
+// platform starts the extension, and checks the exit status, what they print and the files they write.
+#include "cli/widget_view_commands.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "cli/demo_command.h"
+#include "cli/widget_commands.h"
+#include "daymodel/snapshot_json.h"
+#include "phonewidget/phonewidget_testing.h"
+#include "phonewidget/widget_views_testing.h"
+
+namespace pellory::cli {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class WidgetViewCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const WidgetSharable snapshot = phonewidget::testing::daySpec("G1 G2+ T3", {.completedToBottom = false});
+    ASSERT_TRUE(openAppGroupSuite(phone_.device, build::kAppGroupID)
+                    .value()
+                    ->write(kWidgetSharableDataKey, StoredValue::data(encodeWidgetSharable(snapshot)))
+                    .ok());
+  }
+
+  // pellory <arguments> with the test phone's folder and clock for the widget verbs.
+  Outcome run(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), "pellory");
+    if (arguments[1] == "widget") {
+      arguments.insert(arguments.end(),
+                       {"--data-dir", folder(), "--now", "2025-03-05T10:00:00Z", "--time-zone", "UTC"});
+    }
+    const phonewidget::testing::ChildResult child = phonewidget::testing::runInChildProcess([&] {
+      std::ostringstream out, err;
+      CLI::App app{"pellory", "pellory"};
+      registerDemoCommand(app, {out, err});
+      registerWidgetViewCommands(registerWidgetCommands(app, {out, err}), {out, err});
+      std::vector<const char*> argv;
+      for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+      const int status = runCommandLine(app, static_cast<int>(argv.size()), argv.data(), {out, err});
+      std::cout << status << '\0' << out.str() << '\0' << err.str();
+    });
+    std::istringstream parts(child.output);
+    Outcome outcome;
+    std::string status;
+    std::getline(parts, status, '\0');
+    std::getline(parts, outcome.out, '\0');
+    std::getline(parts, outcome.err, '\0');
+    outcome.status = status.empty() ? -1 : std::stoi(status);
+    return outcome;
+  }
+  std::string folder() const { return phone_.folder.path().string(); }
+  std::string stored() const {
+    return phonewidget::testing::describeSnapshot(decodeWidgetSharableOrEmpty(
+        readData(*openAppGroupSuite(phone_.device, build::kAppGroupID).value(), kWidgetSharableDataKey)
+            .value_or("")));
+  }
+
+  phonewidget::testing::TestPhone phone_;
+};
+
+std::string fileStart(const std::string& path, std::size_t bytes) {
+  std::ifstream in(path, std::ios::binary);
+  std::string start(bytes, '\0');
+  in.read(start.data(), static_cast<std::streamsize>(bytes));
+  return start.substr(0, static_cast<std::size_t>(in.gcount()));
+}
+
+TEST_F(WidgetViewCommandsTest, RenderWritesPngOrSvgAtTheFamilySizeTimesTheScale) {
+  const std::string png = folder() + "/medium.png";
+  const Outcome drawn =
+      run({"widget", "render", "--kind", "PelloryWidget", "--family", "systemMedium", "--out", png});
+  EXPECT_EQ(drawn.status, 0) << drawn.err;
+  EXPECT_THAT(drawn.out, HasSubstr(R"("pixels":[1092.0,510.0]})"));
+  EXPECT_EQ(fileStart(png, 4), "\x89PNG");
+
+  const std::string svg = folder() + "/circular.svg";
+  const Outcome vector = run({"widget", "render", "--kind", "PelloryWidget", "--family", "accessoryCircular",
+                              "--out", svg, "--scale", "1", "--appearance", "dark"});
+  EXPECT_EQ(vector.status, 0) << vector.err;
+  EXPECT_THAT(vector.out, HasSubstr(R"("pixels":[76.0,76.0]})"));
+  EXPECT_THAT(fileStart(svg, 200), HasSubstr("<svg"));
+}
+
+TEST_F(WidgetViewCommandsTest, TreePrintsFramesTextsColoursAndIntentsAsJson) {
+  const Outcome tree =
+      run({"widget", "tree", "--kind", "PelloryWidget-multiline", "--family", "systemSmall"});
+  EXPECT_EQ(tree.status, 0) << tree.err;
+  EXPECT_THAT(tree.out, HasSubstr(R"("canvas":{"width":170.0,"height":170.0})"));
+  EXPECT_THAT(tree.out, HasSubstr(R"("text":"1 out of 3")"));
+  EXPECT_THAT(tree.out, HasSubstr(R"("action":"UpdateTaskIntent coreDataObjectID=T3")"));
+  const Outcome old = run({"widget", "tree", "--kind", "PelloryWidget-multiline", "--family", "systemSmall",
+                           "--platform-version", "16.4"});
+  EXPECT_EQ(old.status, 0) << old.err;
+  EXPECT_THAT(old.out, ::testing::Not(HasSubstr(R"("action")")));
+}
+
+TEST_F(WidgetViewCommandsTest, TapRunsTheIntentUnderThePointOrFailsWhereNothingIsTappable) {
+  // The multiline small widget lists T3, G1, G2 in rows below the header; the first row is T3's.
+  const Outcome tapped =
+      run({"widget", "tap", "--kind", "PelloryWidget-multiline", "--family", "systemSmall", "--at", "85,85"});
+  EXPECT_EQ(tapped.status, 0) << tapped.err;
+  EXPECT_THAT(tapped.out, HasSubstr(R"("ran":"UpdateTaskIntent coreDataObjectID=T3","reloadGeneration":1})"));
+  EXPECT_THAT(tapped.err, HasSubstr("tap"));
+  EXPECT_EQ(stored(), "T3:done | G1{} G2{2025-03-05:true} | flagged");
+
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"--at", "10,10"}, "pellory: nothing is tappable at 10,10 on PelloryWidget-multiline systemSmall\n"},
+      {{"--at", "10;10"}, "pellory: --at: \"10;10\" is not a point X,Y in points (such as 85,120)\n"},
+      {{"--at", "85,85", "--platform-version", "16.4"},
+       "pellory: nothing is tappable at 85,85 on PelloryWidget-multiline systemSmall\n"},
+  };
+  for (const auto& [extra, message] : refused) {
+    std::vector<std::string> arguments = {"widget",   "tap",        "--kind", "PelloryWidget-multiline",
+                                          "--family", "systemSmall"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.status, 1) << extra.front();
+    EXPECT_EQ(outcome.err, message);
+  }
+  EXPECT_EQ(stored(), "T3:done | G1{} G2{2025-03-05:true} | flagged");
+}
+
+TEST_F(WidgetViewCommandsTest, BadOptionsAreRefusedBeforeAnythingIsDrawn) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"PelloryWidget", "--family", "systemSmall", "--out", "x.jpg"},
+       "names neither a .png nor an .svg file"},
+      {{"PelloryWidget-multiline", "--family", "accessoryCircular", "--out", "x.png"},
+       "does not offer the family \"accessoryCircular\""},
+      {{"PelloryWidget", "--family", "systemSmall", "--out", "x.png", "--platform-version", "seventeen"},
+       "\"seventeen\" is not a platform version"},
+  };
+  for (const auto& [extra, message] : cases) {
+    std::vector<std::string> arguments = {"widget", "render", "--kind"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.status, 1) << message;
+    EXPECT_THAT(outcome.err, HasSubstr(message));
+  }
+  EXPECT_EQ(run({"widget", "render", "--kind", "PelloryWidget", "--family", "systemSmall", "--out", "x.png",
+                 "--rendering-mode", "tinted"})
+                .status,
+            2);
+}
+
+TEST_F(WidgetViewCommandsTest, TheDemoDrawsEveryWidgetTapsAGoalAndWritesTheContactSheet) {
+  const std::string demo = folder() + "/demo";
+  const Outcome outcome = run({"demo", "--out", demo, "--now", "2025-03-05T10:00:00Z", "--time-zone", "UTC"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_THAT(outcome.err, HasSubstr("16 pictures"));
+  EXPECT_THAT(outcome.err, HasSubstr("ran UpdateGoalIntent coreDataObjectID="));
+  std::ifstream sheet(demo + "/index.html");
+  std::stringstream html;
+  html << sheet.rdbuf();
+  std::size_t figures = 0;
+  for (std::size_t at = html.str().find("<figure>"); at != std::string::npos;
+       at = html.str().find("<figure>", at + 1))
+    ++figures;
+  EXPECT_EQ(figures, 32u);
+  EXPECT_THAT(html.str(),
+              HasSubstr(R"(<img src="widgets/after-PelloryWidget-systemLarge-dark.png" width="364")"));
+  EXPECT_EQ(fileStart(demo + "/widgets/after-PelloryWidget-accessoryCircular-light.png", 4), "\x89PNG");
+}
+
+}  // namespace
+}  // namespace pellory::cli
