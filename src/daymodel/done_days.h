@@ -46,12 +46,18 @@ class DoneDays {
   // Calls visit(std::string_view dayKey, bool done) for every entry, in an unspecified but stable order.
   template <class Visit>
   void forEach(Visit&& visit) const {
+    forEachByShape(visit, visit);
+  }
+  // As forEach, with the keys of the usual shape (ten ASCII characters "dddd-dd-dd", digits and hyphens
+  // only) going to visitUsual and all others to visitOther: a writer can skip escaping for the first.
+  template <class VisitUsual, class VisitOther>
+  void forEachByShape(VisitUsual&& visitUsual, VisitOther&& visitOther) const {
     for (const std::uint32_t entry : packed_) {
       char key[kPackedKeyLength];
       writePackedKey(entry >> 1, key);
-      visit(std::string_view(key, kPackedKeyLength), (entry & 1u) != 0);
+      visitUsual(std::string_view(key, kPackedKeyLength), (entry & 1u) != 0);
     }
-    for (const auto& [key, done] : texts_) visit(std::string_view(key), done);
+    for (const auto& [key, done] : texts_) visitOther(std::string_view(key), done);
   }
 
   bool operator==(const DoneDays& other) const = default;

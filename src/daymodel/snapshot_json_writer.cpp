@@ -115,34 +115,28 @@ void writeBooleanMember(Writer& writer, std::string_view key, bool value) {
   writer.Bool(value);
 }
 
-// Plain keys (the usual day keys) need neither escapes nor a UTF-8 check.
-bool isPlainAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
-  });
-}
-
 // A goal's history is most of a snapshot: hundreds of thousands of short members. Each is written with one
 // copy of its few pieces, where one Writer call per key and per value would copy them byte by byte. The
 // Writer writes straight to the sink and keeps no buffer, so after it has written the member's separator
-// (an empty raw value) the object can follow.
+// (an empty raw value) the object can follow. Keys of the usual shape need neither escapes nor a UTF-8
+// check; any other key gets both.
 void writeDoneDays(Writer& writer, StringSink& sink, const DoneDays& doneDays) {
   writer.RawValue("", 0, rapidjson::kObjectType);
   sink.append("{");
   bool first = true;
   std::string escaped;
-  doneDays.forEach([&](std::string_view dayKey, bool done) {
-    if (isPlainAscii(dayKey)) {
-      sink.appendMember(first, dayKey, done);
-    } else {
-      escaped.clear();
-      appendJsonString(escaped,
-                       isWellFormedUtf8(dayKey) ? std::string(dayKey) : withReplacementCharacters(dayKey));
-      sink.appendMember(first, std::string_view(escaped).substr(1, escaped.size() - 2), done);
-    }
-    first = false;
-  });
+  doneDays.forEachByShape(
+      [&](std::string_view dayKey, bool done) {
+        sink.appendMember(first, dayKey, done);
+        first = false;
+      },
+      [&](std::string_view dayKey, bool done) {
+        escaped.clear();
+        appendJsonString(escaped,
+                         isWellFormedUtf8(dayKey) ? std::string(dayKey) : withReplacementCharacters(dayKey));
+        sink.appendMember(first, std::string_view(escaped).substr(1, escaped.size() - 2), done);
+        first = false;
+      });
   sink.append("}");
 }
 

@@ -57,6 +57,7 @@ std::optional<HitTestResult> hitTest(const LayoutRecord& record, Point point) {
   for (int index : candidates) {
     const auto& node = record.nodes[static_cast<std::size_t>(index)];
     auto inverse = node.transform.inverted();
+    if (node.clip && !node.clip->contains(point)) continue;
     if (!inverse || !contains(*node.hitShape, inverse->apply(point))) continue;
     HitTestResult result{index, -1};
     for (int at = index; at >= 0; at = record.nodes[static_cast<std::size_t>(at)].parent) {

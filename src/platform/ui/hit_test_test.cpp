@@ -72,6 +72,16 @@ const Case kCases[] = {
      Rectangle().frame(40, 40).onTapGesture(Action("gesture", [] {})),
      {5, 5},
      "gesture"},
+    {"ClippedAwayPartTakesNoTaps",
+     ZStack(
+         {square("back"), button("clipped", Rectangle().frame(40, 80)).frame(40, 20).clipShape(Rectangle())}),
+     {20, 35},
+     "back"},
+    {"VisiblePartOfAClippedViewTakesTaps",
+     ZStack(
+         {square("back"), button("clipped", Rectangle().frame(40, 80)).frame(40, 20).clipShape(Rectangle())}),
+     {20, 20},
+     "clipped"},
     {"ALeafWithoutHandlerBlocksWhatIsBehind",
      ZStack({square("back"), Rectangle().frame(20, 20)}),
      {20, 20},

@@ -117,6 +117,7 @@ struct Context {
   AffineTransform transform;
   double opacity = 1;
   bool hitTestable = true;
+  std::optional<Rect> clip;  // in canvas points
   int parent = 0;
   int depth = 1;
 };
@@ -170,6 +171,7 @@ class Placer {
     out.depth = ctx.depth;
     out.layer = std::move(pending.layer);
     out.hitTestable = ctx.hitTestable;
+    out.clip = ctx.clip;
     out.action = std::move(pending.action);
     out.textInput = std::move(pending.textInput);
     out.attributes = std::move(pending.attributes);
@@ -195,7 +197,32 @@ class Placer {
 
   void emit(DrawOp op) { target_->push_back(std::move(op)); }
 
+  // The canvas box of a rectangle drawn under `transform`.
+  static Rect boundingBox(Rect r, const AffineTransform& transform) {
+    Point corners[] = {transform.apply({r.minX(), r.minY()}), transform.apply({r.maxX(), r.minY()}),
+                       transform.apply({r.minX(), r.maxY()}), transform.apply({r.maxX(), r.maxY()})};
+    double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const auto& p : corners) {
+      minX = std::min(minX, p.x);
+      maxX = std::max(maxX, p.x);
+      minY = std::min(minY, p.y);
+      maxY = std::max(maxY, p.y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+  }
+
+  static Rect intersection(Rect a, Rect b) {
+    double x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+    return {x, y, std::max(0.0, std::min(a.maxX(), b.maxX()) - x),
+            std::max(0.0, std::min(a.maxY(), b.maxY()) - y)};
+  }
+
   void withLayer(PushLayer layer, Context& ctx, const std::function<void()>& body) {
+    if (layer.clip) {
+      // Taps outside a clip land on nothing inside it; its bounding box is near enough.
+      Rect box = boundingBox(layer.clip->rect, ctx.transform.after(layer.transform));
+      ctx.clip = ctx.clip ? intersection(*ctx.clip, box) : box;
+    }
     ctx.transform = ctx.transform.after(layer.transform);
     emit(std::move(layer));
     body();

@@ -100,9 +100,10 @@ struct LayoutNode {
   double opacity = 1;           // product of every opacity above and of its own fill
   int parent = -1;
   int depth = 0;
-  std::string layer{};        // "", "background", "overlay", "containerBackground", "listRowBackground"
-  bool hitTestable = true;    // false under allowsHitTesting(false)
-  bool drawsContent = false;  // a shape, text or symbol that paints something
+  std::string layer{};         // "", "background", "overlay", "containerBackground", "listRowBackground"
+  bool hitTestable = true;     // false under allowsHitTesting(false)
+  std::optional<Rect> clip{};  // taps outside this canvas box miss the node
+  bool drawsContent = false;   // a shape, text or symbol that paints something
   std::optional<ShapeGeometry> hitShape{};          // where taps land: the drawn shape, or the content shape
   int paintOrder = -1;                              // index of its drawing among hit candidates
   Action action{};                                  // buttons and tap gestures

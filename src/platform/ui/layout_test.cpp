@@ -122,6 +122,13 @@ const Case kCases[] = {
      "  HStack [0,8 60x24]\n"
      "    Text \"aaaa aaaa\" [0,8 20x24] color=#000000 font=Inter 10 regular lines=aaaa|aaaa\n"
      "    Text \"bbbbbbbb\" [20,8 40x12] color=#000000 font=Inter 10 regular\n"},
+    {"BoldAppliesToTheFontSetBelowIt",
+     VStack({Text("a").font(Font::caption()).bold(), Text("b").bold().font(Font::system(10, FontWeight::Light))}),
+     {40, 40},
+     "Canvas [0,0 40x40]\n"
+     "  VStack [17,2.8 6x34.4]\n"
+     "    Text \"a\" [17,2.8 6x14.4] color=#000000 font=Inter 12 bold\n"
+     "    Text \"b\" [17.5,25.2 5x12] color=#000000 font=Inter 10 bold\n"},
     {"ListRowsSpanTheListWithTheirBackgrounds",
      List({Section(Text("Head"), {Text("one").listRowBackground(Color::red()).id("r1"), Text("two")})}),
      {60, 80},

@@ -163,10 +163,7 @@ View View::environment(std::function<void(Environment&)> change) const {
   return make(EnvironmentNode{std::move(change), *this});
 }
 View View::font(const Font& value) const {
-  return environment([value](Environment& e) {
-    e.font = value;
-    e.fontWeight.reset();
-  });
+  return environment([value](Environment& e) { e.font = value; });
 }
 View View::fontWeight(FontWeight weight) const {
   return environment([weight](Environment& e) { e.fontWeight = weight; });
