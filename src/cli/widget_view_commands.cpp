@@ -116,20 +116,20 @@ void registerWidgetViewCommands(CLI::App& widgetGroup, const CommandOutput& outp
       widgetGroup.add_subcommand("render", "Draw the widget's timeline entry to PNG or SVG");
   addViewOptions(*renderCommand, *render);
   renderCommand->add_option("--out", render->out, "FILE.png or FILE.svg")->required();
-  renderCommand->callback([render, &output] { runRender(*render, output); });
+  renderCommand->callback([render, output] { runRender(*render, output); });
 
   auto tree = std::make_shared<ViewArguments>();
   CLI::App* treeCommand = widgetGroup.add_subcommand(
       "tree", "Print the widget's laid-out tree as JSON: frames, texts, colours, intents");
   addViewOptions(*treeCommand, *tree);
-  treeCommand->callback([tree, &output] { runTree(*tree, output); });
+  treeCommand->callback([tree, output] { runTree(*tree, output); });
 
   auto tap = std::make_shared<ViewArguments>();
   CLI::App* tapCommand = widgetGroup.add_subcommand(
       "tap", "Tap the widget at a point and run the intent there (exit 1 if none)");
   addViewOptions(*tapCommand, *tap);
   tapCommand->add_option("--at", tap->at, "X,Y in points from the widget's top-leading corner")->required();
-  tapCommand->callback([tap, &output] { runTap(*tap, output); });
+  tapCommand->callback([tap, output] { runTap(*tap, output); });
 }
 
 }  // namespace pellory::cli
