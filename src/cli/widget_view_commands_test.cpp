@@ -170,10 +170,13 @@ TEST_F(WidgetViewCommandsTest, TheDemoDrawsEveryWidgetTapsAGoalAndWritesTheConta
   for (std::size_t at = html.str().find("<figure>"); at != std::string::npos;
        at = html.str().find("<figure>", at + 1))
     ++figures;
-  EXPECT_EQ(figures, 32u);
+  EXPECT_EQ(figures, 36u);  // 2 × 16 phone widgets and the watch's four complications
   EXPECT_THAT(html.str(),
               HasSubstr(R"(<img src="widgets/after-PelloryWidget-systemLarge-dark.png" width="364")"));
   EXPECT_EQ(fileStart(demo + "/widgets/after-PelloryWidget-accessoryCircular-light.png", 4), "\x89PNG");
+  EXPECT_THAT(html.str(),
+              HasSubstr(R"(<img src="complications/PelloryWatchWidget-accessoryCorner.png" width="38")"));
+  EXPECT_EQ(fileStart(demo + "/complications/PelloryWatchWidget-accessoryRectangular.png", 4), "\x89PNG");
 }
 
 }  // namespace
