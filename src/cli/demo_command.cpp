@@ -7,6 +7,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/day_view.h"
+#include "cli/demo_watch_complications.h"
 #include "cli/demo_widget_gallery.h"
 #include "cli/instant_text.h"
 #include "cli/sample_snapshot.h"
@@ -85,6 +86,16 @@ std::vector<DemoStep> demoSteps(const DemoRun& run) {
       {"the reloaded widgets are drawn again",
        [](DemoRun& run) {
          run.output.err << "      " << run.phoneWidgets->drawAll("after") << " pictures\n";
+       }},
+      {"the watch app caches the sample; each complication family is drawn from that cache",
+       [](DemoRun& run) {
+         const std::filesystem::path folder = run.phone.root().parent_path();
+         const std::vector<ComplicationPicture> pictures = drawWatchComplications(
+             Device::inDataDir(DeviceKind::Watch, folder), run.calendar, run.snapshotJson, folder);
+         for (const ComplicationPicture& picture : pictures) {
+           run.phoneWidgets->addPicture(picture.file, picture.caption, picture.widthInPoints);
+         }
+         run.output.err << "      " << pictures.size() << " pictures\n";
        }},
       {"writing the contact sheet of every picture",
        [](DemoRun& run) {

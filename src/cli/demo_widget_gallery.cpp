@@ -103,6 +103,10 @@ std::string DemoWidgetGallery::tapFirstOpenGoal() {
   throw CommandError("the medium widget shows no open goal to tap");
 }
 
+void DemoWidgetGallery::addPicture(std::string file, std::string caption, double widthInPoints) {
+  pictures_.push_back({std::move(file), std::move(caption), widthInPoints});
+}
+
 std::filesystem::path DemoWidgetGallery::writeContactSheet() const {
   const std::filesystem::path sheet = folder_ / "index.html";
   std::ofstream out(sheet);

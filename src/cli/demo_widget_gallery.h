@@ -23,6 +23,8 @@ class DemoWidgetGallery {
   // Taps the first goal that the medium plain widget shows as not done today; returns what the tap
   // ran and where ("UpdateGoalIntent coreDataObjectID=… at 183,96").
   std::string tapFirstOpenGoal();
+  // Adds a picture drawn elsewhere (its file relative to the folder) to the contact sheet.
+  void addPicture(std::string file, std::string caption, double widthInPoints);
   // Writes folder/index.html, the contact sheet of every picture drawn so far; returns its path.
   std::filesystem::path writeContactSheet() const;
 
@@ -36,7 +38,7 @@ class DemoWidgetGallery {
 
   std::filesystem::path folder_;
   ExtensionRunOptions run_;
-  const CommandOutput& output_;
+  CommandOutput output_;
   bool started_ = false;
   std::vector<Picture> pictures_;
 };

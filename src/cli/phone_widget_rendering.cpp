@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/command_line.h"
+#include "cli/layout_image_file.h"
 #include "phonewidget/widget_bundle.h"
 #include "platform/resources/resource_bundle.h"
 #include "platform/ui/renderer.h"
@@ -78,21 +79,8 @@ LaidOutWidget layOutPhoneWidget(const Device& phone, const WidgetTargetOptions& 
           look.scale.value_or(host.deviceClass().displayScale)};
 }
 
-void checkImageFile(const std::string& file) {
-  if (!file.ends_with(".png") && !file.ends_with(".svg")) {
-    throw CommandError("--out: \"" + file + "\" names neither a .png nor an .svg file");
-  }
-}
-
 ui::Size writeWidgetImage(const LaidOutWidget& widget, const std::string& file) {
-  checkImageFile(file);
-  const ui::RenderOptions options{.scale = widget.scale};
-  const Result<std::string> bytes =
-      file.ends_with(".png") ? ui::renderPNG(widget.record, options) : ui::renderSVG(widget.record, options);
-  if (!bytes) throw CommandError(bytes.error().message);
-  if (const Status written = ui::writeFile(file, *bytes); !written)
-    throw CommandError(written.error().message);
-  return {widget.record.canvas.width * widget.scale, widget.record.canvas.height * widget.scale};
+  return writeLayoutImage(widget.record, {.scale = widget.scale}, file);
 }
 
 std::optional<std::string> tapPhoneWidget(const Device& phone, const WidgetTargetOptions& target,

@@ -37,8 +37,6 @@ struct LaidOutWidget {
 LaidOutWidget layOutPhoneWidget(const Device& phone, const WidgetTargetOptions& target,
                                 const WidgetLookOptions& look, ui::TextMeasurer& measurer);
 
-// Throws CommandError unless FILE names a .png or an .svg file.
-void checkImageFile(const std::string& file);
 // Draws the widget into FILE.png or FILE.svg and returns its size in pixels. Throws CommandError for
 // another extension or when the file cannot be written.
 ui::Size writeWidgetImage(const LaidOutWidget& widget, const std::string& file);

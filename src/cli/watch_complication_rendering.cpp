@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "cli/command_line.h"
+#include "cli/layout_image_file.h"
 #include "platform/resources/resource_bundle.h"
-#include "platform/ui/renderer.h"
 #include "platform/widgetkit/widget_host.h"
 #include "watchwidget/pellory_watch_widget.h"
 #include "watchwidget/watch_complication_sizes.h"
@@ -93,19 +93,8 @@ ui::LayoutRecord layOutWatchComplication(const widgetkit::TimelineProviderContex
 }
 
 ui::Size writeWatchComplicationImage(const ui::LayoutRecord& complication, const std::string& file) {
-  const ui::RenderOptions options{.scale = watchwidget::kWatchDisplayScale, .background = kWatchFace};
-  Result<std::string> bytes = Error{""};
-  if (file.ends_with(".png")) {
-    bytes = ui::renderPNG(complication, options);
-  } else if (file.ends_with(".svg")) {
-    bytes = ui::renderSVG(complication, options);
-  } else {
-    throw CommandError("--out: \"" + file + "\" names neither a .png nor an .svg file");
-  }
-  if (!bytes) throw CommandError(bytes.error().message);
-  if (const Status written = ui::writeFile(file, *bytes); !written)
-    throw CommandError(written.error().message);
-  return {complication.canvas.width * options.scale, complication.canvas.height * options.scale};
+  return writeLayoutImage(complication, {.scale = watchwidget::kWatchDisplayScale, .background = kWatchFace},
+                          file);
 }
 
 }  // namespace pellory::cli

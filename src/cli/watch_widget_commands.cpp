@@ -1,13 +1,11 @@
 #include "cli/watch_widget_commands.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/layout_image_file.h"
 #include "cli/timeline_json.h"
 #include "cli/watch_complication_rendering.h"
 #include "platform/ui/inspect.h"
@@ -17,7 +15,6 @@
 namespace pellory::cli {
 namespace {
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 using watchwidget::WatchWidgetEntry;
 
 struct WatchWidgetArguments {
@@ -68,19 +65,9 @@ ui::LayoutRecord layOut(const WatchWidgetArguments& arguments) {
 }
 
 void runRender(const WatchWidgetArguments& arguments, const CommandOutput& output) {
+  checkImageFile(arguments.out);
   const ui::Size pixels = writeWatchComplicationImage(layOut(arguments), arguments.out);
-  rapidjson::StringBuffer buffer;
-  Writer writer(buffer);
-  writer.StartObject();
-  writer.Key("out");
-  writer.String(arguments.out.c_str());
-  writer.Key("pixels");
-  writer.StartArray();
-  writer.Double(pixels.width);
-  writer.Double(pixels.height);
-  writer.EndArray();
-  writer.EndObject();
-  output.out << buffer.GetString() << std::endl;
+  output.out << renderedImageJson(arguments.out, pixels) << std::endl;
 }
 
 void runTree(const WatchWidgetArguments& arguments, const CommandOutput& output) {

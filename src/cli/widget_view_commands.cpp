@@ -6,6 +6,7 @@
 #include <charconv>
 #include <memory>
 
+#include "cli/layout_image_file.h"
 #include "cli/phone_widget_rendering.h"
 #include "cli/widget_commands.h"
 #include "phonewidget/extension_environment.h"
@@ -57,19 +58,7 @@ ui::Point parsePoint(const std::string& text) {
 void runRender(const ViewArguments& arguments, const CommandOutput& output) {
   checkImageFile(arguments.out);
   const LaidOutWidget widget = layOut(arguments, output);
-  const ui::Size pixels = writeWidgetImage(widget, arguments.out);
-  rapidjson::StringBuffer buffer;
-  Writer writer(buffer);
-  writer.StartObject();
-  writer.Key("out");
-  writer.String(arguments.out.c_str());
-  writer.Key("pixels");
-  writer.StartArray();
-  writer.Double(pixels.width);
-  writer.Double(pixels.height);
-  writer.EndArray();
-  writer.EndObject();
-  output.out << buffer.GetString() << std::endl;
+  output.out << renderedImageJson(arguments.out, writeWidgetImage(widget, arguments.out)) << std::endl;
 }
 
 void runTree(const ViewArguments& arguments, const CommandOutput& output) {

@@ -45,12 +45,13 @@ class WidgetViewCommandsTest : public ::testing::Test {
     }
     const phonewidget::testing::ChildResult child = phonewidget::testing::runInChildProcess([&] {
       std::ostringstream out, err;
+      const CommandOutput output{out, err};
       CLI::App app{"pellory", "pellory"};
-      registerDemoCommand(app, {out, err});
-      registerWidgetViewCommands(registerWidgetCommands(app, {out, err}), {out, err});
+      registerDemoCommand(app, output);
+      registerWidgetViewCommands(registerWidgetCommands(app, output), output);
       std::vector<const char*> argv;
       for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-      const int status = runCommandLine(app, static_cast<int>(argv.size()), argv.data(), {out, err});
+      const int status = runCommandLine(app, static_cast<int>(argv.size()), argv.data(), output);
       std::cout << status << '\0' << out.str() << '\0' << err.str();
     });
     std::istringstream parts(child.output);
@@ -169,10 +170,13 @@ TEST_F(WidgetViewCommandsTest, TheDemoDrawsEveryWidgetTapsAGoalAndWritesTheConta
   for (std::size_t at = html.str().find("<figure>"); at != std::string::npos;
        at = html.str().find("<figure>", at + 1))
     ++figures;
-  EXPECT_EQ(figures, 32u);
+  EXPECT_EQ(figures, 36u);  // 2 × 16 phone widgets and the watch's four complications
   EXPECT_THAT(html.str(),
               HasSubstr(R"(<img src="widgets/after-PelloryWidget-systemLarge-dark.png" width="364")"));
   EXPECT_EQ(fileStart(demo + "/widgets/after-PelloryWidget-accessoryCircular-light.png", 4), "\x89PNG");
+  EXPECT_THAT(html.str(),
+              HasSubstr(R"(<img src="complications/PelloryWatchWidget-accessoryCorner.png" width="38")"));
+  EXPECT_EQ(fileStart(demo + "/complications/PelloryWatchWidget-accessoryRectangular.png", 4), "\x89PNG");
 }
 
 }  // namespace

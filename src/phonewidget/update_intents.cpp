@@ -16,7 +16,9 @@ intents::IntentResult performToggle(
   const ExtensionEnvironment& environment = extensionProcess();
   environment.soundServices->playAlertSound(intents::kPeekSoundID);
   PersistenceService& service = PersistenceService::shared();
-  toggle(service, parameter.value.value_or(std::string()));
+  // The platform never runs an intent whose parameter is unset (runIntent refuses it); called anyway,
+  // there is nothing to toggle and the snapshot is left as it is.
+  if (parameter.value) toggle(service, *parameter.value);
   // The platform's reload request cannot fail for its caller.
   (void)widgetkit::WidgetCenter(environment.device.widgetCenterFolder()).reloadAllTimelines();
   return {};

@@ -3,6 +3,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <charconv>
 #include <cmath>
 #include <functional>
 
@@ -17,8 +18,47 @@ using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 using std::chrono::microseconds;
 
 constexpr auto kReferenceDate = std::chrono::sys_days{std::chrono::year{2001} / 1 / 1};
-// Whole numbers below this are written without a fraction; every such double is an exact integer.
-constexpr double kLargestExactInteger = 9007199254740992.0;
+
+// A JSON number's text as whole microseconds: plain decimals exactly (digits past the sixth rounded half
+// up), exponent forms through the nearest double. Nullopt when the value does not fit.
+std::optional<std::int64_t> microsecondsOf(const std::string& text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::string_view digits = std::string_view(text).substr(negative ? 1 : 0);
+  if (digits.find_first_of("eE") != std::string_view::npos) {
+    double seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || end != text.data() + text.size() || !(std::fabs(seconds) < 9.2e12)) {
+      return std::nullopt;
+    }
+    return std::llround(seconds * 1e6);
+  }
+  const std::size_t point = digits.find('.');
+  const std::string_view whole = digits.substr(0, point);
+  std::string fraction(point == std::string_view::npos ? "" : digits.substr(point + 1));
+  const bool roundUp = fraction.size() > 6 && fraction[6] >= '5';
+  fraction.resize(6, '0');
+  if (whole.size() > 12) return std::nullopt;  // beyond what microseconds in 64 bits hold
+  std::int64_t micros = 0;
+  for (char c : whole) micros = micros * 10 + (c - '0');
+  for (char c : fraction) micros = micros * 10 + (c - '0');
+  if (roundUp) ++micros;
+  return negative ? -micros : micros;
+}
+
+// Whole microseconds as decimal seconds without trailing zeros: 12, 0.5, -3600.000001.
+std::string secondsText(std::int64_t micros) {
+  const bool negative = micros < 0;
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(micros) : static_cast<std::uint64_t>(micros);
+  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 1'000'000);
+  if (const std::uint64_t rest = magnitude % 1'000'000; rest != 0) {
+    std::string fraction = std::to_string(rest);
+    fraction.insert(0, 6 - fraction.size(), '0');
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    text += "." + fraction;
+  }
+  return text;
+}
 
 const char* kindText(WatchAIItem::Kind kind) {
   return kind == WatchAIItem::Kind::task ? "task" : "habit";
@@ -66,10 +106,11 @@ Problem read(const Json& json, const std::string& path, std::int64_t& out) {
   return std::nullopt;
 }
 
-Problem read(const Json& json, const std::string& path, ReferenceDate& out) {
-  const auto seconds = json.real();
-  if (!seconds) return mistyped(path, "number of seconds since 2001-01-01", json);
-  out.secondsSince2001 = *seconds;
+Problem read(const Json& json, const std::string& path, Instant& out) {
+  if (json.type != Json::Type::number) return mistyped(path, "number of seconds since 2001-01-01", json);
+  const auto micros = microsecondsOf(json.text);
+  if (!micros) return Error{path + ": instant out of range"};
+  out = Instant(kReferenceDate) + microseconds(*micros);
   return std::nullopt;
 }
 
@@ -177,14 +218,10 @@ void writeString(Writer& writer, const std::string& text) {
   writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
 }
 
-// RapidJSON writes the shortest text that reads back as the same double.
-void writeDate(Writer& writer, ReferenceDate date) {
-  const double seconds = date.secondsSince2001;
-  if (std::trunc(seconds) == seconds && std::fabs(seconds) < kLargestExactInteger) {
-    writer.Int64(static_cast<std::int64_t>(seconds));
-  } else {
-    writer.Double(seconds);
-  }
+// Instants are written as exact decimal seconds, e.g. 757382400.25, so that they read back unchanged.
+void writeInstant(Writer& writer, Instant instant) {
+  const std::string text = secondsText((instant - Instant(kReferenceDate)).count());
+  writer.RawValue(text.data(), text.size(), rapidjson::kNumberType);
 }
 
 void write(Writer& writer, const std::string& v) {
@@ -193,8 +230,8 @@ void write(Writer& writer, const std::string& v) {
 void write(Writer& writer, std::int64_t v) {
   writer.Int64(v);
 }
-void write(Writer& writer, ReferenceDate v) {
-  writeDate(writer, v);
+void write(Writer& writer, Instant v) {
+  writeInstant(writer, v);
 }
 template <class T>
 void write(Writer& writer, const std::vector<T>& list) {
@@ -245,11 +282,6 @@ std::string encode(const T& value) {
 }
 
 }  // namespace
-
-Instant ReferenceDate::instant() const {
-  return Instant(kReferenceDate) +
-         microseconds(static_cast<std::int64_t>(std::llround(secondsSince2001 * 1e6)));
-}
 
 Result<WatchAIItem> decodeWatchAIItem(std::string_view json) {
   return decode<WatchAIItem>(json, "");

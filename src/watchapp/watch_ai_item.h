@@ -12,16 +12,6 @@
 
 namespace pellory {
 
-// An instant as the phone writes it: seconds (with any fraction) since 2001-01-01 00:00:00 UTC, kept as
-// the very number received so that it goes back to the phone unchanged.
-struct ReferenceDate {
-  double secondsSince2001 = 0;
-
-  // The wall-clock instant, to microseconds.
-  Instant instant() const;
-  bool operator==(const ReferenceDate&) const = default;
-};
-
 // One task or habit the phone's AI service proposes. The watch shows a few fields and carries the rest
 // back to the phone unchanged.
 struct WatchAIItem {
@@ -32,9 +22,9 @@ struct WatchAIItem {
   std::string title;
   std::string color;  // a palette name such as "Color-5"
   std::optional<std::string> note;
-  std::optional<ReferenceDate> completionDay;  // a task's planned day
+  std::optional<Instant> completionDay;  // a task's planned day
   std::optional<std::string> completionTime;
-  std::optional<ReferenceDate> notificationTime;
+  std::optional<Instant> notificationTime;
   std::optional<std::string> tag;
   std::int64_t priority = 0;
   std::optional<std::vector<std::string>> subtasks;
@@ -42,7 +32,7 @@ struct WatchAIItem {
   std::int64_t goal = 0;
   std::optional<std::vector<std::int64_t>> activeDays;  // a habit's weekdays, 1 = Sunday … 7 = Saturday
   std::int64_t goalPeriodicity = 0;
-  std::optional<ReferenceDate> reminderTime;
+  std::optional<Instant> reminderTime;
   std::optional<std::vector<std::int64_t>> reminderWeekDays;
 
   bool operator==(const WatchAIItem&) const = default;

@@ -34,19 +34,33 @@ TEST(WatchAIItem, EveryFieldSurvivesARoundTripWithIdentifiersInUpperCase) {
       R"("tag":"home","priority":0,"subtasks":["a","b"],"repeatRule":2,"goal":3,"activeDays":[1,7],)"
       R"("goalPeriodicity":1,"reminderTime":0,"reminderWeekDays":[2]})");
   EXPECT_EQ(decodeWatchAIItem(encodeWatchAIItem(*decoded)).value(), *decoded);
-  EXPECT_EQ(
-      decoded->completionDay->instant() - Instant(std::chrono::sys_days{std::chrono::year{2001} / 1 / 1}),
-      std::chrono::microseconds(757382400250000));
+  EXPECT_EQ(*decoded->completionDay - Instant(std::chrono::sys_days{std::chrono::year{2001} / 1 / 1}),
+            std::chrono::microseconds(757382400250000));
 }
 
-TEST(WatchAIItem, InstantsGoBackAsTheNumbersReceived) {
-  for (const std::string seconds : {"0.1", "757382400.1234567", "-978307200.000001", "1e-300", "12"}) {
+TEST(WatchAIItem, InstantsGoBackToTheMicrosecond) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"0.1", "0.1"},
+      {"757382400.123456", "757382400.123456"},
+      {"9123456789.000001", "9123456789.000001"},
+      {"757382400.1234567", "757382400.123457"},
+      {"-978307200.000001", "-978307200.000001"},
+      {"-0.5", "-0.5"},
+      {"12.000", "12"},
+      {"1.5e3", "1500"},
+      {"1e-300", "0"},
+  };
+  for (const auto& [seconds, written] : cases) {
     auto decoded = decodeWatchAIItem(item(",\"reminderTime\":" + seconds));
     ASSERT_TRUE(decoded.ok()) << decoded.error().message;
-    const std::string written = encodeWatchAIItem(*decoded);
-    EXPECT_EQ(decodeWatchAIItem(written).value(), *decoded) << written;
-    EXPECT_NE(written.find("\"reminderTime\":" + seconds + "}"), std::string::npos) << written;
+    const std::string encoded = encodeWatchAIItem(*decoded);
+    EXPECT_EQ(decodeWatchAIItem(encoded).value(), *decoded) << encoded;
+    EXPECT_NE(encoded.find("\"reminderTime\":" + written + "}"), std::string::npos) << encoded;
   }
+  EXPECT_EQ(decodeWatchAIItem(item(R"(,"reminderTime":1e13)")).error().message,
+            "reminderTime: instant out of range");
+  EXPECT_EQ(decodeWatchAIItem(item(R"(,"reminderTime":12345678901234)")).error().message,
+            "reminderTime: instant out of range");
 }
 
 TEST(WatchAIItem, NullOptionalsAreLeftOutWhenWrittenBack) {

@@ -28,7 +28,8 @@ std::string environmentTimeZone() {
     icu::UnicodeString id;
     std::string text;
     host->getID(id).toUTF8String(text);
-    return text;
+    // A host without a zone setting (a bare container) behaves as UTC; say so rather than "Etc/Unknown".
+    return text == UCAL_UNKNOWN_ZONE_ID ? std::string("UTC") : text;
   }
   std::string_view text(tz);
   if (text.starts_with(':')) text.remove_prefix(1);

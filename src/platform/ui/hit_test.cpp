@@ -80,4 +80,13 @@ bool tap(const LayoutRecord& record, Point point) {
   return true;
 }
 
+bool submitText(const LayoutRecord& record, Point point, const std::string& text) {
+  auto hit = hitTest(record, point);
+  if (!hit || hit->handler < 0) return false;
+  const auto& handler = record.nodes[static_cast<std::size_t>(hit->handler)];
+  if (!handler.textInput) return false;
+  handler.textInput(text);
+  return true;
+}
+
 }  // namespace pellory::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "platform/ui/geometry.h"
 #include "platform/ui/layout_record.h"
@@ -21,5 +22,8 @@ std::optional<HitTestResult> hitTest(const LayoutRecord& record, Point point);
 
 // Runs the action of the handler under the point; false when there is none.
 bool tap(const LayoutRecord& record, Point point);
+// Hands `text` to the text-field link under the point, as the platform's text input does when the
+// user submits; false when no text-field link is there.
+bool submitText(const LayoutRecord& record, Point point, const std::string& text);
 
 }  // namespace pellory::ui

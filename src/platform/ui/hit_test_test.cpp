@@ -101,5 +101,19 @@ TEST(Tap, RunsTheActionUnderThePoint) {
   EXPECT_EQ(taps, 1);
 }
 
+TEST(SubmitText, ReachesTheTextFieldLinkUnderThePoint) {
+  FixedAdvanceTextMeasurer measurer;
+  std::string submitted;
+  View view = HStack(
+      VerticalAlignment::Center, 0,
+      {TextFieldLink([&](std::string text) { submitted = std::move(text); }, Rectangle().frame(20, 20)),
+       button("plain", Rectangle().frame(20, 20))});
+  auto record = layout(view, {40, 20}, {}, measurer);
+  EXPECT_FALSE(submitText(record, {30, 10}, "ignored"));
+  EXPECT_FALSE(tap(record, {10, 10}));
+  EXPECT_TRUE(submitText(record, {10, 10}, "Plan my day"));
+  EXPECT_EQ(submitted, "Plan my day");
+}
+
 }  // namespace
 }  // namespace pellory::ui

@@ -100,6 +100,26 @@ const Case kCases[] = {
      {100, 100},
      "Canvas [0,0 100x100]\n"
      "  Text \"one two three\" [32.5,38 35x24] color=#000000 font=Inter 10 regular lines=one two|three\n"},
+    {"LongWordsBreakAfterAHyphen",
+     Text("ab-cdefg-hi").frame(40, std::nullopt),
+     {100, 100},
+     "Canvas [0,0 100x100]\n"
+     "  Text \"ab-cdefg-hi\" [30,38 40x24] color=#000000 font=Inter 10 regular lines=ab-|cdefg-hi\n"},
+    {"WordsLongerThanALineBreakBetweenCharacters",
+     Text("abcdefghij").frame(20, std::nullopt),
+     {100, 100},
+     "Canvas [0,0 100x100]\n"
+     "  Text \"abcdefghij\" [40,32 20x36] color=#000000 font=Inter 10 regular lines=abcd|efgh|ij\n"},
+    {"TruncationFillsTheLastLineFromWhatFollows",
+     Text("ab-cdefg-hi").lineLimit(1).frame(40, std::nullopt),
+     {100, 100},
+     "Canvas [0,0 100x100]\n"
+     "  Text \"ab-cdefg-hi\" [30,44 40x12] color=#000000 font=Inter 10 regular lines=ab-cdef…\n"},
+    {"NewlinesBreakHard",
+     Text("a b\nc"),
+     {100, 100},
+     "Canvas [0,0 100x100]\n"
+     "  Text \"a b\nc\" [42.5,38 15x24] color=#000000 font=Inter 10 regular lines=a b|c\n"},
     {"LineLimitEndsWithAnEllipsis",
      Text("one two three").lineLimit(1).frame(40, std::nullopt),
      {100, 100},
@@ -123,7 +143,8 @@ const Case kCases[] = {
      "    Text \"aaaa aaaa\" [0,8 20x24] color=#000000 font=Inter 10 regular lines=aaaa|aaaa\n"
      "    Text \"bbbbbbbb\" [20,8 40x12] color=#000000 font=Inter 10 regular\n"},
     {"BoldAppliesToTheFontSetBelowIt",
-     VStack({Text("a").font(Font::caption()).bold(), Text("b").bold().font(Font::system(10, FontWeight::Light))}),
+     VStack({Text("a").font(Font::caption()).bold(),
+             Text("b").bold().font(Font::system(10, FontWeight::Light))}),
      {40, 40},
      "Canvas [0,0 40x40]\n"
      "  VStack [17,2.8 6x34.4]\n"
@@ -143,7 +164,7 @@ const Case kCases[] = {
      TabView(2, {Text("a").tag(1), Text("b").tag(2), Text("c").tag(3)}),
      {40, 40},
      "Canvas [0,0 40x40]\n"
-     "  TabView [0,0 40x40] selection=2\n"
+     "  TabView [0,0 40x40] pages=3 selection=2\n"
      "    Text \"b\" tag=2 [17.5,14 5x12] color=#000000 font=Inter 10 regular\n"},
     {"NavigationStackShowsTheTitleAbove",
      NavigationStack(Text("body").navigationTitle("Title")),
@@ -206,6 +227,23 @@ TEST(SafeArea, OnlyViewsThatIgnoreItReachTheScreenEdge) {
             "  ZStack [0,10 20x20]\n"
             "    Color [0,0 20x30] fill=#ff383c ignoresSafeArea=true\n"
             "    Text \"a\" [7.5,14 5x12] color=#000000 font=Inter 10 regular\n");
+}
+
+TEST(TabView, DrawsADotPerPageOnlyWhenThereAreSeveral) {
+  FixedAdvanceTextMeasurer measurer;
+  auto dots = [&](int pages) {
+    std::vector<View> views;
+    for (int i = 0; i < pages; ++i) views.push_back(Text("page").tag(i));
+    auto record = layout(TabView(0, views), {100, 100}, Environment{}, measurer);
+    int count = 0;
+    for (const auto& op : record.operations) {
+      const auto* fill = std::get_if<FillShape>(&op);
+      if (fill && fill->geometry.shape.kind == ShapeKind::Circle) ++count;
+    }
+    return count;
+  };
+  EXPECT_EQ(dots(3), 3);
+  EXPECT_EQ(dots(1), 0);
 }
 
 TEST(Dumps, JsonCarriesTheSameNodes) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/ui/layout.h"
+#include "platform/ui/pango_fonts.h"
 #include "platform/ui/pango_text_measurer.h"
 #include "platform/ui/renderer.h"
 
@@ -101,6 +102,17 @@ TEST(Render, LayerScaledToNothingDoesNotStopTheDrawingAfterIt) {
   EXPECT_LT(middle.green, 0.3);
 }
 
+TEST(Render, PngStraightFromTheSurfaceEqualsTheBitmapEncoding) {
+  PangoTextMeasurer measurer;
+  View view = ZStack({Circle().fill(Color::red().opacity(0.5)), Text("Hi").foregroundStyle(Color::white())});
+  auto record = layout(view, {30, 20}, Environment{}, measurer);
+  auto direct = renderPNG(record, {2, RGBA::clear()});
+  auto viaBitmap = encodePNG(renderBitmap(record, {2, RGBA::clear()}));
+  ASSERT_TRUE(direct.ok() && viaBitmap.ok());
+  EXPECT_EQ(direct->substr(1, 3), "PNG");
+  EXPECT_EQ(*direct, *viaBitmap);
+}
+
 TEST(Render, SvgHasTheScaledCanvasSize) {
   PangoTextMeasurer measurer;
   auto record = layout(Circle().fill(Color::red()).frame(20, 20), {40, 30}, Environment{}, measurer);
@@ -109,6 +121,32 @@ TEST(Render, SvgHasTheScaledCanvasSize) {
   EXPECT_NE(svg->find("<svg"), std::string::npos);
   EXPECT_NE(svg->find("width=\"80pt\" height=\"60pt\""), std::string::npos) << svg->substr(0, 300);
   EXPECT_NE(svg->find("rgb(100%,21.960784%,23.529412%)"), std::string::npos) << "the circle's red fill";
+}
+
+TEST(Fonts, InterIsInstalledAndChosenForEveryWeight) {
+  PangoContext* context = createPangoContext();
+  for (FontWeight weight :
+       {FontWeight::Regular, FontWeight::Medium, FontWeight::Semibold, FontWeight::Bold, FontWeight::Black}) {
+    PangoLayout* line = createLineLayout(context, "Abc", Font::Resolved{"Inter", 12, weight});
+    PangoLayoutIter* iter = pango_layout_get_iter(line);
+    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+    ASSERT_NE(run, nullptr);
+    PangoFontDescription* used = pango_font_describe(run->item->analysis.font);
+    EXPECT_STREQ(pango_font_description_get_family(used), "Inter") << toString(weight);
+    pango_font_description_free(used);
+    pango_layout_iter_free(iter);
+    g_object_unref(line);
+  }
+  g_object_unref(context);
+}
+
+TEST(Fonts, TextMeasuresTheSameAtEveryScale) {
+  // Widths come from unhinted metrics in points, so the scale of the drawing cannot change wrapping.
+  PangoTextMeasurer measurer;
+  Font::Resolved font{"Inter", 13, FontWeight::Medium};
+  double width = measurer.width("Limit caffeine after lunch", font);
+  Font::Resolved doubled{"Inter", 26, FontWeight::Medium};
+  EXPECT_NEAR(measurer.width("Limit caffeine after lunch", doubled), 2 * width, 0.01);
 }
 
 }  // namespace

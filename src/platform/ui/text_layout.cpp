@@ -8,6 +8,12 @@ namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 
+struct BrokenLine {
+  std::string text;
+  std::size_t start = 0;         // where it starts in the whole text
+  std::size_t paragraphEnd = 0;  // where its paragraph ends
+};
+
 bool isContinuationByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
@@ -53,34 +59,44 @@ class LineBreaker {
     return boundaries[low];
   }
 
-  void breakParagraph(std::string_view paragraph, std::vector<std::string>& lines) {
-    std::string line;
-    std::size_t start = 0;
-    bool any = false;
-    while (start <= paragraph.size()) {
-      std::size_t end = paragraph.find(' ', start);
-      if (end == std::string_view::npos) end = paragraph.size();
-      std::string_view word = paragraph.substr(start, end - start);
-      start = end + 1;
-      any = true;
-      std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
-      if (fits(trimTrailingSpaces(candidate))) {
-        line = std::move(candidate);
+  // Breaks text[from, to) (one paragraph) into lines that remember where they start in `text`.
+  void breakParagraph(std::string_view text, std::size_t from, std::size_t to,
+                      std::vector<BrokenLine>& lines) {
+    auto emit = [&](std::size_t begin, std::size_t finish) {
+      lines.push_back({std::string(trimTrailingSpaces(text.substr(begin, finish - begin))), begin, to});
+    };
+    std::size_t lineStart = from, lineEnd = from;  // the current line is text[lineStart, lineEnd)
+    bool lineEmpty = true;
+    std::size_t position = from;
+    while (position <= to) {
+      std::size_t wordEnd = std::min(text.find(' ', position), to);
+      if (lineEmpty) lineStart = position;
+      if (fits(trimTrailingSpaces(text.substr(lineStart, wordEnd - lineStart)))) {
+        lineEnd = wordEnd;
+        lineEmpty = false;
+        position = wordEnd + 1;
         continue;
       }
-      if (!line.empty()) {
-        lines.emplace_back(trimTrailingSpaces(line));
-        line.clear();
+      if (!lineEmpty) {
+        emit(lineStart, lineEnd);
+        lineStart = position;
       }
-      // A word longer than the line breaks between characters.
+      // A word longer than the line breaks after a hyphen that fits, else between characters.
+      std::string_view word = text.substr(position, wordEnd - position);
       while (!word.empty() && !fits(word)) {
         std::size_t cut = longestFittingPrefix(word, "", true);
-        lines.emplace_back(word.substr(0, cut));
+        std::size_t hyphen = word.substr(0, cut).rfind('-');
+        if (hyphen != std::string_view::npos && hyphen > 0) cut = hyphen + 1;
+        emit(position, position + cut);
+        position += cut;
         word.remove_prefix(cut);
       }
-      line = std::string(word);
+      lineStart = position;
+      lineEnd = wordEnd;
+      lineEmpty = false;
+      position = wordEnd + 1;
     }
-    if (any) lines.emplace_back(trimTrailingSpaces(line));
+    emit(lineStart, lineEnd);
   }
 
   std::string ellipsized(std::string_view line) {
@@ -101,12 +117,11 @@ TextLayout layoutAtSize(TextMeasurer& measurer, std::string_view text, const Fon
   layout.metrics = measurer.metrics(font);
   if (text.empty()) return layout;
   LineBreaker breaker(measurer, font, maxWidth);
-  std::vector<std::string> lines;
+  std::vector<BrokenLine> lines;
   std::size_t start = 0;
   while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    breaker.breakParagraph(text.substr(start, end - start), lines);
+    std::size_t end = std::min(text.find('\n', start), text.size());
+    breaker.breakParagraph(text, start, end, lines);
     start = end + 1;
   }
   std::size_t allowed = lines.size();
@@ -115,16 +130,18 @@ TextLayout layoutAtSize(TextMeasurer& measurer, std::string_view text, const Fon
     auto byHeight = static_cast<std::size_t>(std::floor(*maxHeight / layout.metrics.lineHeight + 1e-9));
     allowed = std::min(allowed, std::max<std::size_t>(1, byHeight));
   }
-  bool lastLineTooWide = !breaker.fits(lines[allowed - 1]);
+  bool lastLineTooWide = !breaker.fits(lines[allowed - 1].text);
   if (allowed < lines.size() || lastLineTooWide) {
+    // The last line shown takes as much of the rest of its paragraph as fits before the ellipsis.
     layout.truncated = true;
     lines.resize(allowed);
-    lines.back() = breaker.ellipsized(lines.back());
+    BrokenLine& last = lines.back();
+    last.text = breaker.ellipsized(text.substr(last.start, last.paragraphEnd - last.start));
   }
   for (auto& line : lines) {
-    double width = measurer.width(line, font);
+    double width = measurer.width(line.text, font);
     layout.size.width = std::max(layout.size.width, width);
-    layout.lines.push_back({std::move(line), width});
+    layout.lines.push_back({std::move(line.text), width});
   }
   layout.size.height = static_cast<double>(layout.lines.size()) * layout.metrics.lineHeight;
   return layout;

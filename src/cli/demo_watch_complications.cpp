@@ -1,0 +1,53 @@
+#include "cli/demo_watch_complications.h"
+
+#include "cli/command_line.h"
+#include "cli/watch_complication_rendering.h"
+#include "daymodel/build_settings.h"
+#include "platform/storage/key_value_suite.h"
+#include "platform/storage/private_files.h"
+#include "platform/ui/pango_text_measurer.h"
+#include "watchwidget/pellory_watch_widget.h"
+#include "watchwidget/watch_complication_sizes.h"
+
+namespace pellory::cli {
+namespace {
+
+void throwIfFailed(const Status& status) {
+  if (!status) throw CommandError(status.error().message);
+}
+
+void cacheOnWatch(const Device& watch, const std::string& snapshotJson) {
+  throwIfFailed(makePrivateFolders(watch.root()));
+  Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(watch, build::kAppGroupID);
+  if (!suite) throw CommandError(suite.error().message);
+  throwIfFailed((*suite)->write(kWidgetSharableDataKey, StoredValue::data(snapshotJson)));
+}
+
+}  // namespace
+
+std::vector<ComplicationPicture> drawWatchComplications(const Device& watch, const DeviceCalendar& calendar,
+                                                        const std::string& snapshotJson,
+                                                        const std::filesystem::path& folder) {
+  cacheOnWatch(watch, snapshotJson);
+  std::error_code error;
+  std::filesystem::create_directories(folder / "complications", error);
+  if (error)
+    throw CommandError("cannot make " + (folder / "complications").string() + ": " + error.message());
+
+  startWatchWidgetProcess(watch, calendar);
+  ui::PangoTextMeasurer measurer;
+  std::vector<ComplicationPicture> pictures;
+  const watchwidget::PelloryWatchWidget widget;
+  for (const widgetkit::WidgetFamily family : widget.configuration().supportedFamilies) {
+    const std::string name(widgetkit::widgetFamilyName(family));
+    const widgetkit::TimelineProviderContext context = watchwidget::watchProviderContext(family, false);
+    const ui::LayoutRecord record =
+        layOutWatchComplication(context, watchComplicationEntry(context), measurer);
+    const std::string file = "complications/" + widget.kind + "-" + name + ".png";
+    writeWatchComplicationImage(record, (folder / file).string());
+    pictures.push_back({file, widget.kind + " · " + name + " · watch 45 mm", record.canvas.width});
+  }
+  return pictures;
+}
+
+}  // namespace pellory::cli
