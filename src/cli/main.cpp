@@ -5,6 +5,7 @@
 #include "cli/day_command.h"
 #include "cli/demo_command.h"
 #include "cli/link_commands.h"
+#include "cli/phone_commands.h"
 #include "cli/snapshot_commands.h"
 #include "cli/watch_widget_commands.h"
 #include "cli/widget_commands.h"
@@ -22,5 +23,6 @@ int main(int argc, char** argv) {
   registerLinkCommands(app, output);
   registerWidgetViewCommands(registerWidgetCommands(app, output), output);
   registerWatchWidgetCommands(app, output);
+  registerPhoneCommands(app, output);
   return runCommandLine(app, argc, argv, output);
 }

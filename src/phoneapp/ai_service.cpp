@@ -4,8 +4,8 @@
 #include <memory>
 #include <random>
 
+#include "phoneapp/gregorian_day.h"
 #include "phoneapp/request_rules.h"
-#include "platform/calendar/fixed_wall_clock.h"
 
 namespace pellory::phoneapp {
 namespace {
@@ -13,17 +13,6 @@ namespace {
 constexpr std::array<std::string_view, 10> kModeNames = {
     "proposals",  "no-answer",  "late-answer",      "malformed-result", "result-as-text",
     "error-text", "rate-limit", "generation-error", "phone-busy",       "nothing-found"};
-
-// Today as a Gregorian date in the phone's time zone, whatever calendar and digits the phone shows.
-std::chrono::year_month_day gregorianToday(const DeviceCalendar& calendar) {
-  Instant now = calendar.now();
-  DeviceCalendar gregorian(CalendarSettings{calendar.settings().timeZone, "en_US_POSIX", "gregorian"},
-                           std::make_shared<FixedWallClock>(now));
-  std::string key = gregorian.dayKey(now);  // "yyyy-MM-dd"
-  return std::chrono::year_month_day{std::chrono::year(std::stoi(key.substr(0, 4))),
-                                     std::chrono::month(static_cast<unsigned>(std::stoi(key.substr(5, 2)))),
-                                     std::chrono::day(static_cast<unsigned>(std::stoi(key.substr(8, 2))))};
-}
 
 link::Dictionary resultMessage(const WatchAIResult& result) {
   return {{"aiResultJSON", link::Data{encodeWatchAIResult(result)}}};

@@ -102,6 +102,17 @@ TEST(Render, LayerScaledToNothingDoesNotStopTheDrawingAfterIt) {
   EXPECT_LT(middle.green, 0.3);
 }
 
+TEST(Render, PngStraightFromTheSurfaceEqualsTheBitmapEncoding) {
+  PangoTextMeasurer measurer;
+  View view = ZStack({Circle().fill(Color::red().opacity(0.5)), Text("Hi").foregroundStyle(Color::white())});
+  auto record = layout(view, {30, 20}, Environment{}, measurer);
+  auto direct = renderPNG(record, {2, RGBA::clear()});
+  auto viaBitmap = encodePNG(renderBitmap(record, {2, RGBA::clear()}));
+  ASSERT_TRUE(direct.ok() && viaBitmap.ok());
+  EXPECT_EQ(direct->substr(1, 3), "PNG");
+  EXPECT_EQ(*direct, *viaBitmap);
+}
+
 TEST(Render, SvgHasTheScaledCanvasSize) {
   PangoTextMeasurer measurer;
   auto record = layout(Circle().fill(Color::red()).frame(20, 20), {40, 30}, Environment{}, measurer);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <numbers>
 
 #include "platform/ui/pango_fonts.h"
@@ -293,43 +294,43 @@ RGBA Bitmap::at(int x, int y) const {
   return {p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, p[3] / 255.0};
 }
 
-Bitmap renderBitmap(const LayoutRecord& record, const RenderOptions& options) {
-  Bitmap bitmap;
-  bitmap.width = pixels(record.canvas.width, options.scale);
-  bitmap.height = pixels(record.canvas.height, options.scale);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height);
+namespace {
+
+// The record drawn on a new image surface; the caller destroys it.
+cairo_surface_t* paintedSurface(const LayoutRecord& record, const RenderOptions& options) {
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels(record.canvas.width, options.scale),
+                                 pixels(record.canvas.height, options.scale));
   cairo_t* cr = cairo_create(surface);
   paintRecord(cr, record, options);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
-  // cairo keeps premultiplied native-endian ARGB; bitmaps are straight RGBA.
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  int stride = cairo_image_surface_get_stride(surface);
-  bitmap.pixels.resize(static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height) * 4);
-  for (int y = 0; y < bitmap.height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < bitmap.width; ++x) {
-      std::uint32_t argb = row[x];
-      unsigned a = argb >> 24, r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
-      auto* out = &bitmap.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap.width) +
-                                  static_cast<std::size_t>(x)) *
-                                 4];
-      if (a != 0 && a != 255) {
-        r = (r * 255 + a / 2) / a;
-        g = (g * 255 + a / 2) / a;
-        b = (b * 255 + a / 2) / a;
-      }
-      out[0] = static_cast<unsigned char>(r);
-      out[1] = static_cast<unsigned char>(g);
-      out[2] = static_cast<unsigned char>(b);
-      out[3] = static_cast<unsigned char>(a);
-    }
-  }
-  cairo_surface_destroy(surface);
-  return bitmap;
+  return surface;
 }
 
-Result<std::string> encodePNG(const Bitmap& bitmap) {
+// Row y of the surface as straight RGBA: cairo keeps premultiplied native-endian ARGB.
+void straightRow(cairo_surface_t* surface, int y, unsigned char* out) {
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const auto* row = reinterpret_cast<const std::uint32_t*>(
+      data + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface));
+  int width = cairo_image_surface_get_width(surface);
+  for (int x = 0; x < width; ++x, out += 4) {
+    std::uint32_t argb = row[x];
+    unsigned a = argb >> 24, r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    if (a != 0 && a != 255) {
+      r = (r * 255 + a / 2) / a;
+      g = (g * 255 + a / 2) / a;
+      b = (b * 255 + a / 2) / a;
+    }
+    out[0] = static_cast<unsigned char>(r);
+    out[1] = static_cast<unsigned char>(g);
+    out[2] = static_cast<unsigned char>(b);
+    out[3] = static_cast<unsigned char>(a);
+  }
+}
+
+// PNG bytes of straight RGBA rows handed out one at a time by `rowAt`.
+Result<std::string> encodeRows(int width, int height, const std::function<const unsigned char*(int)>& rowAt) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return Error{"PNG: cannot create the encoder"};
   png_infop info = png_create_info_struct(png);
@@ -348,22 +349,48 @@ Result<std::string> encodePNG(const Bitmap& bitmap) {
   // triple the time for a few percent of size.
   png_set_compression_level(png, 1);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.width), static_cast<png_uint_32>(bitmap.height), 8,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < bitmap.height; ++y) {
-    auto* row = const_cast<png_bytep>(
-        &bitmap.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap.width) * 4]);
-    png_write_row(png, row);
-  }
+  for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(rowAt(y)));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
 }
 
+}  // namespace
+
+Bitmap renderBitmap(const LayoutRecord& record, const RenderOptions& options) {
+  cairo_surface_t* surface = paintedSurface(record, options);
+  Bitmap bitmap;
+  bitmap.width = cairo_image_surface_get_width(surface);
+  bitmap.height = cairo_image_surface_get_height(surface);
+  std::size_t rowBytes = static_cast<std::size_t>(bitmap.width) * 4;
+  bitmap.pixels.resize(rowBytes * static_cast<std::size_t>(bitmap.height));
+  for (int y = 0; y < bitmap.height; ++y)
+    straightRow(surface, y, &bitmap.pixels[rowBytes * static_cast<std::size_t>(y)]);
+  cairo_surface_destroy(surface);
+  return bitmap;
+}
+
+Result<std::string> encodePNG(const Bitmap& bitmap) {
+  std::size_t rowBytes = static_cast<std::size_t>(bitmap.width) * 4;
+  return encodeRows(bitmap.width, bitmap.height,
+                    [&](int y) { return &bitmap.pixels[rowBytes * static_cast<std::size_t>(y)]; });
+}
+
 Result<std::string> renderPNG(const LayoutRecord& record, const RenderOptions& options) {
-  return encodePNG(renderBitmap(record, options));
+  // Row by row from the surface: no second copy of the pixels.
+  cairo_surface_t* surface = paintedSurface(record, options);
+  int width = cairo_image_surface_get_width(surface);
+  std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
+  auto png = encodeRows(width, cairo_image_surface_get_height(surface), [&](int y) {
+    straightRow(surface, y, row.data());
+    return row.data();
+  });
+  cairo_surface_destroy(surface);
+  return png;
 }
 
 Result<std::string> renderSVG(const LayoutRecord& record, const RenderOptions& options) {

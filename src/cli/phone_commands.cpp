@@ -1,0 +1,290 @@
+#include "cli/phone_commands.h"
+
+#include <csignal>
+#include <future>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+
+#include "cli/cli_options.h"
+#include "daymodel/snapshot_json.h"
+#include "phoneapp/ai_service.h"
+#include "phoneapp/gregorian_day.h"
+#include "phoneapp/phone_application.h"
+#include "phoneapp/phone_device.h"
+#include "phoneapp/request_rules.h"
+#include "platform/link/socket_transport.h"
+
+namespace pellory::cli {
+namespace {
+
+using namespace phoneapp;
+
+struct PhoneOptions {
+  DataDirOption dataDir;
+  CalendarOptions calendar;
+};
+
+void addPhoneOptions(CLI::App& command, PhoneOptions& options) {
+  addDataDirOption(command, options.dataDir);
+  addCalendarOptions(command, options.calendar);
+}
+
+// The phone application, started, with a marked snapshot taken over as on becoming active.
+std::unique_ptr<PhoneDevice> startPhoneApplication(const PhoneOptions& options, const CommandOutput& output) {
+  auto phone = PhoneDevice::open(options.dataDir.device(DeviceKind::Phone), options.calendar.calendar());
+  if (!phone) throw CommandError(phone.error().message);
+  auto published = (*phone)->data().commit();
+  if (!published) throw CommandError(published.error().message);
+  for (const std::string& taken : published->takenOver) output.err << "took over " << taken << std::endl;
+  return std::move(*phone);
+}
+
+// "today", "tomorrow", "yesterday", "+N", "-N" (days from today) or a date "YYYY-MM-DD".
+Instant dayNamed(const std::string& text, const DeviceCalendar& calendar) {
+  Instant today = calendar.removeTimeStampSafe(calendar.now());
+  if (text == "today") return today;
+  if (text == "tomorrow") return calendar.addingDays(today, 1);
+  if (text == "yesterday") return calendar.addingDays(today, -1);
+  int offset = 0;
+  std::size_t used = 0;
+  if ((text.starts_with('+') || text.starts_with('-')) && text.size() > 1) {
+    try {
+      offset = std::stoi(text, &used);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (used == text.size()) return calendar.addingDays(today, offset);
+  }
+  int year = 0, month = 0, day = 0;
+  char dash1 = 0, dash2 = 0;
+  std::istringstream in(text);
+  if (text.size() == 10 && in >> year >> dash1 >> month >> dash2 >> day && dash1 == '-' && dash2 == '-') {
+    std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(unsigned(month)),
+                                     std::chrono::day(unsigned(day))};
+    if (date.ok()) return startOfGregorianDay(calendar, date);
+  }
+  throw CommandError("unknown day \"" + text + "\" (today, tomorrow, yesterday, +N, -N or YYYY-MM-DD)");
+}
+
+std::set<int> weekdaysNamed(const std::string& text) {
+  std::set<int> days;
+  std::istringstream in(text);
+  for (std::string part; std::getline(in, part, ',');) {
+    if (part.size() != 1 || part[0] < '1' || part[0] > '7') {
+      throw CommandError("unknown weekday \"" + part +
+                         "\" in --days (1 = Sunday … 7 = Saturday, e.g. 2,4,6)");
+    }
+    days.insert(part[0] - '0');
+  }
+  return days;
+}
+
+void printObjectID(const CommandOutput& output, const std::string& id) {
+  output.out << "{\"objectID\": \"" << id << "\"}" << std::endl;
+}
+
+struct AddArguments {
+  PhoneOptions phone;
+  std::string title;
+  std::string color;
+  std::string day = "today";
+  std::string days;
+};
+
+void commitOrThrow(PhoneDevice& phone, const std::function<Status(PhoneRecords&)>& change) {
+  auto published = phone.data().commit(change);
+  if (!published) throw CommandError(published.error().message);
+}
+
+void runAddTask(const AddArguments& arguments, const CommandOutput& output) {
+  auto phone = startPhoneApplication(arguments.phone, output);
+  Instant day = dayNamed(arguments.day, phone->records().calendar());
+  std::string color = arguments.color.empty() ? paletteColorForTitle(arguments.title) : arguments.color;
+  std::string id;
+  commitOrThrow(*phone, [&](PhoneRecords& records) -> Status {
+    auto added = records.addTask({arguments.title, color, day});
+    if (!added) return added.error();
+    id = *added;
+    return {};
+  });
+  printObjectID(output, id);
+}
+
+void runAddGoal(const AddArguments& arguments, const CommandOutput& output) {
+  std::optional<std::set<int>> days;
+  if (!arguments.days.empty()) days = weekdaysNamed(arguments.days);
+  auto phone = startPhoneApplication(arguments.phone, output);
+  std::string color = arguments.color.empty() ? paletteColorForTitle(arguments.title) : arguments.color;
+  std::string id;
+  commitOrThrow(*phone, [&](PhoneRecords& records) -> Status {
+    auto added = records.addGoal({arguments.title, color, days});
+    if (!added) return added.error();
+    id = *added;
+    return {};
+  });
+  printObjectID(output, id);
+}
+
+struct TickArguments {
+  PhoneOptions phone;
+  std::string id;
+  std::string day = "today";
+};
+
+void runTick(const TickArguments& arguments, const CommandOutput& output) {
+  auto phone = startPhoneApplication(arguments.phone, output);
+  const DeviceCalendar& calendar = phone->records().calendar();
+  std::string dayKey = calendar.dayKey(dayNamed(arguments.day, calendar));
+  commitOrThrow(*phone, [&](PhoneRecords& records) -> Status {
+    Status task = records.toggleTask(arguments.id);
+    if (task) return task;
+    Status goal = records.toggleGoalDay(arguments.id, dayKey);
+    if (goal) return goal;
+    return Error{"no task or goal with the identity " + arguments.id};
+  });
+  output.out << encodeWidgetSharable(phone->data().current()->snapshot) << std::endl;
+}
+
+struct ServeArguments {
+  PhoneOptions phone;
+  std::string aiAnswer = "proposals";
+};
+
+// How often serve looks at the stored snapshot for changes made by other processes.
+constexpr auto kWatchInterval = std::chrono::milliseconds(300);
+
+void runServe(const ServeArguments& arguments, const CommandOutput& output) {
+  std::optional<AIAnswerMode> mode = aiAnswerModeNamed(arguments.aiAnswer);
+  if (!mode) throw CommandError("unknown --ai-answer \"" + arguments.aiAnswer + "\"");
+  // The signals that end serve are waited for on this thread only, so they are blocked before any
+  // thread of the link starts.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  auto phone = startPhoneApplication(arguments.phone, output);
+  auto link = link::SocketLink::open(link::Role::phone, arguments.phone.dataDir.folder());
+  if (!link) throw CommandError(link.error().message);
+  std::mutex logMutex;
+  auto log = [&](const std::string& line) {
+    std::lock_guard lock(logMutex);
+    output.err << "phone: " << line << std::endl;
+  };
+  AIService ai(phone->records().calendar());
+  std::filesystem::path speechCache = phone->speechCacheFolder();
+  PhoneApplication application({&phone->data(), &(*link)->session(), &(*link)->linkQueue(), &ai, *mode,
+                                [speechCache] {
+                                  auto files =
+                                      prepareRequestSpeechModel(SpeechModelSources::debian(), speechCache);
+                                  if (!files) return Result<std::unique_ptr<SpeechRecognizer>>(files.error());
+                                  return openPocketsphinxRecognizer(*files);
+                                },
+                                log});
+  runloop::TaskQueue& queue = (*link)->linkQueue();
+  // Changes by other processes (`phone add`, a widget tap) are noticed by watching the stored value.
+  std::optional<std::string> seen = phone->data().storedBytes();
+  std::function<void()> watchStore = [&] {
+    if (std::optional<std::string> now = phone->data().storedBytes(); now != seen) {
+      auto published = phone->data().commit();
+      if (!published) {
+        log("publishing failed: " + published.error().message);
+      } else {
+        for (const std::string& taken : published->takenOver) log("took over " + taken);
+      }
+      seen = phone->data().storedBytes();
+    }
+    queue.postAfter(kWatchInterval, watchStore);
+  };
+  queue.post([&] {
+    (*link)->session().setDelegate(&application);
+    (*link)->session().activate();
+    log("serving on " + (arguments.phone.dataDir.folder() / "link").string() +
+        " (AI answers: " + std::string(nameOf(*mode)) + ")");
+    watchStore();
+  });
+  int received = 0;
+  sigwait(&stopSignals, &received);
+  // Everything the application touches lives on the link queue; it is detached there before it goes.
+  std::promise<void> detached;
+  queue.post([&] {
+    (*link)->session().setDelegate(nullptr);
+    detached.set_value();
+  });
+  detached.get_future().wait();
+  log("stopped");
+  link->reset();
+}
+
+}  // namespace
+
+CLI::App& registerPhoneCommands(CLI::App& app, const CommandOutput& output) {
+  CLI::App* group =
+      app.add_subcommand("phone", "The phone application stand-in: records, publishing, the watch's peer");
+  group->require_subcommand(1);
+
+  auto serve = std::make_shared<ServeArguments>();
+  CLI::App* serveCommand =
+      group->add_subcommand("serve", "Answer the watch and publish every change, until interrupted");
+  std::string modes;
+  for (std::string_view name : aiAnswerModeNames()) modes += (modes.empty() ? "" : ", ") + std::string(name);
+  serveCommand->add_option("--ai-answer", serve->aiAnswer, "How the AI service answers: " + modes)
+      ->capture_default_str();
+  addPhoneOptions(*serveCommand, serve->phone);
+  serveCommand->callback([serve, output] { runServe(*serve, output); });
+
+  CLI::App* add = group->add_subcommand("add", "Add a task or a goal");
+  add->require_subcommand(1);
+  auto task = std::make_shared<AddArguments>();
+  CLI::App* taskCommand = add->add_subcommand("task", "Add a one-off task");
+  taskCommand->add_option("TITLE", task->title, "The task's title")->required();
+  taskCommand->add_option("--day", task->day, "today, tomorrow, yesterday, +N, -N or YYYY-MM-DD")
+      ->capture_default_str();
+  taskCommand->add_option("--color", task->color,
+                          "A palette colour, Color-1 … Color-12 (default: from the title)");
+  addPhoneOptions(*taskCommand, task->phone);
+  taskCommand->callback([task, output] { runAddTask(*task, output); });
+
+  auto goal = std::make_shared<AddArguments>();
+  CLI::App* goalCommand = add->add_subcommand("goal", "Add a recurring goal");
+  goalCommand->add_option("TITLE", goal->title, "The goal's title")->required();
+  goalCommand->add_option("--days", goal->days,
+                          "Weekdays, 1 = Sunday … 7 = Saturday, e.g. 2,4,6 (default: every day)");
+  goalCommand->add_option("--color", goal->color,
+                          "A palette colour, Color-1 … Color-12 (default: from the title)");
+  addPhoneOptions(*goalCommand, goal->phone);
+  goalCommand->callback([goal, output] { runAddGoal(*goal, output); });
+
+  auto list = std::make_shared<PhoneOptions>();
+  CLI::App* listCommand =
+      group->add_subcommand("list", "Print the records as the phone publishes them (snapshot JSON)");
+  addPhoneOptions(*listCommand, *list);
+  listCommand->callback([list, output] {
+    auto phone = startPhoneApplication(*list, output);
+    output.out << encodeWidgetSharable(phone->data().current()->snapshot) << std::endl;
+  });
+
+  auto tick = std::make_shared<TickArguments>();
+  CLI::App* tickCommand = group->add_subcommand("tick", "Flip a task, or a goal's day; print the snapshot");
+  tickCommand->add_option("ID", tick->id, "The item's objectIDString")->required();
+  tickCommand->add_option("--day", tick->day, "For a goal: today, tomorrow, yesterday, +N, -N or YYYY-MM-DD")
+      ->capture_default_str();
+  addPhoneOptions(*tickCommand, tick->phone);
+  tickCommand->callback([tick, output] { runTick(*tick, output); });
+
+  auto reset = std::make_shared<PhoneOptions>();
+  CLI::App* resetCommand =
+      group->add_subcommand("reset", "Remove every task and goal, publish the empty records");
+  addPhoneOptions(*resetCommand, *reset);
+  resetCommand->callback([reset, output] {
+    auto phone = startPhoneApplication(*reset, output);
+    commitOrThrow(*phone, [](PhoneRecords& records) { return records.removeAll(); });
+  });
+  return *group;
+}
+
+}  // namespace pellory::cli

@@ -1,0 +1,186 @@
+#include "phoneapp/phone_application.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "phoneapp/testing/phone_test_rig.h"
+
+namespace pellory::phoneapp {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::PhoneTestRig;
+
+// The watch's end: sends a message and keeps what came back as one line.
+struct Exchange {
+  std::vector<std::string> replies;
+  void send(PhoneTestRig& rig, const link::Dictionary& message) {
+    rig.pair.watch().sendMessage(
+        message, [this](const link::Dictionary& reply) { replies.push_back(link::describe(reply)); },
+        [this](const link::LinkError& error) { replies.push_back("error " + link::describe(error)); });
+  }
+};
+
+std::string payloadTitles(const link::Dictionary& message) {
+  const link::Data* payload = link::valueAt<link::Data>(message, "widgetSharablePayload");
+  if (!payload) return "no payload";
+  auto snapshot = decodeWidgetSharable(payload->bytes);
+  if (!snapshot) return "undecodable";
+  std::string titles;
+  for (const auto& task : snapshot->tasks) titles += task.title + (task.isDone ? "+ " : "- ");
+  for (const auto& goal : snapshot->goals)
+    titles += goal.title + (goal.doneDays.isDone("2027-03-03") ? "+ " : "- ");
+  return titles;
+}
+
+link::Data chunkOf(std::size_t samples) {
+  return link::Data{std::string(samples * 4, '\0')};
+}
+
+TEST(PhoneApplication, AnswersASnapshotRequestWithTheCurrentSnapshot) {
+  PhoneTestRig rig;
+  rig.addTask("Buy milk");
+  link::Dictionary reply;
+  rig.pair.watch().sendMessage(
+      {{"action", "requestSharable"}}, [&](const link::Dictionary& r) { reply = r; }, nullptr);
+  rig.clock.settle();
+  EXPECT_EQ(payloadTitles(reply), "Buy milk- ");
+}
+
+TEST(PhoneApplication, PushesEveryPublishedSnapshotToTheWatch) {
+  PhoneTestRig rig;
+  rig.addTask("Buy milk");
+  rig.clock.settle();
+  auto lines = rig.watch.lines();
+  EXPECT_NE(std::find_if(
+                lines.begin(), lines.end(),
+                [](const std::string& l) { return l.rfind("message {\"widgetSharablePayload\"", 0) == 0; }),
+            lines.end())
+      << rig.watch.joined();
+  EXPECT_EQ(payloadTitles(rig.pair.watch().receivedApplicationContext()), "Buy milk- ");
+}
+
+TEST(PhoneApplication, AppliesWatchTogglesByEveryTransportAndPushes) {
+  PhoneTestRig rig;
+  std::string task = rig.addTask("Buy milk");
+  std::string goal = rig.addGoal("Read");
+  rig.pair.watch().sendMessage({{"action", "toggleTask"}, {"objectID", task}}, nullptr, nullptr);
+  ASSERT_FALSE(rig.pair.watch().transferUserInfo(
+      {{"action", "toggleGoalDay"}, {"objectID", goal}, {"dayKey", "2027-03-03"}}));
+  rig.clock.settle();
+  EXPECT_EQ(payloadTitles(rig.pair.watch().receivedApplicationContext()), "Buy milk+ Read+ ");
+  EXPECT_TRUE(rig.published().tasks[0].isDone);
+}
+
+TEST(PhoneApplication, CreatesAddedAIItemsAndPushes) {
+  PhoneTestRig rig;
+  WatchAIResult proposals = rig.ai.propose("buy milk today and read every day");
+  rig.pair.watch().sendMessage(
+      {{"action", "aiAddAll"}, {"aiItemsJSON", link::Data{encodeWatchAIItems(proposals.items)}}}, nullptr,
+      nullptr);
+  rig.clock.settle();
+  EXPECT_EQ(payloadTitles(rig.pair.watch().receivedApplicationContext()), "Buy milk- Read- ");
+  EXPECT_EQ(rig.published().tasks[0].completionDayString, "2027-03-03");
+  EXPECT_FALSE(rig.published().goals[0].activeDays) << "every day";
+}
+
+struct GenerateCase {
+  AIAnswerMode mode;
+  std::vector<std::pair<runloop::Duration, std::size_t>> repliesBy;  // after this long, this many replies
+};
+
+class Generate : public ::testing::TestWithParam<GenerateCase> {};
+
+TEST_P(Generate, RepliesWhenTheModeSays) {
+  PhoneTestRig rig(GetParam().mode);
+  Exchange exchange;
+  exchange.send(rig, {{"action", "aiGenerate"}, {"aiText", "call mom tomorrow"}});
+  runloop::Duration elapsed{};
+  for (auto [at, count] : GetParam().repliesBy) {
+    rig.clock.advance(at - elapsed);
+    elapsed = at;
+    EXPECT_EQ(exchange.replies.size(), count)
+        << "after " << std::chrono::duration_cast<std::chrono::seconds>(at).count() << " s";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Generate,
+                         ::testing::Values(GenerateCase{AIAnswerMode::proposals, {{0s, 1}}},
+                                           GenerateCase{AIAnswerMode::noAnswer, {{30s, 0}, {120s, 0}}},
+                                           GenerateCase{AIAnswerMode::lateAnswer, {{30s, 0}, {31s, 1}}}));
+
+TEST(PhoneApplication, TheAIReplyHoldsTheProposals) {
+  PhoneTestRig rig;
+  link::Dictionary reply;
+  rig.pair.watch().sendMessage(
+      {{"action", "aiGenerate"}, {"aiText", "call mom tomorrow"}},
+      [&](const link::Dictionary& r) { reply = r; }, nullptr);
+  rig.clock.settle();
+  const link::Data* json = link::valueAt<link::Data>(reply, "aiResultJSON");
+  ASSERT_TRUE(json);
+  auto result = decodeWatchAIResult(json->bytes);
+  ASSERT_TRUE(result) << result.error().message;
+  ASSERT_EQ(result->items.size(), 1u);
+  EXPECT_EQ(result->items[0].title, "Call mom");
+}
+
+TEST(PhoneApplication, StreamsTranscriptsBetweenStartAndStop) {
+  PhoneTestRig rig;
+  Exchange exchange;
+  exchange.send(rig, {{"action", "startSpeech"}, {"locale", "en_US"}});
+  rig.clock.settle();
+  for (int chunk = 0; chunk < 3; ++chunk) rig.pair.watch().sendMessageData(chunkOf(1600), nullptr, nullptr);
+  rig.clock.settle();
+  exchange.send(rig, {{"action", "stopSpeech"}});
+  rig.clock.settle();
+  EXPECT_EQ(exchange.replies,
+            (std::vector<std::string>{"{\"speechReady\": true}", "{\"speechStopped\": true}"}));
+  std::string transcripts;
+  for (const std::string& line : rig.watch.lines()) {
+    if (line.find("transcript") != std::string::npos) transcripts += line + "\n";
+  }
+  EXPECT_EQ(
+      transcripts,
+      "message {\"action\": \"transcript\", \"isFinal\": false, \"transcript\": \"buy\"}\n"
+      "message {\"action\": \"transcript\", \"isFinal\": false, \"transcript\": \"buy milk\"}\n"
+      "message {\"action\": \"transcript\", \"isFinal\": false, \"transcript\": \"buy milk tomorrow\"}\n"
+      "message {\"action\": \"transcript\", \"isFinal\": true, \"transcript\": \"buy milk tomorrow\"}\n");
+}
+
+TEST(PhoneApplication, RefusesSpeechInPlainWordsWhenNoRecogniserLoads) {
+  PhoneTestRig rig;
+  rig.openRecognizer = [] {
+    return Result<std::unique_ptr<SpeechRecognizer>>(Error{"no English acoustic model at /nowhere"});
+  };
+  Exchange exchange;
+  exchange.send(rig, {{"action", "startSpeech"}, {"locale", "en_US"}});
+  rig.pair.watch().sendMessageData(chunkOf(1600), nullptr, nullptr);
+  rig.clock.settle();
+  EXPECT_EQ(exchange.replies,
+            std::vector<std::string>{"{\"speechError\": \"Speech recognition is not available: no "
+                                     "English acoustic model at /nowhere\"}"});
+}
+
+TEST(PhoneApplication, AnswersMessagesItDoesNotUnderstand) {
+  PhoneTestRig rig;
+  Exchange exchange;
+  exchange.send(rig, {{"action", "toggleGoalToday"}, {"objectID", "G1"}});
+  exchange.send(rig, {{"note", "no action"}});
+  exchange.send(rig, {{"action", "toggleTask"}, {"objectID", "x-coredata://nowhere/TaskEntity/p1"}});
+  rig.clock.settle();
+  EXPECT_EQ(exchange.replies, (std::vector<std::string>{"{\"error\": \"not understood: toggleGoalToday\"}",
+                                                        "{\"error\": \"the message has no action\"}", "{}"}));
+  EXPECT_EQ(rig.log.back(),
+            "toggleTask failed: no task with the identity x-coredata://nowhere/TaskEntity/p1");
+}
+
+TEST(AudioChunk, IsReadAsLittleEndianFloatsIgnoringAPartialSample) {
+  float values[] = {0.5f, -1.0f};
+  std::string bytes(reinterpret_cast<const char*>(values), sizeof values);  // this machine is little-endian
+  bytes += "\x01\x02";
+  EXPECT_EQ(samplesOfAudioChunk(bytes), (std::vector<float>{0.5f, -1.0f}));
+}
+
+}  // namespace
+}  // namespace pellory::phoneapp

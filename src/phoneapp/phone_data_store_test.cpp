@@ -1,0 +1,144 @@
+#include "phoneapp/phone_data_store.h"
+
+#include <gtest/gtest.h>
+
+#include "phoneapp/testing/phone_test_rig.h"
+
+namespace pellory::phoneapp {
+namespace {
+
+using testing::PhoneTestRig;
+
+constexpr const char* kToday = "2027-03-03";
+
+// "Buy milk done | Read 2027-03-03" — tasks with their state, goals with their done days.
+std::string summary(const WidgetSharable& snapshot) {
+  std::string text;
+  for (const auto& task : snapshot.tasks) {
+    text += (text.empty() ? "" : " | ") + task.title + (task.isDone ? " done" : " open");
+  }
+  for (const auto& goal : snapshot.goals) {
+    text += (text.empty() ? "" : " | ") + goal.title;
+    goal.doneDays.forEach([&](std::string_view key, bool done) {
+      if (done) text += " " + std::string(key);
+    });
+  }
+  return text + (snapshot.needUpdateCoredata ? " (marked)" : "");
+}
+
+TEST(PhoneDataStore, PublishesTheWholeSnapshotAfterEveryChangeAndAnnouncesOnlyChanges) {
+  PhoneTestRig rig;
+  rig.addTask("Buy milk");
+  rig.addGoal("Read");
+  EXPECT_EQ(summary(rig.stored()), "Buy milk open | Read");
+  EXPECT_EQ(encodeWidgetSharable(rig.stored()), encodeWidgetSharable(rig.published()));
+  EXPECT_EQ(rig.stored().tasks[0].completionDayString, kToday);
+  EXPECT_EQ(rig.widgetReloads, 2);
+  ASSERT_TRUE(rig.data->commit());
+  EXPECT_EQ(rig.widgetReloads, 2) << "nothing changed, nothing announced";
+}
+
+TEST(PhoneDataStore, KeepsTheStoredSettings) {
+  PhoneTestRig rig;
+  rig.addTask("Buy milk");
+  rig.tap([](WidgetSharable& s) { s.settings = {false, true}; });
+  ASSERT_TRUE(rig.data->commit());
+  EXPECT_EQ(rig.stored().settings, (WidgetSharable::Settings{false, true}));
+}
+
+struct TakeOverCase {
+  const char* name;
+  std::function<void(PhoneTestRig&, const std::string& task, const std::string& goal)> act;
+  const char* records;
+};
+
+class TakeOver : public ::testing::TestWithParam<TakeOverCase> {};
+
+TEST_P(TakeOver, BringsTheRecordsUpToDateAndClearsTheMark) {
+  PhoneTestRig rig;
+  std::string task = rig.addTask("Buy milk");
+  std::string goal = rig.addGoal("Read");
+  GetParam().act(rig, task, goal);
+  EXPECT_EQ(summary(rig.published()), GetParam().records);
+  EXPECT_EQ(encodeWidgetSharable(rig.stored()), encodeWidgetSharable(rig.published()))
+      << "republished, mark cleared";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TakeOver,
+    ::testing::Values(
+        TakeOverCase{"TappedTask",
+                     [](PhoneTestRig& rig, const std::string&, const std::string&) {
+                       rig.tap([](WidgetSharable& s) { s.tasks[0].isDone = true; });
+                       ASSERT_TRUE(rig.data->commit());
+                     },
+                     "Buy milk done | Read"},
+        TakeOverCase{"TappedGoalTwiceEndsUndone",
+                     [](PhoneTestRig& rig, const std::string&, const std::string& goal) {
+                       ASSERT_TRUE(rig.data->commit(
+                           [&](PhoneRecords& r) { return r.setGoalDone(goal, kToday, true); }));
+                       rig.tap([](WidgetSharable& s) { s.goals[0].doneDays.set(kToday, false); });
+                       ASSERT_TRUE(rig.data->commit());
+                     },
+                     "Buy milk open | Read"},
+        TakeOverCase{"TapThenPhoneToggleOfTheSameTaskAppliesBoth",
+                     [](PhoneTestRig& rig, const std::string& task, const std::string&) {
+                       rig.tap([](WidgetSharable& s) { s.tasks[0].isDone = true; });
+                       auto published = rig.data->commit([&](PhoneRecords& r) { return r.toggleTask(task); });
+                       ASSERT_TRUE(published);
+                       EXPECT_EQ(published->takenOver, std::vector<std::string>{"task " + task + " done"});
+                     },
+                     "Buy milk open | Read"},
+        TakeOverCase{"TapThenPhoneChangeOfAnotherItemKeepsBoth",
+                     [](PhoneTestRig& rig, const std::string&, const std::string& goal) {
+                       rig.tap([](WidgetSharable& s) { s.tasks[0].isDone = true; });
+                       ASSERT_TRUE(
+                           rig.data->commit([&](PhoneRecords& r) { return r.toggleGoalDay(goal, kToday); }));
+                     },
+                     "Buy milk done | Read 2027-03-03"},
+        TakeOverCase{
+            "TapOnAnItemThePhoneNoLongerHasIsSkipped",
+            [](PhoneTestRig& rig, const std::string&, const std::string&) {
+              rig.tap([](WidgetSharable& s) {
+                s.tasks.push_back({"Gone", "Color-3", kToday, true, "x-coredata://elsewhere/TaskEntity/p9"});
+              });
+              ASSERT_TRUE(rig.data->commit());
+            },
+            "Buy milk open | Read"},
+        TakeOverCase{"UnmarkedSnapshotIsNotTakenOver",
+                     [](PhoneTestRig& rig, const std::string&, const std::string&) {
+                       WidgetSharable other = rig.stored();
+                       other.tasks[0].isDone = true;
+                       (void)rig.appGroup.write(kWidgetSharableDataKey,
+                                                StoredValue::data(encodeWidgetSharable(other)));
+                       ASSERT_TRUE(rig.data->commit());
+                     },
+                     "Buy milk open | Read"},
+        TakeOverCase{"UnreadableStoredValueIsReplaced",
+                     [](PhoneTestRig& rig, const std::string&, const std::string&) {
+                       (void)rig.appGroup.write(kWidgetSharableDataKey, StoredValue::data("{\"tasks\": 3"));
+                       ASSERT_TRUE(rig.data->commit());
+                     },
+                     "Buy milk open | Read"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PhoneDataStore, FailedChangeStillPublishesWhatWasTakenOver) {
+  PhoneTestRig rig;
+  rig.addTask("Buy milk");
+  rig.tap([](WidgetSharable& s) { s.tasks[0].isDone = true; });
+  auto published =
+      rig.data->commit([](PhoneRecords& r) { return r.toggleTask("x-coredata://nowhere/TaskEntity/p1"); });
+  ASSERT_FALSE(published);
+  EXPECT_EQ(published.error().message, "no task with the identity x-coredata://nowhere/TaskEntity/p1");
+  EXPECT_EQ(summary(rig.stored()), "Buy milk done");
+}
+
+TEST(PhoneDataStore, SuiteThatCannotBeWrittenIsReported) {
+  PhoneTestRig rig;
+  rig.appGroup.setFailing(true);
+  EXPECT_FALSE(rig.data->commit());
+  EXPECT_EQ(rig.widgetReloads, 0);
+}
+
+}  // namespace
+}  // namespace pellory::phoneapp
