@@ -61,13 +61,18 @@ class CommandLineTest : public ::testing::Test {
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     const std::string xdg = "XDG_DATA_HOME=" + (dir_ / "xdg").string();
-    const char* environment[] = {"TZ=UTC", "LANG=en_US.UTF-8", xdg.c_str(), nullptr};
+    std::vector<const char*> environment = {"TZ=UTC", "LANG=en_US.UTF-8", xdg.c_str()};
+    // The sanitizer builds' suppressions reach the child too (fontconfig's caches are no leak of ours).
+    const std::string lsan =
+        std::string("LSAN_OPTIONS=") + (std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "");
+    if (std::getenv("LSAN_OPTIONS")) environment.push_back(lsan.c_str());
+    environment.push_back(nullptr);
     const std::filesystem::path out = dir_ / "stdout", err = dir_ / "stderr";
     pid_t child = ::fork();
     if (child == 0) {
       ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
       ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-      ::execve(argv[0], argv.data(), const_cast<char* const*>(environment));
+      ::execve(argv[0], argv.data(), const_cast<char* const*>(environment.data()));
       ::_exit(127);
     }
     int status = 0;
