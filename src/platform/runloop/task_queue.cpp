@@ -68,9 +68,9 @@ void TaskQueue::runUntil(const std::function<bool()>& done) {
     }
     if (entries_.empty()) {
       wake_.wait(lock);
-    } else if (const MonoTime due = entries_.top().due; due > clock_.now()) {
-      // A copy: the entry may move while the lock is released during the wait. The deadline is on the
-      // steady clock, which is what the real-time clocks report.
+    } else if (const auto due = entries_.top().due; due > clock_.now()) {
+      // The deadline is on the steady clock, which is what the real-time clocks report. It is a copy:
+      // a post while we wait may move the entries, and a reference into them would dangle.
       wake_.wait_until(lock, due);
     }
   }
