@@ -61,7 +61,10 @@ class CommandLineTest : public ::testing::Test {
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     const std::string xdg = "XDG_DATA_HOME=" + (dir_ / "xdg").string();
-    const char* environment[] = {"TZ=UTC", "LANG=en_US.UTF-8", xdg.c_str(), nullptr};
+    // A sanitizer build keeps its leak report settings, without the summary of suppressions on stderr.
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    const std::string leaks = "LSAN_OPTIONS=" + std::string(lsan ? lsan : "") + ":print_suppressions=0";
+    const char* environment[] = {"TZ=UTC", "LANG=en_US.UTF-8", xdg.c_str(), leaks.c_str(), nullptr};
     const std::filesystem::path out = dir_ / "stdout", err = dir_ / "stderr";
     pid_t child = ::fork();
     if (child == 0) {

@@ -16,7 +16,7 @@ namespace pellory {
 Result<WidgetSharable> decodeWidgetSharable(std::string_view json);
 
 // As decodeWidgetSharable, for a caller that hands over its buffer: the text is parsed in the buffer
-// itself, about twice as fast and without a copy of the text beside the records.
+// itself (strings are unescaped where they stand), a little faster still.
 Result<WidgetSharable> decodeWidgetSharableInPlace(std::string json);
 
 // Writes the whole snapshot as this system writes it (settings always, activeDays only when present).

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -535,6 +536,34 @@ class RecordHandler {
   std::optional<std::string> error_;
 };
 
+// Read-only text read as if in place: the reader unescapes each string into one side buffer instead of
+// copying it byte by byte onto its own stack. No string is longer than the text, so a buffer of the
+// text's size never overflows; it is allocated uninitialised, and only as much of it becomes resident as
+// the longest string needs.
+class SideBufferStream {
+ public:
+  using Ch = char;
+  explicit SideBufferStream(std::string_view text)
+      : begin_(text.data()),
+        next_(text.data()),
+        end_(text.data() + text.size()),
+        buffer_(new char[text.size() + 1]) {}
+
+  Ch Peek() const { return next_ == end_ ? '\0' : *next_; }
+  Ch Take() { return next_ == end_ ? '\0' : *next_++; }
+  std::size_t Tell() const { return static_cast<std::size_t>(next_ - begin_); }
+  Ch* PutBegin() { return out_ = buffer_.get(); }
+  void Put(Ch c) { *out_++ = c; }
+  std::size_t PutEnd(Ch* begin) { return static_cast<std::size_t>(out_ - begin); }
+
+ private:
+  const char* begin_;
+  const char* next_;
+  const char* end_;
+  std::unique_ptr<char[]> buffer_;
+  char* out_ = nullptr;
+};
+
 // Runs the reader over the whole text (size bytes); the error names the path and the reason.
 template <unsigned kFlags, class Stream>
 std::optional<Error> runReader(Stream& bytes, std::size_t size, RecordHandler& handler) {
@@ -555,7 +584,7 @@ std::optional<Error> runReader(Stream& bytes, std::size_t size, RecordHandler& h
 // Checking the whole text as UTF-8 up front, with an ASCII fast path, is several times quicker than the
 // reader's check character by character. Text that fails is read with the reader's check, which finds
 // the string at fault and names its path. A writable copy of the text (NUL-terminated), when there is
-// one, is parsed in place: strings are then not copied character by character into the reader's stack.
+// one, is parsed in place; read-only text goes through a side buffer.
 std::optional<Error> parse(std::string_view json, char* writableCopy, RecordHandler& handler) {
   if (!isWellFormedUtf8(json)) {
     rapidjson::MemoryStream bytes(json.data(), json.size());
@@ -565,8 +594,8 @@ std::optional<Error> parse(std::string_view json, char* writableCopy, RecordHand
     rapidjson::InsituStringStream bytes(writableCopy);
     return runReader<rapidjson::kParseInsituFlag>(bytes, json.size(), handler);
   }
-  rapidjson::MemoryStream bytes(json.data(), json.size());
-  return runReader<rapidjson::kParseNoFlags>(bytes, json.size(), handler);
+  SideBufferStream bytes(json);
+  return runReader<rapidjson::kParseInsituFlag>(bytes, json.size(), handler);
 }
 
 // Counts the members "task" and "goal" of a top-level object, reading nothing else; -1 for text that is

@@ -577,7 +577,9 @@ class Placer {
     record_.nodes[index].attributes["pages"] = std::to_string(tabs.pages.size());
     int count = static_cast<int>(tabs.pages.size());
     int selected = static_cast<int>(node.selectedPage);
-    // The page dots, centred at the bottom: the shown page bright, the others dim.
+    // The page dots, centred at the bottom: the shown page bright, the others dim; a single page
+    // shows none, as the platform's automatic index does.
+    if (count < 2) return;
     double width = count * kPageDotDiameter + (count - 1) * kPageDotGap;
     double x = frame.midX() - width / 2;
     double y = frame.maxY() - kPageDotsInset - kPageDotDiameter;

@@ -229,6 +229,23 @@ TEST(SafeArea, OnlyViewsThatIgnoreItReachTheScreenEdge) {
             "    Text \"a\" [7.5,14 5x12] color=#000000 font=Inter 10 regular\n");
 }
 
+TEST(TabView, DrawsADotPerPageOnlyWhenThereAreSeveral) {
+  FixedAdvanceTextMeasurer measurer;
+  auto dots = [&](int pages) {
+    std::vector<View> views;
+    for (int i = 0; i < pages; ++i) views.push_back(Text("page").tag(i));
+    auto record = layout(TabView(0, views), {100, 100}, Environment{}, measurer);
+    int count = 0;
+    for (const auto& op : record.operations) {
+      const auto* fill = std::get_if<FillShape>(&op);
+      if (fill && fill->geometry.shape.kind == ShapeKind::Circle) ++count;
+    }
+    return count;
+  };
+  EXPECT_EQ(dots(3), 3);
+  EXPECT_EQ(dots(1), 0);
+}
+
 TEST(Dumps, JsonCarriesTheSameNodes) {
   FixedAdvanceTextMeasurer measurer;
   View view = Button(Action("go", [] {}), Text("Go").id("label")).font(Font::system(10));
