@@ -6,7 +6,8 @@
 
 namespace pellory::cli {
 
-// Where commands write: machine output (JSON) to out, messages for people to err.
+// Where commands write: machine output (JSON) to out, messages for people to err. Commands keep a
+// copy (it may be a temporary at registration); the streams themselves must outlive the app.
 struct CommandOutput {
   std::ostream& out;
   std::ostream& err;

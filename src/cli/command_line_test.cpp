@@ -61,18 +61,16 @@ class CommandLineTest : public ::testing::Test {
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     const std::string xdg = "XDG_DATA_HOME=" + (dir_ / "xdg").string();
-    std::vector<const char*> environment = {"TZ=UTC", "LANG=en_US.UTF-8", xdg.c_str()};
-    // The sanitizer builds' suppressions reach the child too (fontconfig's caches are no leak of ours).
-    const std::string lsan =
-        std::string("LSAN_OPTIONS=") + (std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "");
-    if (std::getenv("LSAN_OPTIONS")) environment.push_back(lsan.c_str());
-    environment.push_back(nullptr);
+    // A sanitizer build keeps its leak report settings, without the summary of suppressions on stderr.
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    const std::string leaks = "LSAN_OPTIONS=" + std::string(lsan ? lsan : "") + ":print_suppressions=0";
+    const char* environment[] = {"TZ=UTC", "LANG=en_US.UTF-8", xdg.c_str(), leaks.c_str(), nullptr};
     const std::filesystem::path out = dir_ / "stdout", err = dir_ / "stderr";
     pid_t child = ::fork();
     if (child == 0) {
       ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
       ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-      ::execve(argv[0], argv.data(), const_cast<char* const*>(environment.data()));
+      ::execve(argv[0], argv.data(), const_cast<char* const*>(environment));
       ::_exit(127);
     }
     int status = 0;

@@ -35,7 +35,7 @@ void registerDayCommand(CLI::App& app, const CommandOutput& output) {
       ->check(CLI::Range(-kMaxDayOffset, kMaxDayOffset));
   addCalendarOptions(*day, arguments->calendar);
   addDataDirOption(*day, arguments->dataDir);
-  day->callback([arguments, &output] {
+  day->callback([arguments, output] {
     const WidgetSharable snapshot = loadSnapshotFile(arguments->snapshotFile).snapshot;
     const DeviceCalendar now = arguments->calendar.calendar();
     const DeviceCalendar day(

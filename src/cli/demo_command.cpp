@@ -114,7 +114,7 @@ void registerDemoCommand(CLI::App& app, const CommandOutput& output) {
       ->type_name("DIR")
       ->check([](const std::string& dir) { return dir.empty() ? "DIR must not be empty" : ""; });
   addCalendarOptions(*demo, arguments->calendar);
-  demo->callback([arguments, &output] {
+  demo->callback([arguments, output] {
     DataDirOption dataDir{arguments->out};
     DemoRun run{output,
                 arguments->calendar.calendar(),

@@ -15,11 +15,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long a command waits for a phone that is there but slow to answer.
-constexpr auto kAnswerLimit = 10s;
-
 struct LinkArguments {
   DataDirOption dataDir;
+  double answerSeconds = 10;  // how long to wait for a phone that is there but slow to answer
+
+  std::chrono::milliseconds answerLimit() const {
+    return std::chrono::milliseconds(static_cast<std::int64_t>(answerSeconds * 1000));
+  }
   std::string action;
   std::string objectID;
   std::string dayKey;
@@ -47,7 +49,8 @@ void requestSharable(const LinkArguments& arguments, const CommandOutput& output
   auto client = WatchLinkClient::open(arguments.dataDir.folder());
   if (!client->link().isReachable()) throw CommandError("no snapshot came: the phone is not reachable");
   // Activation already asked the phone for a snapshot; its reply is what this command waits for.
-  if (!client->settle(kAnswerLimit)) throw CommandError("no snapshot came: the phone did not answer in 10 s");
+  if (!client->settle(arguments.answerLimit()))
+    throw CommandError("no snapshot came: the phone did not answer in time");
   if (!client->latestSnapshot()) {
     throw CommandError("no snapshot came: the phone's answer held no readable snapshot");
   }
@@ -72,7 +75,7 @@ void sendAction(const LinkArguments& arguments, const CommandOutput& output) {
   client->watch().sendAction(*action, arguments.objectID,
                              withDay ? std::optional<std::string>(arguments.dayKey) : std::nullopt);
   // An interactive message ends with the phone's acknowledgement or a fallback to the queue.
-  const bool settled = client->settle(kAnswerLimit);
+  const bool settled = client->settle(arguments.answerLimit());
   client->runUntil([&] { return route.has_value(); }, 1s);
   client->watch().onDeliveryRoute = nullptr;
   if (!route) throw CommandError("the action was not handed to the link");
@@ -105,7 +108,7 @@ void aiGenerate(const LinkArguments& arguments, const CommandOutput& output) {
 
 void status(const LinkArguments& arguments, const CommandOutput& output) {
   auto client = WatchLinkClient::open(arguments.dataDir.folder());
-  client->settle(kAnswerLimit);
+  client->settle(arguments.answerLimit());
   output.out << jsonObject([&](JsonWriter& writer) {
     writer.Key("activationState");
     writer.Int(static_cast<int>(client->link().activationState()));
@@ -127,6 +130,9 @@ void registerLinkCommands(CLI::App& app, const CommandOutput& output) {
                  void (*run)(const LinkArguments&, const CommandOutput&)) {
     CLI::App* command = group->add_subcommand(name, description);
     addDataDirOption(*command, arguments->dataDir);
+    command->add_option("--wait", arguments->answerSeconds, "Seconds to wait for the phone's answer")
+        ->default_val(10)
+        ->check(CLI::PositiveNumber);
     command->callback([arguments, &output, run] { run(*arguments, output); });
     return command;
   };

@@ -8,6 +8,7 @@
 #include "daymodel/snapshot_json.h"
 #include "platform/link/recording_delegate.h"
 #include "platform/link/socket_transport.h"
+#include "platform/link/test_folder.h"
 
 namespace pellory::cli {
 namespace {
@@ -24,14 +25,13 @@ const char* kResult = R"({"items":[],"failure":"phoneBusy"})";
 
 class LinkCommandsTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "link-commands" /
-                              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  link::TestFolder folder;
+  const std::filesystem::path& dir = folder.path();
   link::RecordingDelegate phoneLog;
   std::unique_ptr<link::SocketLink> phone;
   std::map<std::string, Dictionary> answers;  // by action; the phone answers nothing else
 
   LinkCommandsTest() {
-    std::filesystem::remove_all(dir);
     WidgetSharable snapshot;
     snapshot.tasks.push_back({"Water plants", "Color-3", "2025-03-05", true, "T7"});
     answers["requestSharable"] = {{"widgetSharablePayload", Data{encodeWidgetSharable(snapshot)}}};
@@ -51,7 +51,8 @@ class LinkCommandsTest : public ::testing::Test {
 
   Outcome run(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"pellory", "link"});
-    arguments.insert(arguments.end(), {"--data-dir", dir.string()});
+    // A generous wait: a loaded machine may be slow, and no test waits for it when all goes well.
+    arguments.insert(arguments.end(), {"--data-dir", dir.string(), "--wait", "300"});
     std::vector<const char*> argv;
     for (const auto& argument : arguments) argv.push_back(argument.c_str());
     std::ostringstream out, err;
@@ -98,7 +99,8 @@ TEST_F(LinkCommandsTest, WithThePhoneRepliesArePrintedAndTheQueueIsDeliveredOnce
       R"("objectIDString":"T7"}],"goals":[],"needUpdateCoredata":false,)"
       R"("settings":{"completedToBottom":true,"hideCompleted":false}})"
       "\n");
-  EXPECT_EQ(run({"ai-generate", "read more"}).out, std::string(kResult) + "\n");
+  const Outcome generated = run({"ai-generate", "read more"});
+  EXPECT_EQ(generated.out, std::string(kResult) + "\n") << generated.err;
   EXPECT_EQ(run({"send-action", "toggleTask", "--object-id", "T1"}).out,
             R"({"action":"toggleTask","objectID":"T1","transport":"interactiveMessage"})"
             "\n");

@@ -61,20 +61,20 @@ void registerSnapshotCommands(CLI::App& app, const CommandOutput& output) {
   auto arguments = std::make_shared<SnapshotArguments>();
 
   addCommand(*group, "check", "Check that FILE reads as a snapshot", arguments, true)
-      ->callback([arguments, &output] {
+      ->callback([arguments, output] {
         const WidgetSharable snapshot = loadSnapshotFile(arguments->file).snapshot;
         output.out << "ok: " << snapshot.tasks.size() << " tasks, " << snapshot.goals.size() << " goals\n";
       });
 
   addCommand(*group, "normalize", "Print FILE as this system writes a snapshot back", arguments, true)
-      ->callback([arguments, &output] {
+      ->callback([arguments, output] {
         output.out << encodeWidgetSharable(loadSnapshotFile(arguments->file).snapshot) << "\n";
       });
 
   CLI::App* put = addCommand(*group, "put", "Store FILE as the device's shared snapshot", arguments, true);
   addDeviceOption(*put, arguments->device);
   put->add_flag("--as-text", arguments->asText, "Store the bytes as a text value instead of binary data");
-  put->callback([arguments, &output] {
+  put->callback([arguments, output] {
     // Checked first, so that a file that is no snapshot leaves the stored one alone.
     std::string bytes = loadSnapshotFile(arguments->file).bytes;
     const StoredValue value =
@@ -91,7 +91,7 @@ void registerSnapshotCommands(CLI::App& app, const CommandOutput& output) {
   CLI::App* get =
       addCommand(*group, "get", "Print the device's stored snapshot bytes as they are", arguments, false);
   addDeviceOption(*get, arguments->device);
-  get->callback([arguments, &output] {
+  get->callback([arguments, output] {
     const Device device = arguments->dataDir.device(arguments->device);
     const std::string nothing = std::string("nothing stored under \"") + kWidgetSharableDataKey +
                                 "\" on the " + deviceName(arguments->device);

@@ -14,9 +14,9 @@ std::unique_ptr<WatchLinkClient> WatchLinkClient::open(const std::filesystem::pa
                                          [] { return CalendarSettings::fromEnvironment().locale; }});
   client->link().setDelegate(client.get());
   client->link().activate();
-  if (!client->runUntil([&] { return client->activation_.has_value(); }, std::chrono::seconds(10))) {
-    throw CommandError("the watch's link did not activate");
-  }
+  // Activation and the marker below involve only this process's threads, so they are waited for without a
+  // limit.
+  client->main_.runUntil([&] { return client->activation_.has_value(); });
   if (*client->activation_)
     throw CommandError("the watch's link did not activate: " + describe(**client->activation_));
   // Work the link queue took on during activation (the first connection attempt's outcome) is done once a
@@ -24,7 +24,7 @@ std::unique_ptr<WatchLinkClient> WatchLinkClient::open(const std::filesystem::pa
   auto passed = std::make_shared<bool>(false);
   client->link_->linkQueue().post(
       [main = &client->main_, passed] { main->post([passed] { *passed = true; }); });
-  client->runUntil([&] { return *passed; }, std::chrono::seconds(10));
+  client->main_.runUntil([&] { return *passed; });
   return client;
 }
 

@@ -102,17 +102,17 @@ void registerWatchWidgetCommands(CLI::App& app, const CommandOutput& output) {
   requestCommand->add_option("REQUEST", request->request, "placeholder, snapshot or timeline")
       ->required()
       ->check(CLI::IsMember({"placeholder", "snapshot", "timeline"}));
-  requestCommand->callback([request, &output] { runRequest(*request, output); });
+  requestCommand->callback([request, output] { runRequest(*request, output); });
 
   auto render = std::make_shared<WatchWidgetArguments>();
   CLI::App* renderCommand = addCommand(
       *group, "render", "Draw the complication's timeline entry over a black face to PNG or SVG", *render);
   renderCommand->add_option("--out", render->out, "FILE.png or FILE.svg")->required();
-  renderCommand->callback([render, &output] { runRender(*render, output); });
+  renderCommand->callback([render, output] { runRender(*render, output); });
 
   auto tree = std::make_shared<WatchWidgetArguments>();
   addCommand(*group, "tree", "Print the complication's laid-out tree as JSON: frames, texts, colours", *tree)
-      ->callback([tree, &output] { runTree(*tree, output); });
+      ->callback([tree, output] { runTree(*tree, output); });
 }
 
 }  // namespace pellory::cli

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "platform/link/in_process_pair.h"
 #include "platform/link/recording_delegate.h"
+#include "platform/link/test_folder.h"
 
 namespace pellory::link {
 namespace {
@@ -14,10 +13,8 @@ using namespace std::chrono_literals;
 
 struct PairFixture : ::testing::Test {
   runloop::ManualClock clock;
-  std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  InProcessPair pair{
-      clock, (std::filesystem::remove_all(folder), std::filesystem::create_directories(folder), folder)};
+  TestFolder folder;
+  InProcessPair pair{clock, folder.path()};
   RecordingDelegate phoneLog, watchLog;
   std::vector<std::string> results;
 

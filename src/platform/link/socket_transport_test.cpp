@@ -11,6 +11,7 @@
 
 #include "platform/link/frame_reader.h"
 #include "platform/link/recording_delegate.h"
+#include "platform/link/test_folder.h"
 
 namespace pellory::link {
 namespace {
@@ -36,13 +37,11 @@ TEST(FrameReader, CutsFramesWhateverTheChunksAndStopsAtAnOversizedHeader) {
 }
 
 struct SocketFixture : ::testing::Test {
-  std::filesystem::path dataDir = std::filesystem::path(::testing::TempDir()) / "socket-link" /
-                                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  TestFolder folder;
+  const std::filesystem::path& dataDir = folder.path();
   RecordingDelegate phoneLog, watchLog;
 
   SocketFixture() {
-    std::filesystem::remove_all(dataDir);
-    std::filesystem::create_directories(dataDir);
     phoneLog.answer = [](const Dictionary& m) { return Dictionary{{"echo", m.at("n")}}; };
   }
 

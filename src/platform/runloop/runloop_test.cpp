@@ -109,6 +109,20 @@ TEST(RealTime, WorkPostedFromAnotherThreadRunsOnTheQueuesThread) {
   EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
+TEST(RealTime, PostingWhileTheQueueWaitsForATimerDoesNotPullTheDeadlineAway) {
+  SteadyClock clock;
+  TaskQueue main(clock);
+  main.postAfter(1h, [] {});  // the queue waits for this one while the other thread posts
+  int ran = 0;
+  std::thread poster([&] {
+    for (int i = 0; i < 1000; ++i) main.postAfter(1min, [] {});
+    main.post([&] { ++ran; });
+  });
+  main.runUntil([&] { return ran == 1; });
+  poster.join();
+  EXPECT_EQ(ran, 1);
+}
+
 TEST(RealTime, QueueThreadRunsTimersAndStopsOnDestruction) {
   SteadyClock clock;
   TaskQueue main(clock);

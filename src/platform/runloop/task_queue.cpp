@@ -68,9 +68,10 @@ void TaskQueue::runUntil(const std::function<bool()>& done) {
     }
     if (entries_.empty()) {
       wake_.wait(lock);
-    } else if (entries_.top().due > clock_.now()) {
-      // The deadline is on the steady clock, which is what the real-time clocks report.
-      wake_.wait_until(lock, entries_.top().due);
+    } else if (const auto due = entries_.top().due; due > clock_.now()) {
+      // The deadline is on the steady clock, which is what the real-time clocks report. It is a copy:
+      // a post while we wait may move the entries, and a reference into them would dangle.
+      wake_.wait_until(lock, due);
     }
   }
 }

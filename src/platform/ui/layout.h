@@ -15,8 +15,9 @@ struct LayoutOptions {
 };
 
 // Lays `view` out in a canvas of `canvas` points with the environment's values: the canvas size is
-// proposed to the root, which is centred in it. Evaluates every body once. Never fails: views that
-// do not fit overflow or truncate as on the platform. Runs on the calling thread.
+// proposed to the root, which is centred in it. Evaluates each body it meets once (a tab view only up
+// to its shown page). Never fails: views that do not fit overflow or truncate as on the platform.
+// Runs on the calling thread.
 LayoutRecord layout(const View& view, Size canvas, const Environment& environment, TextMeasurer& measurer,
                     const LayoutOptions& options = {});
 
