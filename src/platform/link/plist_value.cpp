@@ -3,8 +3,10 @@
 #include <plist/plist.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -23,7 +25,12 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 plist_t dateNode(const Date& date) {
   const double whole = std::trunc(date.secondsSinceReferenceDate);
   const auto micros = static_cast<std::int32_t>(std::lround((date.secondsSinceReferenceDate - whole) * 1e6));
-  return plist_new_date(static_cast<std::int32_t>(whole), micros);
+  // The library's seconds are 32-bit: a date beyond them (or not a number) would make the cast
+  // undefined, so it is held at the nearest date the library can carry.
+  constexpr double kLowest = std::numeric_limits<std::int32_t>::min(),
+                   kHighest = std::numeric_limits<std::int32_t>::max();
+  const double seconds = std::isnan(whole) ? 0 : std::clamp(whole, kLowest, kHighest);
+  return plist_new_date(static_cast<std::int32_t>(seconds), seconds == whole ? micros : 0);
 }
 
 plist_t toNode(const Value& value) {
