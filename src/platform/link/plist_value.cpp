@@ -3,6 +3,7 @@
 #include <plist/plist.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -19,10 +20,13 @@ struct PlistDeleter {
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 // The plist library keeps a date as whole seconds and microseconds since the reference date, both with
-// the sign of the date (it adds them up), so the split truncates toward zero.
+// the sign of the date (it adds them up), so the split truncates toward zero. Its seconds are 32-bit:
+// dates beyond about 68 years from 2001 are held at the nearest it can hold.
 plist_t dateNode(const Date& date) {
-  const double whole = std::trunc(date.secondsSinceReferenceDate);
-  const auto micros = static_cast<std::int32_t>(std::lround((date.secondsSinceReferenceDate - whole) * 1e6));
+  constexpr double kLimit = 2147483647.0;
+  const double whole = std::clamp(std::trunc(date.secondsSinceReferenceDate), -kLimit, kLimit);
+  const double fraction = std::clamp(date.secondsSinceReferenceDate - whole, -0.999999, 0.999999);
+  const auto micros = static_cast<std::int32_t>(std::lround(fraction * 1e6));
   return plist_new_date(static_cast<std::int32_t>(whole), micros);
 }
 
