@@ -1,20 +1,24 @@
 // A timeline request of the plain large widget on a phone that stores the large snapshot (300 goals
 // with 1,000 days each, 2,000 tasks), alone and followed by the layout and the 3× PNG of its entry.
 // The peak resident memory of the process is reported with each: run one benchmark per process
-// (--benchmark_filter) to read the figure of that path alone.
+// (--benchmark_filter) to read the figure of that path alone. Loading the stored snapshot alone is
+// measured in child processes, copied out of SQLite (the baseline) and decoded in SQLite's buffer.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
 
 #include "daymodel/build_settings.h"
+#include "daymodel/snapshot_json.h"
 #include "large_snapshot.h"
 #include "phonewidget/extension_environment.h"
 #include "phonewidget/provider.h"
@@ -78,6 +82,72 @@ double peakResidentMiB() {
   ::getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
+
+long residentKiB() {
+  long pages = 0, resident = 0;
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr || std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) std::abort();
+  std::fclose(statm);
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// How far the resident memory of a fresh child of this process climbs above its start while `load`
+// runs: each way of loading is measured from the same start, in the same run.
+double childPeakGrowthMiB(const std::function<void()>& load) {
+  int pipe[2];
+  if (::pipe(pipe) != 0) std::abort();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const long start = residentKiB();
+    load();
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const long growth = usage.ru_maxrss - start;
+    ::_exit(::write(pipe[1], &growth, sizeof growth) == sizeof growth ? 0 : 1);
+  }
+  long growth = 0;
+  int status = 0;
+  const bool read = child > 0 && ::read(pipe[0], &growth, sizeof growth) == sizeof growth;
+  ::close(pipe[0]);
+  ::close(pipe[1]);
+  if (!read || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::abort();
+  }
+  return static_cast<double>(growth) / 1024.0;
+}
+
+// Loading the stored snapshot from the app group's suite, the stored bytes copied out of SQLite
+// (`lent` false, the baseline) or decoded where SQLite holds them.
+void loadStoredSnapshot(benchmark::State& state, bool lent) {
+  const Device device(DeviceKind::Phone, phone().folder / "phone");
+  double growth = 0;
+  for (auto _ : state) {
+    growth = childPeakGrowthMiB([&device, lent] {
+      auto suite = openAppGroupSuite(device, build::kAppGroupID, SuiteOpening::ExistingOnly);
+      if (!suite) std::abort();
+      std::optional<WidgetSharable> loaded;
+      if (lent) {
+        (void)(*suite)->lend(kWidgetSharableDataKey, [&loaded](StoredValue::Kind, std::string_view bytes) {
+          loaded = decodeWidgetSharableOrEmpty(bytes);
+        });
+      } else {
+        loaded = decodeWidgetSharableInPlace(readData(**suite, kWidgetSharableDataKey).value()).value();
+      }
+      if (!loaded || loaded->goals.empty()) std::abort();
+    });
+  }
+  state.counters["peak_growth_MiB"] = growth;
+}
+
+void BM_LoadStoredSnapshotCopied(benchmark::State& state) {
+  loadStoredSnapshot(state, false);
+}
+BENCHMARK(BM_LoadStoredSnapshotCopied)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LoadStoredSnapshotLent(benchmark::State& state) {
+  loadStoredSnapshot(state, true);
+}
+BENCHMARK(BM_LoadStoredSnapshotLent)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 phonewidget::SimpleEntry requestTimelineEntry() {
   std::optional<phonewidget::SimpleEntry> entry;

@@ -70,7 +70,7 @@ void BM_TimelineLayoutAndPNGOfLargeCachedSnapshot(benchmark::State& state) {
         watchProviderContext(family, false),
         [&](const widgetkit::Timeline<WatchWidgetEntry>& timeline) { entry = timeline.entries.front(); });
     const ui::LayoutRecord record =
-        host.layout(widget.content(*entry), widget.configuration(), family, measurer).value();
+        host.layout(widget.content(std::move(*entry)), widget.configuration(), family, measurer).value();
     Result<std::string> png =
         ui::renderPNG(record, {.scale = kWatchDisplayScale, .background = {0, 0, 0, 1}});
     benchmark::DoNotOptimize(png);

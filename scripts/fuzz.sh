@@ -15,6 +15,8 @@ if ((${#fuzzers[@]} == 0)); then
   echo "== fuzz: fuzzers are declared but none is built in build/fuzz/fuzz (build the fuzz preset)" >&2
   exit 1
 fi
+# Undefined behaviour stops a fuzzer like a crash does; the suppressions name third-party code only.
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/fuzz/ubsan.supp"
 artifacts=build/fuzz/artifacts
 mkdir -p "$artifacts"
 status=0

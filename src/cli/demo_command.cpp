@@ -7,6 +7,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/day_view.h"
+#include "cli/demo_phone_steps.h"
 #include "cli/demo_watch_complications.h"
 #include "cli/demo_widget_gallery.h"
 #include "cli/instant_text.h"
@@ -31,6 +32,7 @@ struct DemoRun {
   Device phone;
   std::string snapshotJson;
   std::shared_ptr<DemoWidgetGallery> phoneWidgets;
+  CalendarOptions calendarOptions;  // handed on to the processes the demo starts
 };
 
 struct DemoStep {
@@ -62,11 +64,11 @@ std::vector<DemoStep> demoSteps(const DemoRun& run) {
          // Stored as the phone application writes it: encoded from the record, not the file's text.
          run.snapshotJson = encodeWidgetSharable(*sample);
        }},
-      {std::string("the phone application stores it under \"") + kWidgetSharableDataKey + "\" in app group " +
-           build::kAppGroupID,
+      {std::string("the phone application takes it into its records and publishes them under \"") +
+           kWidgetSharableDataKey + "\" in app group " + build::kAppGroupID,
        [](DemoRun& run) {
-         throwIfFailed(
-             openPhoneSuite(run)->write(kWidgetSharableDataKey, StoredValue::data(run.snapshotJson)));
+         run.snapshotJson =
+             phoneRecordsFromSample(run.phone, run.calendar, decodeWidgetSharableOrEmpty(run.snapshotJson));
        }},
       {"a widget reads it back and lists today",
        [](DemoRun& run) {
@@ -86,6 +88,12 @@ std::vector<DemoStep> demoSteps(const DemoRun& run) {
       {"the reloaded widgets are drawn again",
        [](DemoRun& run) {
          run.output.err << "      " << run.phoneWidgets->drawAll("after") << " pictures\n";
+       }},
+      {"the phone application becomes active and takes the tap into its records",
+       [](DemoRun& run) { phoneTakesOverTaps(run.phone, run.calendar, run.output.err); }},
+      {"the watch talks to the serving phone: a snapshot request, a goal toggle, an AI request",
+       [](DemoRun& run) {
+         watchTalksToServingPhone(run.phone.root().parent_path(), run.calendarOptions, run.output.err);
        }},
       {"the watch app caches the sample; each complication family is drawn from that cache",
        [](DemoRun& run) {
@@ -121,7 +129,8 @@ void registerDemoCommand(CLI::App& app, const CommandOutput& output) {
                 dataDir.device(DeviceKind::Phone),
                 {},
                 std::make_shared<DemoWidgetGallery>(
-                    dataDir.folder(), ExtensionRunOptions{dataDir, arguments->calendar}, output)};
+                    dataDir.folder(), ExtensionRunOptions{dataDir, arguments->calendar}, output),
+                arguments->calendar};
     const std::vector<DemoStep> steps = demoSteps(run);
     for (std::size_t i = 0; i < steps.size(); ++i) {
       output.err << "[" << i + 1 << "/" << steps.size() << "] " << steps[i].title << "\n" << std::flush;

@@ -71,9 +71,9 @@ LaidOutWidget layOutPhoneWidget(const Device& phone, const WidgetTargetOptions& 
   const std::optional<phonewidget::PhoneWidget> widget =
       phonewidget::WidgetBundle_widget{}.widget(target.kind, host.settings().platformVersion);
   if (!widget) throw CommandError("unknown widget kind \"" + target.kind + "\"");
-  const phonewidget::SimpleEntry entry = entryFor(widget->provider, context);
-  Result<ui::LayoutRecord> record =
-      host.layout(widget->content(entry), widget->configuration, context.family, measurer);
+  // Handed to the view, which owns it for the layout: no second copy of a large snapshot.
+  Result<ui::LayoutRecord> record = host.layout(widget->content(entryFor(widget->provider, context)),
+                                                widget->configuration, context.family, measurer);
   if (!record) throw CommandError(record.error().message);
   return {target.kind, target.family, std::move(record).value(),
           look.scale.value_or(host.deviceClass().displayScale)};

@@ -83,11 +83,10 @@ watchwidget::WatchWidgetEntry watchComplicationEntry(const widgetkit::TimelinePr
 }
 
 ui::LayoutRecord layOutWatchComplication(const widgetkit::TimelineProviderContext& context,
-                                         const watchwidget::WatchWidgetEntry& entry,
-                                         ui::TextMeasurer& measurer) {
+                                         watchwidget::WatchWidgetEntry entry, ui::TextMeasurer& measurer) {
   const watchwidget::PelloryWatchWidget widget;
   Result<ui::LayoutRecord> record =
-      watchHost().layout(widget.content(entry), widget.configuration(), context.family, measurer);
+      watchHost().layout(widget.content(std::move(entry)), widget.configuration(), context.family, measurer);
   if (!record) throw CommandError(record.error().message);
   return std::move(record).value();
 }

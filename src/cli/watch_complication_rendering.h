@@ -25,8 +25,7 @@ watchwidget::WatchWidgetEntry watchComplicationEntry(const widgetkit::TimelinePr
 
 // The entry drawn by the widget for the context's family, laid out as the 45 mm watch shows it.
 ui::LayoutRecord layOutWatchComplication(const widgetkit::TimelineProviderContext& context,
-                                         const watchwidget::WatchWidgetEntry& entry,
-                                         ui::TextMeasurer& measurer);
+                                         watchwidget::WatchWidgetEntry entry, ui::TextMeasurer& measurer);
 
 // Draws the complication over a black watch face at the watch's scale into FILE.png or FILE.svg and
 // returns the image's size in pixels. Throws CommandError for another extension or a failed write.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "phoneapp/snapshot_import.h"
 #include "phoneapp/testing/phone_test_rig.h"
 
 namespace pellory::phoneapp {
@@ -138,6 +139,25 @@ TEST(PhoneDataStore, SuiteThatCannotBeWrittenIsReported) {
   rig.appGroup.setFailing(true);
   EXPECT_FALSE(rig.data->commit());
   EXPECT_EQ(rig.widgetReloads, 0);
+}
+
+TEST(SnapshotImport, TakesTitlesColoursDaysWeekdaysAndCompletions) {
+  PhoneTestRig rig;
+  WidgetSharable sample;
+  sample.tasks = {{"Pay rent", "Color-4", "2027-03-05", true, "T-sample"}};
+  WidgetSharable::Goal goal{"Run", "Color-6", {}, "G-sample", std::set<int>{2, 4}};
+  goal.doneDays.set("2027-03-01", true);
+  goal.doneDays.set("2027-03-02", false);
+  sample.goals = {goal};
+  ASSERT_TRUE(rig.data->commit([&](PhoneRecords& records) { return importSnapshot(records, sample); }));
+  WidgetSharable imported = rig.published();
+  ASSERT_EQ(imported.tasks.size(), 1u);
+  EXPECT_EQ(imported.tasks[0].completionDayString, "2027-03-05");
+  EXPECT_TRUE(imported.tasks[0].isDone);
+  EXPECT_NE(imported.tasks[0].objectIDString, "T-sample");
+  EXPECT_EQ(summary(imported), "Pay rent done | Run 2027-03-01");
+  EXPECT_EQ(imported.goals[0].activeDays, (std::set<int>{2, 4}));
+  EXPECT_EQ(imported.goals[0].color, "Color-6");
 }
 
 }  // namespace

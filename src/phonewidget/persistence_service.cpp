@@ -66,10 +66,12 @@ WidgetSharable PersistenceService::loadWidgetSharable() const {
   // A reader never creates the suite: the phone application makes it when it first publishes.
   const KeyValueSuite* const shared = suite(SuiteOpening::ExistingOnly);
   if (shared == nullptr) return WidgetSharable::empty();
-  std::optional<std::string> bytes = readData(*shared, widgetSharableDataKey_);
-  if (!bytes) return WidgetSharable::empty();
-  Result<WidgetSharable> decoded = decodeWidgetSharableInPlace(std::move(*bytes));
-  return decoded ? std::move(decoded).value() : WidgetSharable::empty();
+  // Decoded straight from the suite's buffer: the several megabytes of a large snapshot are held once.
+  WidgetSharable loaded = WidgetSharable::empty();
+  (void)shared->lend(widgetSharableDataKey_, [&loaded](StoredValue::Kind kind, std::string_view bytes) {
+    if (kind == StoredValue::Kind::Data) loaded = decodeWidgetSharableOrEmpty(bytes);
+  });
+  return loaded;
 }
 
 void PersistenceService::rewriteSnapshot(const SnapshotFlip& flip) {

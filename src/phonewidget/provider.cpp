@@ -29,7 +29,10 @@ void Provider::getSnapshot(const widgetkit::TimelineProviderContext& context,
 void Provider::getTimeline(
     const widgetkit::TimelineProviderContext&,
     const std::function<void(const widgetkit::Timeline<SimpleEntry>&)>& completion) const {
-  completion({{storedEntry()}, widgetkit::TimelineReloadPolicy::atEnd()});
+  // Moved into the timeline: a list initialiser would copy the whole snapshot once more.
+  widgetkit::Timeline<SimpleEntry> timeline{{}, widgetkit::TimelineReloadPolicy::atEnd()};
+  timeline.entries.push_back(storedEntry());
+  completion(timeline);
 }
 
 }  // namespace pellory::phonewidget

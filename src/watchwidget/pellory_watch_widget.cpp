@@ -15,8 +15,9 @@ widgetkit::StaticConfiguration PelloryWatchWidget::configuration() const {
   };
 }
 
-ui::View PelloryWatchWidget::content(const WatchWidgetEntry& entry) const {
-  return ui::View(PelloryWatchWidgetEntryView{entry}).containerBackground(ui::Color::clear());
+ui::View PelloryWatchWidget::content(WatchWidgetEntry entry) const {
+  return ui::View(PelloryWatchWidgetEntryView{std::make_shared<const WatchWidgetEntry>(std::move(entry))})
+      .containerBackground(ui::Color::clear());
 }
 
 widgetkit::WidgetBundleDescription PelloryWatchWidgetBundle::body() const {

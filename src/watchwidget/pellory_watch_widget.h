@@ -19,7 +19,7 @@ struct PelloryWatchWidget {
   WatchWidgetProvider provider() const { return {}; }
   // What the widget draws for an entry: the entry view over a clear container background, so the
   // face shows through.
-  ui::View content(const WatchWidgetEntry& entry) const;
+  ui::View content(WatchWidgetEntry entry) const;
 };
 
 // The extension's widget bundle: exactly one widget, PelloryWatchWidget.

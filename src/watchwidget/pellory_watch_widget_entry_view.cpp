@@ -7,15 +7,17 @@
 namespace pellory::watchwidget {
 
 ui::View PelloryWatchWidgetEntryView::body(const ui::Environment& environment) const {
+  // The entry owns the snapshot the views draw.
+  const SharedWidgetSharable sharable(entry, &entry->sharable);
   if (!environment.widgetFamily) return ui::EmptyView();
   switch (*environment.widgetFamily) {
     case ui::WidgetFamily::AccessoryCircular:
     case ui::WidgetFamily::AccessoryCorner:
-      return WatchCircularWidgetView{entry.sharable};
+      return WatchCircularWidgetView{sharable};
     case ui::WidgetFamily::AccessoryRectangular:
-      return WatchRectangularWidgetView{entry.sharable};
+      return WatchRectangularWidgetView{sharable};
     case ui::WidgetFamily::AccessoryInline:
-      return WatchInlineWidgetView{entry.sharable};
+      return WatchInlineWidgetView{sharable};
     default:
       return ui::EmptyView();
   }

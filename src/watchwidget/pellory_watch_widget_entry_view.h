@@ -9,7 +9,7 @@ namespace pellory::watchwidget {
 // for the circular and corner families, the list for the rectangular one, the line for the inline one,
 // and nothing for any other family.
 struct PelloryWatchWidgetEntryView {
-  WatchWidgetEntry entry;
+  SharedWatchWidgetEntry entry;
 
   ui::View body(const ui::Environment& environment) const;
 };

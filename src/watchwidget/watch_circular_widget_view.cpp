@@ -60,7 +60,7 @@ double WatchCircularWidgetView::progressEnd(int done, int total) {
 }
 
 View WatchCircularWidgetView::body(const Environment&) const {
-  const DayProgress progress = todayProgress(sharable, watchWidgetProcess().calendar);
+  const DayProgress progress = todayProgress(*sharable, watchWidgetProcess().calendar);
   const bool allDone = progress.total > 0 && progress.done == progress.total;
   return ZStack({
       AccessoryWidgetBackground(),

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "daymodel/widget_sharable.h"
 #include "platform/ui/view.h"
+#include "watchwidget/watch_widget_entry.h"
 
 namespace pellory::watchwidget {
 
@@ -10,7 +10,7 @@ namespace pellory::watchwidget {
 // "done / total" in the middle ("-" on a day with nothing scheduled). White on the face's colours.
 // Shown for the circular and the corner complications.
 struct WatchCircularWidgetView {
-  WidgetSharable sharable;
+  SharedWidgetSharable sharable;
 
   // Where the progress arc ends on the circle's path: 0.1 (its start, nothing done or nothing
   // scheduled) up to 0.9 (everything done).

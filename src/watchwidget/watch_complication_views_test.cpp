@@ -157,7 +157,8 @@ TEST(PelloryWatchWidgetEntryView, DrawsNothingForAFamilyTheWidgetDoesNotOffer) {
     ui::Environment environment;
     environment.device = ui::DeviceKind::Watch;
     environment.widgetFamily = family;
-    const ui::View view = PelloryWatchWidgetEntryView{{testing::march5(), daySpec("T1+ G2")}};
+    const ui::View view = PelloryWatchWidgetEntryView{
+        std::make_shared<const WatchWidgetEntry>(WatchWidgetEntry{testing::march5(), daySpec("T1+ G2")})};
     EXPECT_EQ(ui::dumpText(ui::layout(view, {50, 50}, environment, measurer)), "Canvas [0,0 50x50]\n")
         << ui::toString(family);
   }

@@ -6,7 +6,7 @@
 namespace pellory::watchwidget {
 
 ui::View WatchInlineWidgetView::body(const ui::Environment&) const {
-  const DayProgress progress = todayProgress(sharable, watchWidgetProcess().calendar);
+  const DayProgress progress = todayProgress(*sharable, watchWidgetProcess().calendar);
   if (progress.total == 0) return ui::LocalizedText("Pellory");
   return watchCountText(progress);
 }

@@ -53,7 +53,7 @@ View noGoalsToday() {
 View WatchRectangularWidgetView::body(const Environment&) const {
   const DeviceCalendar& calendar = watchWidgetProcess().calendar;
   const Instant now = calendar.now();
-  const DayItems today = dayItems(now, sharable.tasks, sharable.goals, calendar);
+  const DayItems today = dayItems(now, sharable->tasks, sharable->goals, calendar);
   if (today.empty()) return noGoalsToday();
 
   std::vector<View> rows;

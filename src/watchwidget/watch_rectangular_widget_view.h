@@ -1,7 +1,7 @@
 #pragma once
 
-#include "daymodel/widget_sharable.h"
 #include "platform/ui/view.h"
+#include "watchwidget/watch_widget_entry.h"
 
 namespace pellory::watchwidget {
 
@@ -9,7 +9,7 @@ namespace pellory::watchwidget {
 // struck through and followed by a checkmark when done today; or "There are no active goals today" in
 // the middle when nothing is scheduled. White on the face's colours.
 struct WatchRectangularWidgetView {
-  WidgetSharable sharable;
+  SharedWidgetSharable sharable;
 
   ui::View body(const ui::Environment& environment) const;
 };

@@ -8,9 +8,12 @@ namespace pellory::watchwidget {
 WidgetSharable loadWatchWidgetSharable(const Device& device, const SuiteOpener& openSuite) {
   const Result<std::unique_ptr<KeyValueSuite>> suite = openSuite(device, build::kAppGroupID);
   if (!suite) return WidgetSharable::empty();
-  const std::optional<std::string> bytes = readData(**suite, kWidgetSharableDataKey);
+  std::optional<std::string> bytes = readData(**suite, kWidgetSharableDataKey);
   if (!bytes) return WidgetSharable::empty();
-  return decodeWidgetSharableOrEmpty(*bytes);
+  // The bytes are decoded where they lie: a heavy user's cache is not held twice.
+  Result<WidgetSharable> decoded = decodeWidgetSharableInPlace(std::move(*bytes));
+  if (!decoded) return WidgetSharable::empty();
+  return std::move(decoded).value();
 }
 
 WidgetSharable loadWatchWidgetSharable() {

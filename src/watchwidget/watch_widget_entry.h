@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "daymodel/widget_sharable.h"
 #include "platform/calendar/instant.h"
 
@@ -11,5 +13,10 @@ struct WatchWidgetEntry {
   WidgetSharable sharable;
   bool operator==(const WatchWidgetEntry&) const = default;
 };
+
+// The entry one render's views share, and its snapshot. Copying a view copies the pointer, never the
+// snapshot, which for a heavy user holds hundreds of thousands of day entries.
+using SharedWatchWidgetEntry = std::shared_ptr<const WatchWidgetEntry>;
+using SharedWidgetSharable = std::shared_ptr<const WidgetSharable>;
 
 }  // namespace pellory::watchwidget

@@ -29,7 +29,11 @@ void WatchWidgetProvider::getSnapshot(const widgetkit::TimelineProviderContext& 
 void WatchWidgetProvider::getTimeline(
     const widgetkit::TimelineProviderContext&,
     const std::function<void(const widgetkit::Timeline<WatchWidgetEntry>&)>& completion) const {
-  completion({{cachedEntry()}, widgetkit::TimelineReloadPolicy::atEnd()});
+  // Built in place: an initializer list would copy the entry's snapshot.
+  widgetkit::Timeline<WatchWidgetEntry> timeline;
+  timeline.entries.push_back(cachedEntry());
+  timeline.policy = widgetkit::TimelineReloadPolicy::atEnd();
+  completion(timeline);
 }
 
 }  // namespace pellory::watchwidget

@@ -46,7 +46,10 @@ Result<ColorCatalog> ColorCatalog::parse(std::string_view json) {
   }
   if (!document.IsObject()) return Error{"colour catalogue: expected an object of named colours"};
   std::map<std::string, NamedColor, std::less<>> colors;
-  for (const auto& member : document.GetObject()) {
+  // Members are walked by index: comparing RapidJSON's member iterators is ambiguous under C++20's
+  // reversed operators, which clang refuses.
+  for (rapidjson::SizeType index = 0; index < document.MemberCount(); ++index) {
+    const auto& member = *(document.MemberBegin() + index);
     std::string name(member.name.GetString(), member.name.GetStringLength());
     if (!member.value.IsObject() || !member.value.HasMember("light")) {
       return Error{name + ": expected {\"light\": …, \"dark\": …}"};

@@ -29,6 +29,11 @@ struct ConnectionDeleter {
 };
 using Connection = std::unique_ptr<sqlite3, ConnectionDeleter>;
 
+struct StoredValueView {
+  StoredValue::Kind kind = StoredValue::Kind::Data;
+  std::string_view bytes;
+};
+
 // Resets a statement when a use of it ends, however it ends.
 class StatementUse {
  public:
@@ -51,6 +56,16 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
   Result<std::optional<StoredValue>> read(std::string_view key) const override {
     std::lock_guard lock(mutex_);
     return readLocked(key);
+  }
+
+  Status lend(std::string_view key, const Use& use) const override {
+    std::lock_guard lock(mutex_);
+    StatementUse statementUse(select_.get());
+    Result<std::optional<StoredValueView>> value = selectLocked(key);
+    if (!value) return value.error();
+    // SQLite's own buffer, valid until the statement is reset: no second copy of a large value.
+    if (value->has_value()) use((*value)->kind, (*value)->bytes);
+    return Status::success();
   }
 
   Status write(std::string_view key, const StoredValue& value) override {
@@ -119,19 +134,28 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
     return Status::success();
   }
 
-  Result<std::optional<StoredValue>> readLocked(std::string_view key) const {
-    StatementUse use(select_.get());
+  // The value under the key as it sits in the select statement, which the caller resets.
+  Result<std::optional<StoredValueView>> selectLocked(std::string_view key) const {
     if (Status bound = bindKey(select_.get(), key); !bound) return bound.error();
     int step = sqlite3_step(select_.get());
-    if (step == SQLITE_DONE) return std::optional<StoredValue>();
+    if (step == SQLITE_DONE) return std::optional<StoredValueView>();
     if (step != SQLITE_ROW) return failure("read");
-    StoredValue value;
+    StoredValueView value;
     value.kind =
         sqlite3_column_int(select_.get(), 0) == 1 ? StoredValue::Kind::Text : StoredValue::Kind::Data;
     const void* bytes = sqlite3_column_blob(select_.get(), 1);
     int size = sqlite3_column_bytes(select_.get(), 1);
-    if (bytes != nullptr) value.bytes.assign(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
-    return std::optional<StoredValue>(std::move(value));
+    if (bytes != nullptr)
+      value.bytes = std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
+    return std::optional<StoredValueView>(value);
+  }
+
+  Result<std::optional<StoredValue>> readLocked(std::string_view key) const {
+    StatementUse use(select_.get());
+    Result<std::optional<StoredValueView>> value = selectLocked(key);
+    if (!value) return value.error();
+    if (!value->has_value()) return std::optional<StoredValue>();
+    return std::optional<StoredValue>(StoredValue{(*value)->kind, std::string((*value)->bytes)});
   }
 
   Status writeLocked(std::string_view key, const StoredValue& value) {
@@ -167,6 +191,10 @@ Status SqliteKeyValueSuite::prepare() {
   (void)execute("PRAGMA page_size=65536");
   if (Status mode = useWriteAheadLog(); !mode) return mode;
   if (Status sync = execute("PRAGMA synchronous=NORMAL"); !sync) return sync;
+  // A page cache of a few large pages: a value spans its pages once per read, so a bigger cache only
+  // keeps megabytes of a snapshot resident for the life of the process (the 2 MiB default did so in
+  // every widget extension). A write that outgrows it spills its pages to the log early, which is safe.
+  if (Status cache = execute("PRAGMA cache_size=-256"); !cache) return cache;
   // Fold the log back into the file every 16 MiB and trim it to that size, so that a suite of a few
   // snapshots does not keep a log of a thousand large pages.
   if (Status log = execute("PRAGMA wal_autocheckpoint=256; PRAGMA journal_size_limit=16777216"); !log)
@@ -246,6 +274,13 @@ Result<std::unique_ptr<KeyValueSuite>> SqliteKeyValueSuite::open(const std::file
 }
 
 }  // namespace
+
+Status KeyValueSuite::lend(std::string_view key, const Use& use) const {
+  Result<std::optional<StoredValue>> value = read(key);
+  if (!value) return value.error();
+  if (value->has_value()) use((*value)->kind, (*value)->bytes);
+  return Status::success();
+}
 
 Result<std::unique_ptr<KeyValueSuite>> openAppGroupSuite(const Device& device, const std::string& groupID,
                                                          SuiteOpening opening) {

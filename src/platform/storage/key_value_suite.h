@@ -31,6 +31,13 @@ class KeyValueSuite {
 
   // The value under the key, nothing when absent, or an error when the suite cannot be read.
   virtual Result<std::optional<StoredValue>> read(std::string_view key) const = 0;
+
+  // Lends the value under the key to `use` without copying it: `use` sees its kind and bytes, which
+  // stay valid during the call only, and is not called when the key is absent. Fails as read does.
+  // `use` must not call the suite. For a reader of a large value that needs it only briefly, such as a
+  // decoder: the value is then held once instead of twice. The default lends a copy made by read.
+  using Use = std::function<void(StoredValue::Kind kind, std::string_view bytes)>;
+  virtual Status lend(std::string_view key, const Use& use) const;
   virtual Status write(std::string_view key, const StoredValue& value) = 0;
   virtual Status remove(std::string_view key) = 0;
 

@@ -1,0 +1,161 @@
+#include "cli/demo_phone_steps.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "daymodel/snapshot_json.h"
+#include "phoneapp/phone_device.h"
+#include "phoneapp/snapshot_import.h"
+
+extern char** environ;
+
+namespace pellory::cli {
+namespace {
+
+std::unique_ptr<phoneapp::PhoneDevice> openPhone(const Device& phone, const DeviceCalendar& calendar) {
+  auto opened = phoneapp::PhoneDevice::open(phone, calendar);
+  if (!opened) throw CommandError(opened.error().message);
+  return std::move(*opened);
+}
+
+Result<phoneapp::Publication> commitOrThrow(phoneapp::PhoneDevice& phone,
+                                            const std::function<Status(phoneapp::PhoneRecords&)>& change) {
+  auto published = phone.data().commit(change);
+  if (!published) throw CommandError(published.error().message);
+  return published;
+}
+
+// A `pellory` run as a child with the arguments (no shell); its standard output captured when waited for.
+struct Child {
+  pid_t pid = -1;
+  std::string out;
+  int status = -1;
+};
+
+// The `pellory` program beside the running one. Never the running program itself: the demo also runs
+// inside test programs, and starting one of those again would start its demo test again, without end.
+std::filesystem::path pelloryProgram() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  std::filesystem::path program = self.parent_path() / "pellory";
+  if (error || !std::filesystem::is_regular_file(program, error)) {
+    throw CommandError("the program pellory is not beside " + self.string());
+  }
+  return program;
+}
+
+// Marks the processes the demo starts, so that a demo among them would start nothing more.
+constexpr const char* kDemoChildVariable = "PELLORY_DEMO_CHILD";
+
+Child spawnPellory(const std::vector<std::string>& arguments, bool waitForIt) {
+  if (std::getenv(kDemoChildVariable)) throw CommandError("a process started by the demo starts no other");
+  const std::string program = pelloryProgram().string();
+  std::vector<std::string> argv = {"pellory"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> pointers;
+  for (std::string& argument : argv) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  int pipeEnds[2] = {-1, -1};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (waitForIt) {
+    if (::pipe(pipeEnds) != 0) throw CommandError("cannot make a pipe for a child process");
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+  }
+  Child child;
+  ::setenv(kDemoChildVariable, "1", 1);
+  int spawned = posix_spawn(&child.pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::unsetenv(kDemoChildVariable);
+  if (spawned != 0) throw CommandError("cannot start pellory " + arguments.front());
+  if (!waitForIt) return child;
+  ::close(pipeEnds[1]);
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    child.out.append(buffer, std::size_t(got));
+  ::close(pipeEnds[0]);
+  ::waitpid(child.pid, &child.status, 0);
+  return child;
+}
+
+std::string runPellory(const std::vector<std::string>& arguments, std::ostream& err) {
+  std::string shown;
+  for (const std::string& argument : arguments) shown += " " + argument;
+  err << "      $ pellory" << shown << "\n" << std::flush;
+  Child child = spawnPellory(arguments, true);
+  err << "      " << child.out << std::flush;
+  return child.out;
+}
+
+std::string firstGoalID(const std::string& snapshotJSON) {
+  auto snapshot = decodeWidgetSharable(snapshotJSON);
+  if (!snapshot || snapshot->goals.empty()) throw CommandError("the phone's snapshot holds no goal");
+  return snapshot->goals.front().objectIDString;
+}
+
+}  // namespace
+
+std::string phoneRecordsFromSample(const Device& phone, const DeviceCalendar& calendar,
+                                   const WidgetSharable& sample) {
+  auto device = openPhone(phone, calendar);
+  return commitOrThrow(*device,
+                       [&](phoneapp::PhoneRecords& records) -> Status {
+                         if (Status removed = records.removeAll(); !removed) return removed;
+                         return phoneapp::importSnapshot(records, sample);
+                       })
+      ->json;
+}
+
+void phoneTakesOverTaps(const Device& phone, const DeviceCalendar& calendar, std::ostream& err) {
+  auto device = openPhone(phone, calendar);
+  auto published = commitOrThrow(*device, {});
+  for (const std::string& taken : published->takenOver) err << "      took over " << taken << "\n";
+  if (published->takenOver.empty()) err << "      nothing to take over\n";
+}
+
+void watchTalksToServingPhone(const std::filesystem::path& dataDir, const CalendarOptions& calendar,
+                              std::ostream& err) {
+  const std::string folder = dataDir.string();
+  std::vector<std::string> serve = {"phone", "serve", "--data-dir", folder};
+  if (!calendar.now.empty()) serve.insert(serve.end(), {"--now", calendar.now});
+  if (!calendar.timeZone.empty()) serve.insert(serve.end(), {"--time-zone", calendar.timeZone});
+  if (!calendar.locale.empty()) serve.insert(serve.end(), {"--locale", calendar.locale});
+  err << "      $ pellory phone serve --data-dir " << folder << " &\n" << std::flush;
+  Child server = spawnPellory(serve, false);
+  // Serve is ready once the watch's end finds it reachable (the watch's end retries while it is away).
+  bool reachable = false;
+  for (int attempt = 0; attempt < 50 && !reachable; ++attempt) {
+    Child status = spawnPellory({"link", "status", "--data-dir", folder}, true);
+    reachable = status.out.find("\"reachable\":true") != std::string::npos;
+    if (!reachable) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  try {
+    if (!reachable) throw CommandError("pellory phone serve did not become reachable");
+    std::string snapshot = runPellory({"link", "request-sharable", "--data-dir", folder}, err);
+    DeviceCalendar phoneCalendar = calendar.calendar();
+    runPellory({"link", "send-action", "toggleGoalDay", "--object-id", firstGoalID(snapshot), "--day-key",
+                phoneCalendar.dayKey(phoneCalendar.now()), "--data-dir", folder},
+               err);
+    runPellory({"link", "ai-generate", "buy milk tomorrow and meditate every day", "--data-dir", folder},
+               err);
+    runPellory({"link", "request-sharable", "--data-dir", folder}, err);
+  } catch (...) {
+    ::kill(server.pid, SIGTERM);
+    ::waitpid(server.pid, nullptr, 0);
+    throw;
+  }
+  ::kill(server.pid, SIGTERM);
+  ::waitpid(server.pid, nullptr, 0);
+}
+
+}  // namespace pellory::cli

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "cli/cli_options.h"
+#include "daymodel/widget_sharable.h"
+#include "platform/storage/device.h"
+
+// The demo's steps in which the phone application stand-in takes part.
+namespace pellory::cli {
+
+// The phone application starts from empty records, takes the sample's tasks and goals into them and
+// publishes; returns the published snapshot's JSON. Throws CommandError when the phone cannot be opened.
+std::string phoneRecordsFromSample(const Device& phone, const DeviceCalendar& calendar,
+                                   const WidgetSharable& sample);
+
+// The phone application becomes active: it takes a widget tap from the marked snapshot into its records.
+// Writes what it took over, and the records' snapshot, to err.
+void phoneTakesOverTaps(const Device& phone, const DeviceCalendar& calendar, std::ostream& err);
+
+// Starts `pellory phone serve` on the demo's devices and drives the watch's end against it: a snapshot
+// request, a goal toggle for today, an AI request. The outputs go to err; serve is stopped at the end.
+void watchTalksToServingPhone(const std::filesystem::path& dataDir, const CalendarOptions& calendar,
+                              std::ostream& err);
+
+}  // namespace pellory::cli

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "daymodel/widget_sharable.h"
+#include "phoneapp/phone_records.h"
+#include "platform/base/result.h"
+
+namespace pellory::phoneapp {
+
+// Adds a record for every task and goal of the snapshot, after the records already there, with the
+// snapshot's titles, colours, days, weekdays and completions (the records get identities of their own).
+// A task's day is found among the 800 days around today by its day key; a key that is none of them plans
+// the task for today. Fails at the first record that cannot be added.
+Status importSnapshot(PhoneRecords& records, const WidgetSharable& snapshot);
+
+}  // namespace pellory::phoneapp
