@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -21,16 +20,14 @@ struct PlistDeleter {
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 // The plist library keeps a date as whole seconds and microseconds since the reference date, both with
-// the sign of the date (it adds them up), so the split truncates toward zero.
+// the sign of the date (it adds them up), so the split truncates toward zero. Its seconds are 32-bit:
+// dates beyond about 68 years from 2001 are held at the nearest it can hold.
 plist_t dateNode(const Date& date) {
-  const double whole = std::trunc(date.secondsSinceReferenceDate);
-  const auto micros = static_cast<std::int32_t>(std::lround((date.secondsSinceReferenceDate - whole) * 1e6));
-  // The library's seconds are 32-bit: a date beyond them (or not a number) would make the cast
-  // undefined, so it is held at the nearest date the library can carry.
-  constexpr double kLowest = std::numeric_limits<std::int32_t>::min(),
-                   kHighest = std::numeric_limits<std::int32_t>::max();
-  const double seconds = std::isnan(whole) ? 0 : std::clamp(whole, kLowest, kHighest);
-  return plist_new_date(static_cast<std::int32_t>(seconds), seconds == whole ? micros : 0);
+  constexpr double kLimit = 2147483647.0;
+  const double whole = std::clamp(std::trunc(date.secondsSinceReferenceDate), -kLimit, kLimit);
+  const double fraction = std::clamp(date.secondsSinceReferenceDate - whole, -0.999999, 0.999999);
+  const auto micros = static_cast<std::int32_t>(std::lround(fraction * 1e6));
+  return plist_new_date(static_cast<std::int32_t>(whole), micros);
 }
 
 plist_t toNode(const Value& value) {

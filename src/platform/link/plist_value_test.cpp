@@ -30,6 +30,12 @@ TEST(PlistValue, EveryTypeSurvivesTheWireForm) {
   EXPECT_EQ(*decoded, original);
 }
 
+TEST(PlistValue, DatesBeyondTheLibrarysRangeAreHeldAtItsEdge) {
+  auto decoded = decodeBinaryPlist(encodeBinaryPlist({{"far", Date{-1e12}}, {"late", Date{3e9}}}));
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  EXPECT_EQ(describe(*decoded), "{\"far\": date(-2.14748e+09), \"late\": date(2.14748e+09)}");
+}
+
 TEST(PlistValue, RefusesWhatIsNotADictionaryInBinaryForm) {
   const std::string xml = "<?xml version=\"1.0\"?><plist><dict/></plist>";
   std::string truncated = encodeBinaryPlist({{"k", "a long enough value"}});
