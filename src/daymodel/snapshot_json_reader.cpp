@@ -23,6 +23,8 @@ using Task = WidgetSharable::Task;
 using Goal = WidgetSharable::Goal;
 
 constexpr const char* kInvalidNumberOfCases = "Invalid number of keys found, expected one.";
+// Text that no well-formed string holds, so that whatever reads also writes back unchanged.
+constexpr const char* kUnpairedSurrogate = "unpaired surrogate escape";
 
 enum class JsonType { kNull, kBoolean, kNumber, kString, kObject, kArray };
 
@@ -263,6 +265,7 @@ class RecordHandler {
     const Slot slot = beginValue();
     if (slot == Slot::kSkip) return true;
     if (slot != Slot::kString) return typeMismatch(slot, JsonType::kString);
+    if (holdsEncodedSurrogate({text, length})) return fail(path(), kUnpairedSurrogate);
     stringField() = std::string_view(text, length);
     return true;
   }
@@ -299,6 +302,7 @@ class RecordHandler {
     const std::string_view name(text, length);
     if (top.kind == Kind::kSkip) return true;
     if (top.kind == Kind::kDoneDays) {
+      if (holdsEncodedSurrogate(name)) return fail(pathToObject(), kUnpairedSurrogate);
       doneDays_.addKey(name);
       return true;
     }

@@ -99,6 +99,11 @@ TEST(SnapshotJson, RefusesBadDocumentsNamingPathAndReason) {
        R"(goals[3].doneDays["x"]: expected boolean, found null)"},
       {goalsDocument(R"({"a\u0000":"yes"})"),
        R"(goals[3].doneDays["a\u0000"]: expected boolean, found string)"},
+      {goalsDocument(R"({"2025-01-01":true,"\uDC00":true})"), "goals[3].doneDays: unpaired surrogate escape"},
+      {R"({"goals":[],"needUpdateCoredata":false,"tasks":[{"title":"a\uDDDDb"}]})",
+       "tasks[0].title: unpaired surrogate escape"},
+      {R"({"goals":[],"needUpdateCoredata":false,"tasks":[{"title":"\uD83D"}]})",
+       "tasks[0].title: invalid JSON at offset 58: The surrogate pair in string is invalid."},
       {withTask("1"), "tasks[0].isDone: expected boolean, found number"},
       {withTask(R"("true")"), "tasks[0].isDone: expected boolean, found string"},
       {withTask("null"), "tasks[0].isDone: expected boolean, found null"},
@@ -170,6 +175,18 @@ TEST(SnapshotJson, DeepNestingUnderAnUnknownKeyDoesNotExhaustTheStack) {
                            std::string(depth, '[') + std::string(depth, ']') + "}";
   EXPECT_TRUE(decodeWidgetSharable(json).ok());
   EXPECT_FALSE(decodeWidgetSharable(json.substr(0, json.size() - 2)).ok());
+}
+
+TEST(SnapshotJson, UnpairedSurrogateEscapesAreRefusedSoWhatReadsAlsoWritesBackUnchanged) {
+  const std::string paired =
+      R"({"goals":[],"needUpdateCoredata":false,"tasks":[{"title":"a\uD83D\uDE00\uD7FF",)"
+      R"("color":"c","completionDayString":"d","isDone":false,"objectIDString":"T1"}]})";
+  auto decoded = decodeWidgetSharable(paired);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  EXPECT_EQ(decoded->tasks[0].title, "a\xF0\x9F\x98\x80\xED\x9F\xBF");
+  auto again = decodeWidgetSharable(encodeWidgetSharable(*decoded));
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again->tasks[0], decoded->tasks[0]);
 }
 
 TEST(SnapshotJson, EncodingRepairsIllFormedTextSoTheOutputReadsBack) {

@@ -53,6 +53,13 @@ bool isWellFormedUtf8(std::string_view text) {
   return true;
 }
 
+bool holdsEncodedSurrogate(std::string_view text) {
+  for (std::size_t at = text.find('\xED'); at != std::string_view::npos; at = text.find('\xED', at + 1)) {
+    if (at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0xA0) return true;
+  }
+  return false;
+}
+
 std::string withReplacementCharacters(std::string_view text) {
   std::string out;
   out.reserve(text.size());

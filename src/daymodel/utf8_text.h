@@ -9,5 +9,9 @@ namespace pellory {
 bool isWellFormedUtf8(std::string_view text);
 // The text with every ill-formed sequence replaced by U+FFFD, as Unicode recommends.
 std::string withReplacementCharacters(std::string_view text);
+// True when text holds a UTF-16 surrogate written as UTF-8 (ED A0…BF …). In text whose bytes were already
+// checked, only an unpaired "\uD800"…"\uDFFF" escape that a JSON reader decoded can put one there; no
+// well-formed text holds it, and writing it back would change it.
+bool holdsEncodedSurrogate(std::string_view text);
 
 }  // namespace pellory

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "daymodel/utf8_text.h"
+
 namespace pellory {
 namespace {
 
@@ -20,6 +22,7 @@ class TreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeB
  public:
   JsonNode root;
   bool tooDeep = false;
+  bool unpairedSurrogate = false;
 
   bool Null() { return add(JsonNode{}); }
   bool Bool(bool b) {
@@ -32,10 +35,12 @@ class TreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeB
     return add(leaf(JsonNode::Type::number, text, length));
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
+    if (!wellFormed(text, length)) return false;
     return add(leaf(JsonNode::Type::string, text, length));
   }
   bool StartObject() { return open(JsonNode::Type::object); }
   bool Key(const char* text, rapidjson::SizeType length, bool) {
+    if (!wellFormed(text, length)) return false;
     open_.back()->memberNames.emplace_back(text, length);
     open_.back()->memberValues.emplace_back();
     return true;
@@ -45,6 +50,12 @@ class TreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeB
   bool EndArray(rapidjson::SizeType) { return close(); }
 
  private:
+  // The bytes were checked as UTF-8 on the way in; only an unpaired surrogate escape can make a decoded
+  // text ill-formed, and such a text could not be written back as it was read.
+  bool wellFormed(const char* text, rapidjson::SizeType length) {
+    unpairedSurrogate = holdsEncodedSurrogate({text, length});
+    return !unpairedSurrogate;
+  }
   static JsonNode leaf(JsonNode::Type type, const char* text, rapidjson::SizeType length) {
     JsonNode node;
     node.type = type;
@@ -133,6 +144,9 @@ Result<JsonNode> parseJsonTree(std::string_view text) {
   rapidjson::Reader reader;
   const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
   if (builder.tooDeep) return Error{"offset " + std::to_string(result.Offset()) + ": nested too deeply"};
+  if (builder.unpairedSurrogate) {
+    return Error{"offset " + std::to_string(result.Offset()) + ": unpaired surrogate escape"};
+  }
   if (result.IsError()) {
     return Error{"offset " + std::to_string(result.Offset()) + ": " +
                  rapidjson::GetParseError_En(result.Code())};

@@ -86,6 +86,7 @@ TEST(WatchAIItem, UnreadableDocumentsNameThePathAndReason) {
       {item(R"(,"subtasks":"one")"), "subtasks: expected array, found string"},
       {std::string(kMinimal).replace(7, 1, "x") + "}", "id: not an identifier"},
       {item(R"(,"completionDay":1e400)"), "offset 151: Number too big to be stored in double."},
+      {item(R"(,"note":"\uDDDD")"), "offset 150: unpaired surrogate escape"},
       {"[]", "(document): expected object, found array"},
       {std::string(100, '[') + std::string(100, ']'), "offset 64: nested too deeply"},
       {item("") + "x", "offset 135: The document root must not be followed by other values."},
