@@ -8,7 +8,7 @@
 #include "daymodel/snapshot_json.h"
 #include "platform/link/recording_delegate.h"
 #include "platform/link/socket_transport.h"
-#include "platform/link/test_folder.h"
+#include "platform/base/test_folder.h"
 
 namespace pellory::cli {
 namespace {
@@ -25,7 +25,7 @@ const char* kResult = R"({"items":[],"failure":"phoneBusy"})";
 
 class LinkCommandsTest : public ::testing::Test {
  protected:
-  link::TestFolder folder;
+  TestFolder folder;
   const std::filesystem::path& dir = folder.path();
   link::RecordingDelegate phoneLog;
   std::unique_ptr<link::SocketLink> phone;

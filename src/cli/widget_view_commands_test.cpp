@@ -29,7 +29,8 @@ struct Outcome {
 class WidgetViewCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const WidgetSharable snapshot = phonewidget::testing::daySpec("G1 G2+ T3", {.completedToBottom = false});
+    const WidgetSharable snapshot =
+        phonewidget::testing::snapshotOfDay("G1 G2+ T3", {.completedToBottom = false});
     ASSERT_TRUE(openAppGroupSuite(phone_.device, build::kAppGroupID)
                     .value()
                     ->write(kWidgetSharableDataKey, StoredValue::data(encodeWidgetSharable(snapshot)))

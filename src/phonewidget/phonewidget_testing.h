@@ -20,7 +20,7 @@
 #include "daymodel/widget_sharable.h"
 #include "phonewidget/extension_environment.h"
 #include "platform/calendar/fixed_wall_clock.h"
-#include "platform/storage/storage_test_folder.h"
+#include "platform/base/test_folder.h"
 
 namespace pellory::phonewidget::testing {
 

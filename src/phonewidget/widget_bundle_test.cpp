@@ -52,7 +52,7 @@ std::string drawnFor(const PhoneWidget& widget, ui::WidgetFamily family) {
   testing::ViewHost host;
   ui::Environment environment = host.host().environment(systemSmall);
   environment.widgetFamily = family;
-  const ui::View content = widget.content(SimpleEntry{host.clock->now(), testing::daySpec("G1+ G2")})
+  const ui::View content = widget.content(SimpleEntry{host.clock->now(), testing::snapshotOfDay("G1+ G2")})
                                .environmentObject(host.calendar);
   const ui::LayoutRecord record = ui::layout(content, {170, 170}, environment, host.measurer);
   if (!ui::findByText(record, "checkmark").empty()) return "gauge";
@@ -82,11 +82,12 @@ TEST(WidgetEntryViews, PickTheViewForTheFamilyAndDrawNothingForOthers) {
 // intent's toggle and reload, and the next timeline drawn with the goal done.
 TEST(WidgetEntryViews, ATapOnAGoalTogglesItInTheStoredSnapshotAndTheNextTimelineShowsItDone) {
   phonewidget::testing::TestPhone phone;
-  ASSERT_TRUE(openAppGroupSuite(phone.device, build::kAppGroupID)
-                  .value()
-                  ->write(kWidgetSharableDataKey, StoredValue::data(encodeWidgetSharable(testing::daySpec(
-                                                      "G1 G2", {.completedToBottom = false}))))
-                  .ok());
+  ASSERT_TRUE(
+      openAppGroupSuite(phone.device, build::kAppGroupID)
+          .value()
+          ->write(kWidgetSharableDataKey, StoredValue::data(encodeWidgetSharable(
+                                              testing::snapshotOfDay("G1 G2", {.completedToBottom = false}))))
+          .ok());
   const testing::ChildResult child = testing::runInChildProcess([&] {
     std::ostringstream ignored;
     configureExtensionProcess(phone.environment(ignored, std::cerr));

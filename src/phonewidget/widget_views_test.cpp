@@ -10,9 +10,9 @@
 namespace pellory::phonewidget {
 namespace {
 
-using testing::daySpec;
 using testing::openGoals;
 using testing::shownItems;
+using testing::snapshotOfDay;
 using testing::tapTargets;
 using testing::texts;
 using testing::ViewHost;
@@ -34,7 +34,7 @@ struct HeaderCase {
   std::vector<std::string> languages;
   const char* kind;
   WidgetFamily family;
-  const char* spec;
+  const char* dayText;
   const char* expected;
 };
 
@@ -55,7 +55,8 @@ TEST(HomeScreenWidgetHeader, ShowsTheDateAndDoneOutOfTotalOrZeroInThePreferredLa
   for (const HeaderCase& c : cases) {
     ViewHost host;
     host.settings.preferredLanguages = c.languages;
-    EXPECT_EQ(header(host.layout(c.kind, c.family, daySpec(c.spec))), c.expected) << c.kind << " " << c.spec;
+    EXPECT_EQ(header(host.layout(c.kind, c.family, snapshotOfDay(c.dayText))), c.expected)
+        << c.kind << " " << c.dayText;
   }
 }
 
@@ -81,7 +82,7 @@ TEST(HomeScreenWidgetContent, AnEmptyDayShowsTheGrayRectangleWithItsMessage) {
   for (const char* kind : {kPlain, kMultiline}) {
     for (const WidgetFamily family : {systemSmall, systemMedium, systemLarge}) {
       ViewHost host;
-      const ui::LayoutRecord record = host.layout(kind, family, daySpec(""));
+      const ui::LayoutRecord record = host.layout(kind, family, snapshotOfDay(""));
       ASSERT_EQ(ui::findByText(record, "There are no active goals today").size(), 1u) << kind;
       EXPECT_EQ(shownItems(record), "");
       const ui::Environment environment = host.host().environment(family);
@@ -97,7 +98,7 @@ TEST(HomeScreenWidgetContent, AnEmptyDayShowsTheGrayRectangleWithItsMessage) {
 TEST(HomeScreenWidgetContent, HidingEveryCompletedItemStillCountsThemButShowsTheEmptyState) {
   ViewHost host;
   const ui::LayoutRecord record = host.layout(
-      kPlain, systemMedium, daySpec("G1+ T2+", {.completedToBottom = true, .hideCompleted = true}));
+      kPlain, systemMedium, snapshotOfDay("G1+ T2+", {.completedToBottom = true, .hideCompleted = true}));
   EXPECT_EQ(header(record), "5 March | 2 out of 2 | Wednesday | completed today");
   EXPECT_EQ(ui::findByText(record, "There are no active goals today").size(), 1u);
 }
@@ -116,7 +117,7 @@ TEST(HomeScreenWidgetContent, CompletedItemsMoveToTheBottomOrDisappearAsTheSetti
   for (const Case& c : cases) {
     ViewHost host;
     // Tasks come before goals in today's list; T5 is done.
-    const WidgetSharable snapshot = daySpec("G1+ G2 G3+ G4 T5+", c.settings);
+    const WidgetSharable snapshot = snapshotOfDay("G1+ G2 G3+ G4 T5+", c.settings);
     EXPECT_EQ(shownItems(host.layout(kMultiline, systemLarge, snapshot)), c.expected);
   }
 }
@@ -152,7 +153,7 @@ TEST(HomeScreenWidgetContent, EachFamilyShowsItsShareOfItemsAndKeepsEmptyRowsAnd
   };
   for (const Case& c : cases) {
     ViewHost host;
-    const ui::LayoutRecord record = host.layout(c.kind, c.family, daySpec(openGoals(c.items)));
+    const ui::LayoutRecord record = host.layout(c.kind, c.family, snapshotOfDay(openGoals(c.items)));
     EXPECT_EQ(shownItems(record), c.expected) << c.kind << " " << c.items;
     EXPECT_EQ(placeholders(record, 1e-19), c.rowPlaceholders) << c.kind << " " << c.items;
     EXPECT_EQ(placeholders(record, 1e-12), c.columnPlaceholders) << c.kind << " " << c.items;
@@ -166,7 +167,7 @@ ui::Rect frameOfText(const ui::LayoutRecord& record, std::string_view text) {
 
 TEST(HomeScreenWidgetContent, FourItemsInTheMediumListFillTheFirstColumnAndStartTheSecond) {
   ViewHost host;
-  const ui::LayoutRecord record = host.layout(kMultiline, systemMedium, daySpec(openGoals(4)));
+  const ui::LayoutRecord record = host.layout(kMultiline, systemMedium, snapshotOfDay(openGoals(4)));
   const double first = frameOfText(record, "G1").x;
   EXPECT_EQ(frameOfText(record, "G2").x, first);
   EXPECT_EQ(frameOfText(record, "G3").x, first);
@@ -179,7 +180,7 @@ TEST(HomeScreenWidgetContent, OnlyFullColourRenderingDrawsTheWidgetBackgroundCol
                           widgetkit::WidgetRenderingMode::vibrant}) {
     ViewHost host;
     host.settings.renderingMode = mode;
-    const ui::LayoutRecord record = host.layout(kPlain, systemSmall, daySpec("G1"));
+    const ui::LayoutRecord record = host.layout(kPlain, systemSmall, snapshotOfDay("G1"));
     ui::Environment fullColour = host.host().environment(systemSmall);
     const std::string widgetBackground =
         ui::hexString(ui::Color::named("WidgetBackground").resolve(fullColour));
@@ -214,7 +215,7 @@ TEST(HomeScreenWidgetTaps, EveryShownItemToggleFromPlatform17AndNothingIsTappabl
   for (const Case& c : cases) {
     ViewHost host;
     host.settings.platformVersion = c.version;
-    EXPECT_EQ(tapTargets(host.layout(c.kind, c.family, daySpec("G1 G2 G3 T4"))), c.expected)
+    EXPECT_EQ(tapTargets(host.layout(c.kind, c.family, snapshotOfDay("G1 G2 G3 T4"))), c.expected)
         << c.kind << " " << widgetkit::platformVersionText(c.version);
   }
 }
@@ -233,7 +234,7 @@ std::string actionAtPoint(const ui::LayoutRecord& record, ui::Point point) {
 
 TEST(HomeScreenWidgetTaps, ATapOnATileIndicatorOrAnywhereOnARowRunsThatItemsIntent) {
   ViewHost host;
-  const WidgetSharable snapshot = daySpec("G1 G2 T3 G4 G5 G6 G7 G8");
+  const WidgetSharable snapshot = snapshotOfDay("G1 G2 T3 G4 G5 G6 G7 G8");
   const ui::LayoutRecord tiles = host.layout(kPlain, systemMedium, snapshot);
   EXPECT_EQ(actionAtPoint(tiles, centreOfIndicator(tiles, 1)), "UpdateGoalIntent coreDataObjectID=G1");
   EXPECT_EQ(actionAtPoint(tiles, centreOfIndicator(tiles, 0)), "UpdateTaskIntent coreDataObjectID=T3");
@@ -251,7 +252,7 @@ TEST(HomeScreenWidgetTaps, ATapOnATileIndicatorOrAnywhereOnARowRunsThatItemsInte
 TEST(HomeScreenWidgetTaps, DoneIndicatorsAreFilledWithTheItemColourOnlyWhenDoneToday) {
   ViewHost host;
   const ui::LayoutRecord record =
-      host.layout(kMultiline, systemSmall, daySpec("G1+ G2", {.completedToBottom = false}));
+      host.layout(kMultiline, systemSmall, snapshotOfDay("G1+ G2", {.completedToBottom = false}));
   const ui::Environment environment = host.host().environment(systemSmall);
   const std::vector<int> circles = ui::findByRole(record, "Circle");
   ASSERT_EQ(circles.size(), 2u);
@@ -281,7 +282,7 @@ std::string gauge(const ui::LayoutRecord& record) {
 
 TEST(CircularWidgetView, TheRingTheCheckmarkAndTheCountFollowTodaysProgress) {
   struct Case {
-    const char* spec;
+    const char* dayText;
     WidgetSharable::Settings settings;
     const char* expected;
   };
@@ -296,14 +297,14 @@ TEST(CircularWidgetView, TheRingTheCheckmarkAndTheCountFollowTodaysProgress) {
   };
   for (const Case& c : cases) {
     ViewHost host;
-    EXPECT_EQ(gauge(host.layout(kPlain, accessoryCircular, daySpec(c.spec, c.settings))), c.expected)
-        << c.spec;
+    EXPECT_EQ(gauge(host.layout(kPlain, accessoryCircular, snapshotOfDay(c.dayText, c.settings))), c.expected)
+        << c.dayText;
   }
 }
 
 TEST(CircularWidgetView, TheRingOpensAtTwelveOClockAndTheCheckmarkSitsInItsGap) {
   ViewHost host;
-  const ui::LayoutRecord record = host.layout(kPlain, accessoryCircular, daySpec("G1"));
+  const ui::LayoutRecord record = host.layout(kPlain, accessoryCircular, snapshotOfDay("G1"));
   const std::string dump = ui::dumpText(record);
   // A quarter turn anticlockwise about the centre of the 76-point area, inset by 3.
   EXPECT_THAT(dump, ::testing::HasSubstr("ZStack [3,3 70x70] transform=[0 -1 1 0 0 76]"));
@@ -324,7 +325,7 @@ std::string rectangularRows(const ui::LayoutRecord& record) {
 
 TEST(RectangleidgetView, ListsTheFirstThreeDisplayItemsStrikingThroughTheCompletedOnes) {
   struct Case {
-    const char* spec;
+    const char* dayText;
     WidgetSharable::Settings settings;
     const char* expected;
   };
@@ -337,16 +338,17 @@ TEST(RectangleidgetView, ListsTheFirstThreeDisplayItemsStrikingThroughTheComplet
   };
   for (const Case& c : cases) {
     ViewHost host;
-    EXPECT_EQ(rectangularRows(host.layout(kPlain, accessoryRectangular, daySpec(c.spec, c.settings))),
-              c.expected)
-        << c.spec;
+    EXPECT_EQ(
+        rectangularRows(host.layout(kPlain, accessoryRectangular, snapshotOfDay(c.dayText, c.settings))),
+        c.expected)
+        << c.dayText;
   }
 }
 
 TEST(AccessoryWidgetViews, NothingOnTheLockScreenIsTappable) {
   for (const WidgetFamily family : {accessoryCircular, accessoryRectangular}) {
     ViewHost host;
-    EXPECT_TRUE(tapTargets(host.layout(kPlain, family, daySpec("G1 G2 T3"))).empty());
+    EXPECT_TRUE(tapTargets(host.layout(kPlain, family, snapshotOfDay("G1 G2 T3"))).empty());
   }
 }
 

@@ -27,10 +27,10 @@ inline constexpr const char* kToday = "2025-03-05";
 
 // "G1+ G2 T3+": goals (G) and tasks planned for today (T), titled by their identifier, "+" when done
 // today; colours "Color-1", "Color-2", … by position.
-inline WidgetSharable daySpec(std::string_view spec, WidgetSharable::Settings settings = {}) {
+inline WidgetSharable snapshotOfDay(std::string_view dayText, WidgetSharable::Settings settings = {}) {
   WidgetSharable snapshot = WidgetSharable::empty();
   snapshot.settings = settings;
-  std::istringstream words{std::string(spec)};
+  std::istringstream words{std::string(dayText)};
   std::string word;
   for (int position = 1; words >> word; ++position) {
     const bool done = word.ends_with('+');
@@ -49,9 +49,9 @@ inline WidgetSharable daySpec(std::string_view spec, WidgetSharable::Settings se
 
 // "G1 G2 … Gn", all open.
 inline std::string openGoals(int count) {
-  std::string spec;
-  for (int i = 1; i <= count; ++i) spec += "G" + std::to_string(i) + " ";
-  return spec;
+  std::string dayText;
+  for (int i = 1; i <= count; ++i) dayText += "G" + std::to_string(i) + " ";
+  return dayText;
 }
 
 // The phone host of the tests: UTC, a clock standing at wednesdayMarch5(), the extension's resources.

@@ -12,7 +12,7 @@
 namespace pellory::watchwidget {
 namespace {
 
-using testing::daySpec;
+using testing::snapshotOfDay;
 using widgetkit::WidgetFamily;
 
 std::shared_ptr<const resources::ResourceBundle> extensionResources() {
@@ -40,14 +40,14 @@ std::string dump(WidgetFamily family, const WidgetSharable& snapshot, const std:
 struct Case {
   const char* name;
   WidgetFamily family;
-  const char* spec;
+  const char* dayText;
   const char* dump;
 };
 
 class ComplicationTrees : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ComplicationTrees, AreLaidOutAsExpected) {
-  EXPECT_EQ(dump(GetParam().family, daySpec(GetParam().spec)), GetParam().dump);
+  EXPECT_EQ(dump(GetParam().family, snapshotOfDay(GetParam().dayText)), GetParam().dump);
 }
 
 // Dumps of the fixed-advance measurer: a character is half the font size wide, a line 1.2 sizes high.
@@ -157,17 +157,17 @@ TEST(PelloryWatchWidgetEntryView, DrawsNothingForAFamilyTheWidgetDoesNotOffer) {
     ui::Environment environment;
     environment.device = ui::DeviceKind::Watch;
     environment.widgetFamily = family;
-    const ui::View view = PelloryWatchWidgetEntryView{
-        std::make_shared<const WatchWidgetEntry>(WatchWidgetEntry{testing::march5(), daySpec("T1+ G2")})};
+    const ui::View view = PelloryWatchWidgetEntryView{std::make_shared<const WatchWidgetEntry>(
+        WatchWidgetEntry{testing::march5(), snapshotOfDay("T1+ G2")})};
     EXPECT_EQ(ui::dumpText(ui::layout(view, {50, 50}, environment, measurer)), "Canvas [0,0 50x50]\n")
         << ui::toString(family);
   }
 }
 
 TEST(ComplicationTexts, ComeFromTheExtensionsStringTable) {
-  const std::string rectangular = dump(WidgetFamily::accessoryRectangular, daySpec(""), "de");
+  const std::string rectangular = dump(WidgetFamily::accessoryRectangular, snapshotOfDay(""), "de");
   EXPECT_NE(rectangular.find("Text \"Heute gibt es keine aktiven Ziele\""), std::string::npos) << rectangular;
-  const std::string inlineLine = dump(WidgetFamily::accessoryInline, daySpec("G1+ G2"), "de");
+  const std::string inlineLine = dump(WidgetFamily::accessoryInline, snapshotOfDay("G1+ G2"), "de");
   EXPECT_NE(inlineLine.find("Text \"1 / 2\""), std::string::npos) << inlineLine;
 }
 

@@ -4,7 +4,7 @@
 
 #include "daymodel/build_settings.h"
 #include "daymodel/snapshot_json.h"
-#include "platform/storage/storage_test_folder.h"
+#include "platform/base/test_folder.h"
 #include "platform/widgetkit/iso8601.h"
 #include "watchwidget/watch_complication_sizes.h"
 #include "watchwidget/watch_sample_widget_sharable.h"

@@ -73,9 +73,9 @@ inline std::string describeSnapshot(const WidgetSharable& snapshot) {
 
 // "G1+ G2 T3+": goals (G) and tasks planned for march5() (T), titled by their identifier, "+" when done
 // that day; the word "hideCompleted" turns that setting on (completedToBottom is on, as by default).
-inline WidgetSharable daySpec(std::string_view spec) {
+inline WidgetSharable snapshotOfDay(std::string_view dayText) {
   WidgetSharable snapshot = WidgetSharable::empty();
-  std::istringstream words{std::string(spec)};
+  std::istringstream words{std::string(dayText)};
   std::string word;
   while (words >> word) {
     if (word == "hideCompleted") {

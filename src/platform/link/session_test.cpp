@@ -4,7 +4,7 @@
 
 #include "platform/link/in_process_pair.h"
 #include "platform/link/recording_delegate.h"
-#include "platform/link/test_folder.h"
+#include "platform/base/test_folder.h"
 
 namespace pellory::link {
 namespace {

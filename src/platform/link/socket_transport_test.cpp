@@ -11,7 +11,7 @@
 
 #include "platform/link/frame_reader.h"
 #include "platform/link/recording_delegate.h"
-#include "platform/link/test_folder.h"
+#include "platform/base/test_folder.h"
 
 namespace pellory::link {
 namespace {

@@ -31,10 +31,10 @@ std::string formatString(std::string_view format, const std::vector<FormatValue>
     }
     bool wantsInteger = false;
     std::size_t end = j;
-    for (std::string_view spec : {"lld", "ld", "d"}) {
-      if (format.substr(j, spec.size()) == spec) {
+    for (std::string_view specifier : {"lld", "ld", "d"}) {
+      if (format.substr(j, specifier.size()) == specifier) {
         wantsInteger = true;
-        end = j + spec.size();
+        end = j + specifier.size();
         break;
       }
     }

@@ -16,7 +16,7 @@
 
 #include "platform/storage/killing_vfs_for_test.h"
 #include "platform/storage/memory_key_value_suite.h"
-#include "platform/storage/storage_test_folder.h"
+#include "platform/base/test_folder.h"
 
 namespace pellory {
 namespace {

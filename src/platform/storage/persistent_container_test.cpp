@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "platform/storage/pellory_model.h"
-#include "platform/storage/storage_test_folder.h"
+#include "platform/base/test_folder.h"
 
 namespace pellory {
 namespace {

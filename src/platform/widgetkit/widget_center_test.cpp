@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/storage/storage_test_folder.h"
+#include "platform/base/test_folder.h"
 
 namespace pellory::widgetkit {
 namespace {

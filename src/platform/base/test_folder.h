@@ -6,7 +6,8 @@
 
 namespace pellory {
 
-// A fresh folder for one test, removed with everything in it when the test ends.
+// A new, empty folder of its own under the temporary folder, removed with everything in it when the test
+// ends: tests that run at the same time (other binaries, other builds) never share a socket or a store.
 class TestFolder {
  public:
   TestFolder() {
