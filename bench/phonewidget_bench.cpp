@@ -10,8 +10,8 @@
 #include "daymodel/snapshot_json.h"
 #include "large_snapshot.h"
 #include "phonewidget/persistence_service.h"
+#include "platform/base/test_folder.h"
 #include "platform/calendar/fixed_wall_clock.h"
-#include "platform/storage/storage_test_folder.h"
 
 namespace pellory {
 namespace {

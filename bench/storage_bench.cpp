@@ -4,10 +4,10 @@
 
 #include <memory>
 
+#include "platform/base/test_folder.h"
 #include "platform/storage/key_value_suite.h"
 #include "platform/storage/memory_key_value_suite.h"
 #include "platform/storage/private_files.h"
-#include "platform/storage/storage_test_folder.h"
 
 namespace pellory {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "daymodel/build_settings.h"
 #include "large_snapshot.h"
+#include "platform/base/test_folder.h"
 #include "platform/calendar/fixed_wall_clock.h"
 #include "platform/resources/resource_bundle.h"
-#include "platform/storage/storage_test_folder.h"
 #include "platform/ui/pango_text_measurer.h"
 #include "platform/ui/renderer.h"
 #include "platform/widgetkit/widget_host.h"
