@@ -78,8 +78,8 @@ void PersistenceService::rewriteSnapshot(const SnapshotFlip& flip) {
   KeyValueSuite* const shared = suite(SuiteOpening::CreateWhenMissing);
   if (shared == nullptr) return;
   // A failed write is skipped, as every storage problem around the snapshot is.
-  (void)shared->update(widgetSharableDataKey_, [&flip](const std::optional<StoredValue>& current) {
-    return toggledSnapshotValue(current, flip);
+  (void)shared->update(widgetSharableDataKey_, [&flip](std::optional<StoredValue> current) {
+    return toggledSnapshotValue(std::move(current), flip);
   });
 }
 

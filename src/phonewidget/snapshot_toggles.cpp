@@ -18,13 +18,12 @@ void flipGoalDay(WidgetSharable& snapshot, std::string_view objectIDString, std:
   }
 }
 
-std::optional<StoredValue> toggledSnapshotValue(const std::optional<StoredValue>& current,
-                                                const SnapshotFlip& flip) {
+std::optional<StoredValue> toggledSnapshotValue(std::optional<StoredValue> current, const SnapshotFlip& flip) {
   WidgetSharable snapshot = WidgetSharable::empty();
   if (current) {
     if (current->kind != StoredValue::Kind::Data) return std::nullopt;
-    // The suite lends its value; a copy of the bytes costs far less than the slower decode of a view.
-    Result<WidgetSharable> decoded = decodeWidgetSharableInPlace(current->bytes);
+    // The value is ours to spend: it is decoded where it stands.
+    Result<WidgetSharable> decoded = decodeWidgetSharableInPlace(std::move(current->bytes));
     if (!decoded) return std::nullopt;
     snapshot = std::move(decoded).value();
   }

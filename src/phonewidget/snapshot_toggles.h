@@ -22,7 +22,6 @@ void flipGoalDay(WidgetSharable& snapshot, std::string_view objectIDString, std:
 // or JSON that does not decode), the result is nothing: a value this process cannot read, perhaps
 // written in a newer form by the phone application, is never replaced.
 using SnapshotFlip = std::function<void(WidgetSharable&)>;
-std::optional<StoredValue> toggledSnapshotValue(const std::optional<StoredValue>& current,
-                                                const SnapshotFlip& flip);
+std::optional<StoredValue> toggledSnapshotValue(std::optional<StoredValue> current, const SnapshotFlip& flip);
 
 }  // namespace pellory::phonewidget

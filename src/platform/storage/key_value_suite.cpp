@@ -15,6 +15,7 @@ namespace pellory {
 namespace {
 
 constexpr const char* kSuiteFile = "values.sqlite";
+constexpr const char* kTable = "suite_values";
 // Long enough for any queue of writers of one device; a writer that holds the lock longer than
 // this is stuck, and the caller hears so instead of waiting forever.
 constexpr int kBusyTimeoutMilliseconds = 10000;
@@ -29,9 +30,16 @@ struct ConnectionDeleter {
 };
 using Connection = std::unique_ptr<sqlite3, ConnectionDeleter>;
 
-struct StoredValueView {
+struct BlobDeleter {
+  void operator()(sqlite3_blob* blob) const { sqlite3_blob_close(blob); }
+};
+using Blob = std::unique_ptr<sqlite3_blob, BlobDeleter>;
+
+// Where the value of a key sits and what it holds, found without touching the value's own pages.
+struct StoredRow {
+  sqlite3_int64 rowid = 0;
   StoredValue::Kind kind = StoredValue::Kind::Data;
-  std::string_view bytes;
+  std::size_t size = 0;
 };
 
 // Resets a statement when a use of it ends, however it ends.
@@ -55,17 +63,17 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
 
   Result<std::optional<StoredValue>> read(std::string_view key) const override {
     std::lock_guard lock(mutex_);
-    return readLocked(key);
+    return readingConsistently([&] { return readLocked(key); });
   }
 
   Status lend(std::string_view key, const Use& use) const override {
     std::lock_guard lock(mutex_);
-    StatementUse statementUse(select_.get());
-    Result<std::optional<StoredValueView>> value = selectLocked(key);
-    if (!value) return value.error();
-    // SQLite's own buffer, valid until the statement is reset: no second copy of a large value.
-    if (value->has_value()) use((*value)->kind, (*value)->bytes);
-    return Status::success();
+    return readingConsistently([&]() -> Status {
+      Result<std::optional<StoredValue>> value = readLocked(key);
+      if (!value) return value.error();
+      if (value->has_value()) use((*value)->kind, (*value)->bytes);
+      return Status::success();
+    });
   }
 
   Status write(std::string_view key, const StoredValue& value) override {
@@ -88,7 +96,7 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
     try {
       Result<std::optional<StoredValue>> current = readLocked(key);
       if (!current) return rollback(current.error());
-      std::optional<StoredValue> next = change(*current);
+      std::optional<StoredValue> next = change(std::move(current).value());
       if (next) {
         if (Status written = writeLocked(key, *next); !written) return rollback(written.error());
       }
@@ -105,6 +113,7 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
       : connection_(std::move(connection)), file_(std::move(file)) {}
 
   Status prepare();
+  Status makeTable();
   Status useWriteAheadLog();
 
   Error failure(std::string_view action) const {
@@ -112,12 +121,12 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
                  sqlite3_errmsg(connection_.get())};
   }
 
-  Status execute(const char* sql) {
+  Status execute(const char* sql) const {
     if (sqlite3_exec(connection_.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) return failure(sql);
     return Status::success();
   }
 
-  Status rollback(Error error) {
+  Status rollback(Error error) const {
     (void)execute("ROLLBACK");
     return error;
   }
@@ -134,28 +143,53 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
     return Status::success();
   }
 
-  // The value under the key as it sits in the select statement, which the caller resets.
-  Result<std::optional<StoredValueView>> selectLocked(std::string_view key) const {
-    if (Status bound = bindKey(select_.get(), key); !bound) return bound.error();
-    int step = sqlite3_step(select_.get());
-    if (step == SQLITE_DONE) return std::optional<StoredValueView>();
-    if (step != SQLITE_ROW) return failure("read");
-    StoredValueView value;
-    value.kind =
-        sqlite3_column_int(select_.get(), 0) == 1 ? StoredValue::Kind::Text : StoredValue::Kind::Data;
-    const void* bytes = sqlite3_column_blob(select_.get(), 1);
-    int size = sqlite3_column_bytes(select_.get(), 1);
-    if (bytes != nullptr)
-      value.bytes = std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
-    return std::optional<StoredValueView>(value);
+  // Runs `body` in one read transaction, so that the row it finds and the value it reads belong to
+  // the same state of the suite, whatever other connections write in between.
+  template <class Body>
+  auto readingConsistently(const Body& body) const -> decltype(body()) {
+    if (Status begun = execute("BEGIN"); !begun) return begun.error();
+    struct End {
+      const SqliteKeyValueSuite& suite;
+      ~End() { (void)suite.execute("COMMIT"); }
+    } end{*this};
+    return body();
   }
 
-  Result<std::optional<StoredValue>> readLocked(std::string_view key) const {
+  // The row under the key: its kind and size come from the row's header, not from the value's pages.
+  Result<std::optional<StoredRow>> findLocked(std::string_view key) const {
     StatementUse use(select_.get());
-    Result<std::optional<StoredValueView>> value = selectLocked(key);
-    if (!value) return value.error();
-    if (!value->has_value()) return std::optional<StoredValue>();
-    return std::optional<StoredValue>(StoredValue{(*value)->kind, std::string((*value)->bytes)});
+    if (Status bound = bindKey(select_.get(), key); !bound) return bound.error();
+    int step = sqlite3_step(select_.get());
+    if (step == SQLITE_DONE) return std::optional<StoredRow>();
+    if (step != SQLITE_ROW) return failure("read");
+    StoredRow row;
+    row.rowid = sqlite3_column_int64(select_.get(), 0);
+    row.kind = sqlite3_column_int(select_.get(), 1) == 1 ? StoredValue::Kind::Text : StoredValue::Kind::Data;
+    row.size = static_cast<std::size_t>(sqlite3_column_int64(select_.get(), 2));
+    return std::optional<StoredRow>(row);
+  }
+
+  // The value is copied from its pages straight into the caller's buffer: SQLite makes no copy of
+  // its own, so a large value is held once.
+  Result<std::optional<StoredValue>> readLocked(std::string_view key) const {
+    Result<std::optional<StoredRow>> row = findLocked(key);
+    if (!row) return row.error();
+    if (!row->has_value()) return std::optional<StoredValue>();
+    StoredValue value{(*row)->kind, std::string((*row)->size, '\0')};
+    if (value.bytes.empty()) return std::optional<StoredValue>(std::move(value));
+    sqlite3_blob* opened = nullptr;
+    if (sqlite3_blob_open(connection_.get(), "main", kTable, "value", (*row)->rowid, 0, &opened) !=
+        SQLITE_OK) {
+      sqlite3_blob_close(opened);
+      return failure("read");
+    }
+    Blob blob(opened);
+    if (value.bytes.size() > INT_MAX ||
+        sqlite3_blob_read(blob.get(), value.bytes.data(), static_cast<int>(value.bytes.size()), 0) !=
+            SQLITE_OK) {
+      return failure("read");
+    }
+    return std::optional<StoredValue>(std::move(value));
   }
 
   Status writeLocked(std::string_view key, const StoredValue& value) {
@@ -186,8 +220,7 @@ Status SqliteKeyValueSuite::prepare() {
   // the previous value or the new one, never a mix; readers do not block the writer.
   // Large pages for a new file (an existing one keeps its own): a snapshot of several megabytes then
   // spans about a hundred pages instead of over a thousand, and the log folds back into the file every
-  // few writes rather than at every one. Measured on a 5.9 MB snapshot, a toggle's read–modify–write
-  // drops from 3.3x to about 2.2x the time of decoding and encoding it.
+  // few writes rather than at every one (4 KiB pages took nine times as long to write 6 MiB).
   (void)execute("PRAGMA page_size=65536");
   if (Status mode = useWriteAheadLog(); !mode) return mode;
   if (Status sync = execute("PRAGMA synchronous=NORMAL"); !sync) return sync;
@@ -195,27 +228,23 @@ Status SqliteKeyValueSuite::prepare() {
   // keeps megabytes of a snapshot resident for the life of the process (the 2 MiB default did so in
   // every widget extension). A write that outgrows it spills its pages to the log early, which is safe.
   if (Status cache = execute("PRAGMA cache_size=-256"); !cache) return cache;
+  // Some builds of SQLite (Debian's among them) zero every freed page, so that replacing a value of a
+  // hundred pages wrote two hundred to the log. FAST still clears what is deleted inside the pages that
+  // stay in use, but leaves the freed pages of the old value for the next write to overwrite: the old
+  // value lingers only as long as it would in the free blocks of a file replaced by renaming.
+  if (Status freed = execute("PRAGMA secure_delete=FAST"); !freed) return freed;
   // Fold the log back into the file every 16 MiB and trim it to that size, so that a suite of a few
   // snapshots does not keep a log of a thousand large pages.
   if (Status log = execute("PRAGMA wal_autocheckpoint=256; PRAGMA journal_size_limit=16777216"); !log)
     return log;
-  // Inside an IMMEDIATE transaction, so that a second process making the table at the same time
-  // waits for the first instead of failing.
-  if (Status table = execute("BEGIN IMMEDIATE;"
-                             "CREATE TABLE IF NOT EXISTS entries ("
-                             " key TEXT PRIMARY KEY NOT NULL,"
-                             " kind INTEGER NOT NULL CHECK (kind IN (0, 1)),"  // 0 data, 1 text
-                             " value BLOB NOT NULL) WITHOUT ROWID;"
-                             "COMMIT");
-      !table) {
-    return rollback(table.error());
-  }
+  if (Status table = makeTable(); !table) return table;
   const std::pair<Statement*, const char*> statements[] = {
-      {&select_, "SELECT kind, value FROM entries WHERE key = ?1"},
+      // length() of a blob is read from the row's header: the value's pages stay untouched.
+      {&select_, "SELECT rowid, kind, length(value) FROM suite_values WHERE key = ?1"},
       {&upsert_,
-       "INSERT INTO entries (key, kind, value) VALUES (?1, ?2, ?3)"
+       "INSERT INTO suite_values (key, kind, value) VALUES (?1, ?2, ?3)"
        " ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value"},
-      {&remove_, "DELETE FROM entries WHERE key = ?1"},
+      {&remove_, "DELETE FROM suite_values WHERE key = ?1"},
   };
   for (const auto& [statement, sql] : statements) {
     sqlite3_stmt* prepared = nullptr;
@@ -224,6 +253,38 @@ Status SqliteKeyValueSuite::prepare() {
     }
     statement->reset(prepared);
   }
+  return Status::success();
+}
+
+Status SqliteKeyValueSuite::makeTable() {
+  // Inside an IMMEDIATE transaction, so that a second process making the table at the same time
+  // waits for the first instead of failing. Values live in an ordinary table found through a key
+  // index: a lookup then compares keys only, and a value can be read piece by piece from its pages.
+  // A suite of the first layout (one table without rowids, which read a large value's pages again at
+  // every lookup of its key) has its values moved over in the same transaction.
+  if (Status begun = execute("BEGIN IMMEDIATE;"
+                             "CREATE TABLE IF NOT EXISTS suite_values ("
+                             " key TEXT PRIMARY KEY NOT NULL,"
+                             " kind INTEGER NOT NULL CHECK (kind IN (0, 1)),"  // 0 data, 1 text
+                             " value BLOB NOT NULL)");
+      !begun) {
+    return rollback(begun.error());
+  }
+  bool firstLayout = false;
+  int checked = sqlite3_exec(
+      connection_.get(), "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'entries'",
+      [](void* found, int, char**, char**) { return *static_cast<bool*>(found) = true, 0; }, &firstLayout,
+      nullptr);
+  if (checked != SQLITE_OK) return rollback(failure("read the suite's layout"));
+  if (firstLayout) {
+    if (Status moved = execute("INSERT OR REPLACE INTO suite_values (key, kind, value)"
+                               " SELECT key, kind, value FROM entries;"
+                               "DROP TABLE entries");
+        !moved) {
+      return rollback(moved.error());
+    }
+  }
+  if (Status committed = execute("COMMIT"); !committed) return rollback(committed.error());
   return Status::success();
 }
 

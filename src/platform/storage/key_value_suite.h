@@ -41,9 +41,9 @@ class KeyValueSuite {
   virtual Status write(std::string_view key, const StoredValue& value) = 0;
   virtual Status remove(std::string_view key) = 0;
 
-  // Atomic read–modify–write against every other writer of the suite, in any process: change receives
+  // Atomic read–modify–write against every other writer of the suite, in any process: change is handed
   // the current value and returns the value to store, or nothing to leave the suite untouched.
-  using Change = std::function<std::optional<StoredValue>(const std::optional<StoredValue>& current)>;
+  using Change = std::function<std::optional<StoredValue>(std::optional<StoredValue> current)>;
   virtual Status update(std::string_view key, const Change& change) = 0;
 };
 

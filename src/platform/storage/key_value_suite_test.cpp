@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,9 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/test_folder.h"
 #include "platform/storage/killing_vfs_for_test.h"
 #include "platform/storage/memory_key_value_suite.h"
-#include "platform/base/test_folder.h"
 
 namespace pellory {
 namespace {
@@ -268,6 +269,52 @@ TEST(SqliteKeyValueSuiteTest, TwoProcessesUpdatingAtOnceLoseNothing) {
   std::unique_ptr<KeyValueSuite> suite = openSuite(phone);
   EXPECT_EQ(describe(*suite, "n"), "text:" + std::to_string(2 * kEach));
   EXPECT_EQ(readData(*suite, "last"), std::string(1000 + kEach - 1, 'w'));
+}
+
+TEST(SqliteKeyValueSuiteTest, ReadsWhileAnotherProcessReplacesTheValueSeeWholeValues) {
+  TestFolder folder;
+  Device phone(DeviceKind::Phone, folder.path());
+  const std::string shortValue(70'000, 's'), longValue(140'000, 'l');
+  std::unique_ptr<KeyValueSuite> suite = openSuite(phone);
+  ASSERT_TRUE(suite->write("big", StoredValue::data(shortValue)).ok());
+  // Removing and writing again moves the value to another row: a read must find the row and read
+  // the value of one and the same moment.
+  pid_t writer = forkWithSuite(phone, [&](KeyValueSuite& own) {
+    for (int i = 0; i < 300; ++i) {
+      if (!own.remove("big").ok()) return 1;
+      if (!own.write("big", StoredValue::data(i % 2 == 0 ? longValue : shortValue)).ok()) return 2;
+    }
+    return 0;
+  });
+  int status = 0, whole = 0;
+  while (::waitpid(writer, &status, WNOHANG) == 0) {
+    const std::string seen = describe(*suite, "big");
+    if (seen == "absent") continue;
+    ASSERT_TRUE(seen == "data:" + shortValue || seen == "data:" + longValue) << seen.substr(0, 80);
+    ++whole;
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_GT(whole, 0);
+}
+
+TEST(SqliteKeyValueSuiteTest, ValuesOfAFirstLayoutSuiteAreKept) {
+  TestFolder folder;
+  Device phone(DeviceKind::Phone, folder.path());
+  std::filesystem::create_directories(phone.appGroupFolder(kGroup));
+  sqlite3* old = nullptr;
+  ASSERT_EQ(sqlite3_open((phone.appGroupFolder(kGroup) / "values.sqlite").c_str(), &old), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(old,
+                         "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL,"
+                         " value BLOB NOT NULL) WITHOUT ROWID;"
+                         "INSERT INTO entries VALUES ('k', 1, CAST('kept' AS BLOB)), ('d', 0, x'00ff')",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(old);
+  std::unique_ptr<KeyValueSuite> suite = openSuite(phone);
+  EXPECT_EQ(describe(*suite, "k"), "text:kept");
+  EXPECT_EQ(describe(*suite, "d"), std::string("data:\0\xff", 7));
+  ASSERT_TRUE(increment(*suite, "n").ok());
+  EXPECT_EQ(describe(*openSuite(phone), "n"), "text:1");
 }
 
 // Writes the value in a child process whose file system kills it at the given write (0: never);
