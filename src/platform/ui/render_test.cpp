@@ -102,15 +102,24 @@ TEST(Render, LayerScaledToNothingDoesNotStopTheDrawingAfterIt) {
   EXPECT_LT(middle.green, 0.3);
 }
 
-TEST(Render, PngStraightFromTheSurfaceEqualsTheBitmapEncoding) {
+TEST(Render, PngDrawnInBandsEqualsTheWholeBitmapEncoded) {
   PangoTextMeasurer measurer;
-  View view = ZStack({Circle().fill(Color::red().opacity(0.5)), Text("Hi").foregroundStyle(Color::white())});
-  auto record = layout(view, {30, 20}, Environment{}, measurer);
-  auto direct = renderPNG(record, {2, RGBA::clear()});
-  auto viaBitmap = encodePNG(renderBitmap(record, {2, RGBA::clear()}));
-  ASSERT_TRUE(direct.ok() && viaBitmap.ok());
-  EXPECT_EQ(direct->substr(1, 3), "PNG");
-  EXPECT_EQ(*direct, *viaBitmap);
+  // Tall enough at 3x for several bands of rows, with text, a translucent layer and shadows that
+  // cross from one band into the next, one of them under a scale.
+  View view = VStack(std::vector<View>{
+      ZStack({Circle().fill(Color::red().opacity(0.5)), Text("Hi").foregroundStyle(Color::white())}),
+      Rectangle().fill(Color::indigo()).frame(30, 20).shadow(Color::black(), 6, 0, 9),
+      Text("Band").font(Font::system(20)).opacity(0.6),
+      Circle().fill(Color::pink()).frame(16, 16).shadow(Color::black(), 3, 0, -4).scaleEffect(2),
+  });
+  for (const Size canvas : {Size{30, 20}, Size{60, 150}}) {
+    auto record = layout(view, canvas, Environment{}, measurer);
+    auto direct = renderPNG(record, {3, RGBA::clear()});
+    auto viaBitmap = encodePNG(renderBitmap(record, {3, RGBA::clear()}));
+    ASSERT_TRUE(direct.ok() && viaBitmap.ok());
+    EXPECT_EQ(direct->substr(1, 3), "PNG");
+    EXPECT_TRUE(*direct == *viaBitmap) << canvas.width << "x" << canvas.height;
+  }
 }
 
 TEST(Render, SvgHasTheScaledCanvasSize) {

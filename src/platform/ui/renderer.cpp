@@ -3,6 +3,7 @@
 #include <cairo-svg.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,9 @@
 
 namespace pellory::ui {
 namespace {
+
+// Rows of a PNG drawn at once: a few hundred kilobytes at a widget's width and 3x.
+constexpr int kBandRows = 128;
 
 void setColor(cairo_t* cr, const RGBA& c) {
   cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
@@ -308,6 +312,42 @@ cairo_surface_t* paintedSurface(const LayoutRecord& record, const RenderOptions&
   return surface;
 }
 
+// The rows of the record from device row `top` on, drawn afresh over the whole of the surface and
+// clipped to the canvas's `height` rows, as a surface of the canvas's own size would clip them.
+void paintRows(cairo_surface_t* surface, const LayoutRecord& record, const RenderOptions& options, int top,
+               int height) {
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_translate(cr, 0, -top);
+  cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(surface), height);
+  cairo_clip(cr);
+  paintRecord(cr, record, options);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+}
+
+// How far, in device pixels, the drawing of the record can reach beyond the pixels of what casts it:
+// the farthest shadow, through the scales of the layers around it (bounded from above), plus a pixel
+// of antialiasing on either side.
+int reachInPixels(const LayoutRecord& record, double scale) {
+  std::vector<double> scales{scale};
+  double reach = 0;
+  for (const auto& op : record.operations) {
+    if (const auto* layer = std::get_if<PushLayer>(&op)) {
+      const AffineTransform& t = layer->transform;
+      scales.push_back(scales.back() * std::sqrt(t.a * t.a + t.b * t.b + t.c * t.c + t.d * t.d));
+      if (const auto& shadow = layer->shadow) {
+        reach = std::max(reach, scales.back() * (std::abs(shadow->x) + std::abs(shadow->y) + shadow->radius));
+      }
+    } else if (std::holds_alternative<PopLayer>(op) && scales.size() > 1) {
+      scales.pop_back();
+    }
+  }
+  return static_cast<int>(std::ceil(reach)) + 2;
+}
+
 // Row y of the surface as straight RGBA: cairo keeps premultiplied native-endian ARGB.
 void straightRow(cairo_surface_t* surface, int y, unsigned char* out) {
   const unsigned char* data = cairo_image_surface_get_data(surface);
@@ -381,12 +421,24 @@ Result<std::string> encodePNG(const Bitmap& bitmap) {
 }
 
 Result<std::string> renderPNG(const LayoutRecord& record, const RenderOptions& options) {
-  // Row by row from the surface: no second copy of the pixels.
-  cairo_surface_t* surface = paintedSurface(record, options);
-  int width = cairo_image_surface_get_width(surface);
+  // Drawn a band of rows at a time and encoded row by row: a widget at 3x would otherwise hold
+  // megabytes of pixels, and every translucent layer as many again. Each band is drawn with a margin
+  // as deep as the farthest shadow reaches, so that what falls into it from beyond its rows is there.
+  const int width = pixels(record.canvas.width, options.scale);
+  const int height = pixels(record.canvas.height, options.scale);
+  const int band = std::min(height, kBandRows);
+  const int margin = reachInPixels(record, options.scale);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, band + 2 * margin);
+  int bandTop = 0;
+  bool painted = false;
   std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
-  auto png = encodeRows(width, cairo_image_surface_get_height(surface), [&](int y) {
-    straightRow(surface, y, row.data());
+  auto png = encodeRows(width, height, [&](int y) {
+    if (!painted || y >= bandTop + band) {
+      bandTop = y;
+      paintRows(surface, record, options, bandTop - margin, height);
+      painted = true;
+    }
+    straightRow(surface, y - bandTop + margin, row.data());
     return row.data();
   });
   cairo_surface_destroy(surface);
