@@ -45,7 +45,14 @@ void runEncode(benchmark::State& state, Encode encode) {
 }
 
 void BM_DecodeSnapshot_RapidJsonSax(benchmark::State& state) {
-  runDecode(state, decodeWidgetSharable);
+  runDecode(state, [](std::string_view json) { return decodeWidgetSharable(json); });
+}
+// Pulled from a source in pieces, as a stored snapshot is read: the text is never whole in memory.
+void BM_DecodeSnapshot_RapidJsonSaxPiecewise(benchmark::State& state) {
+  runDecode(state, [](std::string_view json) {
+    ViewByteSource bytes(json);
+    return decodeWidgetSharable(bytes);
+  });
 }
 // The buffer handed over is the reader's to change, so every round gets a fresh copy, untimed.
 void BM_DecodeSnapshot_RapidJsonSaxInPlace(benchmark::State& state) {
@@ -93,6 +100,7 @@ void BM_TodayProgress(benchmark::State& state) {
 
 BENCHMARK(BM_DecodeSnapshot_RapidJsonSax)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeSnapshot_RapidJsonSaxInPlace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSnapshot_RapidJsonSaxPiecewise)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeSnapshot_NlohmannDom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeSnapshot_RapidJsonWriter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeSnapshot_NlohmannDump)->Unit(benchmark::kMillisecond);

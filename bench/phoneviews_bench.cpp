@@ -2,7 +2,7 @@
 // with 1,000 days each, 2,000 tasks), alone and followed by the layout and the 3× PNG of its entry.
 // The peak resident memory of the process is reported with each: run one benchmark per process
 // (--benchmark_filter) to read the figure of that path alone. Loading the stored snapshot alone is
-// measured in child processes, copied out of SQLite (the baseline) and decoded in SQLite's buffer.
+// measured in child processes, copied out of SQLite whole (the baseline) and decoded as it streams.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -117,18 +117,18 @@ double childPeakGrowthMiB(const std::function<void()>& load) {
 }
 
 // Loading the stored snapshot from the app group's suite, the stored bytes copied out of SQLite
-// (`lent` false, the baseline) or decoded where SQLite holds them.
-void loadStoredSnapshot(benchmark::State& state, bool lent) {
+// whole and decoded in place (`streamed` false, the baseline) or decoded as they stream out.
+void loadStoredSnapshot(benchmark::State& state, bool streamed) {
   const Device device(DeviceKind::Phone, phone().folder / "phone");
   double growth = 0;
   for (auto _ : state) {
-    growth = childPeakGrowthMiB([&device, lent] {
+    growth = childPeakGrowthMiB([&device, streamed] {
       auto suite = openAppGroupSuite(device, build::kAppGroupID, SuiteOpening::ExistingOnly);
       if (!suite) std::abort();
       std::optional<WidgetSharable> loaded;
-      if (lent) {
-        (void)(*suite)->lend(kWidgetSharableDataKey, [&loaded](StoredValue::Kind, std::string_view bytes) {
-          loaded = decodeWidgetSharableOrEmpty(bytes);
+      if (streamed) {
+        (void)(*suite)->stream(kWidgetSharableDataKey, [&loaded](StoredValue::Kind, ByteSource& bytes) {
+          loaded = decodeWidgetSharable(bytes).value();
         });
       } else {
         loaded = decodeWidgetSharableInPlace(readData(**suite, kWidgetSharableDataKey).value()).value();
@@ -144,17 +144,17 @@ void BM_LoadStoredSnapshotCopied(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadStoredSnapshotCopied)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_LoadStoredSnapshotLent(benchmark::State& state) {
+void BM_LoadStoredSnapshotStreamed(benchmark::State& state) {
   loadStoredSnapshot(state, true);
 }
-BENCHMARK(BM_LoadStoredSnapshotLent)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadStoredSnapshotStreamed)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 phonewidget::SimpleEntry requestTimelineEntry() {
   std::optional<phonewidget::SimpleEntry> entry;
   phonewidget::Provider{}.getTimeline(
       widgetkit::TimelineProviderContext::onPhone(widgetkit::WidgetFamily::systemLarge, false),
-      [&entry](const widgetkit::Timeline<phonewidget::SimpleEntry>& timeline) {
-        entry = timeline.entries.front();
+      [&entry](widgetkit::Timeline<phonewidget::SimpleEntry> timeline) {
+        entry = std::move(timeline.entries.front());
       });
   return std::move(*entry);
 }

@@ -38,10 +38,11 @@ phonewidget::SimpleEntry entryFor(const phonewidget::Provider& provider,
                                   const widgetkit::TimelineProviderContext& context) {
   std::optional<phonewidget::SimpleEntry> entry;
   if (context.isPreview) {
-    provider.getSnapshot(context, [&entry](const phonewidget::SimpleEntry& given) { entry = given; });
+    provider.getSnapshot(context, [&entry](phonewidget::SimpleEntry given) { entry = std::move(given); });
   } else {
-    provider.getTimeline(context, [&entry](const widgetkit::Timeline<phonewidget::SimpleEntry>& timeline) {
-      if (!timeline.entries.empty()) entry = timeline.entries.front();
+    // Taken over rather than copied: the entry holds the whole snapshot.
+    provider.getTimeline(context, [&entry](widgetkit::Timeline<phonewidget::SimpleEntry> timeline) {
+      if (!timeline.entries.empty()) entry = std::move(timeline.entries.front());
     });
   }
   if (!entry) throw CommandError("the provider gave no entry");

@@ -71,12 +71,12 @@ watchwidget::WatchWidgetEntry watchComplicationEntry(const widgetkit::TimelinePr
   const watchwidget::WatchWidgetProvider provider = watchwidget::PelloryWatchWidget{}.provider();
   std::optional<watchwidget::WatchWidgetEntry> entry;
   if (context.isPreview) {
-    provider.getSnapshot(context, [&entry](const watchwidget::WatchWidgetEntry& given) { entry = given; });
+    provider.getSnapshot(context,
+                         [&entry](watchwidget::WatchWidgetEntry given) { entry = std::move(given); });
   } else {
-    provider.getTimeline(context,
-                         [&entry](const widgetkit::Timeline<watchwidget::WatchWidgetEntry>& timeline) {
-                           if (!timeline.entries.empty()) entry = timeline.entries.front();
-                         });
+    provider.getTimeline(context, [&entry](widgetkit::Timeline<watchwidget::WatchWidgetEntry> timeline) {
+      if (!timeline.entries.empty()) entry = std::move(timeline.entries.front());
+    });
   }
   if (!entry) throw CommandError("the provider gave no entry");
   return std::move(*entry);

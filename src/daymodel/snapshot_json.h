@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "daymodel/widget_sharable.h"
+#include "platform/base/byte_source.h"
 #include "platform/base/result.h"
 
 namespace pellory {
@@ -18,6 +19,10 @@ Result<WidgetSharable> decodeWidgetSharable(std::string_view json);
 // As decodeWidgetSharable, for a caller that hands over its buffer: the text is parsed in the buffer
 // itself (strings are unescaped where they stand), a little faster still.
 Result<WidgetSharable> decodeWidgetSharableInPlace(std::string json);
+
+// As decodeWidgetSharable, for text pulled from a source a piece at a time: it is never held whole,
+// only the records it makes are.
+Result<WidgetSharable> decodeWidgetSharable(ByteSource& json);
 
 // Writes the whole snapshot as this system writes it (settings always, activeDays only when present).
 std::string encodeWidgetSharable(const WidgetSharable& snapshot);

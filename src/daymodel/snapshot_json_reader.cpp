@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -568,6 +569,58 @@ class SideBufferStream {
   char* out_ = nullptr;
 };
 
+// Text pulled from a source a buffer at a time, read as if in place: as with SideBufferStream, each
+// string is unescaped into one side buffer that only the longest string makes resident. Each buffer is
+// checked as UTF-8 when it arrives (a sequence cut by its end waits for the next); the text ends for
+// the reader where a check fails, and the reader's error there is then read as the encoding's fault.
+class PiecewiseStream {
+ public:
+  using Ch = char;
+  explicit PiecewiseStream(ByteSource& source)
+      : source_(source), buffer_(new char[kBufferSize]), strings_(new char[source.size() + 1]) {}
+
+  Ch Peek() { return next_ != end_ || refill() ? *next_ : '\0'; }
+  Ch Take() { return next_ != end_ || refill() ? *next_++ : '\0'; }
+  std::size_t Tell() const { return checked_ - static_cast<std::size_t>(end_ - next_); }
+  Ch* PutBegin() { return out_ = strings_.get(); }
+  void Put(Ch c) { *out_++ = c; }
+  std::size_t PutEnd(Ch* begin) { return static_cast<std::size_t>(out_ - begin); }
+
+  // Where the first ill-formed UTF-8 sequence begins, when the text holds one.
+  std::optional<std::size_t> illFormedAt() const { return illFormedAt_; }
+
+ private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kLongestSequence = 4;
+
+  bool refill() {
+    if (illFormedAt_) return false;
+    char* const begin = buffer_.get();
+    if (unchecked_ > 0)
+      std::memmove(begin, end_, unchecked_);  // an unfinished sequence left by the last buffer
+    const std::size_t read = source_.read({begin + unchecked_, kBufferSize - unchecked_});
+    const std::size_t held = unchecked_ + read;
+    const std::size_t wellFormed = wellFormedUtf8Prefix({begin, held});
+    unchecked_ = held - wellFormed;
+    // A short tail that more text may finish waits; anything else is ill-formed.
+    if (unchecked_ > 0 && (read == 0 || unchecked_ >= kLongestSequence)) illFormedAt_ = checked_ + wellFormed;
+    checked_ += wellFormed;
+    next_ = begin;
+    end_ = begin + wellFormed;
+    return wellFormed > 0 || (read > 0 && !illFormedAt_ && refill());
+  }
+
+  ByteSource& source_;
+  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> strings_;
+  const char* next_ = nullptr;
+  const char* end_ = nullptr;
+  char* out_ = nullptr;
+  std::size_t checked_ = 0;    // bytes of the text handed to the reader so far, or being handed
+  std::size_t unchecked_ = 0;  // bytes after end_ that wait for the next buffer
+  std::optional<std::size_t> illFormedAt_;
+};
+
 // Runs the reader over the whole text (size bytes); the error names the path and the reason.
 template <unsigned kFlags, class Stream>
 std::optional<Error> runReader(Stream& bytes, std::size_t size, RecordHandler& handler) {
@@ -576,6 +629,14 @@ std::optional<Error> runReader(Stream& bytes, std::size_t size, RecordHandler& h
   // The reader takes a NUL byte for the end of the text; whatever follows one is refused here.
   if (!result.IsError() && bytes.Tell() != size) {
     result.Set(rapidjson::kParseErrorDocumentRootNotSingular, bytes.Tell());
+  }
+  // Text checked as it streams ends where it is ill-formed: inside a string, that is the string's
+  // encoding at fault, as the reader's own check would have said.
+  if constexpr (requires { bytes.illFormedAt(); }) {
+    if (result.Code() == rapidjson::kParseErrorStringMissQuotationMark &&
+        bytes.illFormedAt() == result.Offset()) {
+      result.Set(rapidjson::kParseErrorStringInvalidEncoding, result.Offset());
+    }
   }
   if (!result.IsError()) return std::nullopt;
   if (handler.error()) return Error{*handler.error()};
@@ -638,6 +699,14 @@ int caseKeyCount(std::string_view json) {
 Result<WidgetSharable> decodeWidgetSharable(std::string_view json) {
   RecordHandler handler(Slot::kSnapshot);
   if (auto error = parse(json, nullptr, handler)) return *std::move(error);
+  return std::move(handler.snapshot());
+}
+
+Result<WidgetSharable> decodeWidgetSharable(ByteSource& json) {
+  RecordHandler handler(Slot::kSnapshot);
+  PiecewiseStream bytes(json);
+  if (auto error = runReader<rapidjson::kParseInsituFlag>(bytes, json.size(), handler))
+    return *std::move(error);
   return std::move(handler.snapshot());
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace pellory {
 namespace {
 
@@ -11,13 +14,38 @@ std::string emptyWithSettings() {
   return std::string(R"({"tasks":[],"goals":[],"needUpdateCoredata":false,)") + kDefaultSettings + "}";
 }
 
-// A document read and written back, as the widget rewrites a snapshot; both readers must agree.
+// Hands its text out a few bytes at a time, so that pieces end inside tokens, escapes and UTF-8.
+class TricklingSource final : public ByteSource {
+ public:
+  TricklingSource(std::string_view text, std::size_t piece) : text_(text), piece_(piece) {}
+  std::size_t size() const override { return text_.size(); }
+  std::size_t read(std::span<char> out) override {
+    const std::size_t count = std::min({out.size(), piece_, text_.size() - next_});
+    if (count > 0) std::memcpy(out.data(), text_.data() + next_, count);
+    next_ += count;
+    return count;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t piece_;
+  std::size_t next_ = 0;
+};
+
+std::string written(const Result<WidgetSharable>& decoded) {
+  return decoded ? encodeWidgetSharable(*decoded) : "error: " + decoded.error().message;
+}
+
+// The document read by every reader (from a view, in place, and piecewise in pieces of several
+// sizes), which must all agree, and written back, as the widget rewrites a snapshot.
 std::string normalized(std::string_view json) {
-  const Result<WidgetSharable> decoded = decodeWidgetSharable(json);
-  const std::string written = decoded ? encodeWidgetSharable(*decoded) : "error: " + decoded.error().message;
-  const Result<WidgetSharable> inPlace = decodeWidgetSharableInPlace(std::string(json));
-  EXPECT_EQ(inPlace ? encodeWidgetSharable(*inPlace) : "error: " + inPlace.error().message, written);
-  return written;
+  const std::string fromView = written(decodeWidgetSharable(json));
+  EXPECT_EQ(written(decodeWidgetSharableInPlace(std::string(json))), fromView) << "in place: " << json;
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, json.size() + 1}) {
+    TricklingSource source(json, piece);
+    EXPECT_EQ(written(decodeWidgetSharable(source)), fromView) << "in pieces of " << piece << ": " << json;
+  }
+  return fromView;
 }
 
 TEST(SnapshotJson, ReadsGoodDocumentsAndWritesThemBackNormalized) {
@@ -54,6 +82,12 @@ TEST(SnapshotJson, ReadsGoodDocumentsAndWritesThemBackNormalized) {
            "doneDays":{"2025-03-06":true,"2025-3-5":false,"٢٠٢٥-٠٣-٠٥":true,"a\"b":true,"2025-03-04":true,"2025-03-04":false}}]})",
        R"({"tasks":[],"goals":[{"title":"A","color":"c","doneDays":{"2025-03-04":false,"2025-03-06":true,)"
        R"("2025-3-5":false,"a\"b":true,"٢٠٢٥-٠٣-٠٥":true},"objectIDString":"G1"}],"needUpdateCoredata":false,)" +
+           std::string(kDefaultSettings) + "}"},
+      // Text in any script, with characters of every UTF-8 length.
+      {R"({"tasks":[{"title":"🙂 Läufe 日本 ok","color":"","completionDayString":"","isDone":false,)"
+       R"("objectIDString":"T"}],"goals":[],"needUpdateCoredata":false})",
+       R"({"tasks":[{"title":"🙂 Läufe 日本 ok","color":"","completionDayString":"","isDone":false,)"
+       R"("objectIDString":"T"}],"goals":[],"needUpdateCoredata":false,)" +
            std::string(kDefaultSettings) + "}"},
       // Escapes are read; text is written as UTF-8 with only the escapes JSON needs.
       {R"({"tasks":[{"title":"caf\u00e9 \/ \"x\"\n","color":"","completionDayString":"","isDone":false,
@@ -139,6 +173,14 @@ TEST(SnapshotJson, RefusesBadDocumentsNamingPathAndReason) {
        R"(["odd key"]: invalid JSON at offset 63: Invalid value.)"},
       {"{\"tasks\":[],\"goals\":[],\"needUpdateCoredata\":false,\"x\":\"\xC3\x28\"}",
        "x: invalid JSON at offset 55: Invalid encoding in string."},
+      {"{\"tasks\":[],\"goals\":[],\"needUpdateCoredata\":false,\"x\":\"ok \xF0\x9F\x98\"}",
+       "x: invalid JSON at offset 58: Invalid encoding in string."},
+      {"{\"tasks\":[],\"goals\":[],\"needUpdateCoredata\":false,\"\xE2\x82\":1}",
+       "needUpdateCoredata: invalid JSON at offset 51: Invalid encoding in string."},
+      {"{\"tasks\":[],\"goals\":[],\"needUpdateCoredata\":false}\xFF",
+       "invalid JSON at offset 50: The document root must not be followed by other values."},
+      {"{\"tasks\":[],\"goals\":[],\"needUpdateCoredata\":false,\"x\":\"\xC3",
+       "x: invalid JSON at offset 55: Invalid encoding in string."},
       {R"({"tasks":[],"goals":[],"needUpdateCoredata":NaN})",
        "needUpdateCoredata: invalid JSON at offset 44: Invalid value."},
       {R"({"tasks":[],"goals":[],"needUpdateCoredata":false} {})",
@@ -149,14 +191,7 @@ TEST(SnapshotJson, RefusesBadDocumentsNamingPathAndReason) {
        "needUpdateCoredata: invalid JSON at offset 49: Missing a comma or '}' after an object member."},
       {"", "invalid JSON at offset 0: The document is empty."},
   };
-  for (const auto& c : cases) {
-    const Result<WidgetSharable> decoded = decodeWidgetSharable(c.json);
-    ASSERT_FALSE(decoded.ok()) << c.json;
-    EXPECT_EQ(decoded.error().message, c.error) << c.json;
-    const Result<WidgetSharable> inPlace = decodeWidgetSharableInPlace(c.json);
-    ASSERT_FALSE(inPlace.ok()) << c.json;
-    EXPECT_EQ(inPlace.error().message, c.error) << c.json;
-  }
+  for (const auto& c : cases) EXPECT_EQ(normalized(c.json), "error: " + std::string(c.error)) << c.json;
 }
 
 TEST(SnapshotJson, UnreadableDocumentsReadAsTheEmptySnapshot) {

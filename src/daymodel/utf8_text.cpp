@@ -35,22 +35,27 @@ std::size_t sequenceLength(std::string_view text) {
 
 }  // namespace
 
-bool isWellFormedUtf8(std::string_view text) {
-  while (!text.empty()) {
+std::size_t wellFormedUtf8Prefix(std::string_view text) {
+  std::size_t prefix = 0;
+  while (prefix < text.size()) {
     // Most text is ASCII: step over it eight bytes at a time.
     std::uint64_t word;
-    if (text.size() >= sizeof word) {
-      std::memcpy(&word, text.data(), sizeof word);
+    if (text.size() - prefix >= sizeof word) {
+      std::memcpy(&word, text.data() + prefix, sizeof word);
       if ((word & 0x8080808080808080ull) == 0) {
-        text.remove_prefix(sizeof word);
+        prefix += sizeof word;
         continue;
       }
     }
-    const std::size_t length = sequenceLength(text);
-    if (length == 0) return false;
-    text.remove_prefix(length);
+    const std::size_t length = sequenceLength(text.substr(prefix));
+    if (length == 0) break;
+    prefix += length;
   }
-  return true;
+  return prefix;
+}
+
+bool isWellFormedUtf8(std::string_view text) {
+  return wellFormedUtf8Prefix(text) == text.size();
 }
 
 bool holdsEncodedSurrogate(std::string_view text) {

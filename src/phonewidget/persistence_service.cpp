@@ -66,10 +66,12 @@ WidgetSharable PersistenceService::loadWidgetSharable() const {
   // A reader never creates the suite: the phone application makes it when it first publishes.
   const KeyValueSuite* const shared = suite(SuiteOpening::ExistingOnly);
   if (shared == nullptr) return WidgetSharable::empty();
-  // Decoded straight from the suite's buffer: the several megabytes of a large snapshot are held once.
+  // Decoded as it is read from the suite, a piece at a time: the several megabytes of a large
+  // snapshot are never held as text, only as the records they make.
   WidgetSharable loaded = WidgetSharable::empty();
-  (void)shared->lend(widgetSharableDataKey_, [&loaded](StoredValue::Kind kind, std::string_view bytes) {
-    if (kind == StoredValue::Kind::Data) loaded = decodeWidgetSharableOrEmpty(bytes);
+  (void)shared->stream(widgetSharableDataKey_, [&loaded](StoredValue::Kind kind, ByteSource& bytes) {
+    if (kind != StoredValue::Kind::Data) return;
+    if (Result<WidgetSharable> decoded = decodeWidgetSharable(bytes)) loaded = std::move(decoded).value();
   });
   return loaded;
 }

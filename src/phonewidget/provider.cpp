@@ -22,17 +22,16 @@ SimpleEntry Provider::placeholder(const widgetkit::TimelineProviderContext&) con
 }
 
 void Provider::getSnapshot(const widgetkit::TimelineProviderContext& context,
-                           const std::function<void(const SimpleEntry&)>& completion) const {
+                           const std::function<void(SimpleEntry)>& completion) const {
   completion(context.isPreview ? placeholder(context) : storedEntry());
 }
 
-void Provider::getTimeline(
-    const widgetkit::TimelineProviderContext&,
-    const std::function<void(const widgetkit::Timeline<SimpleEntry>&)>& completion) const {
+void Provider::getTimeline(const widgetkit::TimelineProviderContext&,
+                           const std::function<void(widgetkit::Timeline<SimpleEntry>)>& completion) const {
   // Moved into the timeline: a list initialiser would copy the whole snapshot once more.
   widgetkit::Timeline<SimpleEntry> timeline{{}, widgetkit::TimelineReloadPolicy::atEnd()};
   timeline.entries.push_back(storedEntry());
-  completion(timeline);
+  completion(std::move(timeline));
 }
 
 }  // namespace pellory::phonewidget

@@ -24,11 +24,11 @@ struct Provider {
   SimpleEntry placeholder(const widgetkit::TimelineProviderContext& context) const;
   // Now, with the sample snapshot in the widget gallery (a preview) and the stored snapshot otherwise.
   void getSnapshot(const widgetkit::TimelineProviderContext& context,
-                   const std::function<void(const SimpleEntry&)>& completion) const;
+                   const std::function<void(SimpleEntry)>& completion) const;
   // One entry, now, with the stored snapshot, and the policy atEnd: freshness comes from explicit
   // reload requests, never from a schedule.
   void getTimeline(const widgetkit::TimelineProviderContext& context,
-                   const std::function<void(const widgetkit::Timeline<SimpleEntry>&)>& completion) const;
+                   const std::function<void(widgetkit::Timeline<SimpleEntry>)>& completion) const;
 };
 
 }  // namespace pellory::phonewidget

@@ -22,18 +22,18 @@ WatchWidgetEntry WatchWidgetProvider::placeholder(const widgetkit::TimelineProvi
 }
 
 void WatchWidgetProvider::getSnapshot(const widgetkit::TimelineProviderContext& context,
-                                      const std::function<void(const WatchWidgetEntry&)>& completion) const {
+                                      const std::function<void(WatchWidgetEntry)>& completion) const {
   completion(context.isPreview ? placeholder(context) : cachedEntry());
 }
 
 void WatchWidgetProvider::getTimeline(
     const widgetkit::TimelineProviderContext&,
-    const std::function<void(const widgetkit::Timeline<WatchWidgetEntry>&)>& completion) const {
+    const std::function<void(widgetkit::Timeline<WatchWidgetEntry>)>& completion) const {
   // Built in place: an initializer list would copy the entry's snapshot.
   widgetkit::Timeline<WatchWidgetEntry> timeline;
   timeline.entries.push_back(cachedEntry());
   timeline.policy = widgetkit::TimelineReloadPolicy::atEnd();
-  completion(timeline);
+  completion(std::move(timeline));
 }
 
 }  // namespace pellory::watchwidget

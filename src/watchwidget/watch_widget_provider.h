@@ -16,11 +16,11 @@ struct WatchWidgetProvider {
   WatchWidgetEntry placeholder(const widgetkit::TimelineProviderContext& context) const;
   // Now, with the watch sample in a preview and the cached snapshot otherwise.
   void getSnapshot(const widgetkit::TimelineProviderContext& context,
-                   const std::function<void(const WatchWidgetEntry&)>& completion) const;
+                   const std::function<void(WatchWidgetEntry)>& completion) const;
   // One entry, now, with the cached snapshot, and the policy atEnd: new content comes only when the
   // watch app asks for all timelines to be reloaded.
   void getTimeline(const widgetkit::TimelineProviderContext& context,
-                   const std::function<void(const widgetkit::Timeline<WatchWidgetEntry>&)>& completion) const;
+                   const std::function<void(widgetkit::Timeline<WatchWidgetEntry>)>& completion) const;
 };
 
 }  // namespace pellory::watchwidget

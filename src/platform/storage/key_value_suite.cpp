@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -34,6 +35,30 @@ struct BlobDeleter {
   void operator()(sqlite3_blob* blob) const { sqlite3_blob_close(blob); }
 };
 using Blob = std::unique_ptr<sqlite3_blob, BlobDeleter>;
+
+// The bytes of a value read from its pages as they are asked for.
+class BlobByteSource final : public ByteSource {
+ public:
+  BlobByteSource(sqlite3_blob* blob, std::size_t size) : blob_(blob), size_(size) {}
+  std::size_t size() const override { return size_; }
+  std::size_t read(std::span<char> out) override {
+    const std::size_t count = std::min({out.size(), size_ - next_, std::size_t{INT_MAX}});
+    if (failed_ || count == 0) return 0;
+    if (sqlite3_blob_read(blob_, out.data(), static_cast<int>(count), static_cast<int>(next_)) != SQLITE_OK) {
+      failed_ = true;
+      return 0;
+    }
+    next_ += count;
+    return count;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  sqlite3_blob* blob_;
+  std::size_t size_;
+  std::size_t next_ = 0;
+  bool failed_ = false;
+};
 
 // Where the value of a key sits and what it holds, found without touching the value's own pages.
 struct StoredRow {
@@ -66,12 +91,17 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
     return readingConsistently([&] { return readLocked(key); });
   }
 
-  Status lend(std::string_view key, const Use& use) const override {
+  Status stream(std::string_view key, const StreamUse& use) const override {
     std::lock_guard lock(mutex_);
     return readingConsistently([&]() -> Status {
-      Result<std::optional<StoredValue>> value = readLocked(key);
-      if (!value) return value.error();
-      if (value->has_value()) use((*value)->kind, (*value)->bytes);
+      Result<std::optional<StoredRow>> row = findLocked(key);
+      if (!row) return row.error();
+      if (!row->has_value()) return Status::success();
+      Result<Blob> blob = openValueLocked(**row);
+      if (!blob) return blob.error();
+      BlobByteSource bytes(blob->get(), (*row)->size);
+      use((*row)->kind, bytes);
+      if (bytes.failed()) return failure("read");
       return Status::success();
     });
   }
@@ -169,26 +199,28 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
     return std::optional<StoredRow>(row);
   }
 
+  // The value of the row, to be read from its pages; no handle for an empty value, which has none.
+  Result<Blob> openValueLocked(const StoredRow& row) const {
+    if (row.size == 0) return Blob();
+    sqlite3_blob* opened = nullptr;
+    if (sqlite3_blob_open(connection_.get(), "main", kTable, "value", row.rowid, 0, &opened) != SQLITE_OK) {
+      sqlite3_blob_close(opened);
+      return failure("read");
+    }
+    return Blob(opened);
+  }
+
   // The value is copied from its pages straight into the caller's buffer: SQLite makes no copy of
   // its own, so a large value is held once.
   Result<std::optional<StoredValue>> readLocked(std::string_view key) const {
     Result<std::optional<StoredRow>> row = findLocked(key);
     if (!row) return row.error();
     if (!row->has_value()) return std::optional<StoredValue>();
+    Result<Blob> blob = openValueLocked(**row);
+    if (!blob) return blob.error();
     StoredValue value{(*row)->kind, std::string((*row)->size, '\0')};
-    if (value.bytes.empty()) return std::optional<StoredValue>(std::move(value));
-    sqlite3_blob* opened = nullptr;
-    if (sqlite3_blob_open(connection_.get(), "main", kTable, "value", (*row)->rowid, 0, &opened) !=
-        SQLITE_OK) {
-      sqlite3_blob_close(opened);
-      return failure("read");
-    }
-    Blob blob(opened);
-    if (value.bytes.size() > INT_MAX ||
-        sqlite3_blob_read(blob.get(), value.bytes.data(), static_cast<int>(value.bytes.size()), 0) !=
-            SQLITE_OK) {
-      return failure("read");
-    }
+    BlobByteSource bytes(blob->get(), value.bytes.size());
+    if (bytes.read(value.bytes) != value.bytes.size()) return failure("read");
     return std::optional<StoredValue>(std::move(value));
   }
 
@@ -336,10 +368,13 @@ Result<std::unique_ptr<KeyValueSuite>> SqliteKeyValueSuite::open(const std::file
 
 }  // namespace
 
-Status KeyValueSuite::lend(std::string_view key, const Use& use) const {
+Status KeyValueSuite::stream(std::string_view key, const StreamUse& use) const {
   Result<std::optional<StoredValue>> value = read(key);
   if (!value) return value.error();
-  if (value->has_value()) use((*value)->kind, (*value)->bytes);
+  if (value->has_value()) {
+    ViewByteSource bytes((*value)->bytes);
+    use((*value)->kind, bytes);
+  }
   return Status::success();
 }
 

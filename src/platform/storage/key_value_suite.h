@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/byte_source.h"
 #include "platform/base/result.h"
 #include "platform/storage/device.h"
 
@@ -32,12 +33,13 @@ class KeyValueSuite {
   // The value under the key, nothing when absent, or an error when the suite cannot be read.
   virtual Result<std::optional<StoredValue>> read(std::string_view key) const = 0;
 
-  // Lends the value under the key to `use` without copying it: `use` sees its kind and bytes, which
-  // stay valid during the call only, and is not called when the key is absent. Fails as read does.
-  // `use` must not call the suite. For a reader of a large value that needs it only briefly, such as a
-  // decoder: the value is then held once instead of twice. The default lends a copy made by read.
-  using Use = std::function<void(StoredValue::Kind kind, std::string_view bytes)>;
-  virtual Status lend(std::string_view key, const Use& use) const;
+  // Hands the value under the key to `use` a piece at a time, straight from where the suite keeps it:
+  // `use` sees its kind and a source of its bytes, valid during the call only, and is not called when
+  // the key is absent. For a reader of a large value that never needs it whole, such as a decoder.
+  // `use` must not call the suite. Fails as read does, and when the bytes could not all be read.
+  // The default hands out a copy made by read.
+  using StreamUse = std::function<void(StoredValue::Kind kind, ByteSource& bytes)>;
+  virtual Status stream(std::string_view key, const StreamUse& use) const;
   virtual Status write(std::string_view key, const StoredValue& value) = 0;
   virtual Status remove(std::string_view key) = 0;
 

@@ -40,13 +40,15 @@ std::string describe(const KeyValueSuite& suite, std::string_view key) {
   return ((*value)->kind == StoredValue::Kind::Data ? "data:" : "text:") + (*value)->bytes;
 }
 
-// As describe, from what the suite lends.
-std::string describeLent(const KeyValueSuite& suite, std::string_view key) {
+// As describe, from what the suite streams, read in pieces of three bytes.
+std::string describeStreamed(const KeyValueSuite& suite, std::string_view key) {
   std::string shown = "absent";
-  Status lent = suite.lend(key, [&shown](StoredValue::Kind kind, std::string_view bytes) {
-    shown = (kind == StoredValue::Kind::Data ? "data:" : "text:") + std::string(bytes);
+  Status streamed = suite.stream(key, [&shown](StoredValue::Kind kind, ByteSource& bytes) {
+    shown = kind == StoredValue::Kind::Data ? "data:" : "text:";
+    char piece[3];
+    while (std::size_t count = bytes.read(piece)) shown.append(piece, count);
   });
-  return lent ? shown : "error: " + lent.error().message;
+  return streamed ? shown : "error: " + streamed.error().message;
 }
 
 // Adds one to the decimal counter under the key, atomically.
@@ -97,10 +99,10 @@ TEST_P(SuiteContractTest, WritesReplaceWholeValuesAndKeepTheirKind) {
     ASSERT_TRUE(suite_->remove("k").ok());
     for (const Step& step : c.steps) ASSERT_TRUE(step(*suite_).ok()) << c.name;
     EXPECT_EQ(describe(*suite_, "k"), c.expected) << c.name;
-    EXPECT_EQ(describeLent(*suite_, "k"), c.expected) << c.name;
+    EXPECT_EQ(describeStreamed(*suite_, "k"), c.expected) << c.name;
   }
   EXPECT_EQ(describe(*suite_, "other"), "absent");
-  EXPECT_EQ(describeLent(*suite_, "other"), "absent");
+  EXPECT_EQ(describeStreamed(*suite_, "other"), "absent");
 }
 
 TEST_P(SuiteContractTest, ReadDataSeesOnlyBinaryValues) {
@@ -161,7 +163,7 @@ TEST(InMemoryKeyValueSuiteTest, FailingSuiteChangesNothing) {
   EXPECT_FALSE(suite.update("k", [](const auto&) { return std::optional(StoredValue::data("lost")); }).ok());
   EXPECT_FALSE(suite.remove("k").ok());
   EXPECT_EQ(describe(suite, "k"), "error: app-group storage unavailable");
-  EXPECT_EQ(describeLent(suite, "k"), "error: app-group storage unavailable");
+  EXPECT_EQ(describeStreamed(suite, "k"), "error: app-group storage unavailable");
   EXPECT_EQ(readData(suite, "k"), std::nullopt);
   suite.setFailing(false);
   EXPECT_EQ(describe(suite, "k"), "data:kept");
