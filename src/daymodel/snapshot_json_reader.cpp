@@ -630,12 +630,16 @@ std::optional<Error> runReader(Stream& bytes, std::size_t size, RecordHandler& h
   if (!result.IsError() && bytes.Tell() != size) {
     result.Set(rapidjson::kParseErrorDocumentRootNotSingular, bytes.Tell());
   }
-  // Text checked as it streams ends where it is ill-formed: inside a string, that is the string's
-  // encoding at fault, as the reader's own check would have said.
+  // Text checked as it streams ends where it is ill-formed. Where the reader then complains of the end,
+  // it is told what it would have said of the ill-formed byte: inside a string, that its encoding is
+  // at fault; before the document, that no value starts there.
   if constexpr (requires { bytes.illFormedAt(); }) {
-    if (result.Code() == rapidjson::kParseErrorStringMissQuotationMark &&
-        bytes.illFormedAt() == result.Offset()) {
-      result.Set(rapidjson::kParseErrorStringInvalidEncoding, result.Offset());
+    if (result.IsError() && bytes.illFormedAt() == result.Offset()) {
+      if (result.Code() == rapidjson::kParseErrorStringMissQuotationMark) {
+        result.Set(rapidjson::kParseErrorStringInvalidEncoding, result.Offset());
+      } else if (result.Code() == rapidjson::kParseErrorDocumentEmpty) {
+        result.Set(rapidjson::kParseErrorValueInvalid, result.Offset());
+      }
     }
   }
   if (!result.IsError()) return std::nullopt;

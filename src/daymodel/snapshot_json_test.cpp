@@ -181,6 +181,7 @@ TEST(SnapshotJson, RefusesBadDocumentsNamingPathAndReason) {
        "invalid JSON at offset 50: The document root must not be followed by other values."},
       {"{\"tasks\":[],\"goals\":[],\"needUpdateCoredata\":false,\"x\":\"\xC3",
        "x: invalid JSON at offset 55: Invalid encoding in string."},
+      {" \xC3(", "invalid JSON at offset 1: Invalid value."},
       {R"({"tasks":[],"goals":[],"needUpdateCoredata":NaN})",
        "needUpdateCoredata: invalid JSON at offset 44: Invalid value."},
       {R"({"tasks":[],"goals":[],"needUpdateCoredata":false} {})",

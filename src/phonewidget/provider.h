@@ -13,7 +13,6 @@ namespace pellory::phonewidget {
 struct SimpleEntry {
   Instant date;
   WidgetSharable widgetSharable;
-  bool operator==(const SimpleEntry&) const = default;
 };
 
 // The timeline provider of both phone widgets. It never writes: it reads the stored snapshot afresh

@@ -11,7 +11,6 @@ namespace pellory::watchwidget {
 struct WatchWidgetEntry {
   Instant date;
   WidgetSharable sharable;
-  bool operator==(const WatchWidgetEntry&) const = default;
 };
 
 // The entry one render's views share, and its snapshot. Copying a view copies the pointer, never the
