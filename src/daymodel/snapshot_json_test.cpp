@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
-
 namespace pellory {
 namespace {
 
@@ -13,24 +10,6 @@ constexpr const char* kDefaultSettings = R"("settings":{"completedToBottom":true
 std::string emptyWithSettings() {
   return std::string(R"({"tasks":[],"goals":[],"needUpdateCoredata":false,)") + kDefaultSettings + "}";
 }
-
-// Hands its text out a few bytes at a time, so that pieces end inside tokens, escapes and UTF-8.
-class TricklingSource final : public ByteSource {
- public:
-  TricklingSource(std::string_view text, std::size_t piece) : text_(text), piece_(piece) {}
-  std::size_t size() const override { return text_.size(); }
-  std::size_t read(std::span<char> out) override {
-    const std::size_t count = std::min({out.size(), piece_, text_.size() - next_});
-    if (count > 0) std::memcpy(out.data(), text_.data() + next_, count);
-    next_ += count;
-    return count;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t piece_;
-  std::size_t next_ = 0;
-};
 
 std::string written(const Result<WidgetSharable>& decoded) {
   return decoded ? encodeWidgetSharable(*decoded) : "error: " + decoded.error().message;
@@ -42,7 +21,7 @@ std::string normalized(std::string_view json) {
   const std::string fromView = written(decodeWidgetSharable(json));
   EXPECT_EQ(written(decodeWidgetSharableInPlace(std::string(json))), fromView) << "in place: " << json;
   for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, json.size() + 1}) {
-    TricklingSource source(json, piece);
+    ViewByteSource source(json, piece);
     EXPECT_EQ(written(decodeWidgetSharable(source)), fromView) << "in pieces of " << piece << ": " << json;
   }
   return fromView;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -19,13 +20,15 @@ class ByteSource {
   virtual std::size_t read(std::span<char> out) = 0;
 };
 
-// The bytes of a view, which must outlive the source.
+// The bytes of a view, which must outlive the source, at most `piece` bytes a read (a reader's test
+// can have pieces end anywhere).
 class ViewByteSource final : public ByteSource {
  public:
-  explicit ViewByteSource(std::string_view bytes) : bytes_(bytes) {}
+  explicit ViewByteSource(std::string_view bytes, std::size_t piece = std::numeric_limits<std::size_t>::max())
+      : bytes_(bytes), piece_(piece) {}
   std::size_t size() const override { return bytes_.size(); }
   std::size_t read(std::span<char> out) override {
-    const std::size_t count = std::min(out.size(), bytes_.size() - next_);
+    const std::size_t count = std::min({out.size(), piece_, bytes_.size() - next_});
     if (count > 0) std::memcpy(out.data(), bytes_.data() + next_, count);
     next_ += count;
     return count;
@@ -33,6 +36,7 @@ class ViewByteSource final : public ByteSource {
 
  private:
   std::string_view bytes_;
+  std::size_t piece_;
   std::size_t next_ = 0;
 };
 
