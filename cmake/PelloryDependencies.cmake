@@ -12,11 +12,21 @@ pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
-pkg_check_modules(POCKETSPHINX REQUIRED IMPORTED_TARGET pocketsphinx sphinxbase)
+# The speech engine is loaded by the first process that recognises speech, not linked: it and the numerics
+# it pulls in (LAPACK, BLAS, the Fortran runtime) stay out of every other process. Its headers are compiled
+# against, and the file to load is found here.
+pkg_check_modules(POCKETSPHINX REQUIRED pocketsphinx sphinxbase)
+pkg_get_variable(pocketsphinx_libdir pocketsphinx libdir)
+find_library(pocketsphinx_library NAMES pocketsphinx HINTS "${pocketsphinx_libdir}" REQUIRED)
+file(REAL_PATH "${pocketsphinx_library}" pocketsphinx_library_file)
 # Debian's sphinxbase.pc names /usr/include/sphinxbase, which the package does not ship; keep only real folders.
-get_target_property(pocketsphinx_includes PkgConfig::POCKETSPHINX INTERFACE_INCLUDE_DIRECTORIES)
+set(pocketsphinx_includes ${POCKETSPHINX_INCLUDE_DIRS})
 list(FILTER pocketsphinx_includes EXCLUDE REGEX "^/usr/include/sphinxbase$")
-set_target_properties(PkgConfig::POCKETSPHINX PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${pocketsphinx_includes}")
+add_library(Pellory::PocketsphinxOnDemand INTERFACE IMPORTED)
+target_include_directories(Pellory::PocketsphinxOnDemand INTERFACE ${pocketsphinx_includes})
+target_compile_definitions(Pellory::PocketsphinxOnDemand
+  INTERFACE PELLORY_POCKETSPHINX_LIBRARY="${pocketsphinx_library_file}")
+target_link_libraries(Pellory::PocketsphinxOnDemand INTERFACE ${CMAKE_DL_LIBS})
 
 # RapidJSON's config gives include directories only; wrap them in a target.
 if(NOT TARGET RapidJSON::RapidJSON)

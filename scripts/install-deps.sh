@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libicu-dev libsqlite3-dev rapidjson-dev libcli11-dev
   libcairo2-dev libpango1.0-dev libpng-dev fonts-inter fontconfig
+  # What Inter lacks, as a phone's system fonts would draw it: Chinese, Japanese and Korean, and emoji.
+  fonts-droid-fallback fonts-noto-color-emoji
   libplist-dev libsoxr-dev libsndfile1-dev libasound2-dev
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us sphinxbase-utils espeak-ng sox
 )
