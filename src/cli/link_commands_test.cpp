@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "daymodel/snapshot_json.h"
+#include "platform/base/test_folder.h"
 #include "platform/link/recording_delegate.h"
 #include "platform/link/socket_transport.h"
-#include "platform/base/test_folder.h"
 
 namespace pellory::cli {
 namespace {

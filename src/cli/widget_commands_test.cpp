@@ -60,7 +60,8 @@ class WidgetCommandsTest : public ::testing::Test {
 };
 
 const std::string kICloudLine =
-    "☁️❌ iCloud недоступен (ubiquityIdentityToken == nil) — обычный NSPersistentContainer, "
+    "☁️❌ iCloud недоступен (ubiquityIdentityToken == nil) — обычный "
+    "NSPersistentContainer, "
     "схема "
     "CloudKit "
     "НЕ будет "

@@ -19,8 +19,8 @@
 #include "daymodel/snapshot_json.h"
 #include "daymodel/widget_sharable.h"
 #include "phonewidget/extension_environment.h"
-#include "platform/calendar/fixed_wall_clock.h"
 #include "platform/base/test_folder.h"
+#include "platform/calendar/fixed_wall_clock.h"
 
 namespace pellory::phonewidget::testing {
 

@@ -18,7 +18,8 @@ void flipGoalDay(WidgetSharable& snapshot, std::string_view objectIDString, std:
   }
 }
 
-std::optional<StoredValue> toggledSnapshotValue(std::optional<StoredValue> current, const SnapshotFlip& flip) {
+std::optional<StoredValue> toggledSnapshotValue(std::optional<StoredValue> current,
+                                                const SnapshotFlip& flip) {
   WidgetSharable snapshot = WidgetSharable::empty();
   if (current) {
     if (current->kind != StoredValue::Kind::Data) return std::nullopt;

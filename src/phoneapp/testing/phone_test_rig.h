@@ -9,6 +9,7 @@
 #include "phoneapp/phone_application.h"
 #include "phoneapp/phone_data_store.h"
 #include "phoneapp/phone_records.h"
+#include "platform/base/test_folder.h"
 #include "platform/calendar/fixed_wall_clock.h"
 #include "platform/link/in_process_pair.h"
 #include "platform/link/recording_delegate.h"
@@ -16,7 +17,6 @@
 #include "platform/storage/memory_key_value_suite.h"
 #include "platform/storage/pellory_model.h"
 #include "platform/storage/persistent_container.h"
-#include "platform/base/test_folder.h"
 
 namespace pellory::phoneapp::testing {
 

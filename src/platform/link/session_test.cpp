@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/test_folder.h"
 #include "platform/link/in_process_pair.h"
 #include "platform/link/recording_delegate.h"
-#include "platform/base/test_folder.h"
 
 namespace pellory::link {
 namespace {

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <future>
 
+#include "platform/base/test_folder.h"
 #include "platform/link/frame_reader.h"
 #include "platform/link/recording_delegate.h"
-#include "platform/base/test_folder.h"
 
 namespace pellory::link {
 namespace {

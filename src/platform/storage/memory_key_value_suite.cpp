@@ -35,7 +35,8 @@ Status InMemoryKeyValueSuite::update(std::string_view key, const Change& change)
   auto found = values_.find(key);
   std::optional<StoredValue> current;
   if (found != values_.end()) current = found->second;
-  if (std::optional<StoredValue> next = change(std::move(current))) values_.insert_or_assign(std::string(key), *next);
+  if (std::optional<StoredValue> next = change(std::move(current)))
+    values_.insert_or_assign(std::string(key), *next);
   return Status::success();
 }
 

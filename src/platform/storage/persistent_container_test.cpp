@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "platform/storage/pellory_model.h"
 #include "platform/base/test_folder.h"
+#include "platform/storage/pellory_model.h"
 
 namespace pellory {
 namespace {
