@@ -5,8 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
-
+#include "cli/command_line_testing.h"
 #include "phonewidget/phonewidget_testing.h"
 
 namespace pellory::cli {
@@ -15,38 +14,21 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using testing::Outcome;
 
 class WidgetCommandsTest : public ::testing::Test {
  protected:
   // pellory widget <arguments> --data-dir <folder> --now 2025-03-05T10:00:00Z --time-zone UTC
   Outcome run(std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(), {"pellory", "widget"});
+    arguments.insert(arguments.begin(), "widget");
     arguments.insert(arguments.end(),
                      {"--data-dir", dataDir(), "--now", "2025-03-05T10:00:00Z", "--time-zone", "UTC"});
-    const phonewidget::testing::ChildResult child = phonewidget::testing::runInChildProcess([&] {
-      ::setenv("LANGUAGE", "en", 1);
-      std::ostringstream out;
-      std::ostringstream err;
-      CLI::App app{"pellory", "pellory"};
-      registerWidgetCommands(app, {out, err});
-      std::vector<const char*> argv;
-      for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-      const int status = runCommandLine(app, static_cast<int>(argv.size()), argv.data(), {out, err});
-      std::cout << status << "\n" << out.str() << '\0' << err.str();
-    });
-    Outcome outcome;
-    const std::size_t newline = child.output.find('\n');
-    const std::size_t separator = child.output.find('\0');
-    if (child.exitCode != 0 || newline == std::string::npos || separator == std::string::npos) return outcome;
-    outcome.status = std::stoi(child.output.substr(0, newline));
-    outcome.out = child.output.substr(newline + 1, separator - newline - 1);
-    outcome.err = child.output.substr(separator + 1);
-    return outcome;
+    return testing::runInChild(
+        [](CLI::App& app, const CommandOutput& output) {
+          ::setenv("LANGUAGE", "en", 1);
+          registerWidgetCommands(app, output);
+        },
+        std::move(arguments));
   }
   std::string dataDir() const { return phone_.folder.path().string(); }
   void store(const std::string& json) const {

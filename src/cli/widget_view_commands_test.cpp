@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/command_line_testing.h"
 #include "cli/demo_command.h"
 #include "cli/widget_commands.h"
 #include "daymodel/snapshot_json.h"
@@ -20,11 +21,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using testing::Outcome;
 
 class WidgetViewCommandsTest : public ::testing::Test {
  protected:
@@ -39,30 +36,16 @@ class WidgetViewCommandsTest : public ::testing::Test {
 
   // pellory <arguments> with the test phone's folder and clock for the widget verbs.
   Outcome run(std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(), "pellory");
-    if (arguments[1] == "widget") {
+    if (arguments[0] == "widget") {
       arguments.insert(arguments.end(),
                        {"--data-dir", folder(), "--now", "2025-03-05T10:00:00Z", "--time-zone", "UTC"});
     }
-    const phonewidget::testing::ChildResult child = phonewidget::testing::runInChildProcess([&] {
-      std::ostringstream out, err;
-      const CommandOutput output{out, err};
-      CLI::App app{"pellory", "pellory"};
-      registerDemoCommand(app, output);
-      registerWidgetViewCommands(registerWidgetCommands(app, output), output);
-      std::vector<const char*> argv;
-      for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-      const int status = runCommandLine(app, static_cast<int>(argv.size()), argv.data(), output);
-      std::cout << status << '\0' << out.str() << '\0' << err.str();
-    });
-    std::istringstream parts(child.output);
-    Outcome outcome;
-    std::string status;
-    std::getline(parts, status, '\0');
-    std::getline(parts, outcome.out, '\0');
-    std::getline(parts, outcome.err, '\0');
-    outcome.status = status.empty() ? -1 : std::stoi(status);
-    return outcome;
+    return testing::runInChild(
+        [](CLI::App& app, const CommandOutput& output) {
+          registerDemoCommand(app, output);
+          registerWidgetViewCommands(registerWidgetCommands(app, output), output);
+        },
+        std::move(arguments));
   }
   std::string folder() const { return phone_.folder.path().string(); }
   std::string stored() const {
