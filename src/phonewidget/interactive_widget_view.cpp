@@ -70,12 +70,7 @@ struct TilesContent {
 }  // namespace
 
 ui::View InteractiveWidgetView::body(const ui::Environment&) const {
-  const auto builder = [snapshot = sharable](ui::WidgetFamily family) {
-    return [snapshot, family] { return ui::View(TilesContent{snapshot, family}); };
-  };
-  return UniversalInteractiveWidgetView{sharable, builder(ui::WidgetFamily::SystemSmall),
-                                        builder(ui::WidgetFamily::SystemMedium),
-                                        builder(ui::WidgetFamily::SystemLarge)};
+  return UniversalInteractiveWidgetView::around<TilesContent>(sharable);
 }
 
 }  // namespace pellory::phonewidget

@@ -77,12 +77,7 @@ ui::View InteractiveWidgetViewMultiline::SingleGoalView::body(const ui::Environm
 }
 
 ui::View InteractiveWidgetViewMultiline::body(const ui::Environment&) const {
-  const auto builder = [snapshot = sharable](ui::WidgetFamily family) {
-    return [snapshot, family] { return ui::View(RowsContent{snapshot, family}); };
-  };
-  return UniversalInteractiveWidgetView{sharable, builder(ui::WidgetFamily::SystemSmall),
-                                        builder(ui::WidgetFamily::SystemMedium),
-                                        builder(ui::WidgetFamily::SystemLarge)};
+  return UniversalInteractiveWidgetView::around<RowsContent>(sharable);
 }
 
 }  // namespace pellory::phonewidget

@@ -17,6 +17,16 @@ struct UniversalInteractiveWidgetView {
   std::function<ui::View()> systemLargeView;
 
   ui::View body(const ui::Environment& environment) const;
+
+  // The frame around `Content{sharable, family}` for each family, made when the family is drawn.
+  template <class Content>
+  static UniversalInteractiveWidgetView around(const SharedWidgetSharable& sharable) {
+    const auto builder = [sharable](ui::WidgetFamily family) {
+      return [sharable, family] { return ui::View(Content{sharable, family}); };
+    };
+    return {sharable, builder(ui::WidgetFamily::SystemSmall), builder(ui::WidgetFamily::SystemMedium),
+            builder(ui::WidgetFamily::SystemLarge)};
+  }
 };
 
 }  // namespace pellory::phonewidget
