@@ -541,50 +541,51 @@ class RecordHandler {
   std::optional<std::string> error_;
 };
 
-// Read-only text read as if in place: the reader unescapes each string into one side buffer instead of
-// copying it byte by byte onto its own stack. No string is longer than the text, so a buffer of the
-// text's size never overflows; it is allocated uninitialised, and only as much of it becomes resident as
-// the longest string needs.
-class SideBufferStream {
+// The writing side of a stream read as if in place: the reader unescapes each string into one side
+// buffer instead of copying it byte by byte onto its own stack. No string is longer than the text, so a
+// buffer of the text's size never overflows; it is allocated uninitialised, and only as much of it
+// becomes resident as the longest string needs.
+class SideBuffer {
  public:
   using Ch = char;
-  explicit SideBufferStream(std::string_view text)
-      : begin_(text.data()),
-        next_(text.data()),
-        end_(text.data() + text.size()),
-        buffer_(new char[text.size() + 1]) {}
+  explicit SideBuffer(std::size_t textSize) : buffer_(new char[textSize + 1]) {}
 
-  Ch Peek() const { return next_ == end_ ? '\0' : *next_; }
-  Ch Take() { return next_ == end_ ? '\0' : *next_++; }
-  std::size_t Tell() const { return static_cast<std::size_t>(next_ - begin_); }
   Ch* PutBegin() { return out_ = buffer_.get(); }
   void Put(Ch c) { *out_++ = c; }
   std::size_t PutEnd(Ch* begin) { return static_cast<std::size_t>(out_ - begin); }
 
  private:
-  const char* begin_;
-  const char* next_;
-  const char* end_;
   std::unique_ptr<char[]> buffer_;
   char* out_ = nullptr;
 };
 
-// Text pulled from a source a buffer at a time, read as if in place: as with SideBufferStream, each
-// string is unescaped into one side buffer that only the longest string makes resident. Each buffer is
-// checked as UTF-8 when it arrives (a sequence cut by its end waits for the next); the text ends for
-// the reader where a check fails, and the reader's error there is then read as the encoding's fault.
-class PiecewiseStream {
+// Read-only text read as if in place.
+class SideBufferStream : public SideBuffer {
  public:
-  using Ch = char;
+  explicit SideBufferStream(std::string_view text)
+      : SideBuffer(text.size()), begin_(text.data()), next_(text.data()), end_(text.data() + text.size()) {}
+
+  Ch Peek() const { return next_ == end_ ? '\0' : *next_; }
+  Ch Take() { return next_ == end_ ? '\0' : *next_++; }
+  std::size_t Tell() const { return static_cast<std::size_t>(next_ - begin_); }
+
+ private:
+  const char* begin_;
+  const char* next_;
+  const char* end_;
+};
+
+// Text pulled from a source a buffer at a time, read as if in place. Each buffer is checked as UTF-8
+// when it arrives (a sequence cut by its end waits for the next); the text ends for the reader where a
+// check fails, and the reader's error there is then read as the encoding's fault.
+class PiecewiseStream : public SideBuffer {
+ public:
   explicit PiecewiseStream(ByteSource& source)
-      : source_(source), buffer_(new char[kBufferSize]), strings_(new char[source.size() + 1]) {}
+      : SideBuffer(source.size()), source_(source), buffer_(new char[kBufferSize]) {}
 
   Ch Peek() { return next_ != end_ || refill() ? *next_ : '\0'; }
   Ch Take() { return next_ != end_ || refill() ? *next_++ : '\0'; }
   std::size_t Tell() const { return checked_ - static_cast<std::size_t>(end_ - next_); }
-  Ch* PutBegin() { return out_ = strings_.get(); }
-  void Put(Ch c) { *out_++ = c; }
-  std::size_t PutEnd(Ch* begin) { return static_cast<std::size_t>(out_ - begin); }
 
   // Where the first ill-formed UTF-8 sequence begins, when the text holds one.
   std::optional<std::size_t> illFormedAt() const { return illFormedAt_; }
@@ -612,10 +613,8 @@ class PiecewiseStream {
 
   ByteSource& source_;
   std::unique_ptr<char[]> buffer_;
-  std::unique_ptr<char[]> strings_;
   const char* next_ = nullptr;
   const char* end_ = nullptr;
-  char* out_ = nullptr;
   std::size_t checked_ = 0;    // bytes of the text handed to the reader so far, or being handed
   std::size_t unchecked_ = 0;  // bytes after end_ that wait for the next buffer
   std::optional<std::size_t> illFormedAt_;

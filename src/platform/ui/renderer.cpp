@@ -300,18 +300,6 @@ RGBA Bitmap::at(int x, int y) const {
 
 namespace {
 
-// The record drawn on a new image surface; the caller destroys it.
-cairo_surface_t* paintedSurface(const LayoutRecord& record, const RenderOptions& options) {
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels(record.canvas.width, options.scale),
-                                 pixels(record.canvas.height, options.scale));
-  cairo_t* cr = cairo_create(surface);
-  paintRecord(cr, record, options);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  return surface;
-}
-
 // The rows of the record from device row `top` on, drawn afresh over the whole of the surface and
 // clipped to the canvas's `height` rows, as a surface of the canvas's own size would clip them.
 void paintRows(cairo_surface_t* surface, const LayoutRecord& record, const RenderOptions& options, int top,
@@ -346,6 +334,15 @@ int reachInPixels(const LayoutRecord& record, double scale) {
     }
   }
   return static_cast<int>(std::ceil(reach)) + 2;
+}
+
+// The record drawn on a new image surface of its whole size; the caller destroys it.
+cairo_surface_t* paintedSurface(const LayoutRecord& record, const RenderOptions& options) {
+  const int height = pixels(record.canvas.height, options.scale);
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels(record.canvas.width, options.scale), height);
+  paintRows(surface, record, options, 0, height);
+  return surface;
 }
 
 // Row y of the surface as straight RGBA: cairo keeps premultiplied native-endian ARGB.
