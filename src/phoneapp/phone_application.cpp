@@ -72,6 +72,14 @@ void PhoneApplication::didReceiveMessageWithReply(const link::Dictionary& messag
                                                   link::MessageResponder reply) {
   handle(message, std::move(reply));
 }
+void PhoneApplication::didReceiveIdentifiedUserInfo(const link::Dictionary& message,
+                                                    const link::Identity& identity) {
+  handle(message, std::nullopt, identity);
+}
+void PhoneApplication::didReceiveIdentifiedMessage(const link::Dictionary& message,
+                                                   const link::Identity& identity) {
+  handle(message, std::nullopt, identity);
+}
 void PhoneApplication::didReceiveMessageData(const link::Data& data) {
   acceptAudio(data);
 }
@@ -80,16 +88,27 @@ void PhoneApplication::didReceiveMessageDataWithReply(const link::Data& data, li
   reply(link::Data{});
 }
 
-void PhoneApplication::publish(const std::string& what, const std::function<Status(PhoneRecords&)>& change) {
-  auto published = environment_.data->commit(change);
+void PhoneApplication::publish(const std::string& what, const std::function<Status(PhoneRecords&)>& change,
+                               const link::Identity& identity) {
+  bool repeat = false;
+  auto once = [&](PhoneRecords& records) -> Status {
+    if (identity.empty()) return change(records);
+    auto applied = records.changeOnce(identity, change);
+    if (!applied) return applied.error();
+    repeat = !*applied;
+    return {};
+  };
+  auto published = environment_.data->commit(once);
   if (!published) {
     environment_.log(what + " failed: " + published.error().message);
     return;
   }
   for (const std::string& taken : published->takenOver) environment_.log("took over " + taken);
+  if (repeat) environment_.log(what + " " + identity + " was applied before; nothing changed");
 }
 
-void PhoneApplication::handle(const link::Dictionary& message, std::optional<link::MessageResponder> reply) {
+void PhoneApplication::handle(const link::Dictionary& message, std::optional<link::MessageResponder> reply,
+                              const link::Identity& identity) {
   environment_.log("received " + link::describe(message));
   auto answer = [&](link::Dictionary dictionary) {
     if (reply) (*reply)(std::move(dictionary));
@@ -103,14 +122,17 @@ void PhoneApplication::handle(const link::Dictionary& message, std::optional<lin
   if (*action == "requestSharable") {
     if (auto current = environment_.data->current()) answer(payloadMessage(current->json));
   } else if (*action == "toggleTask" && objectID) {
-    publish("toggleTask", [&](PhoneRecords& records) { return records.toggleTask(*objectID); });
+    publish(
+        "toggleTask", [&](PhoneRecords& records) { return records.toggleTask(*objectID); }, identity);
     answer({});
   } else if (*action == "toggleGoalDay" && objectID && textAt(message, "dayKey")) {
     const std::string& dayKey = *textAt(message, "dayKey");
-    publish("toggleGoalDay", [&](PhoneRecords& records) { return records.toggleGoalDay(*objectID, dayKey); });
+    publish(
+        "toggleGoalDay", [&](PhoneRecords& records) { return records.toggleGoalDay(*objectID, dayKey); },
+        identity);
     answer({});
   } else if (*action == "aiAddAll" && link::valueAt<link::Data>(message, "aiItemsJSON")) {
-    addItems(link::valueAt<link::Data>(message, "aiItemsJSON")->bytes);
+    addItems(link::valueAt<link::Data>(message, "aiItemsJSON")->bytes, identity);
     answer({});
   } else if (*action == "aiGenerate" && textAt(message, "aiText")) {
     AIService::Reply planned = environment_.ai->replyTo(*textAt(message, "aiText"), environment_.aiMode);
@@ -180,29 +202,32 @@ void PhoneApplication::sendTranscript(const std::string& text, bool isFinal) {
   });
 }
 
-void PhoneApplication::addItems(const std::string& itemsJSON) {
+void PhoneApplication::addItems(const std::string& itemsJSON, const link::Identity& identity) {
   auto items = decodeWatchAIItems(itemsJSON);
   if (!items) {
     environment_.log("aiAddAll ignored: " + items.error().message);
     return;
   }
-  publish("aiAddAll", [&](PhoneRecords& records) -> Status {
-    for (const WatchAIItem& item : *items) {
-      if (item.kind == WatchAIItem::Kind::task) {
-        auto added =
-            records.addTask({item.title, item.color, item.completionDay.value_or(records.calendar().now())});
-        if (!added) return added.error();
-      } else {
-        NewGoal goal{item.title, item.color, std::nullopt};
-        if (item.activeDays && !item.activeDays->empty() && item.activeDays->size() < 7) {
-          goal.activeDays = std::set<int>(item.activeDays->begin(), item.activeDays->end());
+  publish(
+      "aiAddAll",
+      [&](PhoneRecords& records) -> Status {
+        for (const WatchAIItem& item : *items) {
+          if (item.kind == WatchAIItem::Kind::task) {
+            auto added = records.addTask(
+                {item.title, item.color, item.completionDay.value_or(records.calendar().now())});
+            if (!added) return added.error();
+          } else {
+            NewGoal goal{item.title, item.color, std::nullopt};
+            if (item.activeDays && !item.activeDays->empty() && item.activeDays->size() < 7) {
+              goal.activeDays = std::set<int>(item.activeDays->begin(), item.activeDays->end());
+            }
+            auto added = records.addGoal(goal);
+            if (!added) return added.error();
+          }
         }
-        auto added = records.addGoal(goal);
-        if (!added) return added.error();
-      }
-    }
-    return {};
-  });
+        return {};
+      },
+      identity);
 }
 
 }  // namespace pellory::phoneapp
