@@ -152,7 +152,7 @@ BENCHMARK(BM_LoadStoredSnapshotStreamed)->Unit(benchmark::kMillisecond)->Iterati
 phonewidget::SimpleEntry requestTimelineEntry() {
   std::optional<phonewidget::SimpleEntry> entry;
   phonewidget::Provider{}.getTimeline(
-      widgetkit::TimelineProviderContext::onPhone(widgetkit::WidgetFamily::systemLarge, false),
+      widgetkit::TimelineProviderContext::onPhone(WidgetFamily::systemLarge, false),
       [&entry](widgetkit::Timeline<phonewidget::SimpleEntry> timeline) {
         entry = std::move(timeline.entries.front());
       });
@@ -183,7 +183,7 @@ void timelineAndLargeWidget(benchmark::State& state, bool withPNG) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     const ui::LayoutRecord record = host.layout(widget.content(requestTimelineEntry()), widget.configuration,
-                                                widgetkit::WidgetFamily::systemLarge, measurer)
+                                                WidgetFamily::systemLarge, measurer)
                                         .value();
     bytes = withPNG ? ui::renderPNG(record, {.scale = 3})->size() : record.nodes.size();
     benchmark::DoNotOptimize(bytes);

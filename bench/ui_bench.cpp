@@ -56,7 +56,7 @@ View widget() {
 
 Environment environment() {
   Environment env;
-  env.widgetFamily = WidgetFamily::SystemLarge;
+  env.widgetFamily = WidgetFamily::systemLarge;
   env.displayScale = kScale;
   auto bundle = resources::ResourceBundle::load(resources::defaultResourcesRoot(), "PelloryWidgetExtension");
   if (bundle.ok()) env.resources = std::make_shared<resources::ResourceBundle>(std::move(*bundle));

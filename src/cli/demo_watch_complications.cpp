@@ -7,7 +7,7 @@
 #include "platform/storage/private_files.h"
 #include "platform/ui/pango_text_measurer.h"
 #include "watchwidget/pellory_watch_widget.h"
-#include "watchwidget/watch_complication_sizes.h"
+#include "platform/widgetkit/device_class.h"
 
 namespace pellory::cli {
 namespace {
@@ -38,9 +38,9 @@ std::vector<ComplicationPicture> drawWatchComplications(const Device& watch, con
   ui::PangoTextMeasurer measurer;
   std::vector<ComplicationPicture> pictures;
   const watchwidget::PelloryWatchWidget widget;
-  for (const widgetkit::WidgetFamily family : widget.configuration().supportedFamilies) {
-    const std::string name(widgetkit::widgetFamilyName(family));
-    const widgetkit::TimelineProviderContext context = watchwidget::watchProviderContext(family, false);
+  for (const WidgetFamily family : widget.configuration().supportedFamilies) {
+    const std::string name(widgetFamilyName(family));
+    const widgetkit::TimelineProviderContext context = widgetkit::TimelineProviderContext::onWatch(family, false);
     const ui::LayoutRecord record =
         layOutWatchComplication(context, watchComplicationEntry(context), measurer);
     const std::string file = "complications/" + widget.kind + "-" + name + ".png";

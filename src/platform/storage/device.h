@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/device_kind.h"
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,8 +19,6 @@ struct DeviceSettings {
 
   bool operator==(const DeviceSettings&) const = default;
 };
-
-enum class DeviceKind { Phone, Watch };
 
 // A simulated device: a folder holding its settings, app groups, per-process data areas and
 // widget-centre generations.
