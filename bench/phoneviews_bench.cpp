@@ -24,9 +24,9 @@
 #include "phonewidget/provider.h"
 #include "phonewidget/widget_bundle.h"
 #include "platform/calendar/fixed_wall_clock.h"
+#include "platform/drawing/pango_text_measurer.h"
+#include "platform/drawing/renderer.h"
 #include "platform/storage/key_value_suite.h"
-#include "platform/ui/pango_text_measurer.h"
-#include "platform/ui/renderer.h"
 #include "platform/widgetkit/widget_host.h"
 
 namespace {

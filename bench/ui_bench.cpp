@@ -9,9 +9,9 @@
 
 #include "palette/card_background.h"
 #include "palette/color_dictionary.h"
+#include "platform/drawing/pango_text_measurer.h"
+#include "platform/drawing/renderer.h"
 #include "platform/ui/layout.h"
-#include "platform/ui/pango_text_measurer.h"
-#include "platform/ui/renderer.h"
 
 namespace {
 

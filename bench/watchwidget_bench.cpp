@@ -8,12 +8,12 @@
 #include "large_snapshot.h"
 #include "platform/base/test_folder.h"
 #include "platform/calendar/fixed_wall_clock.h"
+#include "platform/drawing/pango_text_measurer.h"
+#include "platform/drawing/renderer.h"
 #include "platform/resources/resource_bundle.h"
-#include "platform/ui/pango_text_measurer.h"
-#include "platform/ui/renderer.h"
+#include "platform/widgetkit/device_class.h"
 #include "platform/widgetkit/widget_host.h"
 #include "watchwidget/pellory_watch_widget.h"
-#include "platform/widgetkit/device_class.h"
 #include "watchwidget/watch_snapshot_loader.h"
 
 namespace pellory::watchwidget {

@@ -6,9 +6,9 @@
 #include "cli/command_line.h"
 #include "cli/layout_image_file.h"
 #include "platform/resources/resource_bundle.h"
+#include "platform/widgetkit/device_class.h"
 #include "platform/widgetkit/widget_host.h"
 #include "watchwidget/pellory_watch_widget.h"
-#include "platform/widgetkit/device_class.h"
 #include "watchwidget/watch_widget_process.h"
 
 namespace pellory::cli {

@@ -12,7 +12,6 @@
 namespace pellory::phonewidget {
 namespace {
 
-
 ui::Font headerFont() {
   // The rounded design maps to the project's one text face (Inter) in the renderer.
   return ui::Font::system(18, ui::FontWeight::Medium, ui::FontDesign::Rounded);

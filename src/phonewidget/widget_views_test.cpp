@@ -175,8 +175,8 @@ TEST(HomeScreenWidgetContent, FourItemsInTheMediumListFillTheFirstColumnAndStart
 }
 
 TEST(HomeScreenWidgetContent, OnlyFullColourRenderingDrawsTheWidgetBackgroundColour) {
-  for (const auto mode : {WidgetRenderingMode::fullColor, WidgetRenderingMode::accented,
-                          WidgetRenderingMode::vibrant}) {
+  for (const auto mode :
+       {WidgetRenderingMode::fullColor, WidgetRenderingMode::accented, WidgetRenderingMode::vibrant}) {
     ViewHost host;
     host.settings.renderingMode = mode;
     const ui::LayoutRecord record = host.layout(kPlain, systemSmall, snapshotOfDay("G1"));
@@ -189,8 +189,7 @@ TEST(HomeScreenWidgetContent, OnlyFullColourRenderingDrawsTheWidgetBackgroundCol
         backgrounds.push_back(node.attributes.at("fill"));
     }
     const bool drawn = std::ranges::find(backgrounds, widgetBackground) != backgrounds.end();
-    EXPECT_EQ(drawn, mode == WidgetRenderingMode::fullColor)
-        << widgetRenderingModeName(mode);
+    EXPECT_EQ(drawn, mode == WidgetRenderingMode::fullColor) << widgetRenderingModeName(mode);
   }
 }
 

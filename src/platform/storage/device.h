@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/base/device_kind.h"
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "platform/base/device_kind.h"
 #include "platform/base/result.h"
 
 namespace pellory {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/result.h"
+#include "platform/base/widget_rendering_mode.h"
 #include "platform/resources/resource_bundle.h"
 #include "platform/storage/device.h"
 #include "platform/ui/layout_record.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/view.h"
 #include "platform/widgetkit/device_class.h"
 #include "platform/widgetkit/widget_configuration.h"
-#include "platform/base/widget_rendering_mode.h"
 
 namespace pellory::widgetkit {
 

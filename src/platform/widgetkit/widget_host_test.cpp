@@ -91,8 +91,7 @@ TEST(WidgetHost, RefusesFamiliesThatTheWidgetOrThePhoneDoesNotOffer) {
 TEST(WidgetHost, LockScreenFamiliesAreAlwaysVibrantAndHomeScreenOnesFollowTheDevice) {
   const WidgetHost host = hostOn({17, 0}, WidgetRenderingMode::accented);
   EXPECT_EQ(host.environment(WidgetFamily::systemSmall).renderingMode, WidgetRenderingMode::accented);
-  EXPECT_EQ(host.environment(WidgetFamily::accessoryCircular).renderingMode,
-            WidgetRenderingMode::vibrant);
+  EXPECT_EQ(host.environment(WidgetFamily::accessoryCircular).renderingMode, WidgetRenderingMode::vibrant);
   EXPECT_EQ(host.environment(WidgetFamily::systemSmall).widgetFamily, WidgetFamily::systemSmall);
 }
 
