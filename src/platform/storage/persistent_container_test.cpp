@@ -222,7 +222,7 @@ TEST_F(PersistentContainerTest, HistoryTrackingRecordsEveryChange) {
 }
 
 TEST_F(PersistentContainerTest, ChangesSavedWithAReceiptAreSavedOnceAndAllOrNothing) {
-  PersistentContainer container("Pellory", pelloryModel(), dataArea_.path());
+  PersistentContainer container("Pellory", sampleModel(), dataArea_.path());
   ASSERT_THAT(load(container), ElementsAre());
   ManagedObjectContext& context = container.viewContext();
   auto goalCount = [&] { return context.fetch(FetchRequest{"GoalEntity"})->size(); };
