@@ -39,7 +39,7 @@ ui::View tileRow(const WidgetDay& day, int first) {
   for (const auto& item : displayItems(day, first, first + 2))
     tiles.push_back(tile(item, day.isCompletedToday(item)));
   if (tiles.empty()) return ui::Rectangle().fill(ui::Color::primary()).opacity(kEmptyRowOpacity);
-  return ui::HStack(ui::VerticalAlignment::Center, kTileSpacing, std::move(tiles));
+  return ui::HStack(std::move(tiles), {.spacing = kTileSpacing});
 }
 
 // The content of one family; evaluated at layout, with "now" from the environment's calendar.

@@ -17,7 +17,7 @@ ui::View column(const WidgetDay& day, int first, int last, std::optional<double>
   for (const auto& item : displayItems(day, first, last))
     rows.push_back(InteractiveWidgetViewMultiline::SingleGoalView{item});
   rows.push_back(ui::Spacer(0));
-  return ui::VStack(ui::HorizontalAlignment::Center, spacing, std::move(rows));
+  return ui::VStack(std::move(rows), {.spacing = spacing});
 }
 
 // Two columns side by side; an empty second column keeps its half of the width with a rectangle that
@@ -60,7 +60,6 @@ ui::View InteractiveWidgetViewMultiline::SingleGoalView::body(const ui::Environm
   const bool completedToday = isDoneToday(goal, viewCalendar(environment));
   const ui::View row =
       ui::HStack(
-          ui::VerticalAlignment::Center, std::nullopt,
           {
               ui::Text(goal.title())
                   .font(ui::Font::caption().bold())

@@ -11,12 +11,12 @@ ui::View row(const WidgetSharable::CombinedGoal& item, bool completedToday) {
   std::vector<ui::View> parts = {
       ui::Text(item.title())
           .foregroundStyle(ui::Color::white())
-          .strikethrough(completedToday, ui::LinePattern::Solid, ui::Color::white())
+          .strikethrough({.active = completedToday, .color = ui::Color::white()})
           .frame(ui::FlexibleFrame{.maxWidth = ui::kInfinity, .alignment = ui::Alignment::leading()})
           .lineLimit(1),
   };
   if (completedToday) parts.push_back(ui::Text("✓").foregroundStyle(ui::Color::white()));
-  return ui::HStack(ui::VerticalAlignment::Center, std::nullopt, std::move(parts));
+  return ui::HStack(std::move(parts));
 }
 
 ui::View list(const WidgetDay& day) {
@@ -25,7 +25,7 @@ ui::View list(const WidgetDay& day) {
   }
   std::vector<ui::View> rows;
   for (const auto& item : displayItems(day, 1, 3)) rows.push_back(row(item, day.isCompletedToday(item)));
-  return ui::HStack(ui::VerticalAlignment::Top, std::nullopt, {ui::VStack(std::move(rows))});
+  return ui::HStack({ui::VStack(std::move(rows))}, {.alignment = ui::VerticalAlignment::Top});
 }
 
 }  // namespace

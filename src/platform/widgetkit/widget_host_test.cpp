@@ -98,9 +98,9 @@ TEST(WidgetHost, LockScreenFamiliesAreAlwaysVibrantAndHomeScreenOnesFollowTheDev
 TEST(WidgetHost, ATapFindsTheActionUnderThePointOrNothing) {
   ui::FixedAdvanceTextMeasurer measurer;
   const ui::View content =
-      ui::VStack(ui::HorizontalAlignment::Center, 0,
-                 {ui::Button(ui::Action("top", [] {}), ui::Rectangle().fill(ui::Color::red())),
-                  ui::Rectangle().fill(ui::Color::indigo())});
+      ui::VStack({ui::Button(ui::Action("top", [] {}), ui::Rectangle().fill(ui::Color::red())),
+                  ui::Rectangle().fill(ui::Color::indigo())},
+                 {.spacing = 0});
   const ui::LayoutRecord record =
       hostOn({17, 0}).layout(content, configuration(true), WidgetFamily::systemSmall, measurer).value();
   EXPECT_EQ(actionAt(record, {85, 40}).value().description, "top");
