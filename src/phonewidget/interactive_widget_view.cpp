@@ -3,8 +3,8 @@
 #include "palette/card_background.h"
 #include "phonewidget/item_controls.h"
 #include "phonewidget/universal_interactive_widget_view.h"
-#include "phonewidget/view_calendar.h"
 #include "phonewidget/widget_day.h"
+#include "platform/widgetkit/widget_host.h"
 
 namespace pellory::phonewidget {
 namespace {
@@ -48,7 +48,7 @@ struct TilesContent {
   WidgetFamily family;
 
   ui::View body(const ui::Environment& environment) const {
-    const WidgetDay day = widgetDay(*sharable, viewCalendar(environment));
+    const WidgetDay day = widgetDay(*sharable, widgetkit::deviceCalendar(environment));
     ui::View content;
     switch (family) {
       case WidgetFamily::systemSmall: {

@@ -3,8 +3,8 @@
 #include "palette/card_background.h"
 #include "phonewidget/item_controls.h"
 #include "phonewidget/universal_interactive_widget_view.h"
-#include "phonewidget/view_calendar.h"
 #include "phonewidget/widget_day.h"
+#include "platform/widgetkit/widget_host.h"
 
 namespace pellory::phonewidget {
 namespace {
@@ -36,7 +36,7 @@ struct RowsContent {
   WidgetFamily family;
 
   ui::View body(const ui::Environment& environment) const {
-    const WidgetDay day = widgetDay(*sharable, viewCalendar(environment));
+    const WidgetDay day = widgetDay(*sharable, widgetkit::deviceCalendar(environment));
     ui::View content;
     switch (family) {
       case WidgetFamily::systemSmall:
@@ -57,7 +57,7 @@ struct RowsContent {
 
 ui::View InteractiveWidgetViewMultiline::SingleGoalView::body(const ui::Environment& environment) const {
   const ui::Color color = itemColor(goal);
-  const bool completedToday = isDoneToday(goal, viewCalendar(environment));
+  const bool completedToday = isDoneToday(goal, widgetkit::deviceCalendar(environment));
   const ui::View row =
       ui::HStack(
           {

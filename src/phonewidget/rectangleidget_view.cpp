@@ -1,8 +1,8 @@
 #include "phonewidget/rectangleidget_view.h"
 
 #include "palette/widget_background.h"
-#include "phonewidget/view_calendar.h"
 #include "phonewidget/widget_day.h"
+#include "platform/widgetkit/widget_host.h"
 
 namespace pellory::phonewidget {
 namespace {
@@ -31,7 +31,7 @@ ui::View list(const WidgetDay& day) {
 }  // namespace
 
 ui::View RectangleidgetView::body(const ui::Environment& environment) const {
-  const ui::View content = ui::ZStack({list(widgetDay(*sharable, viewCalendar(environment)))});
+  const ui::View content = ui::ZStack({list(widgetDay(*sharable, widgetkit::deviceCalendar(environment)))});
   return palette::widgetBackground(ui::GeometryReader([content](ui::Size) { return content; }),
                                    ui::Color::gray());
 }

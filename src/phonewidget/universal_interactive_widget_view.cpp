@@ -5,9 +5,9 @@
 
 #include "palette/widget_background.h"
 #include "phonewidget/header_date_texts.h"
-#include "phonewidget/view_calendar.h"
 #include "phonewidget/widget_day.h"
 #include "platform/resources/string_format.h"
+#include "platform/widgetkit/widget_host.h"
 
 namespace pellory::phonewidget {
 namespace {
@@ -76,7 +76,7 @@ ui::View noActiveGoals() {
 }  // namespace
 
 ui::View UniversalInteractiveWidgetView::body(const ui::Environment& environment) const {
-  const DeviceCalendar calendar = viewCalendar(environment);
+  const DeviceCalendar& calendar = widgetkit::deviceCalendar(environment);
   const WidgetDay day = widgetDay(*sharable, calendar);
   ui::View content;
   if (day.visible() == 0) {

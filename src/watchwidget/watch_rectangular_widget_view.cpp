@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "daymodel/day_list.h"
-#include "watchwidget/watch_widget_process.h"
+#include "platform/widgetkit/widget_host.h"
 
 namespace pellory::watchwidget {
 namespace {
@@ -40,8 +40,8 @@ View noGoalsToday() {
 
 }  // namespace
 
-View WatchRectangularWidgetView::body(const Environment&) const {
-  const DeviceCalendar& calendar = watchWidgetProcess().calendar;
+View WatchRectangularWidgetView::body(const Environment& environment) const {
+  const DeviceCalendar& calendar = widgetkit::deviceCalendar(environment);
   const Instant now = calendar.now();
   const DayItems today = dayItems(now, sharable->tasks, sharable->goals, calendar);
   if (today.empty()) return noGoalsToday();

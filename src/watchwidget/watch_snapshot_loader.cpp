@@ -5,8 +5,10 @@
 
 namespace pellory::watchwidget {
 
-WidgetSharable loadWatchWidgetSharable(const Device& device, const SuiteOpener& openSuite) {
-  const Result<std::unique_ptr<KeyValueSuite>> suite = openSuite(device, build::kAppGroupID);
+WidgetSharable loadWatchWidgetSharable(const Device& device, const widgetkit::SuiteOpener& openSuite) {
+  // The extension only reads: a suite the watch app never wrote is not created here.
+  const Result<std::unique_ptr<KeyValueSuite>> suite =
+      openSuite(device, build::kAppGroupID, SuiteOpening::ExistingOnly);
   if (!suite) return WidgetSharable::empty();
   std::optional<std::string> bytes = readData(**suite, kWidgetSharableDataKey);
   if (!bytes) return WidgetSharable::empty();
@@ -17,7 +19,7 @@ WidgetSharable loadWatchWidgetSharable(const Device& device, const SuiteOpener& 
 }
 
 WidgetSharable loadWatchWidgetSharable() {
-  const WatchWidgetProcess& process = watchWidgetProcess();
+  const widgetkit::ExtensionEnvironment& process = watchWidgetProcess().environment();
   return loadWatchWidgetSharable(process.device, process.openSuite);
 }
 
