@@ -1,12 +1,11 @@
 #include "child_process.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace pellory::bench {
 
@@ -15,24 +14,30 @@ std::string pelloryProgram() {
 }
 
 ChildRun runChild(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
+  std::vector<char*> argv{const_cast<char*>(MEASURED_RUN)};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  int report[2];
+  if (::pipe(report) != 0) return {};
   const pid_t child = ::fork();
   if (child == 0) {
-    const int devNull = ::open("/dev/null", O_WRONLY);
-    ::dup2(devNull, STDOUT_FILENO);
-    ::dup2(devNull, STDERR_FILENO);
+    ::dup2(report[1], STDOUT_FILENO);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
-  ChildRun run;
-  if (child < 0) return run;
+  ::close(report[1]);
+  std::string said;
+  char piece[64];
+  for (ssize_t read; (read = ::read(report[0], piece, sizeof piece)) > 0;)
+    said.append(piece, static_cast<std::size_t>(read));
+  ::close(report[0]);
   int status = 0;
-  rusage usage{};
-  if (::wait4(child, &status, 0, &usage) != child) return run;
-  run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  run.peakKiB = usage.ru_maxrss;
+  ChildRun run;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return run;
+  int exitStatus = -1;
+  if (std::sscanf(said.c_str(), "%d %ld", &exitStatus, &run.peakKiB) != 2) return run;
+  run.succeeded = exitStatus == 0;
   return run;
 }
 

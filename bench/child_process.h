@@ -13,7 +13,8 @@ namespace pellory::bench {
 // libraries loaded, nothing warm but the page cache.
 std::string pelloryProgram();
 
-// One run of a program in a child process, its output thrown away.
+// One run of a program in a process of its own, its output thrown away; started through measured_run, so
+// that its peak is its own.
 struct ChildRun {
   bool succeeded = false;  // exited with status 0
   long peakKiB = 0;        // the child's peak resident memory, whole process (wait4's ru_maxrss)

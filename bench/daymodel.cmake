@@ -6,11 +6,14 @@ pellory_target_options(pellory_bench_snapshot)
 
 # Processes as the platform starts them: a helper that runs the command line in a child and takes its
 # peak memory.
+add_executable(measured_run ${CMAKE_CURRENT_LIST_DIR}/measured_run.cpp)
+pellory_target_options(measured_run)
 add_library(pellory_bench_child_process STATIC ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp)
 target_include_directories(pellory_bench_child_process PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_compile_definitions(pellory_bench_child_process PRIVATE PELLORY_PROGRAM="$<TARGET_FILE:pellory>")
+target_compile_definitions(pellory_bench_child_process
+  PRIVATE PELLORY_PROGRAM="$<TARGET_FILE:pellory>" MEASURED_RUN="$<TARGET_FILE:measured_run>")
 target_link_libraries(pellory_bench_child_process PUBLIC pellory_bench_snapshot benchmark::benchmark)
-add_dependencies(pellory_bench_child_process pellory)
+add_dependencies(pellory_bench_child_process pellory measured_run)
 pellory_target_options(pellory_bench_child_process)
 
 # The nlohmann-json baseline codec the day model's codec is measured against.
