@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <random>
 
-#include "cli/command_line_testing.h"
 #include "cli/phone_commands.h"
+#include "cli/testing/command_line_harness.h"
 #include "daymodel/snapshot_json.h"
 #include "platform/base/test_folder.h"
 #include "platform/link/recording_delegate.h"
