@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "daymodel/snapshot_json.h"
 #include "wire/message_vocabulary.h"
 
 namespace pellory::phoneapp {
@@ -18,7 +19,28 @@ link::Dictionary payloadMessage(const std::string& json) {
   return {{key::widgetSharablePayload, link::Data{json}}};
 }
 
+// The watch shows yesterday, today and tomorrow; the margin keeps a watch whose day is a little off in step.
+constexpr int kWatchDaysBefore = 14;
+constexpr int kWatchDaysAfter = 7;
+
 }  // namespace
+
+std::string snapshotForWatch(const WidgetSharable& snapshot, const DeviceCalendar& calendar) {
+  const Instant today = calendar.removeTimeStampSafe(calendar.now());
+  const std::string first = calendar.dayKey(calendar.addingDays(today, -kWatchDaysBefore));
+  const std::string last = calendar.dayKey(calendar.addingDays(today, kWatchDaysAfter));
+  WidgetSharable cut = snapshot;
+  for (WidgetSharable::Goal& goal : cut.goals) {
+    DoneDays::Builder kept;
+    goal.doneDays.forEach([&](std::string_view day, bool done) {
+      if (day >= first && day <= last) kept.add(day, done);
+    });
+    goal.doneDays = std::move(kept).build();
+  }
+  return encodeWidgetSharable(cut);
+}
+
+namespace {}  // namespace
 
 std::vector<float> samplesOfAudioChunk(const std::string& bytes) {
   std::vector<float> samples(bytes.size() / 4);
@@ -33,12 +55,14 @@ std::vector<float> samplesOfAudioChunk(const std::string& bytes) {
 }
 
 PhoneApplication::PhoneApplication(Environment environment) : environment_(std::move(environment)) {
-  environment_.data->addListener([this](const Publication& publication) { pushToWatch(publication.json); });
+  environment_.data->addListener(
+      [this](const Publication& publication) { pushToWatch(publication.snapshot); });
 }
 
 PhoneApplication::~PhoneApplication() = default;
 
-void PhoneApplication::pushToWatch(const std::string& snapshotJSON) {
+void PhoneApplication::pushToWatch(const WidgetSharable& snapshot) {
+  const std::string snapshotJSON = snapshotForWatch(snapshot, environment_.data->calendar());
   link::Session& link = *environment_.link;
   if (link.activationState() != link::ActivationState::activated) return;
   if (auto error = link.updateApplicationContext(payloadMessage(snapshotJSON))) {
@@ -56,12 +80,12 @@ void PhoneApplication::pushToWatch(const std::string& snapshotJSON) {
 void PhoneApplication::activationDidComplete(link::ActivationState state,
                                              const std::optional<link::LinkError>&) {
   if (state != link::ActivationState::activated) return;
-  if (auto current = environment_.data->current()) pushToWatch(current->json);
+  if (auto current = environment_.data->current()) pushToWatch(current->snapshot);
 }
 
 void PhoneApplication::reachabilityDidChange() {
   if (!environment_.link->isReachable()) return;
-  if (auto current = environment_.data->current()) pushToWatch(current->json);
+  if (auto current = environment_.data->current()) pushToWatch(current->snapshot);
 }
 
 void PhoneApplication::didReceiveUserInfo(const link::Dictionary& message) {
@@ -126,7 +150,9 @@ void PhoneApplication::handle(const link::Dictionary& message, std::optional<lin
   const std::optional<Action> action = wire::actionNamed(*actionText);
   const std::string* objectID = textAt(message, key::objectID);
   if (action == Action::requestSharable) {
-    if (auto current = environment_.data->current()) answer(payloadMessage(current->json));
+    if (auto current = environment_.data->current()) {
+      answer(payloadMessage(snapshotForWatch(current->snapshot, environment_.data->calendar())));
+    }
   } else if (action == Action::toggleTask && objectID) {
     publish(
         *actionText, [&](PhoneRecords& records) { return records.toggleTask(*objectID); }, identity);

@@ -30,6 +30,10 @@
 // A message that asks for a reply and is not understood is answered {"error": why}; one that names an
 // unknown object changes nothing. Every message is logged as one line.
 //
+// What the watch is sent of a snapshot (pushes and replies alike): every item, with each goal's doneDays
+// cut to the days the watch can show (two weeks back to one week ahead), so that a long history stays
+// within the link's size limits.
+//
 // Publishing to the watch: every published snapshot becomes the application context (so a watch that
 // comes later gets it) and, while the watch is reachable, an interactive message
 // {"widgetSharablePayload": …}; the same happens when the watch activates or becomes reachable.
@@ -69,7 +73,7 @@ class PhoneApplication final : public link::SessionDelegate {
   void didReceiveIdentifiedMessage(const link::Dictionary& message, const link::Identity& identity) override;
 
   // Sends the snapshot to the watch as described above.
-  void pushToWatch(const std::string& snapshotJSON);
+  void pushToWatch(const WidgetSharable& snapshot);
 
  private:
   void handle(const link::Dictionary& message, std::optional<link::MessageResponder> reply,
@@ -88,6 +92,9 @@ class PhoneApplication final : public link::SessionDelegate {
   std::string transcript_;
   std::vector<link::MessageResponder> unanswered_;  // held so the watch sees silence, not a failed reply
 };
+
+// The snapshot as the watch is sent it, encoded: doneDays cut to the days the watch can show.
+std::string snapshotForWatch(const WidgetSharable& snapshot, const DeviceCalendar& calendar);
 
 // The samples of an audio chunk: 32-bit little-endian floats, no header; trailing bytes of a partial
 // sample are ignored.

@@ -65,6 +65,42 @@ TEST(PhoneApplication, PushesEveryPublishedSnapshotToTheWatch) {
   EXPECT_EQ(payloadTitles(rig.pair.watch().receivedApplicationContext()), "Buy milk- ");
 }
 
+TEST(PhoneApplication, AYearOfTenDailyHabitsReachesTheWatchCutToTheDaysItCanShow) {
+  PhoneTestRig rig;
+  std::vector<std::string> goals;
+  for (int i = 0; i < 10; ++i) goals.push_back(rig.addGoal("Habit " + std::to_string(i)));
+  const Instant today = rig.calendar.removeTimeStampSafe(rig.calendar.now());
+  ASSERT_TRUE(rig.data->commit([&](PhoneRecords& records) -> Status {
+    // One transaction for the whole year, as a bulk import would.
+    auto saved = records.changeOnce("a year of habits", [&](PhoneRecords& r) -> Status {
+      for (const std::string& goal : goals) {
+        for (int day = -365; day <= 30; ++day) {
+          const std::string key = rig.calendar.dayKey(rig.calendar.addingDays(today, day));
+          if (Status done = r.setGoalDone(goal, key, true); !done) return done;
+        }
+      }
+      return {};
+    });
+    if (!saved) return saved.error();
+    return {};
+  }));
+  ASSERT_EQ(rig.stored().goals.front().doneDays.size(), 396u) << "the phone's own snapshot keeps it all";
+  link::Dictionary reply;
+  rig.pair.watch().sendMessage(
+      {{"action", "requestSharable"}}, [&](const link::Dictionary& r) { reply = r; }, nullptr);
+  rig.clock.settle();
+  for (const link::Dictionary& sent : {reply, rig.pair.watch().receivedApplicationContext()}) {
+    const link::Data* payload = link::valueAt<link::Data>(sent, "widgetSharablePayload");
+    ASSERT_TRUE(payload) << link::describe(sent);
+    const WidgetSharable snapshot = decodeWidgetSharable(payload->bytes).value();
+    EXPECT_EQ(snapshot.goals.size(), 10u);
+    EXPECT_EQ(snapshot.goals.front().doneDays.size(), 22u) << "two weeks back, today, one week ahead";
+    EXPECT_TRUE(snapshot.goals.front().doneDays.isDone("2027-02-17"));
+    EXPECT_FALSE(snapshot.goals.front().doneDays.find("2027-02-16"));
+    EXPECT_TRUE(snapshot.goals.front().doneDays.isDone("2027-03-10"));
+  }
+}
+
 TEST(PhoneApplication, AppliesWatchTogglesByEveryTransportAndPushes) {
   PhoneTestRig rig;
   std::string task = rig.addTask("Buy milk");

@@ -45,6 +45,8 @@ class PhoneDataStore {
   // The snapshot as it was last published by this object, or the records' snapshot when none was.
   Result<Publication> current();
 
+  const DeviceCalendar& calendar() const { return records_.calendar(); }
+
   // The stored snapshot's bytes, or nothing when absent or unreadable: for watching changes made by
   // other processes.
   std::optional<std::string> storedBytes() const;
