@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "phonewidget/widget_views_testing.h"
-#include "platform/ui/renderer.h"
+#include "platform/drawing/renderer.h"
 
 // Every item colour of the catalogue, drawn as the widgets draw it: its title must read on its own
 // card (WCAG 2 contrast of at least 4.5 : 1 for text), and its done circle must stand apart from the
@@ -54,7 +54,7 @@ Readability readability(const char* kind, ui::ColorScheme scheme, const std::str
   WidgetSharable snapshot = WidgetSharable::empty();
   snapshot.tasks = {{"Buy oat milk", color, testing::kToday, false, "T1"},
                     {"Call the bank", color, testing::kToday, true, "T2"}};
-  ui::LayoutRecord record = host.layout(kind, widgetkit::WidgetFamily::systemMedium, snapshot);
+  ui::LayoutRecord record = host.layout(kind, WidgetFamily::systemMedium, snapshot);
 
   const ui::Bitmap whole = ui::renderBitmap(record, {.scale = kScale});
   std::vector<ui::Point> circleCentres;
