@@ -1,8 +1,8 @@
 #include "phonewidget/persistence_service.h"
 
+#include "appmodel/pellory_model.h"
 #include "daymodel/build_settings.h"
 #include "daymodel/stored_snapshot.h"
-#include "platform/storage/pellory_model.h"
 #include "platform/storage/ubiquity_identity.h"
 
 namespace pellory::phonewidget {
@@ -10,21 +10,23 @@ namespace pellory::phonewidget {
 PersistenceService& PersistenceService::shared() {
   // A function-local static is made once even when threads race; it is never destroyed, so the store
   // stays open until the process ends.
-  static PersistenceService* const instance = new PersistenceService(extensionProcess());
+  static PersistenceService* const instance = new PersistenceService(extensionProcess().environment());
   return *instance;
 }
 
-PersistenceService::PersistenceService(const ExtensionEnvironment& environment) : environment_(environment) {
+PersistenceService::PersistenceService(const widgetkit::ExtensionEnvironment& environment)
+    : environment_(environment) {
   groupID_ = build::kAppGroupID;
   widgetSharableDataKey_ = kWidgetSharableDataKey;
 
   const std::filesystem::path dataArea = environment_.device.containerFolder(environment_.bundleID);
   if (ubiquityIdentityToken(environment_.device)) {
-    container_ = PersistentContainer::cloudMirrored(kPelloryModelName, pelloryModel(), dataArea,
-                                                    build::kCloudContainerID);
+    container_ = PersistentContainer::cloudMirrored(appmodel::kPelloryModelName, appmodel::pelloryModel(),
+                                                    dataArea, build::kCloudContainerID);
   } else {
     *environment_.standardOutput << kNoCloudAccountLine << std::endl;
-    container_ = std::make_unique<PersistentContainer>(kPelloryModelName, pelloryModel(), dataArea);
+    container_ = std::make_unique<PersistentContainer>(appmodel::kPelloryModelName, appmodel::pelloryModel(),
+                                                       dataArea);
     if (!container_->persistentStoreDescriptions().empty()) {
       container_->persistentStoreDescriptions().front().setOption(true, kPersistentHistoryTrackingKey);
     }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "phonewidget/widget_views_testing.h"
+#include "phonewidget/testing/view_host.h"
 #include "platform/widgetkit/drawn_bounds_testing.h"
 
 namespace pellory::phonewidget {

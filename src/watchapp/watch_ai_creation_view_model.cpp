@@ -198,7 +198,7 @@ runloop::Task<void> WatchAICreationViewModel::generate() {
     streamer_->stop();
     co_await env_.session->stopSpeechSession();
   }
-  const WatchSession::Outcome<WatchAIResult> outcome = co_await env_.session->requestAIGenerate(text);
+  const WatchSession::Outcome<wire::WatchAIResult> outcome = co_await env_.session->requestAIGenerate(text);
   if (const auto* failure = std::get_if<WatchSession::Failure>(&outcome)) {
     const auto* error = std::get_if<WatchSession::AIError>(failure);
     const bool away = error != nullptr && *error == WatchSession::AIError::notReachable;
@@ -209,7 +209,7 @@ runloop::Task<void> WatchAICreationViewModel::generate() {
     env_.haptics->play(haptics::HapticType::failure);
     co_return;
   }
-  const WatchAIResult& result = std::get<WatchAIResult>(outcome);
+  const wire::WatchAIResult& result = std::get<wire::WatchAIResult>(outcome);
   if (!result.failure && !result.items.empty()) {
     items_ = result.items;
     phase_ = Phase::results;
@@ -219,7 +219,7 @@ runloop::Task<void> WatchAICreationViewModel::generate() {
     co_return;
   }
   // A result with a failure is never shown as proposals, even with items in it.
-  const bool rateLimited = result.failure == WatchAIResult::Failure::rateLimit;
+  const bool rateLimited = result.failure == wire::WatchAIResult::Failure::rateLimit;
   phase_ = Phase::input;
   notification_ = env_.localized(rateLimited ? kTooManyRequests : kErrorOccurred);
   announce(Field::phase, kDefault);
@@ -233,8 +233,8 @@ void WatchAICreationViewModel::addAll() {
   env_.haptics->play(haptics::HapticType::success);
 }
 
-void WatchAICreationViewModel::deleteItem(const Uuid& id) {
-  std::erase_if(items_, [&](const WatchAIItem& item) { return item.id == id; });
+void WatchAICreationViewModel::deleteItem(const wire::Uuid& id) {
+  std::erase_if(items_, [&](const wire::WatchAIItem& item) { return item.id == id; });
   announce(Field::items, std::nullopt);
 }
 

@@ -13,8 +13,8 @@
 #include "platform/runloop/task.h"
 #include "platform/ui/animation.h"
 #include "watchapp/audio_streaming.h"
-#include "watchapp/watch_ai_item.h"
 #include "watchapp/watch_session.h"
+#include "wire/watch_ai_item.h"
 
 namespace pellory {
 
@@ -51,7 +51,7 @@ class WatchAICreationViewModel : public std::enable_shared_from_this<WatchAICrea
 
   Phase phase() const { return phase_; }
   const std::string& userText() const { return userText_; }
-  const std::vector<WatchAIItem>& items() const { return items_; }
+  const std::vector<wire::WatchAIItem>& items() const { return items_; }
   const std::string& exampleAdvice() const { return exampleAdvice_; }
   const std::optional<std::string>& notification() const { return notification_; }
   AudioStreaming& streamer() { return *streamer_; }
@@ -71,7 +71,7 @@ class WatchAICreationViewModel : public std::enable_shared_from_this<WatchAICrea
   runloop::Task<void> stopStreaming();
   runloop::Task<void> generate();
   void addAll();
-  void deleteItem(const Uuid& id);
+  void deleteItem(const wire::Uuid& id);
   void startOver();
 
   // The example-advice keys: "ai_create_task_advice_0" … "ai_create_habit_advice_5".
@@ -93,7 +93,7 @@ class WatchAICreationViewModel : public std::enable_shared_from_this<WatchAICrea
   Environment env_;
   Phase phase_ = Phase::input;
   std::string userText_;
-  std::vector<WatchAIItem> items_;
+  std::vector<wire::WatchAIItem> items_;
   std::string exampleAdvice_;
   std::optional<std::string> notification_;
   std::shared_ptr<AudioStreaming> streamer_;

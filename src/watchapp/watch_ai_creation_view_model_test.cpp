@@ -9,6 +9,7 @@
 #include "platform/link/in_process_pair.h"
 #include "platform/link/recording_delegate.h"
 #include "platform/resources/resource_bundle.h"
+#include "wire/message_vocabulary.h"
 
 namespace pellory {
 namespace {
@@ -16,6 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using link::Data;
 using link::Dictionary;
+namespace key = wire::key;
 using Phase = WatchAICreationViewModel::Phase;
 using ::testing::ElementsAre;
 
@@ -72,12 +74,12 @@ struct Flow {
     streamer->log = &log;
     session = WatchSession::create({&main, &pair.watch(), &store, [] { return std::string("en_GB"); }});
     phone.answer = [this](const Dictionary& m) -> std::optional<Dictionary> {
-      auto found = answers.find(*link::valueAt<std::string>(m, "action"));
+      auto found = answers.find(*link::valueAt<std::string>(m, key::action));
       if (found == answers.end()) return std::nullopt;
       return found->second;
     };
-    answers["startSpeech"] = {{"speechReady", true}};
-    answers["stopSpeech"] = {};
+    answers[wire::text(wire::Action::startSpeech)] = {{key::speechReady, true}};
+    answers[wire::text(wire::Action::stopSpeech)] = {};
     pair.watch().setDelegate(session.get());
     pair.phone().setDelegate(&phone);
     pair.phone().activate();
@@ -116,8 +118,9 @@ struct Flow {
     return lines;
   }
   void transcript(const std::string& text) {
-    pair.phone().sendMessage({{"action", "transcript"}, {"transcript", text}, {"isFinal", false}}, nullptr,
-                             nullptr);
+    pair.phone().sendMessage(
+        {{key::action, wire::text(wire::Action::transcript)}, {key::transcript, text}, {key::isFinal, false}},
+        nullptr, nullptr);
     clock.settle();
   }
   void openStreaming() {
@@ -171,7 +174,7 @@ TEST_F(WatchAICreationFlowTest, BlankTextIsNotSent) {
 }
 
 TEST_F(WatchAICreationFlowTest, GeneratingWhileStreamingStopsTheSpeechFirst) {
-  answers["aiGenerate"] = {{"aiResultJSON", Data{kTwoItems}}};
+  answers[wire::text(wire::Action::aiGenerate)] = {{key::aiResultJSON, Data{kTwoItems}}};
   openStreaming();
   transcript("call mum and stretch");
   generate();
@@ -196,7 +199,7 @@ TEST_F(WatchAICreationFlowTest, GeneratingWhileStreamingStopsTheSpeechFirst) {
 }
 
 TEST_F(WatchAICreationFlowTest, AddAllSendsTheKeptProposals) {
-  answers["aiGenerate"] = {{"aiResultJSON", Data{kTwoItems}}};
+  answers[wire::text(wire::Action::aiGenerate)] = {{key::aiResultJSON, Data{kTwoItems}}};
   model->setUserText("call mum and stretch");
   generate();
   model->deleteItem(model->items()[1].id);
@@ -216,22 +219,22 @@ TEST_F(WatchAICreationFlowTest, GenerationOutcomesBecomeMessages) {
     const char* notification;
   };
   const std::vector<Case> cases = {
-      {"no items", Dictionary{{"aiResultJSON", Data{R"({"items": []})"}}}, 0s,
+      {"no items", Dictionary{{key::aiResultJSON, Data{R"({"items": []})"}}}, 0s,
        "An error occurred, please try again later"},
-      {"rate limit", Dictionary{{"aiResultJSON", Data{R"({"items": [], "failure": "rateLimit"})"}}}, 0s,
+      {"rate limit", Dictionary{{key::aiResultJSON, Data{R"({"items": [], "failure": "rateLimit"})"}}}, 0s,
        "Too many requests, please try again later"},
       {"busy with items",
-       Dictionary{{"aiResultJSON", Data{R"({"failure": "phoneBusy", "items": [)" +
-                                        itemJSON("0B5C7E3A-1F2D-4C6B-9A8E-7D6C5B4A3F21", "x") + "]}"}}},
+       Dictionary{{key::aiResultJSON, Data{R"({"failure": "phoneBusy", "items": [)" +
+                                           itemJSON("0B5C7E3A-1F2D-4C6B-9A8E-7D6C5B4A3F21", "x") + "]}"}}},
        0s, "An error occurred, please try again later"},
-      {"malformed", Dictionary{{"aiResultJSON", "text"}}, 0s, "An error occurred, please try again later"},
+      {"malformed", Dictionary{{key::aiResultJSON, "text"}}, 0s, "An error occurred, please try again later"},
       {"time-out", std::nullopt, 30s, "An error occurred, please try again later"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Flow t;
     t.pair.setSilent(link::Role::phone, !c.reply);
-    if (c.reply) t.answers["aiGenerate"] = *c.reply;
+    if (c.reply) t.answers[wire::text(wire::Action::aiGenerate)] = *c.reply;
     t.model->setUserText("plan my day");
     t.generate();
     if (c.wait > 0s) {
@@ -279,7 +282,8 @@ TEST_F(WatchAICreationFlowTest, StartFailuresEndInInputWithTheirMessage) {
        {}},
       {"the phone refuses speech",
        [](auto& t) {
-         t.answers["startSpeech"] = {{"speechError", "Speech recognition is unavailable"}};
+         t.answers[wire::text(wire::Action::startSpeech)] = {
+             {key::speechError, "Speech recognition is unavailable"}};
        },
        0s,
        {"notification Speech recognition is unavailable",

@@ -1,8 +1,8 @@
 #include "watchwidget/watch_circular_widget_view.h"
 
 #include "platform/widgetkit/device_class.h"
+#include "platform/widgetkit/widget_host.h"
 #include "watchwidget/watch_count_text.h"
-#include "watchwidget/watch_widget_process.h"
 
 namespace pellory::watchwidget {
 namespace {
@@ -70,7 +70,7 @@ double WatchCircularWidgetView::progressEnd(int done, int total) {
 
 View WatchCircularWidgetView::body(const Environment& environment) const {
   const double scale = innerScale(environment);
-  const DayProgress progress = todayProgress(*sharable, watchWidgetProcess().calendar);
+  const DayProgress progress = todayProgress(*sharable, widgetkit::deviceCalendar(environment));
   const bool allDone = progress.total > 0 && progress.done == progress.total;
   return ZStack({
       AccessoryWidgetBackground(),

@@ -8,7 +8,7 @@
 #include "platform/widgetkit/widget_host.h"
 #include "watchwidget/pellory_watch_widget.h"
 #include "watchwidget/pellory_watch_widget_entry_view.h"
-#include "watchwidget/watchwidget_testing.h"
+#include "watchwidget/testing/test_watch.h"
 
 namespace pellory::watchwidget {
 namespace {
@@ -26,11 +26,12 @@ std::shared_ptr<const resources::ResourceBundle> extensionResources() {
 // family, in the given language.
 Result<ui::LayoutRecord> laidOut(WidgetFamily family, const WidgetSharable& snapshot,
                                  const std::string& language = "en") {
-  testing::TestWatch::reset();
+  const testing::TestWatch& watch = testing::TestWatch::reset();
   widgetkit::WidgetHostSettings settings;
   settings.colorScheme = ui::ColorScheme::Dark;
   settings.preferredLanguages = {language};
-  const widgetkit::WidgetHost host(widgetkit::DeviceClass::watch45mm(), settings, extensionResources());
+  const widgetkit::WidgetHost host(widgetkit::DeviceClass::watch45mm(), settings, extensionResources(),
+                                   watch.calendar);
   const PelloryWatchWidget widget;
   ui::FixedAdvanceTextMeasurer measurer;
   return host.layout(widget.content({testing::march5(), snapshot}), widget.configuration(), family, measurer);
