@@ -12,7 +12,7 @@ WidgetSharable longTitles(int count) {
   for (int i = 1; i <= count; ++i) {
     snapshot.tasks.push_back(
         {"Limit caffeine after lunch and drink a glass of water instead " + std::to_string(i),
-         "Color-" + std::to_string(i), testing::kToday, i % 2 == 0, "T" + std::to_string(i)});
+         "Color-" + std::to_string(i), testing::kMarch5, i % 2 == 0, "T" + std::to_string(i)});
   }
   return snapshot;
 }

@@ -46,10 +46,10 @@ TEST(LayoutDirection, RightToLeftMirrorsStacksAlignmentsPaddingAndOffsets) {
       {"leading padding is on the right",
        HStack({Text("row"), Spacer()}).padding(Edge::Leading, 12).padding(Edge::Trailing, 3)},
       {"leading alignment in a frame and in a column",
-       VStack(HorizontalAlignment::Leading, 2, {Text("long line"), Text("a")})
+       VStack({Text("long line"), Text("a")}, {.alignment = HorizontalAlignment::Leading, .spacing = 2})
            .frame(FlexibleFrame{.maxWidth = kInfinity, .alignment = Alignment::leading()})},
       {"a z-stack pinned to the top-leading corner",
-       ZStack(Alignment::topLeading(), {Rectangle().frame(50, 30), Text("x")}).frame(100, 50)},
+       ZStack({Rectangle().frame(50, 30), Text("x")}, {.alignment = Alignment::topLeading()}).frame(100, 50)},
       {"offsets move towards trailing", Rectangle().frame(10, 10).offset(15, 4)},
       {"wrapped text keeps its leading edge",
        Text("one two three four").multilineTextAlignment(TextAlignment::Leading).frame(40, 40)},
