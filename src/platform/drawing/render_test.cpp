@@ -149,6 +149,37 @@ TEST(Fonts, InterIsInstalledAndChosenForEveryWeight) {
   g_object_unref(context);
 }
 
+// A missing font shows as boxes; pango counts the glyphs it found no font for.
+TEST(Fonts, EveryScriptOfTheDevicesHasAGlyphForEveryCharacter) {
+  struct Line {
+    const char* script;
+    const char* text;
+  };
+  const Line lines[] = {
+      {"Latin", "Wednesday, 5 March · Mittwoch, 5. März · mercredi"},
+      {"Greek", "Τετάρτη, 5 Μαρτίου"},
+      {"Cyrillic", "Среда, 5 марта"},
+      {"Arabic", "الأربعاء، ٥ مارس — ٣ من ٥"},
+      {"Hebrew", "יום רביעי, 5 במרץ"},
+      {"Thai", "วันพุธที่ 5 มีนาคม"},
+      {"Devanagari", "बुधवार, 5 मार्च"},
+      {"Chinese", "3月5日 星期三 已完成"},
+      {"Japanese", "3月5日 水曜日 きょう カフェイン"},
+      {"Korean", "3월 5일 수요일 오늘 완료"},
+      {"emoji", "✅🔥💧🧘‍♀️👍🏽"},
+      {"symbols", "✓ – … “ ” • №"},
+  };
+  PangoContext* context = createPangoContext();
+  for (const Line& line : lines) {
+    for (FontWeight weight : {FontWeight::Regular, FontWeight::Bold}) {
+      PangoLayout* layout = createLineLayout(context, line.text, Font::Resolved{"Inter", 17, weight});
+      EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0) << line.script << " " << toString(weight);
+      g_object_unref(layout);
+    }
+  }
+  g_object_unref(context);
+}
+
 TEST(Fonts, TextMeasuresTheSameAtEveryScale) {
   // Widths come from unhinted metrics in points, so the scale of the drawing cannot change wrapping.
   PangoTextMeasurer measurer;
