@@ -11,6 +11,8 @@ packages=(
   # What Inter lacks, as a phone's system fonts would draw it: Chinese, Japanese and Korean, and emoji.
   fonts-droid-fallback fonts-noto-color-emoji
   libplist-dev libsoxr-dev libsndfile1-dev libasound2-dev
+  # The simulator's page server, and the browser its test drives.
+  libcpp-httplib-dev chromium nodejs
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us sphinxbase-utils espeak-ng sox
 )
 
