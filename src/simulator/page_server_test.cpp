@@ -26,17 +26,22 @@ class EventLog {
     events_.push_back({name, data});
     changed_.notify_all();
   }
-  // Waits (up to the limit) for an event of that name whose data the predicate accepts; its data.
+  // How many events came so far: a mark to wait from.
+  std::size_t mark() {
+    std::lock_guard lock(mutex_);
+    return events_.size();
+  }
+  // Waits (up to the limit) for an event of that name, after the mark, whose data the predicate
+  // accepts; its data.
   std::optional<std::string> waitFor(const std::string& name,
                                      const std::function<bool(const std::string&)>& accept,
-                                     std::chrono::milliseconds limit = 20s) {
+                                     std::size_t since = 0, std::chrono::milliseconds limit = 20s) {
     std::unique_lock lock(mutex_);
     std::optional<std::string> found;
     changed_.wait_for(lock, limit, [&] {
-      for (std::size_t i = seen_; i < events_.size(); ++i) {
+      for (std::size_t i = since; i < events_.size(); ++i) {
         if (events_[i].first == name && accept(events_[i].second)) {
           found = events_[i].second;
-          seen_ = i + 1;
           return true;
         }
       }
@@ -49,7 +54,6 @@ class EventLog {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::pair<std::string, std::string>> events_;
-  std::size_t seen_ = 0;
 };
 
 struct RunningSimulator {
@@ -158,6 +162,7 @@ TEST(Simulator, ATapOnAWidgetRunsItsIntentAndPushesEveryWidgetAgain) {
   EXPECT_EQ(simulator.post("/widget/tap", R"({"id":"PelloryWidget-systemLarge","x":2,"y":2})")->status, 422);
   EXPECT_EQ(simulator.post("/watch/input", R"({"line":"render /tmp/x.png"})")->status, 400);
 
+  const std::size_t beforeTap = simulator.events.mark();
   auto reply = simulator.post("/widget/tap", tap);
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200) << reply->body;
@@ -166,11 +171,12 @@ TEST(Simulator, ATapOnAWidgetRunsItsIntentAndPushesEveryWidgetAgain) {
   for (const char* id :
        {"PelloryWidget-systemSmall", "PelloryWidget-systemMedium", "PelloryWidget-systemLarge",
         "PelloryWidget-multiline-systemLarge", "PelloryWidget-accessoryCircular"}) {
-    EXPECT_TRUE(simulator.events.waitFor("surface", [&](const std::string& d) { return isSurface(d, id); }))
+    EXPECT_TRUE(simulator.events.waitFor(
+        "surface", [&](const std::string& d) { return isSurface(d, id); }, beforeTap))
         << id << " was not pushed again";
   }
   EXPECT_TRUE(simulator.events.waitFor(
-      "log", [](const std::string& d) { return d.find("reload") != std::string::npos; }));
+      "log", [](const std::string& d) { return d.find("reload") != std::string::npos; }, beforeTap));
   // The page reads without the token.
   httplib::Client reader("127.0.0.1", simulator.port);
   auto picture = reader.Get("/picture/PelloryWidget-systemLarge.png");

@@ -132,14 +132,18 @@ void Simulation::onWatchLine(const std::string& line) {
     return;
   }
   if (output->renderedFile) {
-    const std::optional<std::string> png = fileText(*output->renderedFile);
-    if (!png) return;
-    PageEvent event{"surface",
-                    surfaceEventJson(*surfaceNamed("watch"), TreeSummary{output->size, output->texts, {}},
-                                     ++watchRenders_)};
-    {
+    // The picture is shown with the tree that follows it.
+    if (const std::optional<std::string> png = fileText(*output->renderedFile)) {
       std::lock_guard lock(mutex_);
       pictures_["watch"] = *png;
+    }
+    return;
+  }
+  if (output->tree) {
+    PageEvent event;
+    {
+      std::lock_guard lock(mutex_);
+      event = {"surface", surfaceEventJson(*surfaceNamed("watch"), *output->tree, ++renderCount_)};
       lastEvents_["watch"] = event;
     }
     hub_.publish(event);
@@ -216,7 +220,9 @@ void Simulation::redrawComplications() {
 void Simulation::redrawWatch() {
   if (!watch_) return;
   const std::filesystem::path file = options_.pictureDir / "watch.png";
-  if (Status sent = watch_->writeLine("render " + file.string()); !sent) {
+  Status sent = watch_->writeLine("render " + file.string());
+  if (sent) sent = watch_->writeLine("tree");
+  if (!sent) {
     log("simulator", "the watch app is not running: " + sent.error().message);
   }
 }

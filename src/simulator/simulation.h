@@ -83,7 +83,6 @@ class Simulation {
   std::mutex drawing_;  // one redraw of a kind at a time
   std::atomic<bool> stopping_{false};
   std::thread reloadWatcher_;
-  std::atomic<int> watchRenders_{0};
   int renderCount_ = 0;  // under mutex_
 };
 

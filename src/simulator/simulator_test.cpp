@@ -46,14 +46,16 @@ TEST(WatchInput, TakesThePersonsEventsOnly) {
   }
 }
 
-TEST(WatchInput, ReadsRenderedScreensAndReloadsFromTheWatchLog) {
-  const auto rendered = readWatchOutput(
-      R"({"event":"rendered","file":"/tmp/w.png","width":198,"height":242,"texts":["Today"]})");
+TEST(WatchInput, ReadsRenderedScreensTreesAndReloadsFromTheWatchLog) {
+  const auto rendered = readWatchOutput(R"({"event": "render", "out": "/tmp/w.png"})");
   ASSERT_TRUE(rendered && rendered->renderedFile);
   EXPECT_EQ(*rendered->renderedFile, "/tmp/w.png");
-  EXPECT_EQ(rendered->size.width, 198);
-  EXPECT_EQ(rendered->texts, std::vector<std::string>{"Today"});
-  const auto reload = readWatchOutput(R"({"event":"complicationsReloaded"})");
+  const auto tree = readWatchOutput(
+      R"({"event": "tree", "record": {"canvas": {"width": 198, "height": 242}, "nodes": [{"text": "Today"}]}})");
+  ASSERT_TRUE(tree && tree->tree);
+  EXPECT_EQ(tree->tree->size.width, 198);
+  EXPECT_EQ(tree->tree->texts, std::vector<std::string>{"Today"});
+  const auto reload = readWatchOutput(R"({"event": "complicationsReloaded", "generation": 3})");
   ASSERT_TRUE(reload);
   EXPECT_TRUE(reload->complicationsReloaded);
   EXPECT_FALSE(reload->renderedFile);

@@ -1,6 +1,8 @@
 #include "simulator/watch_input.h"
 
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -73,20 +75,15 @@ std::optional<WatchOutput> readWatchOutput(const std::string& line) {
   if (document.HasParseError() || !document.IsObject()) return std::nullopt;
   WatchOutput output;
   const std::string event = stringMember(document, "event");
-  if (event == "rendered" || event == "render") {
-    if (const std::string file = stringMember(document, "file"); !file.empty()) output.renderedFile = file;
-    for (const char* name : {"width", "height"}) {
-      if (document.HasMember(name) && document[name].IsNumber()) {
-        (name[0] == 'w' ? output.size.width : output.size.height) = document[name].GetDouble();
-      }
-    }
-    if (document.HasMember("texts") && document["texts"].IsArray()) {
-      for (const auto& text : document["texts"].GetArray()) {
-        if (text.IsString()) output.texts.emplace_back(text.GetString(), text.GetStringLength());
-      }
-    }
+  if (event == "render") {
+    if (const std::string file = stringMember(document, "out"); !file.empty()) output.renderedFile = file;
+  } else if (event == "tree" && document.HasMember("record")) {
+    rapidjson::StringBuffer record;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(record);
+    document["record"].Accept(writer);
+    output.tree = summarizeTree(record.GetString());
   }
-  output.complicationsReloaded = event.find("complication") != std::string::npos;
+  output.complicationsReloaded = event == "complicationsReloaded";
   return output;
 }
 

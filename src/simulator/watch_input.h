@@ -17,11 +17,12 @@ namespace pellory::simulator {
 // only ever acts as the watch's wearer.
 Status checkWatchInput(const std::string& line);
 
-// What the simulator reads from one line the watch app prints (one JSON object per line).
+// What the simulator reads from one line the watch app prints (one JSON object per line):
+// {"event": "render", "out": FILE} when a screen was drawn, {"event": "tree", "record": {…}} with the
+// laid-out screen, {"event": "complicationsReloaded"} when the complications' timelines reload.
 struct WatchOutput {
-  std::optional<std::filesystem::path> renderedFile;  // a "render" finished: the PNG
-  PictureSize size;                                   // of the rendered screen, in points
-  std::vector<std::string> texts;                     // the texts the rendered screen shows
+  std::optional<std::filesystem::path> renderedFile;
+  std::optional<TreeSummary> tree;
   bool complicationsReloaded = false;
 };
 // Nothing when the line is not a JSON object.
