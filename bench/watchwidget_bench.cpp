@@ -35,12 +35,12 @@ struct LargeSnapshotWatch {
         !(*suite)->write(kWidgetSharableDataKey, StoredValue::data(bench::largeSnapshotJson())).ok()) {
       std::abort();
     }
-    WatchWidgetProcess process = WatchWidgetProcess::defaults();
+    widgetkit::ExtensionEnvironment process = watchWidgetProcess().defaults();
     process.device = device;
     process.calendar =
         DeviceCalendar(CalendarSettings{"UTC", "en_US", "gregorian"},
                        std::make_shared<FixedWallClock>(Instant(std::chrono::seconds(1'741'168'800))));
-    configureWatchWidgetProcess(std::move(process));
+    watchWidgetProcess().configure(std::move(process));
   }
 
   static LargeSnapshotWatch& shared() {
@@ -66,7 +66,9 @@ void BM_TimelineLayoutAndPNGOfLargeCachedSnapshot(benchmark::State& state) {
           .value());
   widgetkit::WidgetHostSettings settings;
   settings.colorScheme = ui::ColorScheme::Dark;
-  const widgetkit::WidgetHost host(widgetkit::DeviceClass::watch45mm(), settings, resources);
+  const widgetkit::WidgetHost host(
+      widgetkit::DeviceClass::watch45mm(), settings, resources,
+      std::make_shared<const DeviceCalendar>(watchWidgetProcess().environment().calendar));
   const PelloryWatchWidget widget;
   ui::PangoTextMeasurer measurer;
   for (auto _ : state) {
