@@ -48,15 +48,14 @@ PangoWeight pangoWeight(FontWeight weight) {
 
 // What the system font lacks, script by script, in the order pango tries them (the packages are
 // installed by scripts/install-deps.sh): Arabic, Thai, Devanagari and the other scripts of South and
-// South-East Asia from Noto's UI faces; Chinese, Japanese and Korean from WenQuanYi Micro Hei; emoji
-// in colour; Hebrew and whatever else is left from DejaVu Sans, last so that its black-and-white
-// emoji never win.
+// South-East Asia from Noto's UI faces; Chinese, Japanese and Korean from WenQuanYi Micro Hei;
+// Hebrew from DejaVu Sans. Emoji are left to fontconfig's own choice (Noto Color Emoji): named in
+// the chain, the colour font would take the digits, which it has as keycap bases, from Inter.
 constexpr const char* kFallbackFamilies =
     "Noto Sans Arabic UI,Noto Sans Thai UI,Noto Sans Devanagari UI,Noto Sans Bengali UI,"
     "Noto Sans Tamil UI,Noto Sans Telugu UI,Noto Sans Kannada UI,Noto Sans Malayalam UI,"
     "Noto Sans Gujarati UI,Noto Sans Gurmukhi UI,Noto Sans Oriya UI,Noto Sans Sinhala UI,"
-    "Noto Sans Khmer UI,Noto Sans Lao UI,Noto Sans Myanmar UI,WenQuanYi Micro Hei,Noto Color Emoji,"
-    "DejaVu Sans";
+    "Noto Sans Khmer UI,Noto Sans Lao UI,Noto Sans Myanmar UI,WenQuanYi Micro Hei,DejaVu Sans";
 
 PangoFontDescription* describe(const Font::Resolved& font) {
   PangoFontDescription* description = pango_font_description_new();

@@ -136,13 +136,20 @@ TEST(Fonts, InterIsInstalledAndChosenForEveryWeight) {
   PangoContext* context = createPangoContext();
   for (FontWeight weight :
        {FontWeight::Regular, FontWeight::Medium, FontWeight::Semibold, FontWeight::Bold, FontWeight::Black}) {
-    PangoLayout* line = createLineLayout(context, "Abc", Font::Resolved{"Inter", 12, weight});
+    // Digits too: the colour emoji font has them as well, and must not take them.
+    PangoLayout* line =
+        createLineLayout(context, "Read 20 pages: 3 / 5", Font::Resolved{"Inter", 12, weight});
     PangoLayoutIter* iter = pango_layout_get_iter(line);
-    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
-    ASSERT_NE(run, nullptr);
-    PangoFontDescription* used = pango_font_describe(run->item->analysis.font);
-    EXPECT_STREQ(pango_font_description_get_family(used), "Inter") << toString(weight);
-    pango_font_description_free(used);
+    int runs = 0;
+    do {
+      PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+      if (run == nullptr) continue;
+      ++runs;
+      PangoFontDescription* used = pango_font_describe(run->item->analysis.font);
+      EXPECT_STREQ(pango_font_description_get_family(used), "Inter") << toString(weight);
+      pango_font_description_free(used);
+    } while (pango_layout_iter_next_run(iter));
+    EXPECT_EQ(runs, 1) << toString(weight);
     pango_layout_iter_free(iter);
     g_object_unref(line);
   }
