@@ -58,6 +58,14 @@ void runRequest(const RequestArguments& arguments, const CommandOutput& output) 
       json = entriesJson(timeline.entries, timeline.policy);
     });
   }
+  // The provider shows an empty day for a snapshot it cannot read, as the platform's would; the host
+  // says that it is no empty day.
+  if (Status read = arguments.request == "placeholder" || arguments.target.preview
+                        ? Status::success()
+                        : phonewidget::PersistenceService::shared().lastLoadStatus();
+      !read) {
+    throw CommandError("cannot read the widget snapshot: " + read.error().message);
+  }
   output.out << json << std::endl;
 }
 

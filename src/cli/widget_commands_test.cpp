@@ -7,6 +7,7 @@
 
 #include "cli/command_line_testing.h"
 #include "phonewidget/phonewidget_testing.h"
+#include "platform/storage/private_files.h"
 
 namespace pellory::cli {
 namespace {
@@ -98,6 +99,21 @@ TEST_F(WidgetCommandsTest, PerformTapsTogglesReloadsAndSaysWhatItDid) {
           R"("settings":{"completedToBottom":true,"hideCompleted":false}}})"
           "\n");
   EXPECT_EQ(outcome.err, "tap\n");
+}
+
+// A suite file that is no suite (a torn copy, another program's file): reads and taps say so and exit
+// 1, instead of showing an empty day or dropping the tap with exit 0.
+TEST_F(WidgetCommandsTest, ABrokenSuiteIsReportedNeverShownAsAnEmptyDay) {
+  ASSERT_TRUE(makePrivateFolders(phone_.device.appGroupFolder(build::kAppGroupID)).ok());
+  std::ofstream(phone_.device.appGroupFolder(build::kAppGroupID) / "values.sqlite") << "no suite at all";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"request", "timeline", "--kind", "PelloryWidget", "--family", "systemSmall"},
+        std::vector<std::string>{"perform", "UpdateGoalIntent", "--id", "G1"}}) {
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.status, 1) << arguments[0];
+    EXPECT_THAT(outcome.err, HasSubstr("values.sqlite")) << arguments[0];
+    EXPECT_THAT(outcome.out, ::testing::Not(HasSubstr("widgetSharable"))) << arguments[0];
+  }
 }
 
 TEST_F(WidgetCommandsTest, BadRequestsAreRefused) {

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "daymodel/build_settings.h"
 
@@ -35,6 +36,8 @@ ExtensionEnvironment ExtensionEnvironment::defaults() {
       [](const Device& device, const std::string& groupID, SuiteOpening opening) {
         return openAppGroupSuite(device, groupID, opening);
       },
+      std::make_shared<runloop::SteadyClock>(),
+      [](runloop::Duration duration) { std::this_thread::sleep_for(duration); },
   };
 }
 

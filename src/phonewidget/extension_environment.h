@@ -8,6 +8,7 @@
 
 #include "platform/calendar/device_calendar.h"
 #include "platform/intents/system_sound_services.h"
+#include "platform/runloop/clock.h"
 #include "platform/storage/device.h"
 #include "platform/storage/key_value_suite.h"
 
@@ -20,8 +21,8 @@ using SuiteOpener = std::function<Result<std::unique_ptr<KeyValueSuite>>(
 using StringLookup = std::function<std::string(std::string_view key)>;
 
 // What the platform gives the extension process: the phone it runs on, its calendar and clock, its
-// bundle identifier, its standard output and error, the system's sound services, its string table and
-// the way to the app group's storage.
+// bundle identifier, its standard output and error, the system's sound services, its string table, the
+// way to the app group's storage, and monotonic time with a way to wait (for pauses between tries).
 struct ExtensionEnvironment {
   Device device;
   DeviceCalendar calendar;
@@ -31,10 +32,12 @@ struct ExtensionEnvironment {
   std::shared_ptr<intents::SystemSoundServices> soundServices;
   StringLookup localizedString;
   SuiteOpener openSuite;
+  std::shared_ptr<runloop::Clock> clock;
+  std::function<void(runloop::Duration)> pause;  // waits that long on clock
 
   // The phone under the default data folder, the environment's calendar and the system clock, the
   // extension's bundle identifier, the process's own stdout and stderr, sound services that only
-  // record, keys as texts, and the app-group suites of the storage layer.
+  // record, keys as texts, the app-group suites of the storage layer, and the steady clock with sleeps.
   static ExtensionEnvironment defaults();
 };
 

@@ -7,7 +7,7 @@ namespace pellory::watchwidget {
 
 WidgetSharable loadWatchWidgetSharable(const Device& device, const SuiteOpener& openSuite) {
   const Result<std::unique_ptr<KeyValueSuite>> suite = openSuite(device, build::kAppGroupID);
-  if (!suite) return WidgetSharable::empty();
+  if (!suite || *suite == nullptr) return WidgetSharable::empty();
   std::optional<std::string> bytes = readData(**suite, kWidgetSharableDataKey);
   if (!bytes) return WidgetSharable::empty();
   // The bytes are decoded where they lie: a heavy user's cache is not held twice.

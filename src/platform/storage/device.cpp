@@ -99,7 +99,11 @@ std::filesystem::path homeFolder() {
 Device::Device(DeviceKind kind, std::filesystem::path root) : kind_(kind), root_(std::move(root)) {}
 
 Device Device::inDataDir(DeviceKind kind, const std::filesystem::path& dataDir) {
-  return Device(kind, dataDir / (kind == DeviceKind::Phone ? "phone" : "watch"));
+  // The data folder's own path is resolved here, once: a link in it (a home folder that is a link) is
+  // followed, while the storage below refuses every link inside the device folders.
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(dataDir, error);
+  return Device(kind, (error ? dataDir : resolved) / (kind == DeviceKind::Phone ? "phone" : "watch"));
 }
 
 std::filesystem::path Device::defaultDataDir() {

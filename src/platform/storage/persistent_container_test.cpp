@@ -7,6 +7,7 @@
 
 #include "platform/base/test_folder.h"
 #include "platform/storage/pellory_model.h"
+#include "platform/storage/private_files.h"
 
 namespace pellory {
 namespace {
@@ -160,7 +161,7 @@ TEST_F(PersistentContainerTest, ReportsStoresThatCannotBeLoaded) {
   EXPECT_FALSE(container.isLoaded(storeFile));
 
   std::filesystem::remove_all(storeFile.parent_path());
-  std::filesystem::create_directories(storeFile.parent_path());
+  ASSERT_TRUE(makePrivateFolders(storeFile.parent_path()).ok());
   std::ofstream(storeFile) << std::string(4096, 'x');
   PersistentContainer garbage("Pellory", pelloryModel(), dataArea_.path());
   std::optional<StoreError> error;

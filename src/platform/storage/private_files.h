@@ -12,9 +12,11 @@ namespace pellory {
 // separator, no NUL, no "..". what names the kind of name in the error ("app-group identifier").
 Status checkFolderName(std::string_view name, std::string_view what);
 
-// Creates the folder and any missing parents with owner-only permissions (0700); folders that
-// already exist are left as they are. Fails when a part of the path exists and is not a folder.
-Status makePrivateFolders(const std::filesystem::path& folder);
+// Creates the folder and any missing parents with owner-only permissions (0700). Of the folders that
+// already exist, privateFrom (a part of the path; the folder itself when empty) and those below it must
+// be the user's own, open to nobody else and no link: one that is not is refused, not used. Fails when
+// a part of the path exists and is not a folder.
+Status makePrivateFolders(const std::filesystem::path& folder, const std::filesystem::path& privateFrom = {});
 
 // Replaces the file's content whole: the bytes go to a temporary file beside it (mode 0600),
 // are flushed to disk and renamed over the file, so a reader sees the old or the new content.
