@@ -1,7 +1,7 @@
 #include "phonewidget/persistence_service.h"
 
 #include "daymodel/build_settings.h"
-#include "daymodel/snapshot_json.h"
+#include "daymodel/stored_snapshot.h"
 #include "platform/storage/pellory_model.h"
 #include "platform/storage/ubiquity_identity.h"
 
@@ -68,20 +68,7 @@ Result<WidgetSharable> PersistenceService::readWidgetSharable() const {
   const Result<KeyValueSuite*> shared = suite(SuiteOpening::ExistingOnly);
   if (!shared) return shared.error();
   if (*shared == nullptr) return WidgetSharable::empty();
-  // Decoded as it is read from the suite, a piece at a time: the several megabytes of a large
-  // snapshot are never held as text, only as the records they make.
-  Result<WidgetSharable> loaded = WidgetSharable::empty();
-  const Status streamed =
-      (*shared)->stream(widgetSharableDataKey_, [&loaded](StoredValue::Kind kind, ByteSource& bytes) {
-        if (kind != StoredValue::Kind::Data) {
-          loaded = Error{"the stored snapshot is text, not data"};
-          return;
-        }
-        loaded = decodeWidgetSharable(bytes);
-      });
-  if (!streamed) return streamed.error();
-  if (!loaded) return Error{"the stored snapshot does not read: " + loaded.error().message};
-  return loaded;
+  return readStoredWidgetSharable(**shared, widgetSharableDataKey_);
 }
 
 WidgetSharable PersistenceService::loadWidgetSharable() const {
