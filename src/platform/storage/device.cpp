@@ -16,6 +16,7 @@ namespace pellory {
 namespace {
 
 constexpr const char* kSettingsFile = "settings.json";
+constexpr std::size_t kSettingsLimit = std::size_t{1} << 20;  // a few hundred bytes in practice
 
 // A settings member that holds one of a few words.
 struct WordSetting {
@@ -130,7 +131,7 @@ Result<DeviceSettings> Device::loadSettings() const {
   const std::filesystem::path file = root_ / kSettingsFile;
   std::error_code error;
   if (!std::filesystem::exists(file, error) && !error) return DeviceSettings{};
-  Result<std::string> content = readFileContent(file);
+  Result<std::string> content = readFileContent(file, kSettingsLimit);
   if (!content) return content.error();
   Result<DeviceSettings> settings = parseSettings(*content);
   if (!settings) return Error{file.string() + ": " + settings.error().message};

@@ -88,7 +88,7 @@ Status replaceFileContent(const std::filesystem::path& file, std::string_view by
   return Status::success();
 }
 
-Result<std::string> readFileContent(const std::filesystem::path& file) {
+Result<std::string> readFileContent(const std::filesystem::path& file, std::size_t limit) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return systemError(file, "read", errno);
   struct stat info {};
@@ -108,6 +108,11 @@ Result<std::string> readFileContent(const std::filesystem::path& file) {
       return systemError(file, "read", error);
     }
     content.append(buffer, static_cast<std::size_t>(count));
+    if (content.size() > limit) {
+      ::close(fd);
+      return Error{"cannot read " + file.string() + ": it holds more than " + std::to_string(limit >> 20) +
+                   " MiB, the most this reads"};
+    }
   }
   ::close(fd);
   return content;

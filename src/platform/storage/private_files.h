@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -22,7 +23,11 @@ Status makePrivateFolders(const std::filesystem::path& folder, const std::filesy
 // are flushed to disk and renamed over the file, so a reader sees the old or the new content.
 Status replaceFileContent(const std::filesystem::path& file, std::string_view bytes);
 
-// The whole content of the file, or an error naming the file and the reason.
-Result<std::string> readFileContent(const std::filesystem::path& file);
+// The most a file read here may hold unless its reader says otherwise: a snapshot's documented maximum.
+inline constexpr std::size_t kFileReadLimit = std::size_t{64} << 20;
+
+// The whole content of the file, or an error naming the file and the reason; a file (or a device such
+// as /dev/zero) that holds more than `limit` bytes is refused after reading limit + 1 of them.
+Result<std::string> readFileContent(const std::filesystem::path& file, std::size_t limit = kFileReadLimit);
 
 }  // namespace pellory
