@@ -4,7 +4,7 @@
 #include <functional>
 #include <ostream>
 
-#include "phonewidget/extension_environment.h"
+#include "phonewidget/extension_process.h"
 #include "phonewidget/persistence_service.h"
 #include "platform/widgetkit/widget_center.h"
 
@@ -16,7 +16,8 @@ constexpr runloop::Duration kLongestPause = std::chrono::seconds(2);
 
 // Tries the toggle until it is written, pausing between tries (50 ms, doubling up to 2 s) while the
 // failure may pass and the next try can still start within the time budget.
-Status toggleWithinBudget(const ExtensionEnvironment& environment, const std::function<Status()>& toggle) {
+Status toggleWithinBudget(const widgetkit::ExtensionEnvironment& environment,
+                          const std::function<Status()>& toggle) {
   const runloop::MonoTime deadline = environment.clock->now() + kIntentTimeBudget;
   runloop::Duration pause = kFirstPause;
   for (;;) {
@@ -31,7 +32,7 @@ Status toggleWithinBudget(const ExtensionEnvironment& environment, const std::fu
 Result<intents::IntentResult> performToggle(
     const intents::TextIntentParameter& parameter,
     const std::function<Status(PersistenceService&, const std::string&)>& toggle) {
-  const ExtensionEnvironment& environment = extensionProcess();
+  const widgetkit::ExtensionEnvironment& environment = extensionProcess().environment();
   environment.soundServices->playAlertSound(intents::kPeekSoundID);
   PersistenceService& service = PersistenceService::shared();
   // The platform never runs an intent whose parameter is unset (runIntent refuses it); called anyway,
