@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -20,6 +22,13 @@ constexpr const char* kTable = "suite_values";
 // Long enough for any queue of writers of one device; a writer that holds the lock longer than
 // this is stuck, and the caller hears so instead of waiting forever.
 constexpr int kBusyTimeoutMilliseconds = 10000;
+// Once the write-ahead log holds this much it is folded back into the file and cut to nothing, right
+// after the commit that grew it. A snapshot of several megabytes then leaves no log behind its write:
+// a log that only grows fills the device and makes every process that opens the suite read all of it.
+constexpr std::int64_t kLogLimitBytes = std::int64_t{1} << 20;
+// How long folding the log waits for the other connections of the suite; a fold that cannot finish in
+// that time is left to the next writer or opener, the committed value being safe in the log meanwhile.
+constexpr int kFoldWaitMilliseconds = 250;
 
 struct StatementDeleter {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
@@ -145,6 +154,8 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
   Status prepare();
   Status makeTable();
   Status useWriteAheadLog();
+  void keepLogShort();
+  void foldLog();
 
   Error failure(std::string_view action) const {
     return Error{"app-group storage " + file_.string() + ": cannot " + std::string(action) + ": " +
@@ -239,6 +250,7 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
   mutable std::mutex mutex_;  // one connection serves one statement at a time
   Connection connection_;
   std::filesystem::path file_;
+  std::int64_t pageSize_ = 0;
   Statement select_;
   Statement upsert_;
   Statement remove_;
@@ -251,8 +263,8 @@ Status SqliteKeyValueSuite::prepare() {
   // Write-ahead logging: a commit is one append to the log, so a writer killed at any point leaves
   // the previous value or the new one, never a mix; readers do not block the writer.
   // Large pages for a new file (an existing one keeps its own): a snapshot of several megabytes then
-  // spans about a hundred pages instead of over a thousand, and the log folds back into the file every
-  // few writes rather than at every one (4 KiB pages took nine times as long to write 6 MiB).
+  // spans about a hundred pages instead of over a thousand (4 KiB pages took nine times as long to write
+  // 6 MiB).
   (void)execute("PRAGMA page_size=65536");
   if (Status mode = useWriteAheadLog(); !mode) return mode;
   if (Status sync = execute("PRAGMA synchronous=NORMAL"); !sync) return sync;
@@ -265,11 +277,10 @@ Status SqliteKeyValueSuite::prepare() {
   // stay in use, but leaves the freed pages of the old value for the next write to overwrite: the old
   // value lingers only as long as it would in the free blocks of a file replaced by renaming.
   if (Status freed = execute("PRAGMA secure_delete=FAST"); !freed) return freed;
-  // Fold the log back into the file every 16 MiB and trim it to that size, so that a suite of a few
-  // snapshots does not keep a log of a thousand large pages.
-  if (Status log = execute("PRAGMA wal_autocheckpoint=256; PRAGMA journal_size_limit=16777216"); !log)
-    return log;
+  // A log that is restarted rather than folded (another connection was reading) is trimmed to 16 MiB.
+  if (Status log = execute("PRAGMA journal_size_limit=16777216"); !log) return log;
   if (Status table = makeTable(); !table) return table;
+  keepLogShort();
   const std::pair<Statement*, const char*> statements[] = {
       // length() of a blob is read from the row's header: the value's pages stay untouched.
       {&select_, "SELECT rowid, kind, length(value) FROM suite_values WHERE key = ?1"},
@@ -318,6 +329,38 @@ Status SqliteKeyValueSuite::makeTable() {
   }
   if (Status committed = execute("COMMIT"); !committed) return rollback(committed.error());
   return Status::success();
+}
+
+void SqliteKeyValueSuite::keepLogShort() {
+  sqlite3* db = connection_.get();
+  pageSize_ = 0;
+  (void)sqlite3_exec(
+      db, "PRAGMA page_size",
+      [](void* out, int, char** values, char**) {
+        *static_cast<std::int64_t*>(out) = values[0] != nullptr ? std::atoll(values[0]) : 0;
+        return 0;
+      },
+      &pageSize_, nullptr);
+  // The hook replaces SQLite's own checkpoints, which fold the log without ever cutting it.
+  sqlite3_wal_hook(
+      db,
+      [](void* suite, sqlite3*, const char*, int pages) {
+        auto& self = *static_cast<SqliteKeyValueSuite*>(suite);
+        if (pages * self.pageSize_ >= kLogLimitBytes) self.foldLog();
+        return SQLITE_OK;
+      },
+      this);
+  // A log left long by a process that stopped before it could fold it (or by an older version).
+  std::error_code error;
+  const std::uintmax_t logSize = std::filesystem::file_size(file_.string() + "-wal", error);
+  if (!error && logSize >= static_cast<std::uintmax_t>(kLogLimitBytes)) foldLog();
+}
+
+void SqliteKeyValueSuite::foldLog() {
+  sqlite3* db = connection_.get();
+  sqlite3_busy_timeout(db, kFoldWaitMilliseconds);
+  (void)sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
 }
 
 Status SqliteKeyValueSuite::useWriteAheadLog() {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -317,6 +318,61 @@ TEST(SqliteKeyValueSuiteTest, ValuesOfAFirstLayoutSuiteAreKept) {
   EXPECT_EQ(describe(*suite, "d"), std::string("data:\0\xff", 7));
   ASSERT_TRUE(increment(*suite, "n").ok());
   EXPECT_EQ(describe(*openSuite(phone), "n"), "text:1");
+}
+
+std::uintmax_t logSize(const Device& device) {
+  std::error_code error;
+  const std::uintmax_t size =
+      std::filesystem::file_size(device.appGroupFolder(kGroup) / "values.sqlite-wal", error);
+  return error ? 0 : size;
+}
+
+// Each update runs in its own process that ends without closing the suite, as a widget extension's
+// does: nothing but the writer itself keeps the log short.
+TEST(SqliteKeyValueSuiteTest, LargeValuesRewrittenByShortLivedProcessesLeaveAShortLog) {
+  TestFolder folder;
+  Device phone(DeviceKind::Phone, folder.path());
+  constexpr std::size_t kSnapshotSize = 6 << 20;
+  ASSERT_TRUE(openSuite(phone)->write("big", StoredValue::data(std::string(kSnapshotSize, 'a'))).ok());
+  for (int tap = 1; tap <= 50; ++tap) {
+    pid_t child = forkWithSuite(phone, [](KeyValueSuite& suite) {
+      Status flipped = suite.update("big", [](std::optional<StoredValue> current) {
+        current->bytes[0] = current->bytes[0] == 'a' ? 'b' : 'a';
+        return current;
+      });
+      return flipped ? 0 : 1;
+    });
+    ASSERT_EQ(exitStatusOf(child), 0) << "tap " << tap;
+    ASSERT_LT(logSize(phone), 2u << 20) << "after tap " << tap;
+  }
+  EXPECT_EQ(readData(*openSuite(phone), "big")->front(), 'a');
+}
+
+TEST(SqliteKeyValueSuiteTest, SuiteOpenedOnALongLogCutsIt) {
+  TestFolder folder;
+  Device phone(DeviceKind::Phone, folder.path());
+  ASSERT_NE(openSuite(phone), nullptr);
+  // A writer that never folds its log and stops without closing, as an older version of this
+  // program did.
+  pid_t child = ::fork();
+  if (child == 0) {
+    sqlite3* raw = nullptr;
+    const std::string file = (phone.appGroupFolder(kGroup) / "values.sqlite").string();
+    if (sqlite3_open(file.c_str(), &raw) != SQLITE_OK) ::_exit(1);
+    sqlite3_exec(raw, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
+    for (int i = 0; i < 40; ++i) {
+      const std::string sql =
+          "INSERT OR REPLACE INTO suite_values VALUES ('big', 0, CAST(printf('%.*c', 1048576, 'a') || '" +
+          std::string(i % 2 == 0 ? "c" : "b") + "' AS BLOB))";
+      if (sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  ASSERT_EQ(exitStatusOf(child), 0);
+  ASSERT_GT(logSize(phone), 30u << 20);
+  std::unique_ptr<KeyValueSuite> suite = openSuite(phone);
+  EXPECT_LT(logSize(phone), 1u << 20);
+  EXPECT_EQ(readData(*suite, "big")->back(), 'b');
 }
 
 // Writes the value in a child process whose file system kills it at the given write (0: never);

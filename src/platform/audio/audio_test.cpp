@@ -1,0 +1,200 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <thread>
+
+#include "platform/audio/audio_converter.h"
+#include "platform/audio/audio_engine.h"
+#include "platform/audio/audio_session.h"
+#include "platform/audio/file_and_device_inputs.h"
+#include "platform/audio/generated_signal_input.h"
+#include "platform/audio/record_permission.h"
+#include "platform/base/test_folder.h"
+
+namespace pellory::audio {
+namespace {
+
+const AudioFormat kSpeechFormat{.sampleRate = 16000, .channelCount = 1};
+
+PCMBuffer bufferOf(const GeneratedSignal& signal, std::uint64_t first, std::uint32_t frames) {
+  PCMBuffer buffer = *PCMBuffer::make({.sampleRate = signal.sampleRate, .channelCount = 1}, frames);
+  for (std::uint32_t i = 0; i < frames; ++i) buffer.channel(0)[i] = generatedSample(signal, first + i);
+  buffer.setFrameLength(frames);
+  return buffer;
+}
+
+// Converts each buffer on its own, as a capture callback does: one buffer handed over, then no data now.
+std::vector<float> convertBufferByBuffer(AudioConverter& converter, const std::vector<PCMBuffer>& buffers,
+                                         std::vector<std::uint32_t>* sizes = nullptr) {
+  std::vector<float> out;
+  for (const PCMBuffer& buffer : buffers) {
+    const auto capacity = static_cast<std::uint32_t>(
+        std::ceil(kSpeechFormat.sampleRate / buffer.format().sampleRate * buffer.frameLength()));
+    PCMBuffer output = *PCMBuffer::make(kSpeechFormat, capacity + 64);
+    bool handed = false;
+    std::optional<AudioError> error;
+    const auto status = converter.convert(output, error, [&](std::uint32_t, AudioConverter::InputStatus& s) {
+      s = handed ? AudioConverter::InputStatus::noDataNow : AudioConverter::InputStatus::haveData;
+      return std::exchange(handed, true) ? nullptr : &buffer;
+    });
+    EXPECT_NE(status, AudioConverter::OutputStatus::error);
+    if (sizes) sizes->push_back(output.frameLength());
+    out.insert(out.end(), output.samples(0).begin(), output.samples(0).end());
+  }
+  return out;
+}
+
+TEST(AudioConverter, BuffersConvertedOneByOneJoinIntoTheOneShotConversion) {
+  for (double rate : {48000.0, 44100.0}) {
+    SCOPED_TRACE(rate);
+    const GeneratedSignal signal{.sampleRate = rate, .frequency = 437};
+    const auto frames = static_cast<std::uint32_t>(rate * 0.2);
+    std::vector<PCMBuffer> buffers;
+    for (int i = 0; i < 10; ++i) buffers.push_back(bufferOf(signal, std::uint64_t{frames} * i, frames));
+    auto streaming = AudioConverter::make(buffers[0].format(), kSpeechFormat);
+    ASSERT_TRUE(streaming);
+    std::vector<std::uint32_t> sizes;
+    const std::vector<float> joined = convertBufferByBuffer(*streaming, buffers, &sizes);
+    // soxr hands out its output in blocks of its own, so a chunk is about a third of its buffer, not exactly.
+    for (std::size_t i = 1; i < sizes.size(); ++i) EXPECT_NEAR(sizes[i], 3200, 320) << "buffer " << i;
+
+    auto oneShot = AudioConverter::make(buffers[0].format(), kSpeechFormat);
+    const std::vector<float> whole = convertBufferByBuffer(*oneShot, {bufferOf(signal, 0, frames * 10)});
+    ASSERT_GE(whole.size(), joined.size());
+    double worst = 0;
+    for (std::size_t i = 0; i < joined.size(); ++i)
+      worst = std::max(worst, double(std::fabs(joined[i] - whole[i])));
+    EXPECT_LT(worst, 1e-5);
+    // No clicks: the largest step between neighbours is that of the tone itself (2π f / 16 kHz × amplitude).
+    double steepest = 0;
+    for (std::size_t i = 1000; i + 1 < joined.size(); ++i) {
+      steepest = std::max(steepest, double(std::fabs(joined[i + 1] - joined[i])));
+    }
+    EXPECT_LT(steepest, 2 * M_PI * 437 / 16000 * 0.5 * 1.02);
+  }
+}
+
+TEST(AudioConverter, RefusesWhatItCannotConvert) {
+  EXPECT_FALSE(AudioConverter::make({.sampleRate = 0, .channelCount = 1}, kSpeechFormat));
+  EXPECT_FALSE(AudioConverter::make({.sampleRate = 48000, .channelCount = 1},
+                                    {.sampleRate = 16000, .channelCount = 2}));
+  auto converter = AudioConverter::make({.sampleRate = 48000, .channelCount = 2}, kSpeechFormat);
+  ASSERT_TRUE(converter);
+  PCMBuffer wrong = bufferOf({.sampleRate = 44100}, 0, 441);
+  PCMBuffer output = *PCMBuffer::make(kSpeechFormat, 1000);
+  std::optional<AudioError> error;
+  EXPECT_EQ(converter->convert(output, error,
+                               [&](std::uint32_t, AudioConverter::InputStatus& s) {
+                                 s = AudioConverter::InputStatus::haveData;
+                                 return &wrong;
+                               }),
+            AudioConverter::OutputStatus::error);
+  EXPECT_TRUE(error);
+}
+
+TEST(AudioEngine, DeliversBuffersOfTheInputsOwnSizeOnACaptureThread) {
+  AudioEngine engine(
+      makeGeneratedSignalInput({.sampleRate = 44100, .bufferFrames = 4410, .totalFrames = 10000}));
+  std::vector<std::uint32_t> sizes;
+  std::thread::id thread;
+  ASSERT_TRUE(
+      engine.inputNode().installTap(0, 8820, engine.inputNode().outputFormat(0), [&](const PCMBuffer& b) {
+        sizes.push_back(b.frameLength());
+        thread = std::this_thread::get_id();
+      }));
+  EXPECT_FALSE(
+      engine.inputNode().installTap(0, 8820, engine.inputNode().outputFormat(0), [](const PCMBuffer&) {}))
+      << "one tap per bus";
+  engine.prepare();
+  ASSERT_EQ(engine.start(), std::nullopt);
+  engine.waitUntilInputEnds();
+  engine.stop();
+  EXPECT_THAT(sizes, ::testing::ElementsAre(4410, 4410, 1180));
+  EXPECT_NE(thread, std::this_thread::get_id());
+  EXPECT_EQ(engine.inputNode().tapsInstalled(), 1u);
+  EXPECT_EQ(engine.inputNode().requestedBufferSize(), 8820u);
+}
+
+TEST(AudioEngine, AnInputThatCannotStartIsTheEnginesError) {
+  const AudioError busy{kOSStatusErrorDomain, kSessionCannotStartRecording, "busy"};
+  AudioEngine engine(makeGeneratedSignalInput({.refuseOpen = busy}));
+  EXPECT_EQ(engine.start(), busy);
+  EXPECT_FALSE(engine.isRunning());
+  AudioEngine silent(makeNoInput());
+  EXPECT_EQ(silent.inputNode().outputFormat(0).sampleRate, 0);
+  EXPECT_TRUE(silent.start());
+}
+
+TEST(SoundFileInput, PlaysAFileInItsOwnFormat) {
+  TestFolder folder;
+  const auto path = folder.path() / "speech.wav";
+  SF_INFO info{.frames = 0,
+               .samplerate = 22050,
+               .channels = 2,
+               .format = SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+               .sections = 0,
+               .seekable = 0};
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr);
+  std::vector<float> frames(2 * 3000);
+  for (std::size_t i = 0; i < 3000; ++i) frames[2 * i] = 0.25f, frames[2 * i + 1] = -0.25f;
+  sf_writef_float(file, frames.data(), 3000);
+  sf_close(file);
+
+  auto input = makeSoundFileInput(path, {.pacing = Pacing::atOnce});
+  ASSERT_TRUE(input.ok()) << input.error().message;
+  EXPECT_EQ((*input)->format(), (AudioFormat{.sampleRate = 22050, .channelCount = 2}));
+  AudioEngine engine(*input);
+  std::vector<std::uint32_t> sizes;
+  float right = 0;
+  ASSERT_TRUE(
+      engine.inputNode().installTap(0, 1, engine.inputNode().outputFormat(0), [&](const PCMBuffer& b) {
+        sizes.push_back(b.frameLength());
+        right = b.samples(1)[0];
+      }));
+  ASSERT_EQ(engine.start(), std::nullopt);
+  engine.waitUntilInputEnds();
+  engine.stop();
+  EXPECT_THAT(sizes, ::testing::ElementsAre(2205, 795));
+  EXPECT_FLOAT_EQ(right, -0.25f);
+  EXPECT_FALSE(makeSoundFileInput(folder.path() / "missing.wav").ok());
+}
+
+TEST(RecordPermission, ThePromptIsAnsweredByTheDeviceSetting) {
+  struct Case {
+    const char* setting;
+    bool granted;
+    RecordPermission after;
+    std::size_t prompts;  // after asking twice
+  };
+  for (const Case& c : std::vector<Case>{{"granted", true, RecordPermission::granted, 1},
+                                         {"denied", false, RecordPermission::denied, 0},
+                                         {"undetermined", false, RecordPermission::undetermined, 2}}) {
+    SCOPED_TRACE(c.setting);
+    std::unique_ptr<AudioApplication> application = audioApplicationFor(c.setting);
+    for (int i = 0; i < 2; ++i) {
+      application->requestRecordPermission([&](bool granted) { EXPECT_EQ(granted, c.granted); });
+    }
+    EXPECT_EQ(application->recordPermission(), c.after);
+    EXPECT_EQ(application->promptsShown(), c.prompts);
+  }
+}
+
+TEST(AudioSession, KeepsWhatItIsToldUnlessItRefuses) {
+  AudioSession session;
+  EXPECT_EQ(session.setCategory(AudioSession::Category::record, AudioSession::Mode::measurement,
+                                AudioSession::duckOthers),
+            std::nullopt);
+  const AudioError refused{kOSStatusErrorDomain, kSessionInsufficientPriority, "busy"};
+  session.refuseActivation(refused);
+  EXPECT_EQ(session.setActive(true, AudioSession::notifyOthersOnDeactivation), refused);
+  EXPECT_FALSE(session.isActive());
+  EXPECT_EQ(session.category(), AudioSession::Category::record);
+  EXPECT_THAT(session.requests(), ::testing::ElementsAre("setCategory record measurement duckOthers",
+                                                         "setActive true notifyOthersOnDeactivation"));
+}
+
+}  // namespace
+}  // namespace pellory::audio
