@@ -64,8 +64,10 @@ class WatchRunTest : public ::testing::Test {
     return text;
   }
 
-  Outcome run(std::vector<std::string> arguments) const {
-    arguments.insert(arguments.end(), {"--data-dir", dataDir(), "--now", kNow});
+  // `pellory ARGUMENTS --data-dir DIR`, with `--now` for the commands that keep a clock.
+  Outcome run(std::vector<std::string> arguments, bool withClock = true) const {
+    arguments.insert(arguments.end(), {"--data-dir", dataDir()});
+    if (withClock) arguments.insert(arguments.end(), {"--now", kNow});
     int err = -1;
     const std::string outFile = (folder.path() / "stdout").string();
     const pid_t child = spawn(arguments, &err, outFile);
@@ -139,6 +141,10 @@ TEST_F(WatchRunTest, ATickOnTheWatchReachesThePhoneAndTheComplication) {
 
 TEST_F(WatchRunTest, WithThePhoneAwayATickWaitsAndArrivesOnceWhenItReturns) {
   ASSERT_EQ(run({"phone", "add", "goal", "Stretch"}).status, 0);
+  // The watch has the phone's snapshot from an earlier meeting.
+  const auto cached = folder.path() / "cached.json";
+  std::ofstream(cached) << run({"phone", "list"}).out;
+  ASSERT_EQ(run({"snapshot", "put", cached.string(), "--device", "watch"}, false).status, 0);
   const Outcome away = watchRuns("tap-row 1\nwait 1\nquit\n");
   EXPECT_EQ(away.status, 0) << away.err;
   EXPECT_NE(away.out.find("userInfo (phone not reachable)"), std::string::npos) << away.out;
@@ -152,12 +158,14 @@ TEST_F(WatchRunTest, WithThePhoneAwayATickWaitsAndArrivesOnceWhenItReturns) {
 
 TEST_F(WatchRunTest, ABadLineIsNamedOnStandardErrorAndTheRunGoesOn) {
   ASSERT_EQ(run({"phone", "add", "goal", "Stretch"}).status, 0);
-  const Outcome watch = watchRuns("# a comment\nswipe up\nfly\ntap 1\ntap-row 1\nquit\n");
+  const Outcome watch = watchRuns("# a comment\nswipe up\nfly\ntap 1\nswipe left\nquit\n");
   EXPECT_EQ(watch.status, 1);
   EXPECT_NE(watch.err.find("line 2: swipe goes left or right\n"), std::string::npos) << watch.err;
   EXPECT_NE(watch.err.find("line 3: unknown command \"fly\"\n"), std::string::npos) << watch.err;
   EXPECT_NE(watch.err.find("line 4: expected \"tap X Y\"\n"), std::string::npos) << watch.err;
-  EXPECT_NE(watch.out.find("{\"event\": \"tap-row\", \"row\": 1}"), std::string::npos) << "line 5 still ran";
+  EXPECT_NE(watch.out.find("{\"event\": \"swipe\", \"direction\": \"left\", \"page\": 2, \"moved\": true}"),
+            std::string::npos)
+      << "line 5 still ran";
 }
 
 }  // namespace
