@@ -1,5 +1,7 @@
-// Decoding and encoding the large snapshot with the day model's codec and with the nlohmann-json baseline,
-// in the same run, and building a day list from it.
+// Decoding and encoding the large snapshot (about 6 MB, as the phone writes it: day entries in hash order)
+// with the day model's codec and with the nlohmann-json baseline, in the same run, and building a day list
+// from it. The piecewise decode is the one every widget read uses; it is measured too on the document as
+// this system writes it back (day entries sorted), which is what a suite holds after the first tap.
 #include <benchmark/benchmark.h>
 
 #include "daymodel/day_list.h"
@@ -21,9 +23,14 @@ const WidgetSharable& largeRecords() {
   return snapshot;
 }
 
+// The large snapshot as this system writes it: day entries in key order.
+const std::string& largeJsonAsWritten() {
+  static const std::string json = encodeWidgetSharable(largeRecords());
+  return json;
+}
+
 template <class Decode>
-void runDecode(benchmark::State& state, Decode decode) {
-  const std::string& json = largeJson();
+void runDecode(benchmark::State& state, Decode decode, const std::string& json = largeJson()) {
   for (auto _ : state) {
     auto decoded = decode(json);
     if (!decoded.ok()) state.SkipWithError(decoded.error().message.c_str());
@@ -48,11 +55,18 @@ void BM_DecodeSnapshot_RapidJsonSax(benchmark::State& state) {
   runDecode(state, [](std::string_view json) { return decodeWidgetSharable(json); });
 }
 // Pulled from a source in pieces, as a stored snapshot is read: the text is never whole in memory.
+Result<WidgetSharable> decodePiecewise(std::string_view json) {
+  ViewByteSource bytes(json);
+  return decodeWidgetSharable(bytes);
+}
 void BM_DecodeSnapshot_RapidJsonSaxPiecewise(benchmark::State& state) {
-  runDecode(state, [](std::string_view json) {
-    ViewByteSource bytes(json);
-    return decodeWidgetSharable(bytes);
-  });
+  runDecode(state, decodePiecewise);
+}
+void BM_DecodeSnapshot_RapidJsonSaxPiecewise_AsWritten(benchmark::State& state) {
+  runDecode(state, decodePiecewise, largeJsonAsWritten());
+}
+void BM_DecodeSnapshot_NlohmannDom_AsWritten(benchmark::State& state) {
+  runDecode(state, decodeWithNlohmann, largeJsonAsWritten());
 }
 // The buffer handed over is the reader's to change, so every round gets a fresh copy, untimed.
 void BM_DecodeSnapshot_RapidJsonSaxInPlace(benchmark::State& state) {
@@ -102,6 +116,8 @@ BENCHMARK(BM_DecodeSnapshot_RapidJsonSax)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeSnapshot_RapidJsonSaxInPlace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeSnapshot_RapidJsonSaxPiecewise)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeSnapshot_NlohmannDom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSnapshot_RapidJsonSaxPiecewise_AsWritten)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSnapshot_NlohmannDom_AsWritten)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeSnapshot_RapidJsonWriter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeSnapshot_NlohmannDump)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DayItems)->Unit(benchmark::kMicrosecond);

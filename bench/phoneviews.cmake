@@ -3,4 +3,4 @@
 # peak of loading the stored snapshot, copied out of SQLite against decoded in its buffer.
 pellory_benchmark(phoneviews_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/phoneviews_bench.cpp
-  DEPS pellory_phonewidget pellory_bench_snapshot)
+  DEPS pellory_phonewidget pellory_drawing pellory_bench_snapshot)

@@ -24,9 +24,9 @@
 #include "phonewidget/provider.h"
 #include "phonewidget/widget_bundle.h"
 #include "platform/calendar/fixed_wall_clock.h"
+#include "platform/drawing/pango_text_measurer.h"
+#include "platform/drawing/renderer.h"
 #include "platform/storage/key_value_suite.h"
-#include "platform/ui/pango_text_measurer.h"
-#include "platform/ui/renderer.h"
 #include "platform/widgetkit/widget_host.h"
 
 namespace {
@@ -152,7 +152,7 @@ BENCHMARK(BM_LoadStoredSnapshotStreamed)->Unit(benchmark::kMillisecond)->Iterati
 phonewidget::SimpleEntry requestTimelineEntry() {
   std::optional<phonewidget::SimpleEntry> entry;
   phonewidget::Provider{}.getTimeline(
-      widgetkit::TimelineProviderContext::onPhone(widgetkit::WidgetFamily::systemLarge, false),
+      widgetkit::TimelineProviderContext::onPhone(WidgetFamily::systemLarge, false),
       [&entry](widgetkit::Timeline<phonewidget::SimpleEntry> timeline) {
         entry = std::move(timeline.entries.front());
       });
@@ -183,7 +183,7 @@ void timelineAndLargeWidget(benchmark::State& state, bool withPNG) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     const ui::LayoutRecord record = host.layout(widget.content(requestTimelineEntry()), widget.configuration,
-                                                widgetkit::WidgetFamily::systemLarge, measurer)
+                                                WidgetFamily::systemLarge, measurer)
                                         .value();
     bytes = withPNG ? ui::renderPNG(record, {.scale = 3})->size() : record.nodes.size();
     benchmark::DoNotOptimize(bytes);

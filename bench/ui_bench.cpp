@@ -9,9 +9,9 @@
 
 #include "palette/card_background.h"
 #include "palette/color_dictionary.h"
+#include "platform/drawing/pango_text_measurer.h"
+#include "platform/drawing/renderer.h"
 #include "platform/ui/layout.h"
-#include "platform/ui/pango_text_measurer.h"
-#include "platform/ui/renderer.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ View widget() {
 
 Environment environment() {
   Environment env;
-  env.widgetFamily = WidgetFamily::SystemLarge;
+  env.widgetFamily = WidgetFamily::systemLarge;
   env.displayScale = kScale;
   auto bundle = resources::ResourceBundle::load(resources::defaultResourcesRoot(), "PelloryWidgetExtension");
   if (bundle.ok()) env.resources = std::make_shared<resources::ResourceBundle>(std::move(*bundle));

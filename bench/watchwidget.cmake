@@ -2,4 +2,4 @@
 # decoding that cache alone.
 pellory_benchmark(watchwidget_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/watchwidget_bench.cpp
-  DEPS pellory_watchwidget pellory_bench_snapshot)
+  DEPS pellory_watchwidget pellory_drawing pellory_bench_snapshot)

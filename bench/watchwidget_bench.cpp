@@ -8,12 +8,12 @@
 #include "large_snapshot.h"
 #include "platform/base/test_folder.h"
 #include "platform/calendar/fixed_wall_clock.h"
+#include "platform/drawing/pango_text_measurer.h"
+#include "platform/drawing/renderer.h"
 #include "platform/resources/resource_bundle.h"
-#include "platform/ui/pango_text_measurer.h"
-#include "platform/ui/renderer.h"
+#include "platform/widgetkit/device_class.h"
 #include "platform/widgetkit/widget_host.h"
 #include "watchwidget/pellory_watch_widget.h"
-#include "watchwidget/watch_complication_sizes.h"
 #include "watchwidget/watch_snapshot_loader.h"
 
 namespace pellory::watchwidget {
@@ -55,33 +55,33 @@ BENCHMARK(BM_LoadLargeCachedSnapshot)->Unit(benchmark::kMillisecond);
 
 void BM_TimelineLayoutAndPNGOfLargeCachedSnapshot(benchmark::State& state) {
   LargeSnapshotWatch::shared();
-  const auto family = static_cast<widgetkit::WidgetFamily>(state.range(0));
+  const auto family = static_cast<WidgetFamily>(state.range(0));
   const auto resources = std::make_shared<const resources::ResourceBundle>(
       resources::ResourceBundle::load(resources::defaultResourcesRoot(), "PelloryWatchWidgetExtension")
           .value());
   widgetkit::WidgetHostSettings settings;
   settings.colorScheme = ui::ColorScheme::Dark;
-  const widgetkit::WidgetHost host(watch45mmDeviceClass(), settings, resources);
+  const widgetkit::WidgetHost host(widgetkit::DeviceClass::watch45mm(), settings, resources);
   const PelloryWatchWidget widget;
   ui::PangoTextMeasurer measurer;
   for (auto _ : state) {
     std::optional<WatchWidgetEntry> entry;
     widget.provider().getTimeline(
-        watchProviderContext(family, false),
+        widgetkit::TimelineProviderContext::onWatch(family, false),
         [&](const widgetkit::Timeline<WatchWidgetEntry>& timeline) { entry = timeline.entries.front(); });
     const ui::LayoutRecord record =
         host.layout(widget.content(std::move(*entry)), widget.configuration(), family, measurer).value();
     Result<std::string> png =
-        ui::renderPNG(record, {.scale = kWatchDisplayScale, .background = {0, 0, 0, 1}});
+        ui::renderPNG(record, {.scale = widgetkit::kWatchDisplayScale, .background = {0, 0, 0, 1}});
     benchmark::DoNotOptimize(png);
   }
-  state.SetLabel(std::string(widgetkit::widgetFamilyName(family)));
+  state.SetLabel(std::string(widgetFamilyName(family)));
 }
 BENCHMARK(BM_TimelineLayoutAndPNGOfLargeCachedSnapshot)
-    ->Arg(static_cast<int>(widgetkit::WidgetFamily::accessoryCircular))
-    ->Arg(static_cast<int>(widgetkit::WidgetFamily::accessoryRectangular))
-    ->Arg(static_cast<int>(widgetkit::WidgetFamily::accessoryInline))
-    ->Arg(static_cast<int>(widgetkit::WidgetFamily::accessoryCorner))
+    ->Arg(static_cast<int>(WidgetFamily::accessoryCircular))
+    ->Arg(static_cast<int>(WidgetFamily::accessoryRectangular))
+    ->Arg(static_cast<int>(WidgetFamily::accessoryInline))
+    ->Arg(static_cast<int>(WidgetFamily::accessoryCorner))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,9 +7,13 @@ packages=(
   build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libicu-dev libsqlite3-dev rapidjson-dev libcli11-dev
-  libcairo2-dev libpango1.0-dev libpng-dev fonts-inter fontconfig
-  # What Inter lacks, as a phone's system fonts would draw it: Chinese, Japanese and Korean, and emoji.
-  fonts-droid-fallback fonts-noto-color-emoji
+  libcairo2-dev libpango1.0-dev libpng-dev fontconfig
+  # The fonts of the scripts the devices offer, chosen for coverage per megabyte (installed size):
+  # Inter (Latin, Greek, Cyrillic; 10 MB with its display cut); Noto's UI faces (Arabic, Thai,
+  # Devanagari and 12 more scripts of South and South-East Asia, regular and bold; 5 MB); DejaVu Sans
+  # (Hebrew, and whatever else the others lack; 3 MB); Droid Sans Fallback (Chinese, Japanese,
+  # Korean; 7 MB); Noto Color Emoji (11 MB). The view layer names them in one fallback chain.
+  fonts-inter fonts-noto-ui-core fonts-dejavu-core fonts-droid-fallback fonts-noto-color-emoji
   libplist-dev libsoxr-dev libsndfile1-dev libasound2-dev
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us sphinxbase-utils espeak-ng sox
 )

@@ -3,11 +3,11 @@
 #include "cli/command_line.h"
 #include "cli/watch_complication_rendering.h"
 #include "daymodel/build_settings.h"
+#include "platform/drawing/pango_text_measurer.h"
 #include "platform/storage/key_value_suite.h"
 #include "platform/storage/private_files.h"
-#include "platform/ui/pango_text_measurer.h"
+#include "platform/widgetkit/device_class.h"
 #include "watchwidget/pellory_watch_widget.h"
-#include "watchwidget/watch_complication_sizes.h"
 
 namespace pellory::cli {
 namespace {
@@ -38,9 +38,10 @@ std::vector<ComplicationPicture> drawWatchComplications(const Device& watch, con
   ui::PangoTextMeasurer measurer;
   std::vector<ComplicationPicture> pictures;
   const watchwidget::PelloryWatchWidget widget;
-  for (const widgetkit::WidgetFamily family : widget.configuration().supportedFamilies) {
-    const std::string name(widgetkit::widgetFamilyName(family));
-    const widgetkit::TimelineProviderContext context = watchwidget::watchProviderContext(family, false);
+  for (const WidgetFamily family : widget.configuration().supportedFamilies) {
+    const std::string name(widgetFamilyName(family));
+    const widgetkit::TimelineProviderContext context =
+        widgetkit::TimelineProviderContext::onWatch(family, false);
     const ui::LayoutRecord record =
         layOutWatchComplication(context, watchComplicationEntry(context), measurer);
     const std::string file = "complications/" + widget.kind + "-" + name + ".png";

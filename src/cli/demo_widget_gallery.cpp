@@ -9,7 +9,7 @@
 #include "phonewidget/update_intents.h"
 #include "phonewidget/widget_bundle.h"
 #include "phonewidget/widget_day.h"
-#include "platform/ui/pango_text_measurer.h"
+#include "platform/drawing/pango_text_measurer.h"
 
 namespace pellory::cli {
 namespace {
@@ -66,10 +66,10 @@ std::size_t DemoWidgetGallery::drawAll(const std::string& stage) {
   std::size_t drawn = 0;
   // The platform version of the phone's settings decides nothing here: kinds and families are the same.
   for (const phonewidget::PhoneWidget& widget : phonewidget::WidgetBundle_widget{}.body({17, 0})) {
-    for (const widgetkit::WidgetFamily family : widget.configuration.supportedFamilies) {
+    for (const WidgetFamily family : widget.configuration.supportedFamilies) {
       for (const std::string appearance : {"light", "dark"}) {
-        const WidgetTargetOptions target{widget.configuration.kind,
-                                         std::string(widgetkit::widgetFamilyName(family)), false};
+        const WidgetTargetOptions target{widget.configuration.kind, std::string(widgetFamilyName(family)),
+                                         false};
         const std::string file =
             "widgets/" + stage + "-" + target.kind + "-" + target.family + "-" + appearance + ".png";
         const LaidOutWidget laidOut = layOutPhoneWidget(phone, target, {.appearance = appearance}, measurer);

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "platform/drawing/renderer.h"
 #include "platform/ui/layout_record.h"
-#include "platform/ui/renderer.h"
 
 namespace pellory::cli {
 

@@ -5,8 +5,8 @@
 #include "cli/command_line.h"
 #include "cli/layout_image_file.h"
 #include "phonewidget/widget_bundle.h"
+#include "platform/drawing/renderer.h"
 #include "platform/resources/resource_bundle.h"
-#include "platform/ui/renderer.h"
 #include "platform/widgetkit/widget_host.h"
 
 namespace pellory::cli {

@@ -6,9 +6,9 @@
 #include "cli/command_line.h"
 #include "cli/layout_image_file.h"
 #include "platform/resources/resource_bundle.h"
+#include "platform/widgetkit/device_class.h"
 #include "platform/widgetkit/widget_host.h"
 #include "watchwidget/pellory_watch_widget.h"
-#include "watchwidget/watch_complication_sizes.h"
 #include "watchwidget/watch_widget_process.h"
 
 namespace pellory::cli {
@@ -37,7 +37,7 @@ widgetkit::WidgetHost watchHost() {
   widgetkit::WidgetHostSettings settings;
   settings.colorScheme = ui::ColorScheme::Dark;
   settings.preferredLanguages = preferredLanguages();
-  return widgetkit::WidgetHost(watchwidget::watch45mmDeviceClass(), settings, extensionResources());
+  return widgetkit::WidgetHost(widgetkit::DeviceClass::watch45mm(), settings, extensionResources());
 }
 
 }  // namespace
@@ -55,16 +55,16 @@ void startWatchWidgetProcess(const Device& watch, const DeviceCalendar& calendar
 
 widgetkit::TimelineProviderContext watchComplicationContext(const std::string& family, bool preview) {
   const widgetkit::StaticConfiguration widget = watchwidget::PelloryWatchWidget{}.configuration();
-  const std::optional<widgetkit::WidgetFamily> named = widgetkit::widgetFamilyNamed(family);
+  const std::optional<WidgetFamily> named = widgetFamilyNamed(family);
   if (!named || !widget.supports(*named)) {
     std::string offered;
-    for (const widgetkit::WidgetFamily each : widget.supportedFamilies) {
-      offered += (offered.empty() ? "" : ", ") + std::string(widgetkit::widgetFamilyName(each));
+    for (const WidgetFamily each : widget.supportedFamilies) {
+      offered += (offered.empty() ? "" : ", ") + std::string(widgetFamilyName(each));
     }
     throw CommandError(widget.kind + " does not offer the family \"" + family + "\" (it offers " + offered +
                        ")");
   }
-  return watchwidget::watchProviderContext(*named, preview);
+  return widgetkit::TimelineProviderContext::onWatch(*named, preview);
 }
 
 watchwidget::WatchWidgetEntry watchComplicationEntry(const widgetkit::TimelineProviderContext& context) {
@@ -92,7 +92,7 @@ ui::LayoutRecord layOutWatchComplication(const widgetkit::TimelineProviderContex
 }
 
 ui::Size writeWatchComplicationImage(const ui::LayoutRecord& complication, const std::string& file) {
-  return writeLayoutImage(complication, {.scale = watchwidget::kWatchDisplayScale, .background = kWatchFace},
+  return writeLayoutImage(complication, {.scale = widgetkit::kWatchDisplayScale, .background = kWatchFace},
                           file);
 }
 

@@ -8,8 +8,8 @@
 #include "cli/layout_image_file.h"
 #include "cli/timeline_json.h"
 #include "cli/watch_complication_rendering.h"
+#include "platform/drawing/pango_text_measurer.h"
 #include "platform/ui/inspect.h"
-#include "platform/ui/pango_text_measurer.h"
 #include "watchwidget/pellory_watch_widget.h"
 
 namespace pellory::cli {

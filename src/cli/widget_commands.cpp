@@ -153,11 +153,11 @@ widgetkit::TimelineProviderContext providerContext(const WidgetTargetOptions& op
     throw CommandError("unknown widget kind \"" + options.kind +
                        "\" (PelloryWidget or PelloryWidget-multiline)");
   }
-  const std::optional<widgetkit::WidgetFamily> family = widgetkit::widgetFamilyNamed(options.family);
+  const std::optional<WidgetFamily> family = widgetFamilyNamed(options.family);
   if (!family || !widget->supports(*family)) {
     std::string offered;
-    for (const widgetkit::WidgetFamily each : widget->supportedFamilies) {
-      offered += (offered.empty() ? "" : ", ") + std::string(widgetkit::widgetFamilyName(each));
+    for (const WidgetFamily each : widget->supportedFamilies) {
+      offered += (offered.empty() ? "" : ", ") + std::string(widgetFamilyName(each));
     }
     throw CommandError(options.kind + " does not offer the family \"" + options.family + "\" (it offers " +
                        offered + ")");

@@ -10,8 +10,8 @@
 #include "cli/phone_widget_rendering.h"
 #include "cli/widget_commands.h"
 #include "phonewidget/extension_environment.h"
+#include "platform/drawing/pango_text_measurer.h"
 #include "platform/ui/inspect.h"
-#include "platform/ui/pango_text_measurer.h"
 #include "platform/widgetkit/widget_center.h"
 
 namespace pellory::cli {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "daymodel/hash_combine.h"
 
@@ -51,18 +53,22 @@ void sortKeepingLast(std::vector<Entry>& entries, KeyOf keyOf) {
   entries.erase(out, entries.end());
 }
 
-// Packed entries arrive in any order (the phone writes maps in hash order). A least-significant-digit radix
-// sort on the 27 key bits, nine at a time, is stable, so the last of each run of equal keys is the one
-// that came last; for a goal's thousand entries it is several times quicker than a comparison sort.
+// Packed entries out of order (the phone writes maps in hash order): a least-significant-digit radix sort,
+// eight bits at a time over the key bits that differ at all (a few years of days differ in the lowest
+// sixteen), is stable, so the last of each run of equal keys is the one that came last; for a goal's
+// thousand entries it is several times quicker than a comparison sort.
 void sortPackedKeepingLast(std::vector<std::uint32_t>& entries) {
-  const auto before = [](std::uint32_t a, std::uint32_t b) { return keyNumberOf(a) < keyNumberOf(b); };
-  if (std::adjacent_find(entries.begin(), entries.end(), [&](auto a, auto b) { return !before(a, b); }) ==
-      entries.end()) {
-    return;
+  constexpr unsigned kDigitBits = 8, kBuckets = 1u << kDigitBits;
+  std::uint32_t all = ~0u, any = 0;
+  for (const std::uint32_t entry : entries) {
+    all &= entry;
+    any |= entry;
   }
-  constexpr unsigned kDigitBits = 9, kBuckets = 1u << kDigitBits;
+  const std::uint32_t differing = (all ^ any) & ~1u;  // key bits; the done bit is the lowest
+  const auto lowest = static_cast<unsigned>(std::countr_zero(differing));
+  const auto end = 32u - static_cast<unsigned>(std::countl_zero(differing));
   std::vector<std::uint32_t> buffer(entries.size());
-  for (unsigned shift = 1; shift < 28; shift += kDigitBits) {
+  for (unsigned shift = lowest; shift < end; shift += kDigitBits) {
     std::array<std::uint32_t, kBuckets + 1> starts{};
     for (const std::uint32_t entry : entries) ++starts[((entry >> shift) & (kBuckets - 1)) + 1];
     for (unsigned bucket = 1; bucket <= kBuckets; ++bucket) starts[bucket] += starts[bucket - 1];
@@ -81,15 +87,27 @@ void sortPackedKeepingLast(std::vector<std::uint32_t>& entries) {
 
 }  // namespace
 
+// The eight digits of "yyyy-MM-dd" are read as one 64-bit word, first digit in the lowest byte: checked
+// all at once and combined in three steps (pairs, fours, eight) instead of one digit at a time.
 std::optional<std::uint32_t> DoneDays::packedKeyNumber(std::string_view key) {
+  static_assert(std::endian::native == std::endian::little);
   if (key.size() != kPackedKeyLength || key[4] != '-' || key[7] != '-') return std::nullopt;
-  std::uint32_t number = 0;
-  for (const std::size_t position : {0, 1, 2, 3, 5, 6, 8, 9}) {
-    const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(key[position])) - '0';
-    if (digit > 9) return std::nullopt;
-    number = number * 10 + digit;
+  std::uint32_t year = 0;
+  std::uint16_t month = 0, day = 0;
+  std::memcpy(&year, key.data(), 4);
+  std::memcpy(&month, key.data() + 5, 2);
+  std::memcpy(&day, key.data() + 8, 2);
+  const std::uint64_t text = year | std::uint64_t{month} << 32 | std::uint64_t{day} << 48;
+  // Every byte is a digit when its high half is 3 and adding 6 does not carry out of its low half.
+  constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0, kZeros = 0x3030303030303030;
+  if ((text & kHighHalves) != kZeros || ((text + 0x0606060606060606) & kHighHalves) != kZeros) {
+    return std::nullopt;
   }
-  return number;
+  std::uint64_t digits = text - kZeros;
+  digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FF;
+  digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFF;
+  digits = (digits * 10000 + (digits >> 32)) & 0xFFFFFFFF;
+  return static_cast<std::uint32_t>(digits);
 }
 
 void DoneDays::Builder::add(std::string_view dayKey, bool done) {
@@ -98,13 +116,22 @@ void DoneDays::Builder::add(std::string_view dayKey, bool done) {
 }
 
 void DoneDays::Builder::addKey(std::string_view dayKey) {
+  if (addUsual(dayKey, false)) return;
+  lastIsText_ = true;
+  texts_.emplace_back(std::string(dayKey), false);
+}
+
+bool DoneDays::Builder::addUsual(std::string_view dayKey, bool done) {
   const auto number = packedKeyNumber(dayKey);
-  lastIsText_ = !number;
-  if (number) {
-    packed_.push_back(packedEntry(*number, false));
-  } else {
-    texts_.emplace_back(std::string(dayKey), false);
-  }
+  if (!number) return false;
+  addPacked(*number, done);
+  return true;
+}
+
+void DoneDays::Builder::addPacked(std::uint32_t keyNumber, bool done) {
+  lastIsText_ = false;
+  if (!packed_.empty() && keyNumberOf(packed_.back()) >= keyNumber) packedInOrder_ = false;
+  packed_.push_back(packedEntry(keyNumber, done));
 }
 
 void DoneDays::Builder::setLastValue(bool done) {
@@ -127,7 +154,7 @@ DoneDays DoneDays::Builder::build() && {
   DoneDays days;
   days.packed_ = std::move(packed_);
   days.texts_ = std::move(texts_);
-  sortPackedKeepingLast(days.packed_);
+  if (!packedInOrder_) sortPackedKeepingLast(days.packed_);
   sortKeepingLast(days.texts_, [](const TextEntry& entry) { return keyOf(entry); });
   days.packed_.shrink_to_fit();
   days.texts_.shrink_to_fit();

@@ -27,12 +27,19 @@ class DoneDays {
     void addKey(std::string_view dayKey);
     void setLastValue(bool done);
     std::optional<std::string> lastKey() const;
+    // Enters a key of the usual shape with its value, reading the digits once; false (and nothing entered)
+    // for any other key. For a reader that meets whole entries.
+    bool addUsual(std::string_view dayKey, bool done);
     DoneDays build() &&;
 
    private:
+    void addPacked(std::uint32_t keyNumber, bool done);
+
     std::vector<std::uint32_t> packed_;
     std::vector<std::pair<std::string, bool>> texts_;
     bool lastIsText_ = false;
+    // Entries arriving in ascending key order (as this system writes them) need no sort.
+    bool packedInOrder_ = true;
   };
 
   // The value stored under the key, or nothing when the key is absent.

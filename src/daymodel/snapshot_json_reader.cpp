@@ -15,6 +15,7 @@
 
 #include "daymodel/json_path.h"
 #include "daymodel/snapshot_json.h"
+#include "daymodel/usual_day_entries.h"
 #include "daymodel/utf8_text.h"
 
 namespace pellory {
@@ -209,9 +210,25 @@ struct Frame {
   std::string key;             // the member name when it is unknown
 };
 
+// A stream that takes a done-days object's entries of the usual shape off its text itself, far quicker
+// than the reader's events one by one (they are most of a snapshot's bytes).
+class UsualDayEntryShortcut {
+ public:
+  // Called with the stream at the object's opening brace, before the reader takes it: enters the entries
+  // that readUsualDayEntries takes and leaves the stream at the last byte they took, which the reader
+  // then takes in the brace's stead.
+  virtual void takeUsualDayEntries(DoneDays::Builder& days) = 0;
+
+ protected:
+  ~UsualDayEntryShortcut() = default;
+};
+
 class RecordHandler {
  public:
   explicit RecordHandler(Slot root) : root_(root) { frames_.emplace_back(Kind::kRoot); }
+
+  // The stream being read, when it can take done-days entries itself.
+  void useShortcut(UsualDayEntryShortcut& stream) { shortcut_ = &stream; }
 
   bool Null() {
     const Slot slot = beginValue();
@@ -286,6 +303,7 @@ class RecordHandler {
         return push(Kind::kCase);
       case Slot::kDoneDays:
         doneDays_ = {};
+        if (shortcut_ != nullptr) shortcut_->takeUsualDayEntries(doneDays_);
         return push(Kind::kDoneDays);
       case Slot::kTask:
         task_ = &newTask();
@@ -530,6 +548,7 @@ class RecordHandler {
   }
 
   Slot root_;
+  UsualDayEntryShortcut* shortcut_ = nullptr;
   std::vector<Frame> frames_;
   WidgetSharable snapshot_;
   Task* task_ = nullptr;
@@ -559,8 +578,22 @@ class SideBuffer {
   char* out_ = nullptr;
 };
 
+// A writable copy of the text, read in place.
+class InPlaceStream final : public rapidjson::InsituStringStream, public UsualDayEntryShortcut {
+ public:
+  explicit InPlaceStream(char* text, std::size_t size)
+      : rapidjson::InsituStringStream(text), end_(text + size) {}
+
+  void takeUsualDayEntries(DoneDays::Builder& days) override {
+    src_ += readUsualDayEntries({src_ + 1, end_}, days);
+  }
+
+ private:
+  const char* end_;
+};
+
 // Read-only text read as if in place.
-class SideBufferStream : public SideBuffer {
+class SideBufferStream final : public SideBuffer, public UsualDayEntryShortcut {
  public:
   explicit SideBufferStream(std::string_view text)
       : SideBuffer(text.size()), begin_(text.data()), next_(text.data()), end_(text.data() + text.size()) {}
@@ -568,6 +601,10 @@ class SideBufferStream : public SideBuffer {
   Ch Peek() const { return next_ == end_ ? '\0' : *next_; }
   Ch Take() { return next_ == end_ ? '\0' : *next_++; }
   std::size_t Tell() const { return static_cast<std::size_t>(next_ - begin_); }
+
+  void takeUsualDayEntries(DoneDays::Builder& days) override {
+    next_ += readUsualDayEntries({next_ + 1, end_}, days);
+  }
 
  private:
   const char* begin_;
@@ -578,7 +615,7 @@ class SideBufferStream : public SideBuffer {
 // Text pulled from a source a buffer at a time, read as if in place. Each buffer is checked as UTF-8
 // when it arrives (a sequence cut by its end waits for the next); the text ends for the reader where a
 // check fails, and the reader's error there is then read as the encoding's fault.
-class PiecewiseStream : public SideBuffer {
+class PiecewiseStream final : public SideBuffer, public UsualDayEntryShortcut {
  public:
   explicit PiecewiseStream(ByteSource& source)
       : SideBuffer(source.size()), source_(source), buffer_(new char[kBufferSize]) {}
@@ -587,6 +624,19 @@ class PiecewiseStream : public SideBuffer {
   Ch Take() { return next_ != end_ || refill() ? *next_++ : '\0'; }
   std::size_t Tell() const { return checked_ - static_cast<std::size_t>(end_ - next_); }
 
+  // A buffer at a time; near a buffer's end the unread bytes move to the front of the next, so an entry
+  // is never cut by where a buffer ends.
+  void takeUsualDayEntries(DoneDays::Builder& days) override {
+    for (;;) {
+      while (static_cast<std::size_t>(end_ - next_) <= kLongestUsualDayEntry &&
+             refill(static_cast<std::size_t>(end_ - next_))) {
+      }
+      const std::size_t taken = readUsualDayEntries({next_ + 1, end_}, days);
+      if (taken == 0) return;
+      next_ += taken;
+    }
+  }
+
   // Where the first ill-formed UTF-8 sequence begins, when the text holds one.
   std::optional<std::size_t> illFormedAt() const { return illFormedAt_; }
 
@@ -594,21 +644,23 @@ class PiecewiseStream : public SideBuffer {
   static constexpr std::size_t kBufferSize = 64 * 1024;
   static constexpr std::size_t kLongestSequence = 4;
 
-  bool refill() {
+  // Reads the next buffer behind the `kept` last bytes of this one (moved to the front); true when it
+  // added checked bytes.
+  bool refill(std::size_t kept = 0) {
     if (illFormedAt_) return false;
     char* const begin = buffer_.get();
-    if (unchecked_ > 0)
-      std::memmove(begin, end_, unchecked_);  // an unfinished sequence left by the last buffer
-    const std::size_t read = source_.read({begin + unchecked_, kBufferSize - unchecked_});
+    // The kept bytes and an unfinished sequence left by the last buffer.
+    if (kept + unchecked_ > 0) std::memmove(begin, end_ - kept, kept + unchecked_);
+    const std::size_t read = source_.read({begin + kept + unchecked_, kBufferSize - kept - unchecked_});
     const std::size_t held = unchecked_ + read;
-    const std::size_t wellFormed = wellFormedUtf8Prefix({begin, held});
+    const std::size_t wellFormed = wellFormedUtf8Prefix({begin + kept, held});
     unchecked_ = held - wellFormed;
     // A short tail that more text may finish waits; anything else is ill-formed.
     if (unchecked_ > 0 && (read == 0 || unchecked_ >= kLongestSequence)) illFormedAt_ = checked_ + wellFormed;
     checked_ += wellFormed;
     next_ = begin;
-    end_ = begin + wellFormed;
-    return wellFormed > 0 || (read > 0 && !illFormedAt_ && refill());
+    end_ = begin + kept + wellFormed;
+    return wellFormed > 0 || (read > 0 && !illFormedAt_ && refill(kept));
   }
 
   ByteSource& source_;
@@ -659,10 +711,12 @@ std::optional<Error> parse(std::string_view json, char* writableCopy, RecordHand
     return runReader<rapidjson::kParseValidateEncodingFlag>(bytes, json.size(), handler);
   }
   if (writableCopy != nullptr) {
-    rapidjson::InsituStringStream bytes(writableCopy);
+    InPlaceStream bytes(writableCopy, json.size());
+    handler.useShortcut(bytes);
     return runReader<rapidjson::kParseInsituFlag>(bytes, json.size(), handler);
   }
   SideBufferStream bytes(json);
+  handler.useShortcut(bytes);
   return runReader<rapidjson::kParseInsituFlag>(bytes, json.size(), handler);
 }
 
@@ -708,6 +762,7 @@ Result<WidgetSharable> decodeWidgetSharable(std::string_view json) {
 Result<WidgetSharable> decodeWidgetSharable(ByteSource& json) {
   RecordHandler handler(Slot::kSnapshot);
   PiecewiseStream bytes(json);
+  handler.useShortcut(bytes);
   if (auto error = runReader<rapidjson::kParseInsituFlag>(bytes, json.size(), handler))
     return *std::move(error);
   return std::move(handler.snapshot());

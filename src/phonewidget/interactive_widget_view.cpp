@@ -45,18 +45,18 @@ ui::View tileRow(const WidgetDay& day, int first) {
 // The content of one family; evaluated at layout, with "now" from the environment's calendar.
 struct TilesContent {
   SharedWidgetSharable sharable;
-  ui::WidgetFamily family;
+  WidgetFamily family;
 
   ui::View body(const ui::Environment& environment) const {
     const WidgetDay day = widgetDay(*sharable, viewCalendar(environment));
     ui::View content;
     switch (family) {
-      case ui::WidgetFamily::SystemSmall: {
+      case WidgetFamily::systemSmall: {
         const DayItems first = displayItems(day, 1, 1);
         content = first.empty() ? ui::EmptyView() : tile(first.front(), day.isCompletedToday(first.front()));
         break;
       }
-      case ui::WidgetFamily::SystemMedium:
+      case WidgetFamily::systemMedium:
         content = tileRow(day, 1);
         break;
       default:

@@ -33,16 +33,16 @@ ui::View twoColumns(const WidgetDay& day, int firstPerColumn, std::optional<doub
 
 struct RowsContent {
   SharedWidgetSharable sharable;
-  ui::WidgetFamily family;
+  WidgetFamily family;
 
   ui::View body(const ui::Environment& environment) const {
     const WidgetDay day = widgetDay(*sharable, viewCalendar(environment));
     ui::View content;
     switch (family) {
-      case ui::WidgetFamily::SystemSmall:
+      case WidgetFamily::systemSmall:
         content = column(day, 1, 3, 4);
         break;
-      case ui::WidgetFamily::SystemMedium:
+      case WidgetFamily::systemMedium:
         content = twoColumns(day, 3, std::nullopt);
         break;
       default:

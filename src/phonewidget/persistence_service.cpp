@@ -1,7 +1,7 @@
 #include "phonewidget/persistence_service.h"
 
 #include "daymodel/build_settings.h"
-#include "daymodel/snapshot_json.h"
+#include "daymodel/stored_snapshot.h"
 #include "platform/storage/pellory_model.h"
 #include "platform/storage/ubiquity_identity.h"
 
@@ -66,14 +66,7 @@ WidgetSharable PersistenceService::loadWidgetSharable() const {
   // A reader never creates the suite: the phone application makes it when it first publishes.
   const KeyValueSuite* const shared = suite(SuiteOpening::ExistingOnly);
   if (shared == nullptr) return WidgetSharable::empty();
-  // Decoded as it is read from the suite, a piece at a time: the several megabytes of a large
-  // snapshot are never held as text, only as the records they make.
-  WidgetSharable loaded = WidgetSharable::empty();
-  (void)shared->stream(widgetSharableDataKey_, [&loaded](StoredValue::Kind kind, ByteSource& bytes) {
-    if (kind != StoredValue::Kind::Data) return;
-    if (Result<WidgetSharable> decoded = decodeWidgetSharable(bytes)) loaded = std::move(decoded).value();
-  });
-  return loaded;
+  return loadStoredWidgetSharable(*shared, widgetSharableDataKey_);
 }
 
 void PersistenceService::rewriteSnapshot(const SnapshotFlip& flip) {

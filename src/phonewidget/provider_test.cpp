@@ -12,7 +12,6 @@ namespace {
 
 using testing::describeSnapshot;
 using widgetkit::TimelineProviderContext;
-using widgetkit::WidgetFamily;
 
 constexpr const char* kSampleOnMarch5 =
     "| sample-goal-A{} sample-goal-B{2025-03-05:true} sample-goal-B{2025-03-05:true} "
@@ -83,7 +82,7 @@ TEST_F(ProviderTest, PreviewsShowTheSampleAndEverythingElseTheStoredSnapshot) {
     });
     EXPECT_EQ(printed, sampleLine + sampleLine + storedLine + "1 entry, atEnd: " + storedLine +
                            "1 entry, atEnd: " + storedLine)
-        << widgetkit::widgetFamilyName(family);
+        << widgetFamilyName(family);
   }
 }
 

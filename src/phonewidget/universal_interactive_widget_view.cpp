@@ -12,8 +12,6 @@
 namespace pellory::phonewidget {
 namespace {
 
-using ui::WidgetFamily;
-
 ui::Font headerFont() {
   // The rounded design maps to the project's one text face (Inter) in the renderer.
   return ui::Font::system(18, ui::FontWeight::Medium, ui::FontDesign::Rounded);
@@ -30,9 +28,9 @@ ui::View countingText(std::string text) {
 }
 
 ui::View leftDateText(const HeaderDateTexts& dates, std::optional<WidgetFamily> family) {
-  if (family == WidgetFamily::SystemSmall)
+  if (family == WidgetFamily::systemSmall)
     return countingText(dates.dayOfMonth + " " + shortMonthName(dates.monthName));
-  if (family == WidgetFamily::SystemMedium || family == WidgetFamily::SystemLarge)
+  if (family == WidgetFamily::systemMedium || family == WidgetFamily::systemLarge)
     return countingText(dates.dayOfMonth + " " + dates.monthName);
   return ui::EmptyView();
 }
@@ -46,7 +44,7 @@ std::string progressText(const WidgetDay& day, const ui::Environment& environmen
 ui::View header(const WidgetDay& day, const ui::Environment& environment, const DeviceCalendar& calendar) {
   const HeaderDateTexts dates =
       headerDateTexts(day.now, calendar.settings().timeZone, environment.preferredLanguages);
-  const bool small = environment.widgetFamily == WidgetFamily::SystemSmall;
+  const bool small = environment.widgetFamily == WidgetFamily::systemSmall;
   const ui::Font caption = ui::Font::caption();
   return ui::HStack(
              ui::VerticalAlignment::Top, std::nullopt,
@@ -84,14 +82,14 @@ ui::View UniversalInteractiveWidgetView::body(const ui::Environment& environment
   ui::View content;
   if (day.visible() == 0) {
     content = noActiveGoals();
-  } else if (environment.widgetFamily == WidgetFamily::SystemSmall) {
+  } else if (environment.widgetFamily == WidgetFamily::systemSmall) {
     content = systemSmallView();
-  } else if (environment.widgetFamily == WidgetFamily::SystemMedium) {
+  } else if (environment.widgetFamily == WidgetFamily::systemMedium) {
     content = systemMediumView();
-  } else if (environment.widgetFamily == WidgetFamily::SystemLarge) {
+  } else if (environment.widgetFamily == WidgetFamily::systemLarge) {
     content = systemLargeView();
   }
-  const ui::Color background = environment.renderingMode == ui::WidgetRenderingMode::FullColor
+  const ui::Color background = environment.renderingMode == WidgetRenderingMode::fullColor
                                    ? ui::Color::named("WidgetBackground")
                                    : ui::Color::clear();
   const ui::View stack =

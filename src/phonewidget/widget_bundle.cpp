@@ -11,9 +11,9 @@
 namespace pellory::phonewidget {
 namespace {
 
-bool isHomeScreen(std::optional<ui::WidgetFamily> family) {
-  return family == ui::WidgetFamily::SystemSmall || family == ui::WidgetFamily::SystemMedium ||
-         family == ui::WidgetFamily::SystemLarge;
+bool isHomeScreen(std::optional<WidgetFamily> family) {
+  return family == WidgetFamily::systemSmall || family == WidgetFamily::systemMedium ||
+         family == WidgetFamily::systemLarge;
 }
 
 // The configuration the extension declares for the kind on this platform version: families, gallery
@@ -36,8 +36,8 @@ SharedWidgetSharable shared(const SharedEntry& entry) {
 ui::View PelloryWidgetEntryView::body(const ui::Environment& environment) const {
   const auto family = environment.widgetFamily;
   if (isHomeScreen(family)) return InteractiveWidgetView{shared(entry)};
-  if (family == ui::WidgetFamily::AccessoryCircular) return CircularWidgetView{shared(entry)};
-  if (family == ui::WidgetFamily::AccessoryRectangular) return RectangleidgetView{shared(entry)};
+  if (family == WidgetFamily::accessoryCircular) return CircularWidgetView{shared(entry)};
+  if (family == WidgetFamily::accessoryRectangular) return RectangleidgetView{shared(entry)};
   return ui::EmptyView();
 }
 

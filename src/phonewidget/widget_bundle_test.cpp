@@ -12,13 +12,12 @@
 namespace pellory::phonewidget {
 namespace {
 
-using widgetkit::WidgetFamily;
-using enum widgetkit::WidgetFamily;
+using enum WidgetFamily;
 
 std::string describe(const PhoneWidget& widget) {
   std::string families;
   for (const WidgetFamily family : widget.configuration.supportedFamilies) {
-    families += (families.empty() ? "" : ",") + std::string(widgetkit::widgetFamilyName(family));
+    families += (families.empty() ? "" : ",") + std::string(widgetFamilyName(family));
   }
   return widget.configuration.kind + " \"" + widget.configuration.displayNameKey + "\" \"" +
          widget.configuration.descriptionKey + "\" " + families +
@@ -48,7 +47,7 @@ TEST(WidgetBundle, DeclaresTheMultilineWidgetThenThePlainOneWithTheirFamilies) {
 }
 
 // What an entry view draws for a family, laid out directly (outside any widget's family list).
-std::string drawnFor(const PhoneWidget& widget, ui::WidgetFamily family) {
+std::string drawnFor(const PhoneWidget& widget, WidgetFamily family) {
   testing::ViewHost host;
   ui::Environment environment = host.host().environment(systemSmall);
   environment.widgetFamily = family;
@@ -64,17 +63,17 @@ std::string drawnFor(const PhoneWidget& widget, ui::WidgetFamily family) {
 TEST(WidgetEntryViews, PickTheViewForTheFamilyAndDrawNothingForOthers) {
   const PhoneWidget plain = HomeScreenWidget{}.body({17, 0});
   const PhoneWidget multiline = HomeScreenWidgetMultiline{}.body({17, 0});
-  const std::tuple<ui::WidgetFamily, const char*, const char*> cases[] = {
-      {ui::WidgetFamily::SystemSmall, "header and items", "header and items"},
-      {ui::WidgetFamily::SystemLarge, "header and items", "header and items"},
-      {ui::WidgetFamily::AccessoryCircular, "gauge", "nothing"},
-      {ui::WidgetFamily::AccessoryRectangular, "list", "nothing"},
-      {ui::WidgetFamily::AccessoryInline, "nothing", "nothing"},
-      {ui::WidgetFamily::SystemExtraLarge, "nothing", "nothing"},
+  const std::tuple<WidgetFamily, const char*, const char*> cases[] = {
+      {WidgetFamily::systemSmall, "header and items", "header and items"},
+      {WidgetFamily::systemLarge, "header and items", "header and items"},
+      {WidgetFamily::accessoryCircular, "gauge", "nothing"},
+      {WidgetFamily::accessoryRectangular, "list", "nothing"},
+      {WidgetFamily::accessoryInline, "nothing", "nothing"},
+      {WidgetFamily::systemExtraLarge, "nothing", "nothing"},
   };
   for (const auto& [family, plainDraws, multilineDraws] : cases) {
-    EXPECT_EQ(drawnFor(plain, family), plainDraws) << ui::toString(family);
-    EXPECT_EQ(drawnFor(multiline, family), multilineDraws) << ui::toString(family);
+    EXPECT_EQ(drawnFor(plain, family), plainDraws) << widgetFamilyName(family);
+    EXPECT_EQ(drawnFor(multiline, family), multilineDraws) << widgetFamilyName(family);
   }
 }
 

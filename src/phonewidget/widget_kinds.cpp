@@ -5,7 +5,7 @@
 namespace pellory::phonewidget {
 
 widgetkit::WidgetBundleDescription phoneWidgetBundle(const std::string& platformVersion) {
-  using enum widgetkit::WidgetFamily;
+  using enum WidgetFamily;
   const bool marginsDisabled = std::atoi(platformVersion.c_str()) >= 17;
   return {{
       {kHomeScreenWidgetMultilineKind,

@@ -16,8 +16,7 @@ using testing::snapshotOfDay;
 using testing::tapTargets;
 using testing::texts;
 using testing::ViewHost;
-using widgetkit::WidgetFamily;
-using enum widgetkit::WidgetFamily;
+using enum WidgetFamily;
 
 constexpr const char* kPlain = kHomeScreenWidgetKind;
 constexpr const char* kMultiline = kHomeScreenWidgetMultilineKind;
@@ -176,8 +175,8 @@ TEST(HomeScreenWidgetContent, FourItemsInTheMediumListFillTheFirstColumnAndStart
 }
 
 TEST(HomeScreenWidgetContent, OnlyFullColourRenderingDrawsTheWidgetBackgroundColour) {
-  for (const auto mode : {widgetkit::WidgetRenderingMode::fullColor, widgetkit::WidgetRenderingMode::accented,
-                          widgetkit::WidgetRenderingMode::vibrant}) {
+  for (const auto mode :
+       {WidgetRenderingMode::fullColor, WidgetRenderingMode::accented, WidgetRenderingMode::vibrant}) {
     ViewHost host;
     host.settings.renderingMode = mode;
     const ui::LayoutRecord record = host.layout(kPlain, systemSmall, snapshotOfDay("G1"));
@@ -190,8 +189,7 @@ TEST(HomeScreenWidgetContent, OnlyFullColourRenderingDrawsTheWidgetBackgroundCol
         backgrounds.push_back(node.attributes.at("fill"));
     }
     const bool drawn = std::ranges::find(backgrounds, widgetBackground) != backgrounds.end();
-    EXPECT_EQ(drawn, mode == widgetkit::WidgetRenderingMode::fullColor)
-        << widgetkit::widgetRenderingModeName(mode);
+    EXPECT_EQ(drawn, mode == WidgetRenderingMode::fullColor) << widgetRenderingModeName(mode);
   }
 }
 

@@ -73,8 +73,7 @@ struct ViewHost {
   }
 
   // The widget of the kind showing the snapshot, laid out as the phone shows the family.
-  ui::LayoutRecord layout(const std::string& kind, widgetkit::WidgetFamily family,
-                          const WidgetSharable& snapshot) {
+  ui::LayoutRecord layout(const std::string& kind, WidgetFamily family, const WidgetSharable& snapshot) {
     const std::optional<PhoneWidget> widget = WidgetBundle_widget{}.widget(kind, settings.platformVersion);
     const ui::View content = widget->content(SimpleEntry{clock->now(), snapshot}).environmentObject(calendar);
     return host().layout(content, widget->configuration, family, measurer).value();

@@ -5,7 +5,7 @@
 namespace pellory::watchwidget {
 
 widgetkit::StaticConfiguration PelloryWatchWidget::configuration() const {
-  using enum widgetkit::WidgetFamily;
+  using enum WidgetFamily;
   return {
       .kind = kind,
       .displayNameKey = "Pellory",

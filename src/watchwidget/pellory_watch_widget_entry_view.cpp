@@ -11,12 +11,12 @@ ui::View PelloryWatchWidgetEntryView::body(const ui::Environment& environment) c
   const SharedWidgetSharable sharable(entry, &entry->sharable);
   if (!environment.widgetFamily) return ui::EmptyView();
   switch (*environment.widgetFamily) {
-    case ui::WidgetFamily::AccessoryCircular:
-    case ui::WidgetFamily::AccessoryCorner:
+    case WidgetFamily::accessoryCircular:
+    case WidgetFamily::accessoryCorner:
       return WatchCircularWidgetView{sharable};
-    case ui::WidgetFamily::AccessoryRectangular:
+    case WidgetFamily::accessoryRectangular:
       return WatchRectangularWidgetView{sharable};
-    case ui::WidgetFamily::AccessoryInline:
+    case WidgetFamily::accessoryInline:
       return WatchInlineWidgetView{sharable};
     default:
       return ui::EmptyView();

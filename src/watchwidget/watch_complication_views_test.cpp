@@ -6,14 +6,13 @@
 #include "platform/widgetkit/widget_host.h"
 #include "watchwidget/pellory_watch_widget.h"
 #include "watchwidget/pellory_watch_widget_entry_view.h"
-#include "watchwidget/watch_complication_sizes.h"
+#include "platform/widgetkit/device_class.h"
 #include "watchwidget/watchwidget_testing.h"
 
 namespace pellory::watchwidget {
 namespace {
 
 using testing::snapshotOfDay;
-using widgetkit::WidgetFamily;
 
 std::shared_ptr<const resources::ResourceBundle> extensionResources() {
   static const auto bundle = std::make_shared<const resources::ResourceBundle>(
@@ -29,7 +28,7 @@ std::string dump(WidgetFamily family, const WidgetSharable& snapshot, const std:
   widgetkit::WidgetHostSettings settings;
   settings.colorScheme = ui::ColorScheme::Dark;
   settings.preferredLanguages = {language};
-  const widgetkit::WidgetHost host(watch45mmDeviceClass(), settings, extensionResources());
+  const widgetkit::WidgetHost host(widgetkit::DeviceClass::watch45mm(), settings, extensionResources());
   const PelloryWatchWidget widget;
   ui::FixedAdvanceTextMeasurer measurer;
   const Result<ui::LayoutRecord> record =
@@ -153,14 +152,14 @@ INSTANTIATE_TEST_SUITE_P(Families, ComplicationTrees, ::testing::ValuesIn(kCases
 TEST(PelloryWatchWidgetEntryView, DrawsNothingForAFamilyTheWidgetDoesNotOffer) {
   testing::TestWatch::reset();
   ui::FixedAdvanceTextMeasurer measurer;
-  for (const ui::WidgetFamily family : {ui::WidgetFamily::SystemSmall, ui::WidgetFamily::SystemExtraLarge}) {
+  for (const WidgetFamily family : {WidgetFamily::systemSmall, WidgetFamily::systemExtraLarge}) {
     ui::Environment environment;
-    environment.device = ui::DeviceKind::Watch;
+    environment.device = DeviceKind::Watch;
     environment.widgetFamily = family;
     const ui::View view = PelloryWatchWidgetEntryView{std::make_shared<const WatchWidgetEntry>(
         WatchWidgetEntry{testing::march5(), snapshotOfDay("T1+ G2")})};
     EXPECT_EQ(ui::dumpText(ui::layout(view, {50, 50}, environment, measurer)), "Canvas [0,0 50x50]\n")
-        << ui::toString(family);
+        << widgetFamilyName(family);
   }
 }
 

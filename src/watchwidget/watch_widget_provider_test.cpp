@@ -6,7 +6,7 @@
 #include "daymodel/snapshot_json.h"
 #include "platform/base/test_folder.h"
 #include "platform/widgetkit/iso8601.h"
-#include "watchwidget/watch_complication_sizes.h"
+#include "platform/widgetkit/device_class.h"
 #include "watchwidget/watch_sample_widget_sharable.h"
 #include "watchwidget/watch_snapshot_loader.h"
 #include "watchwidget/watchwidget_testing.h"
@@ -16,7 +16,6 @@ namespace {
 
 using testing::describeSnapshot;
 using testing::TestWatch;
-using widgetkit::WidgetFamily;
 
 constexpr const char* kSampleOnMarch5 = "| watch-sample-goal-1{} watch-sample-goal-2{2025-03-05}";
 
@@ -30,7 +29,7 @@ std::string requestAll(WidgetFamily family) {
   std::string lines;
   const auto print = [&](const WatchWidgetEntry& entry) { lines += describe(entry) + "\n"; };
   for (const bool preview : {false, true}) {
-    const auto context = watchProviderContext(family, preview);
+    const auto context = widgetkit::TimelineProviderContext::onWatch(family, preview);
     const std::string mode = preview ? "preview " : "";
     lines += mode + "placeholder: " + describe(provider.placeholder(context)) + "\n";
     lines += mode + "snapshot: ";
@@ -58,7 +57,7 @@ TEST(WatchWidgetProvider, OnlyAPreviewSnapshotShowsTheSampleAndTimelinesHoldOneE
                                       "\ntimeline (atEnd): " + stored + "\npreview placeholder: " + sample +
                                       "\npreview snapshot: " + sample +
                                       "\npreview timeline (atEnd): " + stored + "\n")
-        << widgetkit::widgetFamilyName(family);
+        << widgetFamilyName(family);
   }
 }
 
@@ -78,7 +77,7 @@ TEST(WatchWidgetProvider, AnUnreadableCacheGivesTheEmptySnapshot) {
       {"an app group that cannot be opened", std::nullopt, true},
   };
   const WatchWidgetProvider provider;
-  const auto context = watchProviderContext(WidgetFamily::accessoryCircular, false);
+  const auto context = widgetkit::TimelineProviderContext::onWatch(WidgetFamily::accessoryCircular, false);
   for (const Case& c : cases) {
     TestWatch& watch = TestWatch::reset();
     watch.stored = c.stored;
@@ -127,7 +126,7 @@ TEST(WatchSampleWidgetSharable, TwoGoalsOneDoneTodayWithTitlesFromTheStringTable
 TEST(WatchSampleWidgetSharable, IsMadeOnceForTheDayOfTheFirstRequest) {
   TestWatch& watch = TestWatch::reset();
   const WatchWidgetProvider provider;
-  const auto context = watchProviderContext(WidgetFamily::accessoryInline, true);
+  const auto context = widgetkit::TimelineProviderContext::onWatch(WidgetFamily::accessoryInline, true);
   const WatchWidgetEntry first = provider.placeholder(context);
   watch.clock->set(testing::march5() + std::chrono::hours(48));
   const WatchWidgetEntry later = provider.placeholder(context);

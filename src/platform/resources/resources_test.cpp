@@ -79,6 +79,7 @@ TEST(ResourceBundle, LooksUpTheFirstPreferredLanguageItHas) {
            Case{{"fr"}, "Today", "Today"},
            Case{{"en", "de"}, "Today", "Today"},
            Case{{}, "Today", "Today"},
+           Case{{"ar-EG", "en"}, "out of", "من"},
            Case{{"de"}, "a key nobody translated", "a key nobody translated"},
            Case{{"en"},
                 "Limit Caffeine long two lines title",
@@ -99,7 +100,37 @@ TEST(ResourceBundle, EveryDeliverableHasThePalette) {
          {"WidgetBackground", "TransparentGrayBackground", "WhiteInvertable", "BlackInvertable"}) {
       EXPECT_TRUE(bundle->colors().find(name)) << deliverable << " " << name;
     }
-    EXPECT_EQ(bundle->languages(), (std::vector<std::string>{"de", "en"})) << deliverable;
+    EXPECT_EQ(bundle->languages(), (std::vector<std::string>{"ar", "de", "en"})) << deliverable;
+  }
+}
+
+// A key translated into one language and not another would show English beside the translation.
+TEST(ResourceBundle, EveryTranslationCoversTheSameKeys) {
+  auto keys = [](const std::string& path) {
+    std::vector<std::string> out;
+    auto table = StringTable::load(path);
+    EXPECT_TRUE(table.ok()) << path;
+    if (table.ok())
+      for (const auto& entry : table->entries()) out.push_back(entry.first);
+    return out;
+  };
+  for (const char* deliverable : {"PelloryWidgetExtension", "PelloryWatch", "PelloryWatchWidgetExtension"}) {
+    const std::string strings = kRoot + "/" + deliverable + "/strings/";
+    EXPECT_EQ(keys(strings + "ar.strings"), keys(strings + "de.strings")) << deliverable;
+  }
+}
+
+// Every deliverable draws an item's colour name the same way.
+TEST(ResourceBundle, ItemColoursAreTheSameInEveryDeliverable) {
+  auto phone = ResourceBundle::load(kRoot, "PelloryWidgetExtension");
+  ASSERT_TRUE(phone.ok()) << phone.error().message;
+  for (const char* deliverable : {"PelloryWatch", "PelloryWatchWidgetExtension"}) {
+    auto bundle = ResourceBundle::load(kRoot, deliverable);
+    ASSERT_TRUE(bundle.ok()) << bundle.error().message;
+    for (int i = 1; i <= 12; ++i) {
+      const std::string name = "Color-" + std::to_string(i);
+      EXPECT_EQ(bundle->colors().find(name), phone->colors().find(name)) << deliverable << " " << name;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/device_kind.h"
 #include "platform/base/result.h"
 
 namespace pellory {
@@ -18,8 +19,6 @@ struct DeviceSettings {
 
   bool operator==(const DeviceSettings&) const = default;
 };
-
-enum class DeviceKind { Phone, Watch };
 
 // A simulated device: a folder holding its settings, app groups, per-process data areas and
 // widget-centre generations.

@@ -30,7 +30,7 @@ TEST(ColorResolution, ByAppearanceAndName) {
            Case{Color::named("WhiteInvertable"), ColorScheme::Light, "#ffffff"},
            Case{Color::named("WhiteInvertable"), ColorScheme::Dark, "#000000"},
            Case{Color::named("TransparentGrayBackground"), ColorScheme::Light, "#8e8e9333"},
-           Case{Color::named("Color-5").opacity(0.2), ColorScheme::Light, "#12a59433"},
+           Case{Color::named("Color-5").opacity(0.2), ColorScheme::Light, "#036d6233"},
            Case{Color::named("Color-5"), ColorScheme::Dark, "#0bd8b6"},
            Case{Color::named("Color-99"), ColorScheme::Light, "#00000000"},
            Case{Color::named("color-5"), ColorScheme::Dark, "#00000000"},

@@ -9,6 +9,9 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/base/device_kind.h"
+#include "platform/base/widget_family.h"
+#include "platform/base/widget_rendering_mode.h"
 #include "platform/resources/resource_bundle.h"
 #include "platform/ui/color.h"
 #include "platform/ui/font.h"
@@ -16,23 +19,9 @@
 
 namespace pellory::ui {
 
-enum class WidgetFamily : unsigned char {
-  SystemSmall,
-  SystemMedium,
-  SystemLarge,
-  SystemExtraLarge,
-  AccessoryCircular,
-  AccessoryRectangular,
-  AccessoryInline,
-  AccessoryCorner,
-};
-enum class WidgetRenderingMode : unsigned char { FullColor, Accented, Vibrant };
 enum class ColorScheme : unsigned char { Light, Dark };
-enum class DeviceKind : unsigned char { Phone, Watch };
 enum class TextAlignment : unsigned char { Leading, Center, Trailing };
 enum class LinePattern : unsigned char { Solid, Dot, Dash, DashDot, DashDotDot };
-
-const char* toString(WidgetFamily family);
 
 struct PlatformVersion {
   int major = 17;
@@ -53,7 +42,7 @@ struct Environment {
   // Where the view is shown.
   DeviceKind device = DeviceKind::Phone;
   std::optional<WidgetFamily> widgetFamily{};
-  WidgetRenderingMode renderingMode = WidgetRenderingMode::FullColor;
+  WidgetRenderingMode renderingMode = WidgetRenderingMode::fullColor;
   ColorScheme colorScheme = ColorScheme::Light;
   PlatformVersion platformVersion;
   std::string locale = "en";

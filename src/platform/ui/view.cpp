@@ -276,7 +276,7 @@ View ProgressView() {
 View AccessoryWidgetBackground() {
   return EnvironmentReader([](const Environment& environment) -> View {
     auto family = environment.widgetFamily;
-    bool round = family == WidgetFamily::AccessoryCircular || family == WidgetFamily::AccessoryCorner;
+    bool round = family == WidgetFamily::accessoryCircular || family == WidgetFamily::accessoryCorner;
     Color backdrop = Color::white().opacity(0.14);
     return round ? Circle().fill(backdrop) : RoundedRectangle(8, CornerStyle::Continuous).fill(backdrop);
   });

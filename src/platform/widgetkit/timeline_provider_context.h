@@ -1,6 +1,8 @@
 #pragma once
 
-#include "platform/widgetkit/widget_family.h"
+#include "platform/base/widget_family.h"
+#include "platform/ui/geometry.h"
+#include "platform/widgetkit/device_class.h"
 
 namespace pellory::widgetkit {
 
@@ -8,11 +10,15 @@ namespace pellory::widgetkit {
 struct TimelineProviderContext {
   WidgetFamily family = WidgetFamily::systemSmall;
   bool isPreview = false;  // shown in the widget gallery rather than on a screen
-  Size displaySize;
+  ui::Size displaySize;
 
   // The context a phone host gives for a family: the family's size on the documented phone class.
   static TimelineProviderContext onPhone(WidgetFamily family, bool isPreview) {
     return {family, isPreview, phoneDisplaySize(family)};
+  }
+  // The context a watch host gives for a family: the family's size on the documented watch class.
+  static TimelineProviderContext onWatch(WidgetFamily family, bool isPreview) {
+    return {family, isPreview, watchDisplaySize(family)};
   }
   bool operator==(const TimelineProviderContext&) const = default;
 };

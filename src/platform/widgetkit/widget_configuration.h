@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/widgetkit/widget_family.h"
+#include "platform/base/widget_family.h"
 
 namespace pellory::widgetkit {
 

@@ -16,13 +16,8 @@ constexpr ui::PlatformVersion kSystemContentMargins{17, 0};
 constexpr ui::RGBA kTintedBackdrop{0.12, 0.12, 0.14, 1};
 constexpr ui::RGBA kAccent{0.62, 0.78, 1, 1};
 
-bool isAccessory(WidgetFamily family) {
-  return family == WidgetFamily::accessoryCircular || family == WidgetFamily::accessoryRectangular ||
-         family == WidgetFamily::accessoryInline || family == WidgetFamily::accessoryCorner;
-}
-
 WidgetRenderingMode modeFor(WidgetFamily family, WidgetRenderingMode homeScreenMode) {
-  return isAccessory(family) ? WidgetRenderingMode::vibrant : homeScreenMode;
+  return isAccessoryFamily(family) ? WidgetRenderingMode::vibrant : homeScreenMode;
 }
 
 // Vibrant content is desaturated (the lock screen then lets the wallpaper through); accented content
@@ -139,40 +134,6 @@ std::vector<std::string> preferredLanguagesFromEnvironment() {
   return languages;
 }
 
-ui::WidgetFamily viewFamily(WidgetFamily family) {
-  switch (family) {
-    case WidgetFamily::systemSmall:
-      return ui::WidgetFamily::SystemSmall;
-    case WidgetFamily::systemMedium:
-      return ui::WidgetFamily::SystemMedium;
-    case WidgetFamily::systemLarge:
-      return ui::WidgetFamily::SystemLarge;
-    case WidgetFamily::systemExtraLarge:
-      return ui::WidgetFamily::SystemExtraLarge;
-    case WidgetFamily::accessoryCircular:
-      return ui::WidgetFamily::AccessoryCircular;
-    case WidgetFamily::accessoryRectangular:
-      return ui::WidgetFamily::AccessoryRectangular;
-    case WidgetFamily::accessoryInline:
-      return ui::WidgetFamily::AccessoryInline;
-    case WidgetFamily::accessoryCorner:
-      return ui::WidgetFamily::AccessoryCorner;
-  }
-  return ui::WidgetFamily::SystemSmall;
-}
-
-ui::WidgetRenderingMode viewRenderingMode(WidgetRenderingMode mode) {
-  switch (mode) {
-    case WidgetRenderingMode::fullColor:
-      return ui::WidgetRenderingMode::FullColor;
-    case WidgetRenderingMode::accented:
-      return ui::WidgetRenderingMode::Accented;
-    case WidgetRenderingMode::vibrant:
-      return ui::WidgetRenderingMode::Vibrant;
-  }
-  return ui::WidgetRenderingMode::FullColor;
-}
-
 WidgetHost::WidgetHost(DeviceClass deviceClass, WidgetHostSettings settings,
                        std::shared_ptr<const resources::ResourceBundle> resources)
     : deviceClass_(std::move(deviceClass)),
@@ -182,8 +143,8 @@ WidgetHost::WidgetHost(DeviceClass deviceClass, WidgetHostSettings settings,
 ui::Environment WidgetHost::environment(WidgetFamily family) const {
   ui::Environment environment;
   environment.device = deviceClass_.device;
-  environment.widgetFamily = viewFamily(family);
-  environment.renderingMode = viewRenderingMode(modeFor(family, settings_.renderingMode));
+  environment.widgetFamily = family;
+  environment.renderingMode = modeFor(family, settings_.renderingMode);
   environment.colorScheme = settings_.colorScheme;
   environment.platformVersion = settings_.platformVersion;
   environment.preferredLanguages = settings_.preferredLanguages;
@@ -214,7 +175,7 @@ Result<ui::LayoutRecord> WidgetHost::layout(const ui::View& content, const Stati
   std::vector<ui::DrawOp> presented;
   presented.reserve(record.operations.size() + 3);
   presented.push_back(ui::PushLayer{.clip = ui::ShapeGeometry{presentation->mask, bounds}});
-  if (mode == WidgetRenderingMode::accented && !isAccessory(family)) {
+  if (mode == WidgetRenderingMode::accented && !isAccessoryFamily(family)) {
     presented.push_back(ui::FillShape{ui::ShapeGeometry{ui::Rectangle().outline(), bounds},
                                       ui::Paint{.color = kTintedBackdrop}});
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/result.h"
+#include "platform/base/widget_rendering_mode.h"
 #include "platform/resources/resource_bundle.h"
 #include "platform/storage/device.h"
 #include "platform/ui/layout_record.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/view.h"
 #include "platform/widgetkit/device_class.h"
 #include "platform/widgetkit/widget_configuration.h"
-#include "platform/widgetkit/widget_rendering_mode.h"
 
 namespace pellory::widgetkit {
 
@@ -40,10 +40,6 @@ std::string platformVersionText(const ui::PlatformVersion& version);
 // The user's preferred languages as a Linux process sees them: LANGUAGE ("de:en"), else the language of
 // LC_ALL, LC_MESSAGES or LANG; ["en"] when none names one ("C", "POSIX").
 std::vector<std::string> preferredLanguagesFromEnvironment();
-
-// The view layer's names for the host's families and modes.
-ui::WidgetFamily viewFamily(WidgetFamily family);
-ui::WidgetRenderingMode viewRenderingMode(WidgetRenderingMode mode);
 
 // The view side of a widget host: lays out the content a widget draws for an entry at the family's
 // size on a class of devices, as the system presents it, and finds what a tap there runs.

@@ -90,10 +90,9 @@ TEST(WidgetHost, RefusesFamiliesThatTheWidgetOrThePhoneDoesNotOffer) {
 
 TEST(WidgetHost, LockScreenFamiliesAreAlwaysVibrantAndHomeScreenOnesFollowTheDevice) {
   const WidgetHost host = hostOn({17, 0}, WidgetRenderingMode::accented);
-  EXPECT_EQ(host.environment(WidgetFamily::systemSmall).renderingMode, ui::WidgetRenderingMode::Accented);
-  EXPECT_EQ(host.environment(WidgetFamily::accessoryCircular).renderingMode,
-            ui::WidgetRenderingMode::Vibrant);
-  EXPECT_EQ(host.environment(WidgetFamily::systemSmall).widgetFamily, ui::WidgetFamily::SystemSmall);
+  EXPECT_EQ(host.environment(WidgetFamily::systemSmall).renderingMode, WidgetRenderingMode::accented);
+  EXPECT_EQ(host.environment(WidgetFamily::accessoryCircular).renderingMode, WidgetRenderingMode::vibrant);
+  EXPECT_EQ(host.environment(WidgetFamily::systemSmall).widgetFamily, WidgetFamily::systemSmall);
 }
 
 TEST(WidgetHost, ATapFindsTheActionUnderThePointOrNothing) {

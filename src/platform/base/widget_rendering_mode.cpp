@@ -1,9 +1,9 @@
-#include "platform/widgetkit/widget_rendering_mode.h"
+#include "platform/base/widget_rendering_mode.h"
 
 #include <array>
 #include <utility>
 
-namespace pellory::widgetkit {
+namespace pellory {
 namespace {
 
 constexpr std::array<std::pair<WidgetRenderingMode, std::string_view>, 3> kModes = {{
@@ -28,4 +28,4 @@ std::optional<WidgetRenderingMode> widgetRenderingModeNamed(std::string_view nam
   return std::nullopt;
 }
 
-}  // namespace pellory::widgetkit
+}  // namespace pellory

@@ -1,4 +1,4 @@
-#include "platform/ui/shape_path.h"
+#include "platform/drawing/shape_path.h"
 
 #include <algorithm>
 #include <cmath>

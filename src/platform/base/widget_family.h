@@ -4,10 +4,10 @@
 #include <optional>
 #include <string_view>
 
-namespace pellory::widgetkit {
+namespace pellory {
 
-// The sizes and places a widget can be shown in.
-enum class WidgetFamily {
+// The sizes and places a widget can be shown in, spelled as the platform spells them.
+enum class WidgetFamily : unsigned char {
   systemSmall,
   systemMedium,
   systemLarge,
@@ -29,15 +29,7 @@ std::string_view widgetFamilyName(WidgetFamily family);
 // The family of that name; nothing for any other text.
 std::optional<WidgetFamily> widgetFamilyNamed(std::string_view name);
 
-// A size in points.
-struct Size {
-  double width = 0;
-  double height = 0;
-  bool operator==(const Size&) const = default;
-};
+// Whether the family is one of the accessory families of the lock screen and the watch face.
+bool isAccessoryFamily(WidgetFamily family);
 
-// The family's size on the documented phone class, the 430-point-wide screen (430×932). Phones do not
-// offer systemExtraLarge or accessoryCorner; their size there is zero.
-Size phoneDisplaySize(WidgetFamily family);
-
-}  // namespace pellory::widgetkit
+}  // namespace pellory

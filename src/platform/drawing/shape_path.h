@@ -1,6 +1,6 @@
 #pragma once
 
-// Outlines of shapes as cairo paths, shared by the renderer and the hit test. Internal.
+// Outlines of shapes as cairo paths, drawn by the renderer. Internal to the drawing library.
 
 #include <cairo.h>
 

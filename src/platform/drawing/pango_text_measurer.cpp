@@ -1,11 +1,11 @@
-#include "platform/ui/pango_text_measurer.h"
+#include "platform/drawing/pango_text_measurer.h"
 
 #include <pango/pangocairo.h>
 
 #include <map>
 #include <tuple>
 
-#include "platform/ui/pango_fonts.h"
+#include "platform/drawing/pango_fonts.h"
 
 namespace pellory::ui {
 

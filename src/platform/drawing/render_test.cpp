@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "platform/drawing/pango_fonts.h"
+#include "platform/drawing/pango_text_measurer.h"
+#include "platform/drawing/renderer.h"
 #include "platform/ui/layout.h"
-#include "platform/ui/pango_fonts.h"
-#include "platform/ui/pango_text_measurer.h"
-#include "platform/ui/renderer.h"
 
 namespace pellory::ui {
 namespace {

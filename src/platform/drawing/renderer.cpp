@@ -1,4 +1,4 @@
-#include "platform/ui/renderer.h"
+#include "platform/drawing/renderer.h"
 
 #include <cairo-svg.h>
 #include <png.h>
@@ -11,8 +11,8 @@
 #include <functional>
 #include <numbers>
 
-#include "platform/ui/pango_fonts.h"
-#include "platform/ui/shape_path.h"
+#include "platform/drawing/pango_fonts.h"
+#include "platform/drawing/shape_path.h"
 #include "platform/ui/symbols.h"
 
 namespace pellory::ui {

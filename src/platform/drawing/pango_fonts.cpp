@@ -1,4 +1,4 @@
-#include "platform/ui/pango_fonts.h"
+#include "platform/drawing/pango_fonts.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

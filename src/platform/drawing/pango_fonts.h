@@ -1,6 +1,6 @@
 #pragma once
 
-// Pango set-up shared by the measurer and the renderer. Internal to the view layer.
+// Pango set-up shared by the measurer and the renderer. Internal to the drawing library.
 
 #include <pango/pangocairo.h>
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+#include "daymodel/widget_sharable.h"
+#include "platform/storage/key_value_suite.h"
+
+namespace pellory {
+
+// The snapshot stored under `key` in `suite`, decoded as it streams out of the suite a piece at a time:
+// the several megabytes of a large snapshot are never held as text, only as the records they make.
+// The empty snapshot when the suite fails, nothing (or a text rather than bytes) is stored there, or the
+// bytes do not decode: the reading rule of every reader of the stored value. Never writes.
+WidgetSharable loadStoredWidgetSharable(const KeyValueSuite& suite,
+                                        std::string_view key = kWidgetSharableDataKey);
+
+}  // namespace pellory
