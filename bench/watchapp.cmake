@@ -2,4 +2,4 @@
 # drawn again, against reading and decoding the cache alone.
 pellory_benchmark(watchapp_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/watchapp_bench.cpp
-  DEPS pellory_watchapp pellory_bench_snapshot)
+  DEPS pellory_watchapp pellory_drawing pellory_bench_snapshot)

@@ -10,9 +10,9 @@
 #include "large_snapshot.h"
 #include "platform/base/test_folder.h"
 #include "platform/calendar/fixed_wall_clock.h"
+#include "platform/drawing/pango_text_measurer.h"
+#include "platform/drawing/renderer.h"
 #include "platform/link/in_process_pair.h"
-#include "platform/ui/pango_text_measurer.h"
-#include "platform/ui/renderer.h"
 #include "watchapp/pellory_watch_app.h"
 #include "watchapp/watch_screen.h"
 

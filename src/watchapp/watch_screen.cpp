@@ -29,7 +29,7 @@ WatchScreen::WatchScreen(WatchRootView& root, Options options, ui::TextMeasurer&
 
 ui::Environment WatchScreen::environment() const {
   ui::Environment environment;
-  environment.device = ui::DeviceKind::Watch;
+  environment.device = DeviceKind::Watch;
   environment.colorScheme = ui::ColorScheme::Dark;
   environment.platformVersion = options_.platformVersion;
   environment.locale = options_.locale;
