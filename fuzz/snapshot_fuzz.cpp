@@ -11,15 +11,10 @@
 
 namespace {
 
-bool sameRecords(const pellory::WidgetSharable& a, const pellory::WidgetSharable& b) {
-  return a.tasks == b.tasks && a.goals == b.goals && a.needUpdateCoredata == b.needUpdateCoredata &&
-         a.settings == b.settings;
-}
-
 bool sameOutcome(const pellory::Result<pellory::WidgetSharable>& a,
                  const pellory::Result<pellory::WidgetSharable>& b) {
   if (a.ok() != b.ok()) return false;
-  return a ? sameRecords(*a, *b) : a.error() == b.error();
+  return a ? *a == *b : a.error() == b.error();
 }
 
 }  // namespace
@@ -34,7 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!decoded) return 0;
   const std::string written = pellory::encodeWidgetSharable(*decoded);
   const pellory::Result<pellory::WidgetSharable> again = pellory::decodeWidgetSharable(written);
-  if (!again || !sameRecords(*decoded, *again) || pellory::encodeWidgetSharable(*again) != written)
-    std::abort();
+  if (!again || !(*decoded == *again) || pellory::encodeWidgetSharable(*again) != written) std::abort();
   return 0;
 }

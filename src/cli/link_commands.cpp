@@ -9,6 +9,7 @@
 #include "cli/watch_link_client.h"
 #include "daymodel/snapshot_json.h"
 #include "platform/runloop/task.h"
+#include "wire/message_vocabulary.h"
 
 namespace pellory::cli {
 namespace {
@@ -58,9 +59,9 @@ void requestSharable(const LinkArguments& arguments, const CommandOutput& output
 }
 
 void sendAction(const LinkArguments& arguments, const CommandOutput& output) {
-  const auto action = WatchSession::action(arguments.action);
-  const bool withDay = action == WatchSession::Action::toggleGoalDay;
-  if (action != WatchSession::Action::toggleTask && !withDay) {
+  const auto action = wire::actionNamed(arguments.action);
+  const bool withDay = action == wire::Action::toggleGoalDay;
+  if (action != wire::Action::toggleTask && !withDay) {
     throw CLI::ValidationError("ACTION", "must be toggleTask or toggleGoalDay");
   }
   if (withDay == arguments.dayKey.empty()) {
@@ -83,9 +84,9 @@ void sendAction(const LinkArguments& arguments, const CommandOutput& output) {
     throw CommandError("not sent: " + route->reason);
   if (!settled) output.err << "pellory: the phone has not acknowledged the message yet\n";
   output.out << jsonObject([&](JsonWriter& writer) {
-    member(writer, "action", arguments.action);
-    member(writer, "objectID", arguments.objectID);
-    if (withDay) member(writer, "dayKey", arguments.dayKey);
+    member(writer, wire::key::action, arguments.action);
+    member(writer, wire::key::objectID, arguments.objectID);
+    if (withDay) member(writer, wire::key::dayKey, arguments.dayKey);
     member(writer, "transport",
            route->transport == WatchSession::Route::Transport::interactiveMessage ? "interactiveMessage"
                                                                                   : "userInfo");
@@ -95,15 +96,15 @@ void sendAction(const LinkArguments& arguments, const CommandOutput& output) {
 
 void aiGenerate(const LinkArguments& arguments, const CommandOutput& output) {
   auto client = WatchLinkClient::open(arguments.dataDir.folder());
-  std::optional<WatchSession::Outcome<WatchAIResult>> outcome;
-  runloop::spawn<WatchSession::Outcome<WatchAIResult>>(client->watch().requestAIGenerate(arguments.text),
-                                                       [&](auto result) { outcome = std::move(result); });
+  std::optional<WatchSession::Outcome<wire::WatchAIResult>> outcome;
+  runloop::spawn<WatchSession::Outcome<wire::WatchAIResult>>(
+      client->watch().requestAIGenerate(arguments.text), [&](auto result) { outcome = std::move(result); });
   // The request's own 30 s limit ends it; the margin only guards against a queue that stops turning.
   client->runUntil([&] { return outcome.has_value(); }, WatchSession::kAIGenerateLimit + 5s);
   if (!outcome) throw CommandError("timeout");
   if (const auto* failure = std::get_if<WatchSession::Failure>(&*outcome))
     throw CommandError(describe(*failure));
-  output.out << encodeWatchAIResult(std::get<WatchAIResult>(*outcome)) << "\n";
+  output.out << wire::encodeWatchAIResult(std::get<wire::WatchAIResult>(*outcome)) << "\n";
 }
 
 void status(const LinkArguments& arguments, const CommandOutput& output) {

@@ -9,6 +9,7 @@
 #include "platform/base/test_folder.h"
 #include "platform/link/recording_delegate.h"
 #include "platform/link/socket_transport.h"
+#include "wire/message_vocabulary.h"
 
 namespace pellory::cli {
 namespace {
@@ -34,10 +35,11 @@ class LinkCommandsTest : public ::testing::Test {
   LinkCommandsTest() {
     WidgetSharable snapshot;
     snapshot.tasks.push_back({"Water plants", "Color-3", "2025-03-05", true, "T7"});
-    answers["requestSharable"] = {{"widgetSharablePayload", Data{encodeWidgetSharable(snapshot)}}};
-    answers["aiGenerate"] = {{"aiResultJSON", Data{kResult}}};
+    answers[wire::text(wire::Action::requestSharable)] = {
+        {wire::key::widgetSharablePayload, Data{encodeWidgetSharable(snapshot)}}};
+    answers[wire::text(wire::Action::aiGenerate)] = {{wire::key::aiResultJSON, Data{kResult}}};
     phoneLog.answer = [this](const Dictionary& m) -> std::optional<Dictionary> {
-      auto found = answers.find(*link::valueAt<std::string>(m, "action"));
+      auto found = answers.find(*link::valueAt<std::string>(m, wire::key::action));
       return found == answers.end() ? std::nullopt : std::optional(found->second);
     };
   }
@@ -116,8 +118,8 @@ TEST_F(LinkCommandsTest, WithThePhoneRepliesArePrintedAndTheQueueIsDeliveredOnce
 }
 
 TEST_F(LinkCommandsTest, UnreadableRepliesAreReported) {
-  answers["aiGenerate"] = {{"aiResultJSON", "not binary"}};
-  answers["requestSharable"] = {{"widgetSharablePayload", Data{"{}"}}};
+  answers[wire::text(wire::Action::aiGenerate)] = {{wire::key::aiResultJSON, "not binary"}};
+  answers[wire::text(wire::Action::requestSharable)] = {{wire::key::widgetSharablePayload, Data{"{}"}}};
   startPhone();
   EXPECT_EQ(run({"ai-generate", "x"}).err, "pellory: malformedReply\n");
   EXPECT_EQ(run({"request-sharable"}).err,

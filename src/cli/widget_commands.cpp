@@ -64,8 +64,37 @@ void runRequest(const RequestArguments& arguments, const CommandOutput& output) 
 struct PerformArguments {
   std::string intent;
   std::string id;
+  bool printSnapshot = false;
   ExtensionRunOptions run;
 };
+
+// The state the tapped item is in now, as stored: a task's isDone, a goal's entry for the day a tap
+// toggles (today); null when the snapshot holds no such item.
+void writeItemState(Writer& writer, const WidgetSharable& snapshot, const PerformArguments& arguments,
+                    const std::string& today) {
+  if (arguments.intent == phonewidget::UpdateTaskIntent::kTypeName) {
+    for (const WidgetSharable::Task& task : snapshot.tasks) {
+      if (task.objectIDString != arguments.id) continue;
+      writer.StartObject();
+      writer.Key("isDone");
+      writer.Bool(task.isDone);
+      writer.EndObject();
+      return;
+    }
+  } else {
+    for (const WidgetSharable::Goal& goal : snapshot.goals) {
+      if (goal.objectIDString != arguments.id) continue;
+      writer.StartObject();
+      writer.Key("dayKey");
+      writer.String(today.c_str());
+      writer.Key("done");
+      writer.Bool(goal.doneDays.isDone(today));
+      writer.EndObject();
+      return;
+    }
+  }
+  writer.Null();
+}
 
 void runPerform(const PerformArguments& arguments, const CommandOutput& output) {
   const std::shared_ptr<intents::HostSoundServices> sounds = startExtensionProcess(arguments.run, output);
@@ -101,8 +130,13 @@ void runPerform(const PerformArguments& arguments, const CommandOutput& output) 
   } else {
     writer.Null();
   }
-  writer.Key("widgetSharable");
-  writeSnapshot(writer, phonewidget::PersistenceService::shared().loadWidgetSharable());
+  const WidgetSharable stored = phonewidget::PersistenceService::shared().loadWidgetSharable();
+  writer.Key("item");
+  writeItemState(writer, stored, arguments, environment.calendar.dayKey(environment.calendar.now()));
+  if (arguments.printSnapshot) {
+    writer.Key("widgetSharable");
+    writeSnapshot(writer, stored);
+  }
   writer.EndObject();
   output.out << std::string(buffer.GetString(), buffer.GetSize()) << std::endl;
 }
@@ -188,6 +222,8 @@ CLI::App& registerWidgetCommands(CLI::App& app, const CommandOutput& output) {
       ->check(CLI::IsMember(
           {phonewidget::UpdateTaskIntent::kTypeName, phonewidget::UpdateGoalIntent::kTypeName}));
   performCommand->add_option("--id", perform->id, "The item's objectIDString")->required();
+  performCommand->add_flag("--print-snapshot", perform->printSnapshot,
+                           "Print the whole stored snapshot after the toggle as well");
   addExtensionRunOptions(*performCommand, perform->run);
   performCommand->callback([perform, output] { runPerform(*perform, output); });
   return *group;

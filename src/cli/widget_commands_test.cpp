@@ -85,19 +85,42 @@ TEST_F(WidgetCommandsTest, TheGalleryGetsTheSampleWithoutOpeningTheStore) {
 }
 
 TEST_F(WidgetCommandsTest, PerformTapsTogglesReloadsAndSaysWhatItDid) {
-  store(R"({"tasks":[],"goals":[{"title":"Yoga","color":"Color-3","doneDays":{},"objectIDString":"G1"}],)"
-        R"("needUpdateCoredata":false})");
-  const Outcome outcome = run({"perform", "UpdateGoalIntent", "--id", "G1"});
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(
-      outcome.out,
-      kICloudLine +
-          R"({"intent":"UpdateGoalIntent","title":"Toggle goal","coreDataObjectID":"G1","sounds":[1519],"reloadGeneration":1,)"
-          R"("widgetSharable":{"tasks":[],"goals":[{"title":"Yoga","color":"Color-3",)"
-          R"("doneDays":{"2025-03-05":true},"objectIDString":"G1"}],"needUpdateCoredata":true,)"
-          R"("settings":{"completedToBottom":true,"hideCompleted":false}}})"
-          "\n");
-  EXPECT_EQ(outcome.err, "tap\n");
+  const std::string snapshot =
+      R"({"tasks":[{"title":"Call","color":"Color-1","completionDayString":"2025-03-05","isDone":false,)"
+      R"("objectIDString":"T1"}],"goals":[{"title":"Yoga","color":"Color-3","doneDays":{},"objectIDString":"G1"}],)"
+      R"("needUpdateCoredata":false})";
+  // Every run reloads the timelines once more.
+  const auto said = [](int reload) {
+    return R"("sounds":[1519],"reloadGeneration":)" + std::to_string(reload) + ",";
+  };
+  const struct {
+    std::vector<std::string> arguments;
+    std::string out;
+  } cases[] = {
+      {{"perform", "UpdateGoalIntent", "--id", "G1"},
+       R"({"intent":"UpdateGoalIntent","title":"Toggle goal","coreDataObjectID":"G1",)" + said(1) +
+           R"("item":{"dayKey":"2025-03-05","done":true}})"},
+      {{"perform", "UpdateTaskIntent", "--id", "T1"},
+       R"({"intent":"UpdateTaskIntent","title":"Toggle task","coreDataObjectID":"T1",)" + said(2) +
+           R"("item":{"isDone":true}})"},
+      {{"perform", "UpdateGoalIntent", "--id", "T1"},
+       R"({"intent":"UpdateGoalIntent","title":"Toggle goal","coreDataObjectID":"T1",)" + said(3) +
+           R"("item":null})"},
+      {{"perform", "UpdateGoalIntent", "--id", "G1", "--print-snapshot"},
+       R"({"intent":"UpdateGoalIntent","title":"Toggle goal","coreDataObjectID":"G1",)" + said(4) +
+           R"("item":{"dayKey":"2025-03-05","done":true},)"
+           R"("widgetSharable":{"tasks":[{"title":"Call","color":"Color-1","completionDayString":"2025-03-05",)"
+           R"("isDone":false,"objectIDString":"T1"}],"goals":[{"title":"Yoga","color":"Color-3",)"
+           R"("doneDays":{"2025-03-05":true},"objectIDString":"G1"}],"needUpdateCoredata":true,)"
+           R"("settings":{"completedToBottom":true,"hideCompleted":false}}})"},
+  };
+  for (const auto& c : cases) {
+    store(snapshot);
+    const Outcome outcome = run(c.arguments);
+    EXPECT_EQ(outcome.status, 0) << c.arguments[3];
+    EXPECT_EQ(outcome.out, kICloudLine + c.out + "\n");
+    EXPECT_EQ(outcome.err, "tap\n");
+  }
 }
 
 TEST_F(WidgetCommandsTest, BadRequestsAreRefused) {

@@ -65,6 +65,8 @@ struct WidgetSharable {
   bool needUpdateCoredata = false;
   Settings settings;
 
+  bool operator==(const WidgetSharable&) const = default;
+
   // No tasks, no goals, needUpdateCoredata false, completedToBottom true, hideCompleted false.
   static const WidgetSharable& empty();
 };

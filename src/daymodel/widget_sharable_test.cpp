@@ -51,5 +51,19 @@ TEST(WidgetSharable, ItemsAreValuesThatHashConsistently) {
   EXPECT_EQ(CombinedGoal(goalWith(std::nullopt)).color(), "Color-2");
 }
 
+TEST(WidgetSharable, SnapshotsAreEqualWhenEveryMemberIs) {
+  WidgetSharable base;
+  base.tasks.push_back({"Call", "Color-5", "2025-03-05", false, "T1"});
+  base.goals.push_back(goalWith(std::nullopt));
+  EXPECT_EQ(WidgetSharable(base), base);
+  std::vector<WidgetSharable> changed(5, base);
+  changed[0].tasks.front().isDone = true;
+  changed[1].goals.front().doneDays.set("2025-03-06", true);
+  changed[2].needUpdateCoredata = true;
+  changed[3].settings.completedToBottom = false;
+  changed[4].settings.hideCompleted = true;
+  for (std::size_t i = 0; i < changed.size(); ++i) EXPECT_FALSE(changed[i] == base) << "change " << i;
+}
+
 }  // namespace
 }  // namespace pellory

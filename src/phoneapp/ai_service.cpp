@@ -6,16 +6,19 @@
 
 #include "phoneapp/gregorian_day.h"
 #include "phoneapp/request_rules.h"
+#include "wire/message_vocabulary.h"
 
 namespace pellory::phoneapp {
 namespace {
+
+namespace key = wire::key;
 
 constexpr std::array<std::string_view, 10> kModeNames = {
     "proposals",  "no-answer",  "late-answer",      "malformed-result", "result-as-text",
     "error-text", "rate-limit", "generation-error", "phone-busy",       "nothing-found"};
 
-link::Dictionary resultMessage(const WatchAIResult& result) {
-  return {{"aiResultJSON", link::Data{encodeWatchAIResult(result)}}};
+link::Dictionary resultMessage(const wire::WatchAIResult& result) {
+  return {{key::aiResultJSON, link::Data{wire::encodeWatchAIResult(result)}}};
 }
 
 }  // namespace
@@ -35,9 +38,9 @@ std::string_view nameOf(AIAnswerMode mode) {
   return kModeNames[static_cast<std::size_t>(mode)];
 }
 
-Uuid randomUuid() {
+wire::Uuid randomUuid() {
   thread_local std::mt19937_64 generator{std::random_device{}()};
-  Uuid id;
+  wire::Uuid id;
   for (std::size_t i = 0; i < id.bytes.size(); i += 8) {
     std::uint64_t bits = generator();
     for (std::size_t k = 0; k < 8; ++k) id.bytes[i + k] = static_cast<std::uint8_t>(bits >> (8 * k));
@@ -47,33 +50,35 @@ Uuid randomUuid() {
   return id;
 }
 
-AIService::AIService(DeviceCalendar calendar, std::function<Uuid()> newID)
+AIService::AIService(DeviceCalendar calendar, std::function<wire::Uuid()> newID)
     : calendar_(std::move(calendar)), newID_(std::move(newID)) {}
 
-WatchAIResult AIService::propose(std::string_view request) const {
-  WatchAIResult result;
+wire::WatchAIResult AIService::propose(std::string_view request) const {
+  wire::WatchAIResult result;
   Instant today = calendar_.removeTimeStampSafe(calendar_.now());
   for (const ProposedItem& proposed : proposeItems(request, gregorianToday(calendar_))) {
-    WatchAIItem item;
+    wire::WatchAIItem item;
     item.id = newID_();
     item.title = proposed.title;
     item.color = proposed.color;
     item.goal = 1;
     if (proposed.kind == ProposedItem::Kind::Task) {
-      item.kind = WatchAIItem::Kind::task;
+      item.kind = wire::WatchAIItem::Kind::task;
       item.completionDay = calendar_.addingDays(today, proposed.dayOffset);
     } else {
-      item.kind = WatchAIItem::Kind::habit;
+      item.kind = wire::WatchAIItem::Kind::habit;
       item.activeDays = std::vector<std::int64_t>(proposed.activeDays.begin(), proposed.activeDays.end());
     }
     result.items.push_back(std::move(item));
   }
-  if (result.items.empty()) result.failure = WatchAIResult::Failure::generationError;
+  if (result.items.empty()) result.failure = wire::WatchAIResult::Failure::generationError;
   return result;
 }
 
 AIService::Reply AIService::replyTo(std::string_view request, AIAnswerMode mode) const {
-  auto failed = [](WatchAIResult::Failure failure) { return resultMessage(WatchAIResult{{}, failure}); };
+  auto failed = [](wire::WatchAIResult::Failure failure) {
+    return resultMessage(wire::WatchAIResult{{}, failure});
+  };
   switch (mode) {
     case AIAnswerMode::proposals:
       return {Reply::When::now, resultMessage(propose(request))};
@@ -82,19 +87,19 @@ AIService::Reply AIService::replyTo(std::string_view request, AIAnswerMode mode)
     case AIAnswerMode::lateAnswer:
       return {Reply::When::late, resultMessage(propose(request))};
     case AIAnswerMode::malformedResult:
-      return {Reply::When::now, {{"aiResultJSON", link::Data{R"({"items": [{"kind": "Task"}]})"}}}};
+      return {Reply::When::now, {{key::aiResultJSON, link::Data{R"({"items": [{"kind": "Task"}]})"}}}};
     case AIAnswerMode::resultAsText:
-      return {Reply::When::now, {{"aiResultJSON", encodeWatchAIResult(propose(request))}}};
+      return {Reply::When::now, {{key::aiResultJSON, wire::encodeWatchAIResult(propose(request))}}};
     case AIAnswerMode::errorText:
-      return {Reply::When::now, {{"aiError", "The AI service is not available right now."}}};
+      return {Reply::When::now, {{key::aiError, "The AI service is not available right now."}}};
     case AIAnswerMode::rateLimit:
-      return {Reply::When::now, failed(WatchAIResult::Failure::rateLimit)};
+      return {Reply::When::now, failed(wire::WatchAIResult::Failure::rateLimit)};
     case AIAnswerMode::generationError:
-      return {Reply::When::now, failed(WatchAIResult::Failure::generationError)};
+      return {Reply::When::now, failed(wire::WatchAIResult::Failure::generationError)};
     case AIAnswerMode::phoneBusy:
-      return {Reply::When::now, failed(WatchAIResult::Failure::phoneBusy)};
+      return {Reply::When::now, failed(wire::WatchAIResult::Failure::phoneBusy)};
     case AIAnswerMode::nothingFound:
-      return {Reply::When::now, resultMessage(WatchAIResult{})};
+      return {Reply::When::now, resultMessage(wire::WatchAIResult{})};
   }
   return {Reply::When::now, resultMessage(propose(request))};
 }

@@ -8,8 +8,8 @@
 
 #include "platform/calendar/device_calendar.h"
 #include "platform/link/plist_value.h"
-#include "watchapp/uuid.h"
-#include "watchapp/watch_ai_item.h"
+#include "wire/uuid.h"
+#include "wire/watch_ai_item.h"
 
 // The AI service stand-in: proposals from a request by the rules of request_rules.h, and the reply to
 // an "aiGenerate" message, which a setting can turn into each failure the watch must handle.
@@ -38,17 +38,17 @@ std::string_view nameOf(AIAnswerMode mode);
 inline constexpr auto kLateAnswerDelay = std::chrono::seconds(31);
 
 // A fresh random (version 4) identifier.
-Uuid randomUuid();
+wire::Uuid randomUuid();
 
 class AIService {
  public:
   // calendar: the phone's, for "today" and the planned days of tasks.
-  explicit AIService(DeviceCalendar calendar, std::function<Uuid()> newID = randomUuid);
+  explicit AIService(DeviceCalendar calendar, std::function<wire::Uuid()> newID = randomUuid);
 
   // The proposals for the request: tasks with completionDay at the start of their day, habits with their
   // activeDays; every item gets a fresh id, priority 0, goal 1 and goalPeriodicity 0 (once a day). A
   // request with nothing to propose gives the failure generationError.
-  WatchAIResult propose(std::string_view request) const;
+  wire::WatchAIResult propose(std::string_view request) const;
 
   // The reply to {"action": "aiGenerate", "aiText": request} in the given mode, and when to send it.
   struct Reply {
@@ -60,7 +60,7 @@ class AIService {
 
  private:
   DeviceCalendar calendar_;
-  std::function<Uuid()> newID_;
+  std::function<wire::Uuid()> newID_;
 };
 
 }  // namespace pellory::phoneapp

@@ -5,11 +5,13 @@
 #include <memory>
 
 #include "platform/calendar/fixed_wall_clock.h"
+#include "wire/message_vocabulary.h"
 
 namespace pellory::phoneapp {
 namespace {
 
 using namespace std::chrono;
+namespace key = wire::key;
 
 // Wednesday 3 March 2027, 15:30 in Berlin.
 DeviceCalendar berlin() {
@@ -18,9 +20,9 @@ DeviceCalendar berlin() {
       std::make_shared<FixedWallClock>(Instant{sys_days{year(2027) / 3 / 3} + hours(14) + minutes(30)}));
 }
 
-Uuid counting() {
+wire::Uuid counting() {
   static std::uint8_t next = 0;
-  Uuid id;
+  wire::Uuid id;
   id.bytes[15] = ++next;
   return id;
 }
@@ -28,17 +30,17 @@ Uuid counting() {
 TEST(AIService, ProposesTasksOnTheirDayAndHabitsWithTheirWeekdays) {
   DeviceCalendar calendar = berlin();
   AIService service(calendar, counting);
-  WatchAIResult result = service.propose("Buy milk tomorrow and go running every Monday and Wednesday");
+  wire::WatchAIResult result = service.propose("Buy milk tomorrow and go running every Monday and Wednesday");
   ASSERT_EQ(result.items.size(), 2u);
   EXPECT_FALSE(result.failure);
-  const WatchAIItem& task = result.items[0];
-  EXPECT_EQ(task.kind, WatchAIItem::Kind::task);
+  const wire::WatchAIItem& task = result.items[0];
+  EXPECT_EQ(task.kind, wire::WatchAIItem::Kind::task);
   EXPECT_EQ(task.title, "Buy milk");
   ASSERT_TRUE(task.completionDay);
   EXPECT_EQ(calendar.dayKey(*task.completionDay), "2027-03-04");
   EXPECT_EQ(*task.completionDay, calendar.removeTimeStampSafe(*task.completionDay));
-  const WatchAIItem& habit = result.items[1];
-  EXPECT_EQ(habit.kind, WatchAIItem::Kind::habit);
+  const wire::WatchAIItem& habit = result.items[1];
+  EXPECT_EQ(habit.kind, wire::WatchAIItem::Kind::habit);
   EXPECT_EQ(habit.activeDays, (std::vector<std::int64_t>{2, 4}));
   EXPECT_FALSE(habit.completionDay);
   EXPECT_NE(task.id, habit.id);
@@ -46,9 +48,9 @@ TEST(AIService, ProposesTasksOnTheirDayAndHabitsWithTheirWeekdays) {
 }
 
 TEST(AIService, RequestWithNothingToDoIsAGenerationError) {
-  WatchAIResult result = AIService(berlin(), counting).propose("tomorrow");
+  wire::WatchAIResult result = AIService(berlin(), counting).propose("tomorrow");
   EXPECT_TRUE(result.items.empty());
-  EXPECT_EQ(result.failure, WatchAIResult::Failure::generationError);
+  EXPECT_EQ(result.failure, wire::WatchAIResult::Failure::generationError);
 }
 
 // How each answer mode reaches the watch; the result documents are read back as the watch reads them.
@@ -59,10 +61,10 @@ struct ModeCase {
 };
 
 std::string howTheWatchReads(const link::Dictionary& reply) {
-  if (link::valueAt<std::string>(reply, "aiResultJSON")) return "text";
-  const link::Data* data = link::valueAt<link::Data>(reply, "aiResultJSON");
+  if (link::valueAt<std::string>(reply, key::aiResultJSON)) return "text";
+  const link::Data* data = link::valueAt<link::Data>(reply, key::aiResultJSON);
   if (!data) return "no result";
-  auto result = decodeWatchAIResult(data->bytes);
+  auto result = wire::decodeWatchAIResult(data->bytes);
   if (!result) return "undecodable";
   if (result->failure) return "failure " + std::to_string(static_cast<int>(*result->failure));
   return "items " + std::to_string(result->items.size());
@@ -98,8 +100,8 @@ TEST(AIAnswerModes, UnknownNameIsRefused) {
 }
 
 TEST(AIService, RandomIdentifiersAreVersionFour) {
-  Uuid a = randomUuid();
-  Uuid b = randomUuid();
+  wire::Uuid a = randomUuid();
+  wire::Uuid b = randomUuid();
   EXPECT_NE(a, b);
   EXPECT_EQ(a.text()[14], '4');
 }

@@ -2,15 +2,20 @@
 
 #include <cstring>
 
+#include "wire/message_vocabulary.h"
+
 namespace pellory::phoneapp {
 namespace {
+
+using wire::Action;
+namespace key = wire::key;
 
 const std::string* textAt(const link::Dictionary& message, const char* key) {
   return link::valueAt<std::string>(message, key);
 }
 
 link::Dictionary payloadMessage(const std::string& json) {
-  return {{"widgetSharablePayload", link::Data{json}}};
+  return {{key::widgetSharablePayload, link::Data{json}}};
 }
 
 }  // namespace
@@ -94,26 +99,27 @@ void PhoneApplication::handle(const link::Dictionary& message, std::optional<lin
   auto answer = [&](link::Dictionary dictionary) {
     if (reply) (*reply)(std::move(dictionary));
   };
-  const std::string* action = textAt(message, "action");
-  if (!action) {
-    answer({{"error", "the message has no action"}});
+  const std::string* actionText = textAt(message, key::action);
+  if (!actionText) {
+    answer({{key::error, "the message has no action"}});
     return;
   }
-  const std::string* objectID = textAt(message, "objectID");
-  if (*action == "requestSharable") {
+  const std::optional<Action> action = wire::actionNamed(*actionText);
+  const std::string* objectID = textAt(message, key::objectID);
+  if (action == Action::requestSharable) {
     if (auto current = environment_.data->current()) answer(payloadMessage(current->json));
-  } else if (*action == "toggleTask" && objectID) {
-    publish("toggleTask", [&](PhoneRecords& records) { return records.toggleTask(*objectID); });
+  } else if (action == Action::toggleTask && objectID) {
+    publish(*actionText, [&](PhoneRecords& records) { return records.toggleTask(*objectID); });
     answer({});
-  } else if (*action == "toggleGoalDay" && objectID && textAt(message, "dayKey")) {
-    const std::string& dayKey = *textAt(message, "dayKey");
-    publish("toggleGoalDay", [&](PhoneRecords& records) { return records.toggleGoalDay(*objectID, dayKey); });
+  } else if (action == Action::toggleGoalDay && objectID && textAt(message, key::dayKey)) {
+    const std::string& dayKey = *textAt(message, key::dayKey);
+    publish(*actionText, [&](PhoneRecords& records) { return records.toggleGoalDay(*objectID, dayKey); });
     answer({});
-  } else if (*action == "aiAddAll" && link::valueAt<link::Data>(message, "aiItemsJSON")) {
-    addItems(link::valueAt<link::Data>(message, "aiItemsJSON")->bytes);
+  } else if (action == Action::aiAddAll && link::valueAt<link::Data>(message, key::aiItemsJSON)) {
+    addItems(link::valueAt<link::Data>(message, key::aiItemsJSON)->bytes);
     answer({});
-  } else if (*action == "aiGenerate" && textAt(message, "aiText")) {
-    AIService::Reply planned = environment_.ai->replyTo(*textAt(message, "aiText"), environment_.aiMode);
+  } else if (action == Action::aiGenerate && textAt(message, key::aiText)) {
+    AIService::Reply planned = environment_.ai->replyTo(*textAt(message, key::aiText), environment_.aiMode);
     if (!reply) return;
     if (planned.when == AIService::Reply::When::now) {
       answer(std::move(planned.message));
@@ -123,15 +129,15 @@ void PhoneApplication::handle(const link::Dictionary& message, std::optional<lin
     } else {
       unanswered_.push_back(*reply);
     }
-  } else if (*action == "startSpeech") {
+  } else if (action == Action::startSpeech) {
     answer(startSpeech());
-  } else if (*action == "stopSpeech") {
+  } else if (action == Action::stopSpeech) {
     // The stop is answered at once and the final pass runs after the answer has gone, so that the stop
     // never waits for the recogniser, however long the speech was.
-    answer({{"speechStopped", true}});
+    answer({{key::speechStopped, true}});
     environment_.queue->post([this] { stopSpeech(); });
   } else {
-    answer({{"error", "not understood: " + *action}});
+    answer({{key::error, "not understood: " + *actionText}});
   }
 }
 
@@ -142,15 +148,15 @@ link::Dictionary PhoneApplication::startSpeech() {
                                                     Error{"speech recognition is not set up on this phone"});
     if (!opened) {
       environment_.log("speech recognition unavailable: " + opened.error().message);
-      return {{"speechError", "Speech recognition is not available: " + opened.error().message}};
+      return {{key::speechError, "Speech recognition is not available: " + opened.error().message}};
     }
     recognizer_ = std::move(*opened);
   }
   auto session = recognizer_->startSession();
-  if (!session) return {{"speechError", "Speech recognition could not start: " + session.error().message}};
+  if (!session) return {{key::speechError, "Speech recognition could not start: " + session.error().message}};
   speech_ = std::move(*session);
   transcript_.clear();
-  return {{"speechReady", true}};
+  return {{key::speechReady, true}};
 }
 
 void PhoneApplication::acceptAudio(const link::Data& chunk) {
@@ -173,7 +179,8 @@ void PhoneApplication::stopSpeech() {
 void PhoneApplication::sendTranscript(const std::string& text, bool isFinal) {
   link::Session& link = *environment_.link;
   if (!link.isReachable()) return;  // a transcript is only of use while the watch listens
-  link::Dictionary message = {{"action", "transcript"}, {"transcript", text}, {"isFinal", isFinal}};
+  link::Dictionary message = {
+      {key::action, wire::text(Action::transcript)}, {key::transcript, text}, {key::isFinal, isFinal}};
   environment_.log("sent " + link::describe(message));
   link.sendMessage(message, nullptr, [log = environment_.log](const link::LinkError& error) {
     log("transcript not delivered: " + link::describe(error));
@@ -181,14 +188,14 @@ void PhoneApplication::sendTranscript(const std::string& text, bool isFinal) {
 }
 
 void PhoneApplication::addItems(const std::string& itemsJSON) {
-  auto items = decodeWatchAIItems(itemsJSON);
+  auto items = wire::decodeWatchAIItems(itemsJSON);
   if (!items) {
-    environment_.log("aiAddAll ignored: " + items.error().message);
+    environment_.log(std::string(wire::text(Action::aiAddAll)) + " ignored: " + items.error().message);
     return;
   }
-  publish("aiAddAll", [&](PhoneRecords& records) -> Status {
-    for (const WatchAIItem& item : *items) {
-      if (item.kind == WatchAIItem::Kind::task) {
+  publish(wire::text(Action::aiAddAll), [&](PhoneRecords& records) -> Status {
+    for (const wire::WatchAIItem& item : *items) {
+      if (item.kind == wire::WatchAIItem::Kind::task) {
         auto added =
             records.addTask({item.title, item.color, item.completionDay.value_or(records.calendar().now())});
         if (!added) return added.error();

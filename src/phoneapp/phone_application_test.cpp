@@ -5,12 +5,15 @@
 #include <cstring>
 
 #include "phoneapp/testing/phone_test_rig.h"
+#include "wire/message_vocabulary.h"
 
 namespace pellory::phoneapp {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::PhoneTestRig;
+using wire::Action;
+namespace key = wire::key;
 
 // The watch's end: sends a message and keeps what came back as one line.
 struct Exchange {
@@ -23,7 +26,7 @@ struct Exchange {
 };
 
 std::string payloadTitles(const link::Dictionary& message) {
-  const link::Data* payload = link::valueAt<link::Data>(message, "widgetSharablePayload");
+  const link::Data* payload = link::valueAt<link::Data>(message, key::widgetSharablePayload);
   if (!payload) return "no payload";
   auto snapshot = decodeWidgetSharable(payload->bytes);
   if (!snapshot) return "undecodable";
@@ -43,7 +46,8 @@ TEST(PhoneApplication, AnswersASnapshotRequestWithTheCurrentSnapshot) {
   rig.addTask("Buy milk");
   link::Dictionary reply;
   rig.pair.watch().sendMessage(
-      {{"action", "requestSharable"}}, [&](const link::Dictionary& r) { reply = r; }, nullptr);
+      {{key::action, wire::text(Action::requestSharable)}}, [&](const link::Dictionary& r) { reply = r; },
+      nullptr);
   rig.clock.settle();
   EXPECT_EQ(payloadTitles(reply), "Buy milk- ");
 }
@@ -65,9 +69,11 @@ TEST(PhoneApplication, AppliesWatchTogglesByEveryTransportAndPushes) {
   PhoneTestRig rig;
   std::string task = rig.addTask("Buy milk");
   std::string goal = rig.addGoal("Read");
-  rig.pair.watch().sendMessage({{"action", "toggleTask"}, {"objectID", task}}, nullptr, nullptr);
-  ASSERT_FALSE(rig.pair.watch().transferUserInfo(
-      {{"action", "toggleGoalDay"}, {"objectID", goal}, {"dayKey", "2027-03-03"}}));
+  rig.pair.watch().sendMessage({{key::action, wire::text(Action::toggleTask)}, {key::objectID, task}},
+                               nullptr, nullptr);
+  ASSERT_FALSE(rig.pair.watch().transferUserInfo({{key::action, wire::text(Action::toggleGoalDay)},
+                                                  {key::objectID, goal},
+                                                  {key::dayKey, "2027-03-03"}}));
   rig.clock.settle();
   EXPECT_EQ(payloadTitles(rig.pair.watch().receivedApplicationContext()), "Buy milk+ Read+ ");
   EXPECT_TRUE(rig.published().tasks[0].isDone);
@@ -75,10 +81,10 @@ TEST(PhoneApplication, AppliesWatchTogglesByEveryTransportAndPushes) {
 
 TEST(PhoneApplication, CreatesAddedAIItemsAndPushes) {
   PhoneTestRig rig;
-  WatchAIResult proposals = rig.ai.propose("buy milk today and read every day");
-  rig.pair.watch().sendMessage(
-      {{"action", "aiAddAll"}, {"aiItemsJSON", link::Data{encodeWatchAIItems(proposals.items)}}}, nullptr,
-      nullptr);
+  wire::WatchAIResult proposals = rig.ai.propose("buy milk today and read every day");
+  rig.pair.watch().sendMessage({{key::action, wire::text(Action::aiAddAll)},
+                                {key::aiItemsJSON, link::Data{wire::encodeWatchAIItems(proposals.items)}}},
+                               nullptr, nullptr);
   rig.clock.settle();
   EXPECT_EQ(payloadTitles(rig.pair.watch().receivedApplicationContext()), "Buy milk- Read- ");
   EXPECT_EQ(rig.published().tasks[0].completionDayString, "2027-03-03");
@@ -95,7 +101,7 @@ class Generate : public ::testing::TestWithParam<GenerateCase> {};
 TEST_P(Generate, RepliesWhenTheModeSays) {
   PhoneTestRig rig(GetParam().mode);
   Exchange exchange;
-  exchange.send(rig, {{"action", "aiGenerate"}, {"aiText", "call mom tomorrow"}});
+  exchange.send(rig, {{key::action, wire::text(Action::aiGenerate)}, {key::aiText, "call mom tomorrow"}});
   runloop::Duration elapsed{};
   for (auto [at, count] : GetParam().repliesBy) {
     rig.clock.advance(at - elapsed);
@@ -114,12 +120,12 @@ TEST(PhoneApplication, TheAIReplyHoldsTheProposals) {
   PhoneTestRig rig;
   link::Dictionary reply;
   rig.pair.watch().sendMessage(
-      {{"action", "aiGenerate"}, {"aiText", "call mom tomorrow"}},
+      {{key::action, wire::text(Action::aiGenerate)}, {key::aiText, "call mom tomorrow"}},
       [&](const link::Dictionary& r) { reply = r; }, nullptr);
   rig.clock.settle();
-  const link::Data* json = link::valueAt<link::Data>(reply, "aiResultJSON");
+  const link::Data* json = link::valueAt<link::Data>(reply, key::aiResultJSON);
   ASSERT_TRUE(json);
-  auto result = decodeWatchAIResult(json->bytes);
+  auto result = wire::decodeWatchAIResult(json->bytes);
   ASSERT_TRUE(result) << result.error().message;
   ASSERT_EQ(result->items.size(), 1u);
   EXPECT_EQ(result->items[0].title, "Call mom");
@@ -128,11 +134,11 @@ TEST(PhoneApplication, TheAIReplyHoldsTheProposals) {
 TEST(PhoneApplication, StreamsTranscriptsBetweenStartAndStop) {
   PhoneTestRig rig;
   Exchange exchange;
-  exchange.send(rig, {{"action", "startSpeech"}, {"locale", "en_US"}});
+  exchange.send(rig, {{key::action, wire::text(Action::startSpeech)}, {key::locale, "en_US"}});
   rig.clock.settle();
   for (int chunk = 0; chunk < 3; ++chunk) rig.pair.watch().sendMessageData(chunkOf(1600), nullptr, nullptr);
   rig.clock.settle();
-  exchange.send(rig, {{"action", "stopSpeech"}});
+  exchange.send(rig, {{key::action, wire::text(Action::stopSpeech)}});
   rig.clock.settle();
   EXPECT_EQ(exchange.replies,
             (std::vector<std::string>{"{\"speechReady\": true}", "{\"speechStopped\": true}"}));
@@ -154,7 +160,7 @@ TEST(PhoneApplication, RefusesSpeechInPlainWordsWhenNoRecogniserLoads) {
     return Result<std::unique_ptr<SpeechRecognizer>>(Error{"no English acoustic model at /nowhere"});
   };
   Exchange exchange;
-  exchange.send(rig, {{"action", "startSpeech"}, {"locale", "en_US"}});
+  exchange.send(rig, {{key::action, wire::text(Action::startSpeech)}, {key::locale, "en_US"}});
   rig.pair.watch().sendMessageData(chunkOf(1600), nullptr, nullptr);
   rig.clock.settle();
   EXPECT_EQ(exchange.replies,
@@ -165,9 +171,10 @@ TEST(PhoneApplication, RefusesSpeechInPlainWordsWhenNoRecogniserLoads) {
 TEST(PhoneApplication, AnswersMessagesItDoesNotUnderstand) {
   PhoneTestRig rig;
   Exchange exchange;
-  exchange.send(rig, {{"action", "toggleGoalToday"}, {"objectID", "G1"}});
+  exchange.send(rig, {{key::action, wire::text(Action::toggleGoalToday)}, {key::objectID, "G1"}});
   exchange.send(rig, {{"note", "no action"}});
-  exchange.send(rig, {{"action", "toggleTask"}, {"objectID", "x-coredata://nowhere/TaskEntity/p1"}});
+  exchange.send(rig, {{key::action, wire::text(Action::toggleTask)},
+                      {key::objectID, "x-coredata://nowhere/TaskEntity/p1"}});
   rig.clock.settle();
   EXPECT_EQ(exchange.replies, (std::vector<std::string>{"{\"error\": \"not understood: toggleGoalToday\"}",
                                                         "{\"error\": \"the message has no action\"}", "{}"}));

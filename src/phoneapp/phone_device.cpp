@@ -1,7 +1,7 @@
 #include "phoneapp/phone_device.h"
 
+#include "appmodel/pellory_model.h"
 #include "daymodel/build_settings.h"
-#include "platform/storage/pellory_model.h"
 #include "platform/storage/ubiquity_identity.h"
 #include "platform/widgetkit/widget_center.h"
 
@@ -12,9 +12,10 @@ Result<std::unique_ptr<PhoneDevice>> PhoneDevice::open(const Device& device, Dev
   std::filesystem::path dataArea = device.containerFolder(build::kPhoneAppBundleID);
   phone->container_ =
       ubiquityIdentityToken(device)
-          ? PersistentContainer::cloudMirrored(kPelloryModelName, pelloryModel(), dataArea,
-                                               build::kCloudContainerID)
-          : std::make_unique<PersistentContainer>(kPelloryModelName, pelloryModel(), dataArea);
+          ? PersistentContainer::cloudMirrored(appmodel::kPelloryModelName, appmodel::pelloryModel(),
+                                               dataArea, build::kCloudContainerID)
+          : std::make_unique<PersistentContainer>(appmodel::kPelloryModelName, appmodel::pelloryModel(),
+                                                  dataArea);
   std::optional<Error> failed;
   phone->container_->loadPersistentStores(
       [&](const PersistentStoreDescription&, const std::optional<StoreError>& error) {

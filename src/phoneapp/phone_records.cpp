@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
-#include "platform/storage/pellory_model.h"
+#include "appmodel/pellory_model.h"
 
 namespace pellory::phoneapp {
 namespace {
+
+using appmodel::GoalEntity;
+using appmodel::TaskEntity;
 
 template <class T>
 const T* attribute(const ManagedObject& object, const std::string& name) {

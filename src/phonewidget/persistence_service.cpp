@@ -1,8 +1,8 @@
 #include "phonewidget/persistence_service.h"
 
+#include "appmodel/pellory_model.h"
 #include "daymodel/build_settings.h"
 #include "daymodel/stored_snapshot.h"
-#include "platform/storage/pellory_model.h"
 #include "platform/storage/ubiquity_identity.h"
 
 namespace pellory::phonewidget {
@@ -20,11 +20,12 @@ PersistenceService::PersistenceService(const ExtensionEnvironment& environment) 
 
   const std::filesystem::path dataArea = environment_.device.containerFolder(environment_.bundleID);
   if (ubiquityIdentityToken(environment_.device)) {
-    container_ = PersistentContainer::cloudMirrored(kPelloryModelName, pelloryModel(), dataArea,
-                                                    build::kCloudContainerID);
+    container_ = PersistentContainer::cloudMirrored(appmodel::kPelloryModelName, appmodel::pelloryModel(),
+                                                    dataArea, build::kCloudContainerID);
   } else {
     *environment_.standardOutput << kNoCloudAccountLine << std::endl;
-    container_ = std::make_unique<PersistentContainer>(kPelloryModelName, pelloryModel(), dataArea);
+    container_ = std::make_unique<PersistentContainer>(appmodel::kPelloryModelName, appmodel::pelloryModel(),
+                                                       dataArea);
     if (!container_->persistentStoreDescriptions().empty()) {
       container_->persistentStoreDescriptions().front().setOption(true, kPersistentHistoryTrackingKey);
     }

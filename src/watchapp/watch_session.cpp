@@ -1,6 +1,5 @@
 #include "watchapp/watch_session.h"
 
-#include <array>
 #include <cassert>
 #include <mutex>
 
@@ -13,28 +12,14 @@ namespace {
 using link::Data;
 using link::Dictionary;
 using link::valueAt;
-
-constexpr std::array kActionTexts = {"toggleTask", "toggleGoalToday", "toggleGoalDay",
-                                     "aiGenerate", "aiAddAll",        "startSpeech",
-                                     "stopSpeech", "transcript",      "requestSharable"};
-
-constexpr const char* kPayloadKey = "widgetSharablePayload";
+using wire::Action;
+using wire::WatchAIResult;
+namespace key = wire::key;
 
 std::mutex sharedMutex;
 std::optional<WatchSession::Environment> sharedEnvironment;
 
 }  // namespace
-
-const char* WatchSession::text(Action action) {
-  return kActionTexts[static_cast<std::size_t>(action)];
-}
-
-std::optional<WatchSession::Action> WatchSession::action(std::string_view text) {
-  for (std::size_t i = 0; i < kActionTexts.size(); ++i) {
-    if (text == kActionTexts[i]) return static_cast<Action>(i);
-  }
-  return std::nullopt;
-}
 
 WatchSession::WatchSession(Environment environment) : env_(std::move(environment)) {
   assert(env_.mainQueue && env_.link && env_.store && "a watch session needs its queue, link and store");
@@ -67,10 +52,10 @@ void WatchSession::onMain(Call call) {
 }
 
 void WatchSession::handleIncoming(const Dictionary& message) {
-  const auto* actionText = valueAt<std::string>(message, "action");
-  if (actionText && action(*actionText) == Action::transcript) {
-    const auto* transcript = valueAt<std::string>(message, "transcript");
-    const auto* isFinal = valueAt<bool>(message, "isFinal");
+  const auto* actionText = valueAt<std::string>(message, key::action);
+  if (actionText && wire::actionNamed(*actionText) == Action::transcript) {
+    const auto* transcript = valueAt<std::string>(message, key::transcript);
+    const auto* isFinal = valueAt<bool>(message, key::isFinal);
     onMain(
         [text = transcript ? *transcript : std::string(), final = isFinal && *isFinal](WatchSession& self) {
           if (self.onTranscript) self.onTranscript(text, final);
@@ -81,7 +66,7 @@ void WatchSession::handleIncoming(const Dictionary& message) {
 }
 
 void WatchSession::applySnapshotIn(const Dictionary& message) {
-  const auto* payload = valueAt<Data>(message, kPayloadKey);
+  const auto* payload = valueAt<Data>(message, key::widgetSharablePayload);
   if (!payload) return;
   // An unreadable payload is dropped: the watch keeps the snapshot it has.
   auto snapshot = decodeWidgetSharable(payload->bytes);
@@ -112,7 +97,7 @@ void WatchSession::didReceiveMessage(const Dictionary& message) {
 void WatchSession::requestSharable() {
   if (env_.link->activationState() != link::ActivationState::activated || !env_.link->isReachable()) return;
   env_.link->sendMessage(
-      {{"action", text(Action::requestSharable)}},
+      {{key::action, wire::text(Action::requestSharable)}},
       [weak = weak_from_this()](const Dictionary& reply) {
         if (auto self = weak.lock()) self->applySnapshotIn(reply);
       },
@@ -127,7 +112,7 @@ void WatchSession::queueForTransfer(const Dictionary& message, const std::string
                           : Route{Route::Transport::userInfo, reason});
 }
 
-void WatchSession::deliverByRuleA(const Dictionary& message) {
+void WatchSession::sendNowElseQueueTransfer(const Dictionary& message) {
   if (!env_.link->isReachable()) return queueForTransfer(message, "phone not reachable");
   if (onDeliveryRoute) onDeliveryRoute(Route{Route::Transport::interactiveMessage, {}});
   env_.link->sendMessage(message, nullptr, [weak = weak_from_this(), message](const link::LinkError& error) {
@@ -137,14 +122,15 @@ void WatchSession::deliverByRuleA(const Dictionary& message) {
 
 void WatchSession::sendAction(Action action, const std::string& objectID,
                               const std::optional<std::string>& dayKey) {
-  Dictionary message{{"action", text(action)}, {"objectID", objectID}};
-  if (dayKey) message.emplace("dayKey", *dayKey);
-  deliverByRuleA(message);
+  Dictionary message{{key::action, wire::text(action)}, {key::objectID, objectID}};
+  if (dayKey) message.emplace(key::dayKey, *dayKey);
+  sendNowElseQueueTransfer(message);
 }
 
-void WatchSession::sendAIAddAll(const std::vector<WatchAIItem>& items) {
+void WatchSession::sendAIAddAll(const std::vector<wire::WatchAIItem>& items) {
   // Encoding a list of records cannot fail here, so there is no case in which nothing is sent.
-  deliverByRuleA({{"action", text(Action::aiAddAll)}, {"aiItemsJSON", Data{encodeWatchAIItems(items)}}});
+  sendNowElseQueueTransfer({{key::action, wire::text(Action::aiAddAll)},
+                            {key::aiItemsJSON, Data{wire::encodeWatchAIItems(items)}}});
 }
 
 // The shared shape of the requests with a reply and a time limit: the first of reply, transport error and
@@ -180,9 +166,9 @@ std::monostate anyEnding(const auto&) {
 }
 
 GenerateOutcome readGenerateReply(const Dictionary& reply) {
-  const auto* json = valueAt<Data>(reply, "aiResultJSON");
+  const auto* json = valueAt<Data>(reply, key::aiResultJSON);
   if (!json) return WatchSession::Failure(WatchSession::AIError::malformedReply);
-  auto decoded = decodeWatchAIResult(json->bytes);
+  auto decoded = wire::decodeWatchAIResult(json->bytes);
   if (!decoded) return WatchSession::Failure(WatchSession::AIError::malformedReply);
   return std::move(*decoded);
 }
@@ -191,7 +177,7 @@ GenerateOutcome readGenerateReply(const Dictionary& reply) {
 
 std::function<WatchSession::Outcome<std::monostate>(const Dictionary&)> WatchSession::startSpeechReader() {
   return [weak = weak_from_this()](const Dictionary& reply) -> SpeechOutcome {
-    if (const auto* speechError = valueAt<std::string>(reply, "speechError")) {
+    if (const auto* speechError = valueAt<std::string>(reply, key::speechError)) {
       if (auto self = weak.lock()) {
         self->onMain([message = *speechError](WatchSession& s) {
           if (s.onSpeechError) s.onSpeechError(message);
@@ -199,7 +185,7 @@ std::function<WatchSession::Outcome<std::monostate>(const Dictionary&)> WatchSes
       }
       return Failure(AIError::malformedReply);
     }
-    const auto* ready = valueAt<bool>(reply, "speechReady");
+    const auto* ready = valueAt<bool>(reply, key::speechReady);
     if (ready && *ready) return std::monostate{};
     return Failure(AIError::malformedReply);
   };
@@ -208,8 +194,8 @@ std::function<WatchSession::Outcome<std::monostate>(const Dictionary&)> WatchSes
 runloop::Task<WatchSession::Outcome<std::monostate>> WatchSession::startSpeechSession() {
   if (!env_.link->isReachable()) co_return Failure(AIError::notReachable);
   Dictionary message;
-  message.emplace("action", text(Action::startSpeech));
-  message.emplace("locale", env_.currentLocale ? env_.currentLocale() : std::string());
+  message.emplace(key::action, wire::text(Action::startSpeech));
+  message.emplace(key::locale, env_.currentLocale ? env_.currentLocale() : std::string());
   co_return co_await request<SpeechOutcome>(std::move(message), kStartSpeechLimit, Failure(AIError::timeout),
                                             speechFailure, startSpeechReader());
 }
@@ -218,7 +204,7 @@ runloop::Task<void> WatchSession::stopSpeechSession() {
   if (!env_.link->isReachable()) co_return;
   // Every ending (reply, error, time-out) completes a stop.
   Dictionary message;
-  message.emplace("action", text(Action::stopSpeech));
+  message.emplace(key::action, wire::text(Action::stopSpeech));
   co_await request<std::monostate>(std::move(message), kStopSpeechLimit, std::monostate{},
                                    anyEnding<link::LinkError>, anyEnding<Dictionary>);
 }
@@ -226,8 +212,8 @@ runloop::Task<void> WatchSession::stopSpeechSession() {
 runloop::Task<WatchSession::Outcome<WatchAIResult>> WatchSession::requestAIGenerate(std::string aiText) {
   if (!env_.link->isReachable()) co_return Failure(AIError::notReachable);
   Dictionary message;
-  message.emplace("action", text(Action::aiGenerate));
-  message.emplace("aiText", std::move(aiText));
+  message.emplace(key::action, wire::text(Action::aiGenerate));
+  message.emplace(key::aiText, std::move(aiText));
   co_return co_await request<GenerateOutcome>(std::move(message), kAIGenerateLimit, Failure(AIError::timeout),
                                               generateFailure, readGenerateReply);
 }

@@ -11,7 +11,8 @@
 #include "platform/runloop/task.h"
 #include "platform/runloop/task_queue.h"
 #include "watchapp/snapshot_sink.h"
-#include "watchapp/watch_ai_item.h"
+#include "wire/message_vocabulary.h"
+#include "wire/watch_ai_item.h"
 
 namespace pellory {
 
@@ -21,22 +22,6 @@ namespace pellory {
 class WatchSession : public link::SessionDelegate, public std::enable_shared_from_this<WatchSession> {
  public:
   enum class AIError { notReachable, timeout, malformedReply, payloadTooLarge };
-
-  // The vocabulary of the "action" key.
-  enum class Action {
-    toggleTask,
-    toggleGoalToday,
-    toggleGoalDay,
-    aiGenerate,
-    aiAddAll,
-    startSpeech,
-    stopSpeech,
-    transcript,
-    requestSharable,
-  };
-  static const char* text(Action action);
-  // Exact, case-sensitive match; nullopt for any other text.
-  static std::optional<Action> action(std::string_view text);
 
   // Why a request failed: one of ours, or the link's own error passed on unchanged.
   using Failure = std::variant<AIError, link::LinkError>;
@@ -76,9 +61,9 @@ class WatchSession : public link::SessionDelegate, public std::enable_shared_fro
 
   runloop::Task<Outcome<std::monostate>> startSpeechSession();
   runloop::Task<void> stopSpeechSession();
-  runloop::Task<Outcome<WatchAIResult>> requestAIGenerate(std::string aiText);
-  void sendAIAddAll(const std::vector<WatchAIItem>& items);
-  void sendAction(Action action, const std::string& objectID, const std::optional<std::string>& dayKey);
+  runloop::Task<Outcome<wire::WatchAIResult>> requestAIGenerate(std::string aiText);
+  void sendAIAddAll(const std::vector<wire::WatchAIItem>& items);
+  void sendAction(wire::Action action, const std::string& objectID, const std::optional<std::string>& dayKey);
   void requestSharable();
   void handleIncoming(const link::Dictionary& message);
 
@@ -99,7 +84,7 @@ class WatchSession : public link::SessionDelegate, public std::enable_shared_fro
                            std::function<T(const link::Dictionary&)> readReply);
   std::function<Outcome<std::monostate>(const link::Dictionary&)> startSpeechReader();
   void applySnapshotIn(const link::Dictionary& message);
-  void deliverByRuleA(const link::Dictionary& message);
+  void sendNowElseQueueTransfer(const link::Dictionary& message);
   void queueForTransfer(const link::Dictionary& message, const std::string& reason);
   template <class Call>
   void onMain(Call call);

@@ -5,6 +5,7 @@
 #include "daymodel/snapshot_json.h"
 #include "platform/link/in_process_pair.h"
 #include "platform/link/recording_delegate.h"
+#include "wire/message_vocabulary.h"
 
 namespace pellory {
 namespace {
@@ -13,6 +14,9 @@ using namespace std::chrono_literals;
 using link::Data;
 using link::Dictionary;
 using link::Role;
+using wire::Action;
+using wire::WatchAIResult;
+namespace key = wire::key;
 
 // The store's side of the link endpoint: logs each snapshot it is handed.
 struct LoggingStore : SnapshotSink {
@@ -52,7 +56,7 @@ struct WatchSessionTest : ::testing::Test {
     };
     session->onSpeechError = [this](const std::string& message) { log.push_back("speechError " + message); };
     phone.answer = [this](const Dictionary& m) -> std::optional<Dictionary> {
-      auto found = answers.find(*link::valueAt<std::string>(m, "action"));
+      auto found = answers.find(*link::valueAt<std::string>(m, key::action));
       if (found == answers.end()) return std::nullopt;
       return found->second;
     };
@@ -91,7 +95,7 @@ struct WatchSessionTest : ::testing::Test {
   static std::string show(const WatchSession::Outcome<WatchAIResult>& outcome) {
     if (const auto* failure = std::get_if<WatchSession::Failure>(&outcome))
       return "failed " + describe(*failure);
-    return "result " + encodeWatchAIResult(std::get<WatchAIResult>(outcome));
+    return "result " + wire::encodeWatchAIResult(std::get<WatchAIResult>(outcome));
   }
   void startSpeech() {
     run<WatchSession::Outcome<std::monostate>>(session->startSpeechSession(),
@@ -104,9 +108,10 @@ struct WatchSessionTest : ::testing::Test {
 };
 
 TEST_F(WatchSessionTest, ActivationAppliesTheStoredContextThenAsksForASnapshot) {
-  EXPECT_FALSE(
-      pair.phone().updateApplicationContext({{"widgetSharablePayload", snapshotWithTask("from context")}}));
-  answers["requestSharable"] = {{"widgetSharablePayload", snapshotWithTask("from reply")}};
+  EXPECT_FALSE(pair.phone().updateApplicationContext(
+      {{key::widgetSharablePayload, snapshotWithTask("from context")}}));
+  answers[wire::text(Action::requestSharable)] = {
+      {key::widgetSharablePayload, snapshotWithTask("from reply")}};
   activateWatch();  // the context arrives on connecting, then again from the store on activation
   EXPECT_EQ(phoneMessages(), (std::vector<std::string>{"message+reply {\"action\": \"requestSharable\"}"}));
   EXPECT_EQ(log.back(), "snapshot from reply");
@@ -133,20 +138,24 @@ TEST_F(WatchSessionTest, IncomingMessagesUpdateTranscriptsOrSnapshots) {
     std::vector<std::string> effect;
   };
   const std::vector<Case> cases = {
-      {{{"action", "transcript"},
-        {"transcript", "buy milk"},
-        {"isFinal", true},
-        {"widgetSharablePayload", snapshotWithTask("ignored")}},
+      {{{key::action, wire::text(Action::transcript)},
+        {key::transcript, "buy milk"},
+        {key::isFinal, true},
+        {key::widgetSharablePayload, snapshotWithTask("ignored")}},
        {"transcript \"buy milk\" final=true"}},
-      {{{"action", "transcript"}, {"transcript", "buy"}}, {"transcript \"buy\" final=false"}},
-      {{{"action", "transcript"}, {"isFinal", "yes"}}, {"transcript \"\" final=false"}},
-      {{{"action", "toggleTask"}, {"widgetSharablePayload", snapshotWithTask("pushed")}},
+      {{{key::action, wire::text(Action::transcript)}, {key::transcript, "buy"}},
+       {"transcript \"buy\" final=false"}},
+      {{{key::action, wire::text(Action::transcript)}, {key::isFinal, "yes"}},
+       {"transcript \"\" final=false"}},
+      {{{key::action, wire::text(Action::toggleTask)},
+        {key::widgetSharablePayload, snapshotWithTask("pushed")}},
        {"snapshot pushed"}},
-      {{{"action", "Transcript"}, {"widgetSharablePayload", snapshotWithTask("unknown action")}},
+      {{{key::action, "Transcript"}, {key::widgetSharablePayload, snapshotWithTask("unknown action")}},
        {"snapshot unknown action"}},
-      {{{"action", 7}, {"widgetSharablePayload", snapshotWithTask("no action")}}, {"snapshot no action"}},
-      {{{"widgetSharablePayload", "not binary"}}, {}},
-      {{{"widgetSharablePayload", Data{"{\"tasks\": 3}"}}}, {}},
+      {{{key::action, 7}, {key::widgetSharablePayload, snapshotWithTask("no action")}},
+       {"snapshot no action"}},
+      {{{key::widgetSharablePayload, "not binary"}}, {}},
+      {{{key::widgetSharablePayload, Data{"{\"tasks\": 3}"}}}, {}},
       {{{"unrelated", true}}, {}},
   };
   for (const Case& c : cases) {
@@ -162,10 +171,11 @@ TEST_F(WatchSessionTest, IncomingMessagesUpdateTranscriptsOrSnapshots) {
 TEST_F(WatchSessionTest, PhoneMessagesArriveByEveryTransportAlike) {
   activateWatch();
   log.clear();
-  pair.phone().sendMessage({{"action", "transcript"}, {"transcript", "a"}}, nullptr, nullptr);
-  EXPECT_FALSE(pair.phone().transferUserInfo({{"widgetSharablePayload", snapshotWithTask("user info")}}));
+  pair.phone().sendMessage({{key::action, wire::text(Action::transcript)}, {key::transcript, "a"}}, nullptr,
+                           nullptr);
+  EXPECT_FALSE(pair.phone().transferUserInfo({{key::widgetSharablePayload, snapshotWithTask("user info")}}));
   EXPECT_FALSE(
-      pair.phone().updateApplicationContext({{"widgetSharablePayload", snapshotWithTask("context")}}));
+      pair.phone().updateApplicationContext({{key::widgetSharablePayload, snapshotWithTask("context")}}));
   clock.settle();
   EXPECT_EQ(log, (std::vector<std::string>{"transcript \"a\" final=false", "snapshot user info",
                                            "snapshot context"}));
@@ -179,28 +189,28 @@ TEST_F(WatchSessionTest, StartSpeechReadsTheReplyOrFailsInTime) {
     std::vector<std::string> log;
   };
   const std::vector<Case> cases = {
-      {"ready", Dictionary{{"speechReady", true}}, {}, {"ready @0.0s"}},
-      {"not ready", Dictionary{{"speechReady", false}}, {}, {"failed malformedReply @0.0s"}},
-      {"ready as text", Dictionary{{"speechReady", "true"}}, {}, {"failed malformedReply @0.0s"}},
+      {"ready", Dictionary{{key::speechReady, true}}, {}, {"ready @0.0s"}},
+      {"not ready", Dictionary{{key::speechReady, false}}, {}, {"failed malformedReply @0.0s"}},
+      {"ready as text", Dictionary{{key::speechReady, "true"}}, {}, {"failed malformedReply @0.0s"}},
       {"error before ready",
-       Dictionary{{"speechError", "no recogniser"}, {"speechReady", true}},
+       Dictionary{{key::speechError, "no recogniser"}, {key::speechReady, true}},
        {},
        {"speechError no recogniser", "failed malformedReply @0.0s"}},
       {"silent", std::nullopt, [](auto& p) { p.setSilent(Role::phone, true); }, {"failed timeout @5.0s"}},
       {"reply just in time",
-       Dictionary{{"speechReady", true}},
+       Dictionary{{key::speechReady, true}},
        [](auto& p) { p.setDelay(2400ms); },
        {"ready @4.8s"}},
       {"reply too late",
-       Dictionary{{"speechReady", true}},
+       Dictionary{{key::speechReady, true}},
        [](auto& p) { p.setDelay(2600ms); },
        {"failed timeout @5.0s"}},
       {"refused",
-       Dictionary{{"speechReady", true}},
+       Dictionary{{key::speechReady, true}},
        [](auto& p) { p.setFailDeliveries(true); },
        {"failed deliveryFailed (7014) @0.0s"}},
       {"unreachable",
-       Dictionary{{"speechReady", true}},
+       Dictionary{{key::speechReady, true}},
        [](auto& p) { p.setReachable(false); },
        {"failed notReachable @0.0s"}},
   };
@@ -215,7 +225,7 @@ TEST_F(WatchSessionTest, StartSpeechReadsTheReplyOrFailsInTime) {
     start = clock.now();
     log.clear();
     answers.clear();
-    if (c.reply) answers["startSpeech"] = *c.reply;
+    if (c.reply) answers[wire::text(Action::startSpeech)] = *c.reply;
     if (c.wire) c.wire(pair);
     clock.settle();
     startSpeech();
@@ -232,7 +242,7 @@ TEST_F(WatchSessionTest, StartSpeechReadsTheReplyOrFailsInTime) {
 TEST_F(WatchSessionTest, StopSpeechAlwaysCompletes) {
   activateWatch();
   pair.setDelay(1s);
-  answers["stopSpeech"] = {};
+  answers[wire::text(Action::stopSpeech)] = {};
   for (bool reachable : {true, false}) {
     SCOPED_TRACE(reachable);
     pair.setReachable(reachable);
@@ -262,15 +272,15 @@ TEST_F(WatchSessionTest, GenerateReturnsTheDecodedResultOrMalformedReply) {
     std::string outcome;
   };
   const std::vector<Case> cases = {
-      {Dictionary{{"aiResultJSON", Data{"{\"items\": [" + item + "]}"}}},
+      {Dictionary{{key::aiResultJSON, Data{"{\"items\": [" + item + "]}"}}},
        "result "
        "{\"items\":[{\"id\":\"0B5C7E3A-1F2D-4C6B-9A8E-7D6C5B4A3F21\",\"kind\":\"task\",\"title\":\"Call "
        "mum\",\"color\":\"Color-5\",\"completionDay\":0,\"priority\":1,\"goal\":0,\"goalPeriodicity\":0}]} "
        "@0.0s"},
-      {Dictionary{{"aiResultJSON", Data{R"({"items": [], "failure": "rateLimit"})"}}},
+      {Dictionary{{key::aiResultJSON, Data{R"({"items": [], "failure": "rateLimit"})"}}},
        "result {\"items\":[],\"failure\":\"rateLimit\"} @0.0s"},
-      {Dictionary{{"aiResultJSON", Data{R"({"failure": "phoneBusy"})"}}}, "failed malformedReply @0.0s"},
-      {Dictionary{{"aiResultJSON", "{\"items\": []}"}}, "failed malformedReply @0.0s"},
+      {Dictionary{{key::aiResultJSON, Data{R"({"failure": "phoneBusy"})"}}}, "failed malformedReply @0.0s"},
+      {Dictionary{{key::aiResultJSON, "{\"items\": []}"}}, "failed malformedReply @0.0s"},
       {Dictionary{{"other", true}}, "failed malformedReply @0.0s"},
       {std::nullopt, "failed timeout @30.0s"},
   };
@@ -281,7 +291,7 @@ TEST_F(WatchSessionTest, GenerateReturnsTheDecodedResultOrMalformedReply) {
     start = clock.now();
     log.clear();
     answers.clear();
-    if (c.reply) answers["aiGenerate"] = *c.reply;
+    if (c.reply) answers[wire::text(Action::aiGenerate)] = *c.reply;
     pair.setSilent(Role::phone, !c.reply);
     generate("call mum tomorrow");
     clock.advance(40s);
@@ -291,7 +301,7 @@ TEST_F(WatchSessionTest, GenerateReturnsTheDecodedResultOrMalformedReply) {
 
 TEST_F(WatchSessionTest, AGenerateReplyAfterTheLimitIsIgnored) {
   activateWatch();
-  answers["aiGenerate"] = {{"aiResultJSON", Data{R"({"items": []})"}}};
+  answers[wire::text(Action::aiGenerate)] = {{key::aiResultJSON, Data{R"({"items": []})"}}};
   pair.setDelay(15500ms);
   generate("late");
   clock.advance(1min);
@@ -306,15 +316,15 @@ TEST_F(WatchSessionTest, FireAndForgetMessagesFallBackToUserInfo) {
   std::vector<std::string> routes;
   session->onDeliveryRoute = [&](const WatchSession::Route& route) { routes.push_back(describe(route)); };
   activateWatch();
-  session->sendAction(WatchSession::Action::toggleGoalDay, "G1", "2025-03-05");
+  session->sendAction(Action::toggleGoalDay, "G1", "2025-03-05");
   clock.settle();
   pair.setFailDeliveries(true);
-  session->sendAction(WatchSession::Action::toggleTask, "T1", std::nullopt);
+  session->sendAction(Action::toggleTask, "T1", std::nullopt);
   clock.settle();
   pair.setFailDeliveries(false);
   pair.setReachable(false);
   clock.settle();
-  session->sendAIAddAll({*decodeWatchAIItem(kItemJSON)});
+  session->sendAIAddAll({*wire::decodeWatchAIItem(kItemJSON)});
   session->sendAIAddAll({});
   clock.settle();
   EXPECT_EQ(pair.watch().outstandingUserInfoTransfers(), 2u);
@@ -339,19 +349,11 @@ TEST_F(WatchSessionTest, FireAndForgetMessagesFallBackToUserInfo) {
 TEST_F(WatchSessionTest, ADispatchedCallbackDoesNothingOnceTheSessionIsGone) {
   bool called = false;
   session->onTranscript = [&](const std::string&, bool) { called = true; };
-  session->handleIncoming({{"action", "transcript"}, {"transcript", "late"}});
+  session->handleIncoming({{key::action, wire::text(Action::transcript)}, {key::transcript, "late"}});
   pair.watch().setDelegate(nullptr);
   session.reset();
   clock.settle();
   EXPECT_FALSE(called);
-}
-
-TEST(WatchSessionActions, TextsMatchExactly) {
-  EXPECT_EQ(WatchSession::action("toggleGoalToday"), WatchSession::Action::toggleGoalToday);
-  EXPECT_EQ(WatchSession::text(WatchSession::Action::requestSharable), std::string("requestSharable"));
-  for (const char* other : {"ToggleTask", "toggletask", "", "toggleTask "}) {
-    EXPECT_EQ(WatchSession::action(other), std::nullopt) << other;
-  }
 }
 
 }  // namespace

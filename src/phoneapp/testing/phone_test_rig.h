@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "appmodel/pellory_model.h"
 #include "daymodel/snapshot_json.h"
 #include "phoneapp/ai_service.h"
 #include "phoneapp/phone_application.h"
@@ -15,7 +16,6 @@
 #include "platform/link/recording_delegate.h"
 #include "platform/runloop/clock.h"
 #include "platform/storage/memory_key_value_suite.h"
-#include "platform/storage/pellory_model.h"
 #include "platform/storage/persistent_container.h"
 
 namespace pellory::phoneapp::testing {
@@ -61,7 +61,7 @@ struct PhoneTestRig {
       std::make_shared<FixedWallClock>(Instant{std::chrono::sys_days{std::chrono::year(2027) / 3 / 3} +
                                                std::chrono::hours(14) + std::chrono::minutes(30)});
   DeviceCalendar calendar{CalendarSettings{"Europe/Berlin", "en_US", "gregorian"}, wallClock};
-  PersistentContainer container{"Pellory", pelloryModel(), folder.path()};
+  PersistentContainer container{"Pellory", appmodel::pelloryModel(), folder.path()};
   InMemoryKeyValueSuite appGroup;
   std::unique_ptr<PhoneRecords> records;
   std::unique_ptr<PhoneDataStore> data;

@@ -83,16 +83,18 @@ AudioConverter::OutputStatus AudioConverter::convert(PCMBuffer& output, std::opt
       error = AudioError{"AudioConverter", -50, "The input buffer is not of the converter's input format"};
       return OutputStatus::error;
     }
+    if (from_.channelCount == 1) {
+      if (!process(buffer->samples(0), output, error)) return OutputStatus::error;
+      continue;
+    }
     const std::uint32_t frames = buffer->frameLength();
     mono_.assign(buffer->samples(0).begin(), buffer->samples(0).end());
     for (std::uint32_t c = 1; c < from_.channelCount; ++c) {
       std::span<const float> plane = buffer->samples(c);
       for (std::uint32_t i = 0; i < frames; ++i) mono_[i] += plane[i];
     }
-    if (from_.channelCount > 1) {
-      const float scale = 1.0f / static_cast<float>(from_.channelCount);
-      for (float& sample : mono_) sample *= scale;
-    }
+    const float scale = 1.0f / static_cast<float>(from_.channelCount);
+    for (float& sample : mono_) sample *= scale;
     if (!process(mono_, output, error)) return OutputStatus::error;
   }
   return output.frameLength() > 0 ? OutputStatus::haveData : OutputStatus::inputRanDry;

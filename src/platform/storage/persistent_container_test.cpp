@@ -6,13 +6,39 @@
 #include <fstream>
 
 #include "platform/base/test_folder.h"
-#include "platform/storage/pellory_model.h"
 
 namespace pellory {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+
+// A model like an application's: two entities with attributes of every store type.
+const ManagedObjectModel& sampleModel() {
+  using enum AttributeType;
+  static const ManagedObjectModel model("Pellory", {
+                                                       {"GoalEntity",
+                                                        "GoalEntity",
+                                                        {
+                                                            {"activeDays", transformableSet},
+                                                            {"archivedAt", date},
+                                                            {"creationDate", date},
+                                                            {"defaultNotificationIDs", transformableArray},
+                                                            {"defaultNotificationIsOn", boolean},
+                                                            {"displayOrder", integer64},
+                                                            {"goal", integer64},
+                                                            {"title", text},
+                                                        }},
+                                                       {"TaskEntity",
+                                                        "TaskEntity",
+                                                        {
+                                                            {"files", binaryData},
+                                                            {"repeatRule", integer16},
+                                                            {"title", text},
+                                                        }},
+                                                   });
+  return model;
+}
 
 // Loads every store and returns the load errors as "<code> <reason>" lines.
 std::vector<std::string> load(PersistentContainer& container) {
@@ -30,7 +56,7 @@ class PersistentContainerTest : public ::testing::Test {
 };
 
 TEST_F(PersistentContainerTest, OpensAtTheDefaultLocationAndPinsOnlyOnceLoaded) {
-  PersistentContainer container("Pellory", pelloryModel(), dataArea_.path());
+  PersistentContainer container("Pellory", sampleModel(), dataArea_.path());
   container.persistentStoreDescriptions().front().setOption(true, kPersistentHistoryTrackingKey);
   container.viewContext().setAutomaticallyMergesChangesFromParent(true);
   container.viewContext().setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
@@ -63,19 +89,19 @@ TEST_F(PersistentContainerTest, RecordsKeepEveryKindOfValueAcrossContainers) {
   };
   ManagedObjectID id;
   {
-    PersistentContainer container("Pellory", pelloryModel(), dataArea_.path());
+    PersistentContainer container("Pellory", sampleModel(), dataArea_.path());
     ASSERT_THAT(load(container), ElementsAre());
-    Result<ManagedObjectID> inserted = container.viewContext().insert(GoalEntity::kEntityName, goal);
+    Result<ManagedObjectID> inserted = container.viewContext().insert("GoalEntity", goal);
     ASSERT_TRUE(inserted.ok()) << inserted.error().message;
     id = *inserted;
     ASSERT_TRUE(container.viewContext()
-                    .insert(TaskEntity::kEntityName,
+                    .insert("TaskEntity",
                             {{"files", BinaryData{std::string("\0\1", 2)}}, {"repeatRule", std::int64_t{7}}})
                     .ok());
   }
   EXPECT_THAT(id.uri, ::testing::MatchesRegex("x-coredata://[0-9A-F-]{36}/GoalEntity/p1"));
 
-  PersistentContainer reopened("Pellory", pelloryModel(), dataArea_.path());
+  PersistentContainer reopened("Pellory", sampleModel(), dataArea_.path());
   ASSERT_THAT(load(reopened), ElementsAre());
   ManagedObjectContext& context = reopened.viewContext();
   const Result<ManagedObject> read = context.object(id);
@@ -85,14 +111,14 @@ TEST_F(PersistentContainerTest, RecordsKeepEveryKindOfValueAcrossContainers) {
   EXPECT_FALSE(read->mirrored);
 
   ASSERT_TRUE(context.update(id, {{"title", std::string("Stretch")}, {"archivedAt", Instant{}}}).ok());
-  const Result<std::vector<ManagedObject>> goals = context.fetch(GoalEntity::fetchRequest());
+  const Result<std::vector<ManagedObject>> goals = context.fetch(FetchRequest{"GoalEntity"});
   ASSERT_TRUE(goals.ok());
   ASSERT_EQ(goals->size(), 1u);
   EXPECT_EQ(goals->front().value("title"), AttributeValue{std::string("Stretch")});
   EXPECT_EQ(goals->front().value("activeDays"), goal.at("activeDays"));
   EXPECT_EQ(goals->front(), *read) << "the same object, whatever its values";
 
-  const Result<std::vector<ManagedObject>> tasks = context.fetch(TaskEntity::fetchRequest());
+  const Result<std::vector<ManagedObject>> tasks = context.fetch(FetchRequest{"TaskEntity"});
   ASSERT_TRUE(tasks.ok());
   ASSERT_EQ(tasks->size(), 1u);
   EXPECT_EQ(tasks->front().value("files"), AttributeValue{BinaryData{std::string("\0\1", 2)}});
@@ -102,7 +128,7 @@ TEST_F(PersistentContainerTest, RecordsKeepEveryKindOfValueAcrossContainers) {
 }
 
 TEST_F(PersistentContainerTest, RefusesWhatTheModelDoesNotAllow) {
-  PersistentContainer container("Pellory", pelloryModel(), dataArea_.path());
+  PersistentContainer container("Pellory", sampleModel(), dataArea_.path());
   ManagedObjectContext& context = container.viewContext();
   EXPECT_EQ(context.insert("GoalEntity", {}).error().message, "the context has no loaded persistent store");
   ASSERT_THAT(load(container), ElementsAre());
@@ -152,7 +178,7 @@ TEST_F(PersistentContainerTest, ReportsStoresThatCannotBeLoaded) {
     PersistentContainer older("Pellory", otherModel, dataArea_.path());
     ASSERT_THAT(load(older), ElementsAre());
   }
-  PersistentContainer container("Pellory", pelloryModel(), dataArea_.path());
+  PersistentContainer container("Pellory", sampleModel(), dataArea_.path());
   EXPECT_THAT(
       load(container),
       ElementsAre("134100 The model used to open the store is incompatible with the one used to create the "
@@ -162,7 +188,7 @@ TEST_F(PersistentContainerTest, ReportsStoresThatCannotBeLoaded) {
   std::filesystem::remove_all(storeFile.parent_path());
   std::filesystem::create_directories(storeFile.parent_path());
   std::ofstream(storeFile) << std::string(4096, 'x');
-  PersistentContainer garbage("Pellory", pelloryModel(), dataArea_.path());
+  PersistentContainer garbage("Pellory", sampleModel(), dataArea_.path());
   std::optional<StoreError> error;
   garbage.loadPersistentStores([&](const auto&, const std::optional<StoreError>& e) { error = e; });
   ASSERT_TRUE(error.has_value());
@@ -171,14 +197,14 @@ TEST_F(PersistentContainerTest, ReportsStoresThatCannotBeLoaded) {
   EXPECT_THAT(error->userInfoDescription(), HasSubstr("\"NSSQLiteErrorDomain\": \"26\""));
 
   std::ofstream(dataArea_.path() / "blocked") << "a file where a folder should be";
-  PersistentContainer blocked("Pellory", pelloryModel(), dataArea_.path() / "blocked");
+  PersistentContainer blocked("Pellory", sampleModel(), dataArea_.path() / "blocked");
   EXPECT_THAT(load(blocked), ElementsAre("512 The folder of the store couldn’t be created."));
 }
 
 TEST_F(PersistentContainerTest, HistoryTrackingRecordsEveryChange) {
   for (const bool tracking : {true, false}) {
     TestFolder area;
-    PersistentContainer container("Pellory", pelloryModel(), area.path());
+    PersistentContainer container("Pellory", sampleModel(), area.path());
     container.persistentStoreDescriptions().front().setOption(tracking, kPersistentHistoryTrackingKey);
     ASSERT_THAT(load(container), ElementsAre());
     ManagedObjectContext& context = container.viewContext();
@@ -197,7 +223,7 @@ TEST_F(PersistentContainerTest, HistoryTrackingRecordsEveryChange) {
 
 TEST_F(PersistentContainerTest, TheMirroredVariantMarksItsRecords) {
   auto container =
-      PersistentContainer::cloudMirrored("Pellory", pelloryModel(), dataArea_.path(), "iCloud.app.pellory");
+      PersistentContainer::cloudMirrored("Pellory", sampleModel(), dataArea_.path(), "iCloud.app.pellory");
   EXPECT_THAT(describeContainer(*container, dataArea_.path()),
               HasSubstr("container \"Pellory\" mirrored to iCloud.app.pellory\n"));
   ASSERT_THAT(load(*container), ElementsAre());

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace pellory {
+namespace pellory::wire {
 
 // A universally unique identifier (128 bits), compared by value.
 struct Uuid {
@@ -20,4 +20,4 @@ struct Uuid {
   auto operator<=>(const Uuid&) const = default;
 };
 
-}  // namespace pellory
+}  // namespace pellory::wire

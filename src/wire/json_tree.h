@@ -8,7 +8,7 @@
 
 #include "platform/base/result.h"
 
-namespace pellory {
+namespace pellory::wire {
 
 // A parsed JSON document as a small tree that keeps each number's text, so that readers convert numbers
 // exactly (an integer stays an integer, a real reads back as the very double written).
@@ -36,4 +36,4 @@ struct JsonNode {
 // the offset and the reason.
 Result<JsonNode> parseJsonTree(std::string_view text);
 
-}  // namespace pellory
+}  // namespace pellory::wire

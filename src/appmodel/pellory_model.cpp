@@ -1,6 +1,6 @@
-#include "platform/storage/pellory_model.h"
+#include "appmodel/pellory_model.h"
 
-namespace pellory {
+namespace pellory::appmodel {
 
 const ManagedObjectModel& pelloryModel() {
   using enum AttributeType;
@@ -57,4 +57,4 @@ const ManagedObjectModel& pelloryModel() {
   return model;
 }
 
-}  // namespace pellory
+}  // namespace pellory::appmodel

@@ -8,9 +8,9 @@
 
 #include "platform/base/result.h"
 #include "platform/calendar/instant.h"
-#include "watchapp/uuid.h"
+#include "wire/uuid.h"
 
-namespace pellory {
+namespace pellory::wire {
 
 // One task or habit the phone's AI service proposes. The watch shows a few fields and carries the rest
 // back to the phone unchanged.
@@ -59,9 +59,9 @@ std::string encodeWatchAIItem(const WatchAIItem& item);
 std::string encodeWatchAIItems(const std::vector<WatchAIItem>& items);
 std::string encodeWatchAIResult(const WatchAIResult& result);
 
-}  // namespace pellory
+}  // namespace pellory::wire
 
 template <>
-struct std::hash<pellory::WatchAIItem> {
-  std::size_t operator()(const pellory::WatchAIItem& item) const noexcept;
+struct std::hash<pellory::wire::WatchAIItem> {
+  std::size_t operator()(const pellory::wire::WatchAIItem& item) const noexcept;
 };

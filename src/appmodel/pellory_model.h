@@ -3,7 +3,7 @@
 #include "platform/storage/managed_object.h"
 #include "platform/storage/managed_object_model.h"
 
-namespace pellory {
+namespace pellory::appmodel {
 
 // The tracker's object model "Pellory", the same in the phone application's store and in every store
 // opened beside it: the entities GoalEntity and TaskEntity, no relationships. Transformable attributes
@@ -24,4 +24,4 @@ struct TaskEntity {
   static FetchRequest fetchRequest() { return {kEntityName}; }
 };
 
-}  // namespace pellory
+}  // namespace pellory::appmodel

@@ -1,10 +1,10 @@
-#include "watchapp/watch_ai_item.h"
+#include "wire/watch_ai_item.h"
 
 #include <gtest/gtest.h>
 
 #include <unordered_set>
 
-namespace pellory {
+namespace pellory::wire {
 namespace {
 
 const std::string kMinimal =
@@ -126,4 +126,4 @@ TEST(WatchAIItem, AddListIsATopLevelArrayAndHashesFollowEquality) {
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::wire

@@ -1,4 +1,4 @@
-#include "watchapp/watch_ai_item.h"
+#include "wire/watch_ai_item.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -8,9 +8,9 @@
 #include <functional>
 
 #include "daymodel/json_path.h"
-#include "watchapp/json_tree.h"
+#include "wire/json_tree.h"
 
-namespace pellory {
+namespace pellory::wire {
 namespace {
 
 using Json = JsonNode;
@@ -312,9 +312,10 @@ std::string encodeWatchAIResult(const WatchAIResult& result) {
   return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-}  // namespace pellory
+}  // namespace pellory::wire
 
 // Equal items have equal encodings, so the hash of the encoding agrees with equality over every field.
-std::size_t std::hash<pellory::WatchAIItem>::operator()(const pellory::WatchAIItem& item) const noexcept {
-  return std::hash<std::string>{}(pellory::encodeWatchAIItem(item));
+std::size_t std::hash<pellory::wire::WatchAIItem>::operator()(
+    const pellory::wire::WatchAIItem& item) const noexcept {
+  return std::hash<std::string>{}(pellory::wire::encodeWatchAIItem(item));
 }

@@ -1,4 +1,4 @@
-#include "watchapp/json_tree.h"
+#include "wire/json_tree.h"
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
@@ -9,7 +9,7 @@
 
 #include "daymodel/utf8_text.h"
 
-namespace pellory {
+namespace pellory::wire {
 namespace {
 
 // Deeper documents are refused: none of ours nests more than a few levels, and a bound keeps the tree's
@@ -154,4 +154,4 @@ Result<JsonNode> parseJsonTree(std::string_view text) {
   return std::move(builder.root);
 }
 
-}  // namespace pellory
+}  // namespace pellory::wire

@@ -1,6 +1,6 @@
-#include "watchapp/uuid.h"
+#include "wire/uuid.h"
 
-namespace pellory {
+namespace pellory::wire {
 namespace {
 
 int hexValue(char c) {
@@ -45,4 +45,4 @@ std::string Uuid::text() const {
   return out;
 }
 
-}  // namespace pellory
+}  // namespace pellory::wire

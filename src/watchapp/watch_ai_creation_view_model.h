@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/haptics/haptic_engine.h"
+#include "platform/link/session.h"
+#include "platform/runloop/task.h"
+#include "platform/ui/animation.h"
+#include "watchapp/audio_streaming.h"
+#include "watchapp/watch_session.h"
+#include "wire/watch_ai_item.h"
+
+namespace pellory {
+
+// The state and logic behind the AI creation screen: voice capture on and off, transcripts merged into the
+// request text, the generation request, the proposals and their pruning, the add request, and every failure
+// turned into a short message for the user. One instance per presented screen, created with create() and
+// confined to the main thread; its asynchronous operations suspend on the phone and resume on the main
+// queue, and keep the model alive until they end.
+class WatchAICreationViewModel : public std::enable_shared_from_this<WatchAICreationViewModel> {
+ public:
+  enum class Phase { input, streaming, generating, results };
+
+  // The published fields; a change of one is announced with the animation it was made in, if any.
+  enum class Field { phase, userText, items, exampleAdvice, notification };
+  struct Change {
+    Field field;
+    std::optional<ui::Animation> animation;
+    bool operator==(const Change&) const = default;
+  };
+
+  struct Environment {
+    WatchSession* session = nullptr;  // the app's WatchSession::shared()
+    link::Session* link = nullptr;    // read for the activation state and reachability
+    haptics::HapticEngine* haptics = nullptr;
+    std::function<std::shared_ptr<AudioStreaming>()> makeStreamer;
+    std::function<std::string(std::string_view key)> localized;  // the watch app's string table
+    std::function<void(const std::string& line)> console;        // defaults to standard output
+    std::optional<std::uint64_t> adviceSeed{};                   // absent: a random seed
+  };
+
+  // Sets the fields, chooses the example advice and installs the transcript and speech-error handlers on the
+  // session (held weakly; they replace those of an earlier model).
+  static std::shared_ptr<WatchAICreationViewModel> create(Environment environment);
+
+  Phase phase() const { return phase_; }
+  const std::string& userText() const { return userText_; }
+  const std::vector<wire::WatchAIItem>& items() const { return items_; }
+  const std::string& exampleAdvice() const { return exampleAdvice_; }
+  const std::optional<std::string>& notification() const { return notification_; }
+  AudioStreaming& streamer() { return *streamer_; }
+
+  // What the screen writes: the submitted text, and the banner's dismissal.
+  void setUserText(std::string text, std::optional<ui::Animation> animation = std::nullopt);
+  void setNotification(std::optional<std::string> text,
+                       std::optional<ui::Animation> animation = std::nullopt);
+
+  // Told of every change of a published field.
+  std::function<void(const Change&)> onChange;
+
+  void viewAppeared();
+  void viewDisappeared();
+  void toggleStreaming();
+  runloop::Task<void> startStreaming();
+  runloop::Task<void> stopStreaming();
+  runloop::Task<void> generate();
+  void addAll();
+  void deleteItem(const wire::Uuid& id);
+  void startOver();
+
+  // The example-advice keys: "ai_create_task_advice_0" … "ai_create_habit_advice_5".
+  static std::vector<std::string> exampleAdviceKeys();
+
+ private:
+  explicit WatchAICreationViewModel(Environment environment);
+  bool linkUsable() const;
+  void installHandlers();
+  void handleTranscript(const std::string& text);
+  void handleSpeechError(const std::string& message);
+  std::string errorMessage(const WatchSession::Failure& failure) const;
+  void notify(const std::string& key);
+  void setPhase(Phase phase, std::optional<ui::Animation> animation);
+  void announce(Field field, std::optional<ui::Animation> animation);
+  void log(const std::string& line) const;
+  std::string randomExampleAdvice(std::uint64_t seed) const;
+
+  Environment env_;
+  Phase phase_ = Phase::input;
+  std::string userText_;
+  std::vector<wire::WatchAIItem> items_;
+  std::string exampleAdvice_;
+  std::optional<std::string> notification_;
+  std::shared_ptr<AudioStreaming> streamer_;
+  std::string preStreamText_;
+};
+
+}  // namespace pellory

@@ -1,0 +1,384 @@
+#include "watchapp/watch_ai_creation_view_model.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "platform/link/in_process_pair.h"
+#include "platform/link/recording_delegate.h"
+#include "platform/resources/resource_bundle.h"
+#include "wire/message_vocabulary.h"
+
+namespace pellory {
+namespace {
+
+using namespace std::chrono_literals;
+using link::Data;
+using link::Dictionary;
+namespace key = wire::key;
+using Phase = WatchAICreationViewModel::Phase;
+using ::testing::ElementsAre;
+
+// Voice capture as the flow sees it, scripted: the permission answer, the start outcome, and a log.
+struct ScriptedStreamer : AudioStreaming {
+  bool permission = true;
+  std::optional<StartError> startError;
+  bool running = false;
+  std::vector<std::string>* log = nullptr;
+
+  runloop::Task<bool> requestMicPermission() override { co_return permission; }
+  std::optional<StartError> start() override {
+    if (startError) return startError;
+    if (!running) log->push_back("mic on");
+    running = true;
+    return std::nullopt;
+  }
+  void stop() override {
+    if (running) log->push_back("mic off");
+    running = false;
+  }
+  bool isRunning() const override { return running; }
+};
+
+struct NoSnapshots : SnapshotSink {
+  void applyPayload(const WidgetSharable&) override {}
+};
+
+std::string itemJSON(const char* id, const char* title) {
+  return std::string(R"({"id":")") + id + R"(","kind":"task","title":")" + title +
+         R"(","color":"Color-5","priority":1,"goal":0,"goalPeriodicity":0})";
+}
+const std::string kTwoItems = R"({"items":[)" + itemJSON("0B5C7E3A-1F2D-4C6B-9A8E-7D6C5B4A3F21", "Call mum") +
+                              "," + itemJSON("1B5C7E3A-1F2D-4C6B-9A8E-7D6C5B4A3F21", "Stretch") + "]}";
+
+// One watch with its link, session, haptics and a scripted microphone, and a phone that answers by action.
+struct Flow {
+  runloop::ManualClock clock;
+  runloop::TaskQueue main{clock};
+  link::InProcessPair pair{clock};
+  link::RecordingDelegate phone;
+  NoSnapshots store;
+  std::shared_ptr<WatchSession> session;
+  haptics::HostHapticEngine haptics;
+  resources::ResourceBundle bundle =
+      resources::ResourceBundle::load(resources::defaultResourcesRoot(), "PelloryWatch").value();
+  std::vector<std::string> languages{"en"};
+  std::vector<std::string> log;  // microphone, console and notification lines in the order they happened
+  std::map<std::string, Dictionary> answers;  // what the phone answers, by action; none: messageReplyFailed
+  std::shared_ptr<ScriptedStreamer> streamer = std::make_shared<ScriptedStreamer>();
+  std::shared_ptr<WatchAICreationViewModel> model;
+
+  Flow() {
+    streamer->log = &log;
+    session = WatchSession::create({&main, &pair.watch(), &store, [] { return std::string("en_GB"); }});
+    phone.answer = [this](const Dictionary& m) -> std::optional<Dictionary> {
+      auto found = answers.find(*link::valueAt<std::string>(m, key::action));
+      if (found == answers.end()) return std::nullopt;
+      return found->second;
+    };
+    answers[wire::text(wire::Action::startSpeech)] = {{key::speechReady, true}};
+    answers[wire::text(wire::Action::stopSpeech)] = {};
+    pair.watch().setDelegate(session.get());
+    pair.phone().setDelegate(&phone);
+    pair.phone().activate();
+    pair.watch().activate();
+    clock.settle();
+    model = makeModel();
+  }
+  ~Flow() { pair.watch().setDelegate(nullptr); }
+
+  std::shared_ptr<WatchAICreationViewModel> makeModel(std::uint64_t seed = 1) {
+    auto made = WatchAICreationViewModel::create({
+        .session = session.get(),
+        .link = &pair.watch(),
+        .haptics = &haptics,
+        .makeStreamer = [this] { return std::static_pointer_cast<AudioStreaming>(streamer); },
+        .localized = [this](std::string_view key) { return bundle.localized(key, languages); },
+        .console = [this](const std::string& line) { log.push_back(line); },
+        .adviceSeed = seed,
+    });
+    made->onChange = [this, m = made.get()](const WatchAICreationViewModel::Change& change) {
+      if (change.field == WatchAICreationViewModel::Field::notification && m->notification()) {
+        log.push_back("notification " + *m->notification());
+      }
+    };
+    return made;
+  }
+  // The phone's messages without activation, reachability and the session's own snapshot requests.
+  std::vector<std::string> phoneMessages() const {
+    std::vector<std::string> lines;
+    for (const auto& line : phone.lines()) {
+      if (line.rfind("activated", 0) != 0 && line != "reachability" &&
+          line != "message+reply {\"action\": \"requestSharable\"}") {
+        lines.push_back(line);
+      }
+    }
+    return lines;
+  }
+  void transcript(const std::string& text) {
+    pair.phone().sendMessage(
+        {{key::action, wire::text(wire::Action::transcript)}, {key::transcript, text}, {key::isFinal, false}},
+        nullptr, nullptr);
+    clock.settle();
+  }
+  void openStreaming() {
+    model->viewAppeared();
+    clock.settle();
+    ASSERT_EQ(model->phase(), Phase::streaming);
+  }
+  void generate() {
+    runloop::spawn(model->generate());
+    clock.settle();
+  }
+};
+
+struct WatchAICreationFlowTest : ::testing::Test, Flow {};
+
+TEST_F(WatchAICreationFlowTest, OpeningWithThePhoneStartsCaptureAndLogsEachStep) {
+  openStreaming();
+  EXPECT_THAT(
+      log,
+      ElementsAre("[WatchAI] startStreaming begin, reachable=true", "[WatchAI] mic permission granted=true",
+                  "[WatchAI] startSpeechSession ack received", "mic on", "[WatchAI] streamer started"));
+  EXPECT_THAT(phoneMessages(),
+              ElementsAre("message+reply {\"action\": \"startSpeech\", \"locale\": \"en_GB\"}"));
+  EXPECT_EQ(haptics.playedNames(), "start");
+}
+
+TEST_F(WatchAICreationFlowTest, TranscriptsReplaceEachOtherAfterTheTextTypedBefore) {
+  for (const std::string typed : {"", "A"}) {
+    SCOPED_TRACE("typed \"" + typed + "\"");
+    model = makeModel();
+    model->setUserText(typed);
+    openStreaming();
+    const std::string before = typed.empty() ? "" : typed + " ";
+    transcript("buy milk");
+    EXPECT_EQ(model->userText(), before + "buy milk");
+    transcript("buy milk and bread");
+    EXPECT_EQ(model->userText(), before + "buy milk and bread");
+    transcript("");
+    EXPECT_EQ(model->userText(), before + "buy milk and bread") << "an empty transcript changes nothing";
+    runloop::spawn(model->stopStreaming());
+    clock.settle();
+  }
+}
+
+TEST_F(WatchAICreationFlowTest, BlankTextIsNotSent) {
+  model->setUserText(" \n\t ");
+  generate();
+  EXPECT_EQ(model->phase(), Phase::input);
+  EXPECT_EQ(haptics.playedNames(), "");
+  EXPECT_TRUE(phoneMessages().empty());
+}
+
+TEST_F(WatchAICreationFlowTest, GeneratingWhileStreamingStopsTheSpeechFirst) {
+  answers[wire::text(wire::Action::aiGenerate)] = {{key::aiResultJSON, Data{kTwoItems}}};
+  openStreaming();
+  transcript("call mum and stretch");
+  generate();
+  EXPECT_THAT(
+      phoneMessages(),
+      ElementsAre("message+reply {\"action\": \"startSpeech\", \"locale\": \"en_GB\"}",
+                  "message+reply {\"action\": \"stopSpeech\"}",
+                  "message+reply {\"action\": \"aiGenerate\", \"aiText\": \"call mum and stretch\"}"));
+  EXPECT_EQ(log.back(), "mic off");
+  EXPECT_EQ(model->phase(), Phase::results);
+  ASSERT_EQ(model->items().size(), 2u);
+  EXPECT_EQ(haptics.playedNames(), "start click success");
+  EXPECT_EQ(model->userText(), "call mum and stretch") << "the request text stays";
+
+  model->deleteItem(model->items()[0].id);
+  model->deleteItem(model->items()[0].id);
+  EXPECT_TRUE(model->items().empty());
+  EXPECT_EQ(model->phase(), Phase::results) << "the last deletion leaves an empty list";
+  model->addAll();
+  EXPECT_EQ(phoneMessages().size(), 3u) << "nothing to add, nothing sent";
+  EXPECT_EQ(haptics.playedNames(), "start click success");
+}
+
+TEST_F(WatchAICreationFlowTest, AddAllSendsTheKeptProposals) {
+  answers[wire::text(wire::Action::aiGenerate)] = {{key::aiResultJSON, Data{kTwoItems}}};
+  model->setUserText("call mum and stretch");
+  generate();
+  model->deleteItem(model->items()[1].id);
+  model->addAll();
+  clock.settle();
+  const auto messages = phoneMessages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_THAT(messages[1], ::testing::StartsWith("message {\"action\": \"aiAddAll\", \"aiItemsJSON\": "));
+  EXPECT_EQ(haptics.playedNames(), "click success success");
+}
+
+TEST_F(WatchAICreationFlowTest, GenerationOutcomesBecomeMessages) {
+  struct Case {
+    const char* name;
+    std::optional<Dictionary> reply;  // nullopt: the phone stays silent
+    std::chrono::seconds wait;
+    const char* notification;
+  };
+  const std::vector<Case> cases = {
+      {"no items", Dictionary{{key::aiResultJSON, Data{R"({"items": []})"}}}, 0s,
+       "An error occurred, please try again later"},
+      {"rate limit", Dictionary{{key::aiResultJSON, Data{R"({"items": [], "failure": "rateLimit"})"}}}, 0s,
+       "Too many requests, please try again later"},
+      {"busy with items",
+       Dictionary{{key::aiResultJSON, Data{R"({"failure": "phoneBusy", "items": [)" +
+                                           itemJSON("0B5C7E3A-1F2D-4C6B-9A8E-7D6C5B4A3F21", "x") + "]}"}}},
+       0s, "An error occurred, please try again later"},
+      {"malformed", Dictionary{{key::aiResultJSON, "text"}}, 0s, "An error occurred, please try again later"},
+      {"time-out", std::nullopt, 30s, "An error occurred, please try again later"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Flow t;
+    t.pair.setSilent(link::Role::phone, !c.reply);
+    if (c.reply) t.answers[wire::text(wire::Action::aiGenerate)] = *c.reply;
+    t.model->setUserText("plan my day");
+    t.generate();
+    if (c.wait > 0s) {
+      t.clock.advance(c.wait - 1s);
+      EXPECT_EQ(t.model->phase(), Phase::generating);
+    }
+    t.clock.advance(c.wait > 0s ? 1s : 0s);
+    EXPECT_EQ(t.model->phase(), Phase::input);
+    EXPECT_TRUE(t.model->items().empty());
+    EXPECT_EQ(t.model->notification(), c.notification);
+    EXPECT_EQ(t.model->userText(), "plan my day");
+    EXPECT_EQ(t.haptics.playedNames(), "click failure");
+  }
+  pair.setReachable(false);
+  clock.settle();
+  model->setUserText("plan my day");
+  generate();
+  EXPECT_EQ(model->notification(), "iPhone needed");
+  EXPECT_EQ(model->phase(), Phase::input);
+}
+
+TEST_F(WatchAICreationFlowTest, StartFailuresEndInInputWithTheirMessage) {
+  struct Case {
+    const char* name;
+    std::function<void(Flow&)> arrange;
+    std::chrono::seconds wait;
+    std::vector<std::string> tail;  // the log's last lines
+    std::string haptics;
+    std::vector<std::string> phone;
+  };
+  const std::string start = "message+reply {\"action\": \"startSpeech\", \"locale\": \"en_GB\"}";
+  const std::string stop = "message+reply {\"action\": \"stopSpeech\"}";
+  const std::vector<Case> cases = {
+      {"permission refused",
+       [](auto& t) { t.streamer->permission = false; },
+       0s,
+       {"[WatchAI] mic permission granted=false", "notification Microphone access required"},
+       "",
+       {}},
+      {"start speech times out",
+       [](auto& t) { t.pair.setSilent(link::Role::phone, true); },
+       5s,
+       {"[WatchAI] startSpeechSession failed: timeout", "notification iPhone needed"},
+       "failure",
+       {}},
+      {"the phone refuses speech",
+       [](auto& t) {
+         t.answers[wire::text(wire::Action::startSpeech)] = {
+             {key::speechError, "Speech recognition is unavailable"}};
+       },
+       0s,
+       {"notification Speech recognition is unavailable",
+        "[WatchAI] startSpeechSession failed: malformedReply",
+        "notification An error occurred, please try again later"},
+       "failure",
+       {start}},
+      {"the microphone does not start",
+       [](auto& t) {
+         t.streamer->startError = audio::AudioError{"WatchAudioStreamer", -1, "Invalid input format"};
+       },
+       0s,
+       {"[WatchAI] startSpeechSession ack received",
+        "[WatchAI] streamer.start failed: \"Invalid input format\" (WatchAudioStreamer -1)",
+        "notification An error occurred, please try again later"},
+       "failure",
+       {start, stop}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Flow t;
+    c.arrange(t);
+    t.model->viewAppeared();
+    t.clock.advance(c.wait);
+    EXPECT_EQ(t.model->phase(), Phase::input);
+    ASSERT_GE(t.log.size(), c.tail.size());
+    EXPECT_EQ(std::vector<std::string>(t.log.end() - static_cast<std::ptrdiff_t>(c.tail.size()), t.log.end()),
+              c.tail);
+    EXPECT_EQ(t.haptics.playedNames(), c.haptics);
+    if (!c.phone.empty()) {
+      EXPECT_EQ(t.phoneMessages(), c.phone);
+    }
+  }
+}
+
+TEST_F(WatchAICreationFlowTest, WithoutTheLinkOpeningStartsNothingAndTheMicrophoneAsksForTheIPhone) {
+  pair.setReachable(false);
+  clock.settle();
+  model->viewAppeared();
+  clock.settle();
+  EXPECT_EQ(model->notification(), std::nullopt);
+  EXPECT_TRUE(log.empty());
+  model->toggleStreaming();
+  clock.settle();
+  EXPECT_EQ(model->notification(), "iPhone needed");
+  EXPECT_EQ(model->phase(), Phase::input);
+  EXPECT_EQ(haptics.playedNames(), "");
+}
+
+TEST_F(WatchAICreationFlowTest, ClosingDuringCaptureStopsItAndDropsLaterTranscripts) {
+  openStreaming();
+  transcript("call");
+  model->viewDisappeared();
+  EXPECT_FALSE(streamer->isRunning());
+  clock.settle();
+  EXPECT_EQ(phoneMessages().back(), "message+reply {\"action\": \"stopSpeech\"}");
+  transcript("call mum");
+  EXPECT_EQ(model->userText(), "call");
+  EXPECT_FALSE(session->onTranscript) << "the handlers are removed";
+}
+
+TEST_F(WatchAICreationFlowTest, HandlersHoldTheModelWeaklyAndANewModelTakesThemOver) {
+  auto second = makeModel();
+  std::weak_ptr<WatchAICreationViewModel> first = model;
+  model.reset();
+  EXPECT_TRUE(first.expired());
+  transcript("hello");
+  EXPECT_EQ(second->userText(), "hello");
+}
+
+TEST_F(WatchAICreationFlowTest, TheExampleAdviceIsChosenOnceFromTheTwelveTexts) {
+  std::set<std::string> english;
+  for (const auto& key : WatchAICreationViewModel::exampleAdviceKeys())
+    english.insert(bundle.localized(key, {"en"}));
+  EXPECT_EQ(english.size(), 12u);
+  std::set<std::string> seen;
+  for (std::uint64_t seed = 0; seed < 200; ++seed) seen.insert(makeModel(seed)->exampleAdvice());
+  EXPECT_EQ(seen, english) << "every example can be chosen";
+  EXPECT_EQ(makeModel(5)->exampleAdvice(), makeModel(5)->exampleAdvice());
+  languages = {"de"};
+  EXPECT_EQ(english.count(makeModel(5)->exampleAdvice()), 0u) << "the German table has its own texts";
+}
+
+TEST_F(WatchAICreationFlowTest, StartOverClearsTextAndProposalsButKeepsTheMessage) {
+  model->setNotification("iPhone needed");
+  model->setUserText("A");
+  openStreaming();
+  model->startOver();
+  EXPECT_EQ(model->phase(), Phase::input);
+  EXPECT_EQ(model->userText(), "");
+  EXPECT_EQ(model->notification(), "iPhone needed");
+  EXPECT_TRUE(streamer->isRunning()) << "a running capture is the close button's to stop";
+  transcript("B");
+  EXPECT_EQ(model->userText(), "B") << "the text before capture is forgotten too";
+}
+
+}  // namespace
+}  // namespace pellory
