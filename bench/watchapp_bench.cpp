@@ -65,7 +65,7 @@ struct RunningApp {
            return std::shared_ptr<KeyValueSuite>(std::move(suite).value());
          },
          {},
-         [this](WatchSession::Action action, const std::string& id, const std::optional<std::string>& key) {
+         [this](wire::Action action, const std::string& id, const std::optional<std::string>& key) {
            session->sendAction(action, id, key);
          }});
     session = WatchSession::create({&main, &pair.watch(), store.get(), [] { return std::string("en_US"); }});

@@ -170,9 +170,8 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
                                : "{\"event\": \"complicationsReloadFailed\", \"reason\": " +
                                      jsonText(generation.error().message) + "}");
        },
-       [&lines](WatchSession::Action action, const std::string& id,
-                const std::optional<std::string>& dayKey) {
-         lines.emit(std::string("{\"event\": \"send\", \"action\": \"") + WatchSession::text(action) +
+       [&lines](wire::Action action, const std::string& id, const std::optional<std::string>& dayKey) {
+         lines.emit(std::string("{\"event\": \"send\", \"action\": \"") + wire::text(action) +
                     "\", \"objectID\": " + jsonText(id) +
                     (dayKey ? ", \"dayKey\": " + jsonText(*dayKey) : "") + "}");
          WatchSession::shared().sendAction(action, id, dayKey);

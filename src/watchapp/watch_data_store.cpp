@@ -107,7 +107,7 @@ void WatchDataStore::releasePushLock() {
   takeOver(std::move(parked), "parked");
 }
 
-void WatchDataStore::lockAndSendLater(WatchSession::Action action, const std::string& objectID,
+void WatchDataStore::lockAndSendLater(wire::Action action, const std::string& objectID,
                                       std::optional<std::string> dayKey) {
   saveCache();
   pushLocked_ = true;
@@ -124,7 +124,7 @@ void WatchDataStore::toggleTask(const std::string& objectID) {
   if (task == sharable_.tasks.end()) return;
   task->isDone = !task->isDone;
   changes_.send(changeAnimation());
-  lockAndSendLater(WatchSession::Action::toggleTask, objectID, std::nullopt);
+  lockAndSendLater(wire::Action::toggleTask, objectID, std::nullopt);
 }
 
 void WatchDataStore::toggleGoal(const std::string& objectID, Instant date) {
@@ -134,7 +134,7 @@ void WatchDataStore::toggleGoal(const std::string& objectID, Instant date) {
   const std::string dayKey = env_.calendar.dayKey(date);
   goal->doneDays.set(dayKey, !goal->doneDays.isDone(dayKey));
   changes_.send(changeAnimation());
-  lockAndSendLater(WatchSession::Action::toggleGoalDay, objectID, dayKey);
+  lockAndSendLater(wire::Action::toggleGoalDay, objectID, dayKey);
 }
 
 DayItems WatchDataStore::arrangedItems(DayItems items, Instant date) const {

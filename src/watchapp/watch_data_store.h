@@ -26,7 +26,7 @@ namespace pellory {
 class WatchDataStore final : public SnapshotSink {
  public:
   using SuiteOpener = std::function<Result<std::shared_ptr<KeyValueSuite>>(const std::string& groupID)>;
-  using ActionSender = std::function<void(WatchSession::Action action, const std::string& objectID,
+  using ActionSender = std::function<void(wire::Action action, const std::string& objectID,
                                           const std::optional<std::string>& dayKey)>;
 
   // What the store needs of the watch it runs on.
@@ -103,8 +103,7 @@ class WatchDataStore final : public SnapshotSink {
   void releasePushLock();
   void publish(WidgetSharable snapshot);
   void takeOver(WidgetSharable snapshot, const char* source);
-  void lockAndSendLater(WatchSession::Action action, const std::string& objectID,
-                        std::optional<std::string> dayKey);
+  void lockAndSendLater(wire::Action action, const std::string& objectID, std::optional<std::string> dayKey);
   DayItems arrangedDay(int offset) const;
   void report(Event::Kind kind, std::string detail);
 

@@ -89,8 +89,8 @@ struct WatchDataStoreTest : ::testing::Test {
     WatchDataStore::Environment environment{
         &main, DeviceCalendar({"UTC", "en_US", "gregorian"}, std::make_shared<FixedWallClock>(kNow)),
         storage.opener(), [this] { note("complications reloaded"); },
-        [this](WatchSession::Action action, const std::string& id, const std::optional<std::string>& key) {
-          note(std::string(WatchSession::text(action)) + " " + id + (key ? " " + *key : ""));
+        [this](wire::Action action, const std::string& id, const std::optional<std::string>& key) {
+          note(std::string(wire::text(action)) + " " + id + (key ? " " + *key : ""));
           session->sendAction(action, id, key);
         }};
     store = WatchDataStore::create(std::move(environment));

@@ -86,8 +86,8 @@ struct TestWatchApp {
            return std::shared_ptr<KeyValueSuite>(suite);
          },
          {},
-         [this](WatchSession::Action action, const std::string& id, const std::optional<std::string>& key) {
-           sent.push_back(std::string(WatchSession::text(action)) + " " + id + (key ? " " + *key : ""));
+         [this](wire::Action action, const std::string& id, const std::optional<std::string>& key) {
+           sent.push_back(std::string(wire::text(action)) + " " + id + (key ? " " + *key : ""));
            session->sendAction(action, id, key);
          }});
     session = WatchSession::create({&main, &pair.watch(), store.get(), [] { return std::string("en_US"); }});
