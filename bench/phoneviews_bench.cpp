@@ -20,7 +20,7 @@
 #include "daymodel/build_settings.h"
 #include "daymodel/snapshot_json.h"
 #include "large_snapshot.h"
-#include "phonewidget/extension_environment.h"
+#include "phonewidget/extension_process.h"
 #include "phonewidget/provider.h"
 #include "phonewidget/widget_bundle.h"
 #include "platform/calendar/fixed_wall_clock.h"
@@ -60,14 +60,14 @@ struct LargeSnapshotPhone {
     folder = ::mkdtemp(pattern.data());
     const Device phone(DeviceKind::Phone, folder / "phone");
     storeLargeSnapshot(phone);
-    phonewidget::ExtensionEnvironment environment = phonewidget::ExtensionEnvironment::defaults();
+    widgetkit::ExtensionEnvironment environment = phonewidget::extensionProcess().defaults();
     environment.device = phone;
     environment.calendar =
         DeviceCalendar(CalendarSettings{"UTC", "en_US", "gregorian"},
                        std::make_shared<FixedWallClock>(Instant(std::chrono::seconds(1'741'168'800))));
     static std::ostringstream discarded;
     environment.standardOutput = &discarded;
-    phonewidget::configureExtensionProcess(std::move(environment));
+    phonewidget::extensionProcess().configure(std::move(environment));
   }
   ~LargeSnapshotPhone() { std::filesystem::remove_all(folder); }
 };
@@ -175,8 +175,9 @@ void timelineAndLargeWidget(benchmark::State& state, bool withPNG) {
   phone();
   const auto resources = std::make_shared<const resources::ResourceBundle>(
       resources::ResourceBundle::load(resources::defaultResourcesRoot(), "PelloryWidgetExtension").value());
-  const widgetkit::WidgetHost host(widgetkit::DeviceClass::phone430(), widgetkit::WidgetHostSettings{},
-                                   resources);
+  const widgetkit::WidgetHost host(
+      widgetkit::DeviceClass::phone430(), widgetkit::WidgetHostSettings{}, resources,
+      std::make_shared<const DeviceCalendar>(phonewidget::extensionProcess().environment().calendar));
   const phonewidget::PhoneWidget widget =
       phonewidget::HomeScreenWidget{}.body(host.settings().platformVersion);
   ui::PangoTextMeasurer measurer;

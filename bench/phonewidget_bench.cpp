@@ -28,8 +28,8 @@ struct LargeSnapshotPhone {
     auto suite = openAppGroupSuite(device, build::kAppGroupID);
     if (!suite || !(*suite)->write(kWidgetSharableDataKey, StoredValue::data(json)).ok()) std::abort();
   }
-  phonewidget::ExtensionEnvironment environment() {
-    phonewidget::ExtensionEnvironment environment = phonewidget::ExtensionEnvironment::defaults();
+  widgetkit::ExtensionEnvironment environment() {
+    widgetkit::ExtensionEnvironment environment = phonewidget::extensionProcess().defaults();
     environment.device = device;
     environment.calendar =
         DeviceCalendar(CalendarSettings{"UTC", "en_US", "gregorian"},

@@ -26,7 +26,7 @@ bool tapInOwnProcess(const Device& device, const std::string& goalID) {
   const pid_t child = ::fork();
   if (child == 0) {
     std::ostringstream out, err;
-    phonewidget::ExtensionEnvironment environment = phonewidget::ExtensionEnvironment::defaults();
+    widgetkit::ExtensionEnvironment environment = phonewidget::extensionProcess().defaults();
     environment.device = device;
     environment.calendar =
         DeviceCalendar(CalendarSettings{"UTC", "en_US", "gregorian"},

@@ -48,10 +48,8 @@ View widget() {
               Text("3 out of 10").font(Font::system(18, FontWeight::Medium, FontDesign::Rounded))})
           .padding(EdgeInsets{8, 12, 8, 12});
   View columns =
-      HStack({VStack(HorizontalAlignment::Center, 4, left), VStack(HorizontalAlignment::Center, 4, right)})
-          .padding(Edge::Horizontal, 8);
-  return VStack(HorizontalAlignment::Center, 0, {header, columns})
-      .background(Color::named("WidgetBackground"));
+      HStack({VStack(left, {.spacing = 4}), VStack(right, {.spacing = 4})}).padding(Edge::Horizontal, 8);
+  return VStack({header, columns}, {.spacing = 0}).background(Color::named("WidgetBackground"));
 }
 
 Environment environment() {

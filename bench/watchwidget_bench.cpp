@@ -1,9 +1,14 @@
 // Every complication request reads the watch's cached snapshot afresh and decodes it whole; drawing a
 // complication then looks at today's items only. The floor is the read and decode, measured below on the
 // same large snapshot in the same run as a timeline request followed by layout and PNG of each family.
+// Then the extension as the watch runs it: a cold process of its own (`pellory watch-widget …`) answering
+// a timeline request and drawing the rectangular complication, on each snapshot size of the scaling table
+// (0: about 15 KB, 1: 240 KB, 2: 6 MB, 3: 24 MB), with the median of the runs' peak resident memory, whole
+// process (counter peakMiB, from wait4). The watch's platform gives a complication extension 15 MB.
 
 #include <benchmark/benchmark.h>
 
+#include "child_process.h"
 #include "daymodel/build_settings.h"
 #include "large_snapshot.h"
 #include "platform/base/test_folder.h"
@@ -30,12 +35,12 @@ struct LargeSnapshotWatch {
         !(*suite)->write(kWidgetSharableDataKey, StoredValue::data(bench::largeSnapshotJson())).ok()) {
       std::abort();
     }
-    WatchWidgetProcess process = WatchWidgetProcess::defaults();
+    widgetkit::ExtensionEnvironment process = watchWidgetProcess().defaults();
     process.device = device;
     process.calendar =
         DeviceCalendar(CalendarSettings{"UTC", "en_US", "gregorian"},
                        std::make_shared<FixedWallClock>(Instant(std::chrono::seconds(1'741'168'800))));
-    configureWatchWidgetProcess(std::move(process));
+    watchWidgetProcess().configure(std::move(process));
   }
 
   static LargeSnapshotWatch& shared() {
@@ -61,7 +66,9 @@ void BM_TimelineLayoutAndPNGOfLargeCachedSnapshot(benchmark::State& state) {
           .value());
   widgetkit::WidgetHostSettings settings;
   settings.colorScheme = ui::ColorScheme::Dark;
-  const widgetkit::WidgetHost host(widgetkit::DeviceClass::watch45mm(), settings, resources);
+  const widgetkit::WidgetHost host(
+      widgetkit::DeviceClass::watch45mm(), settings, resources,
+      std::make_shared<const DeviceCalendar>(watchWidgetProcess().environment().calendar));
   const PelloryWatchWidget widget;
   ui::PangoTextMeasurer measurer;
   for (auto _ : state) {
@@ -82,6 +89,46 @@ BENCHMARK(BM_TimelineLayoutAndPNGOfLargeCachedSnapshot)
     ->Arg(static_cast<int>(WidgetFamily::accessoryRectangular))
     ->Arg(static_cast<int>(WidgetFamily::accessoryInline))
     ->Arg(static_cast<int>(WidgetFamily::accessoryCorner))
+    ->Unit(benchmark::kMillisecond);
+
+// A data folder whose watch holds one size of snapshot as the watch app's cache.
+struct PreparedWatch {
+  TestFolder folder;
+
+  explicit PreparedWatch(int shape) {
+    auto suite = openAppGroupSuite(Device(DeviceKind::Watch, folder.path() / "watch"), build::kAppGroupID);
+    const std::string json = bench::largeSnapshotJson(bench::scalingShape(shape));
+    if (!suite || !(*suite)->write(kWidgetSharableDataKey, StoredValue::data(json))) std::abort();
+  }
+
+  std::vector<std::string> command(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> line{bench::pelloryProgram(), "watch-widget"};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    line.insert(line.end(), {"--data-dir", folder.path().string(), "--now", "2025-03-05T12:00:00+00:00",
+                             "--time-zone", "UTC", "--locale", "en_US"});
+    return line;
+  }
+};
+
+void BM_ColdComplicationTimelineRequestProcess(benchmark::State& state) {
+  const PreparedWatch watch(static_cast<int>(state.range(0)));
+  bench::runChildEachIteration(state,
+                               watch.command({"request", "timeline", "--family", "accessoryRectangular"}));
+}
+BENCHMARK(BM_ColdComplicationTimelineRequestProcess)
+    ->DenseRange(0, bench::kScalingShapes - 1)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ColdComplicationRenderProcess(benchmark::State& state) {
+  const PreparedWatch watch(static_cast<int>(state.range(0)));
+  const std::string png = (watch.folder.path() / "complication.png").string();
+  bench::runChildEachIteration(state,
+                               watch.command({"render", "--family", "accessoryRectangular", "--out", png}));
+}
+BENCHMARK(BM_ColdComplicationRenderProcess)
+    ->DenseRange(0, bench::kScalingShapes - 1)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

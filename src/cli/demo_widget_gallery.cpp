@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "cli/phone_widget_rendering.h"
-#include "phonewidget/extension_environment.h"
+#include "phonewidget/extension_process.h"
 #include "phonewidget/persistence_service.h"
 #include "phonewidget/update_intents.h"
 #include "phonewidget/widget_bundle.h"
@@ -90,7 +90,7 @@ std::string DemoWidgetGallery::tapFirstOpenGoal() {
   const LaidOutWidget widget = layOutPhoneWidget(phone, kTappedWidget, {}, measurer);
   const phonewidget::WidgetDay day =
       phonewidget::widgetDay(phonewidget::PersistenceService::shared().loadWidgetSharable(),
-                             phonewidget::extensionProcess().calendar);
+                             phonewidget::extensionProcess().environment().calendar);
   for (const auto& item : phonewidget::displayItems(day, 1, 3)) {
     if (!item.isGoal() || day.isCompletedToday(item)) continue;
     const std::optional<ui::Point> point = tapTargetCentre(

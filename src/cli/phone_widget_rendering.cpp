@@ -4,9 +4,13 @@
 
 #include "cli/command_line.h"
 #include "cli/layout_image_file.h"
+#include "phonewidget/extension_process.h"
 #include "phonewidget/widget_bundle.h"
+#include "platform/calendar/preferred_languages.h"
 #include "platform/drawing/renderer.h"
 #include "platform/resources/resource_bundle.h"
+#include "platform/widgetkit/extension_resources.h"
+#include "platform/widgetkit/timeline_request.h"
 #include "platform/widgetkit/widget_host.h"
 
 namespace pellory::cli {
@@ -21,32 +25,16 @@ widgetkit::WidgetHostSettings hostSettings(const Device& phone, const WidgetLook
   if (!look.renderingMode.empty()) settings.renderingMode = look.renderingMode;
   if (!look.platformVersion.empty()) settings.platformVersion = look.platformVersion;
   Result<widgetkit::WidgetHostSettings> host =
-      widgetkit::WidgetHostSettings::fromDevice(settings, widgetkit::preferredLanguagesFromEnvironment());
+      widgetkit::WidgetHostSettings::fromDevice(settings, preferredLanguagesFromEnvironment());
   if (!host) throw CommandError(host.error().message);
   return std::move(host).value();
 }
 
 std::shared_ptr<const resources::ResourceBundle> extensionResources() {
-  static const Result<resources::ResourceBundle> bundle =
-      resources::ResourceBundle::load(resources::defaultResourcesRoot(), "PelloryWidgetExtension");
+  Result<std::shared_ptr<const resources::ResourceBundle>> bundle =
+      widgetkit::extensionResources("PelloryWidgetExtension");
   if (!bundle) throw CommandError("the extension's resources: " + bundle.error().message);
-  static const auto shared = std::make_shared<const resources::ResourceBundle>(*bundle);
-  return shared;
-}
-
-phonewidget::SimpleEntry entryFor(const phonewidget::Provider& provider,
-                                  const widgetkit::TimelineProviderContext& context) {
-  std::optional<phonewidget::SimpleEntry> entry;
-  if (context.isPreview) {
-    provider.getSnapshot(context, [&entry](phonewidget::SimpleEntry given) { entry = std::move(given); });
-  } else {
-    // Taken over rather than copied: the entry holds the whole snapshot.
-    provider.getTimeline(context, [&entry](widgetkit::Timeline<phonewidget::SimpleEntry> timeline) {
-      if (!timeline.entries.empty()) entry = std::move(timeline.entries.front());
-    });
-  }
-  if (!entry) throw CommandError("the provider gave no entry");
-  return std::move(*entry);
+  return std::move(bundle).value();
 }
 
 }  // namespace
@@ -67,14 +55,17 @@ void addWidgetLookOptions(CLI::App& command, WidgetLookOptions& options) {
 LaidOutWidget layOutPhoneWidget(const Device& phone, const WidgetTargetOptions& target,
                                 const WidgetLookOptions& look, ui::TextMeasurer& measurer) {
   const widgetkit::TimelineProviderContext context = providerContext(target);
-  const widgetkit::WidgetHost host(widgetkit::DeviceClass::phone430(), hostSettings(phone, look),
-                                   extensionResources());
+  const widgetkit::WidgetHost host(
+      widgetkit::DeviceClass::phone430(), hostSettings(phone, look), extensionResources(),
+      std::make_shared<const DeviceCalendar>(phonewidget::extensionProcess().environment().calendar));
   const std::optional<phonewidget::PhoneWidget> widget =
       phonewidget::WidgetBundle_widget{}.widget(target.kind, host.settings().platformVersion);
   if (!widget) throw CommandError("unknown widget kind \"" + target.kind + "\"");
   // Handed to the view, which owns it for the layout: no second copy of a large snapshot.
-  Result<ui::LayoutRecord> record = host.layout(widget->content(entryFor(widget->provider, context)),
-                                                widget->configuration, context.family, measurer);
+  std::optional<phonewidget::SimpleEntry> entry = widgetkit::entryToDraw(widget->provider, context);
+  if (!entry) throw CommandError("the provider gave no entry");
+  Result<ui::LayoutRecord> record =
+      host.layout(widget->content(std::move(*entry)), widget->configuration, context.family, measurer);
   if (!record) throw CommandError(record.error().message);
   return {target.kind, target.family, std::move(record).value(),
           look.scale.value_or(host.deviceClass().displayScale)};

@@ -5,8 +5,11 @@
 
 #include "cli/command_line.h"
 #include "cli/layout_image_file.h"
+#include "platform/calendar/preferred_languages.h"
 #include "platform/resources/resource_bundle.h"
 #include "platform/widgetkit/device_class.h"
+#include "platform/widgetkit/extension_resources.h"
+#include "platform/widgetkit/timeline_request.h"
 #include "platform/widgetkit/widget_host.h"
 #include "watchwidget/pellory_watch_widget.h"
 #include "watchwidget/watch_widget_process.h"
@@ -14,20 +17,18 @@
 namespace pellory::cli {
 namespace {
 
-constexpr const char* kExtensionResources = "PelloryWatchWidgetExtension";
 // Watch faces are black behind their complications.
 constexpr ui::RGBA kWatchFace{0, 0, 0, 1};
 
 std::shared_ptr<const resources::ResourceBundle> extensionResources() {
-  static const Result<resources::ResourceBundle> bundle =
-      resources::ResourceBundle::load(resources::defaultResourcesRoot(), kExtensionResources);
+  Result<std::shared_ptr<const resources::ResourceBundle>> bundle =
+      widgetkit::extensionResources("PelloryWatchWidgetExtension");
   if (!bundle) throw CommandError("the complication extension's resources: " + bundle.error().message);
-  static const auto shared = std::make_shared<const resources::ResourceBundle>(*bundle);
-  return shared;
+  return std::move(bundle).value();
 }
 
 std::vector<std::string> preferredLanguages() {
-  static const std::vector<std::string> languages = widgetkit::preferredLanguagesFromEnvironment();
+  static const std::vector<std::string> languages = preferredLanguagesFromEnvironment();
   return languages;
 }
 
@@ -37,47 +38,31 @@ widgetkit::WidgetHost watchHost() {
   widgetkit::WidgetHostSettings settings;
   settings.colorScheme = ui::ColorScheme::Dark;
   settings.preferredLanguages = preferredLanguages();
-  return widgetkit::WidgetHost(widgetkit::DeviceClass::watch45mm(), settings, extensionResources());
+  return widgetkit::WidgetHost(
+      widgetkit::DeviceClass::watch45mm(), settings, extensionResources(),
+      std::make_shared<const DeviceCalendar>(watchwidget::watchWidgetProcess().environment().calendar));
 }
 
 }  // namespace
 
 void startWatchWidgetProcess(const Device& watch, const DeviceCalendar& calendar) {
-  std::shared_ptr<const resources::ResourceBundle> resources = extensionResources();
-  watchwidget::WatchWidgetProcess process = watchwidget::WatchWidgetProcess::defaults();
-  process.device = watch;
-  process.calendar = calendar;
-  process.localizedString = [resources, languages = preferredLanguages()](std::string_view key) {
-    return resources->localized(key, languages);
-  };
-  watchwidget::configureWatchWidgetProcess(std::move(process));
+  widgetkit::ExtensionEnvironment environment = watchwidget::watchWidgetProcess().defaults();
+  environment.device = watch;
+  environment.calendar = calendar;
+  environment.localizedString = widgetkit::localizedStrings(extensionResources(), preferredLanguages());
+  watchwidget::watchWidgetProcess().configure(std::move(environment));
 }
 
 widgetkit::TimelineProviderContext watchComplicationContext(const std::string& family, bool preview) {
-  const widgetkit::StaticConfiguration widget = watchwidget::PelloryWatchWidget{}.configuration();
-  const std::optional<WidgetFamily> named = widgetFamilyNamed(family);
-  if (!named || !widget.supports(*named)) {
-    std::string offered;
-    for (const WidgetFamily each : widget.supportedFamilies) {
-      offered += (offered.empty() ? "" : ", ") + std::string(widgetFamilyName(each));
-    }
-    throw CommandError(widget.kind + " does not offer the family \"" + family + "\" (it offers " + offered +
-                       ")");
-  }
-  return widgetkit::TimelineProviderContext::onWatch(*named, preview);
+  const Result<WidgetFamily> offered =
+      widgetkit::offeredFamily(watchwidget::PelloryWatchWidget{}.configuration(), family);
+  if (!offered) throw CommandError(offered.error().message);
+  return widgetkit::TimelineProviderContext::onWatch(*offered, preview);
 }
 
 watchwidget::WatchWidgetEntry watchComplicationEntry(const widgetkit::TimelineProviderContext& context) {
-  const watchwidget::WatchWidgetProvider provider = watchwidget::PelloryWatchWidget{}.provider();
-  std::optional<watchwidget::WatchWidgetEntry> entry;
-  if (context.isPreview) {
-    provider.getSnapshot(context,
-                         [&entry](watchwidget::WatchWidgetEntry given) { entry = std::move(given); });
-  } else {
-    provider.getTimeline(context, [&entry](widgetkit::Timeline<watchwidget::WatchWidgetEntry> timeline) {
-      if (!timeline.entries.empty()) entry = std::move(timeline.entries.front());
-    });
-  }
+  std::optional<watchwidget::WatchWidgetEntry> entry =
+      widgetkit::entryToDraw(watchwidget::PelloryWatchWidget{}.provider(), context);
   if (!entry) throw CommandError("the provider gave no entry");
   return std::move(*entry);
 }

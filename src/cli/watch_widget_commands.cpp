@@ -10,6 +10,7 @@
 #include "cli/watch_complication_rendering.h"
 #include "platform/drawing/pango_text_measurer.h"
 #include "platform/ui/inspect.h"
+#include "platform/widgetkit/timeline_request.h"
 #include "watchwidget/pellory_watch_widget.h"
 
 namespace pellory::cli {
@@ -43,19 +44,10 @@ widgetkit::TimelineProviderContext startRun(const WatchWidgetArguments& argument
 
 void runRequest(const WatchWidgetArguments& arguments, const CommandOutput& output) {
   const widgetkit::TimelineProviderContext context = startRun(arguments);
-  const watchwidget::WatchWidgetProvider provider = watchwidget::PelloryWatchWidget{}.provider();
-  std::string json;
-  if (arguments.request == "placeholder") {
-    json = entriesJson({provider.placeholder(context)}, std::nullopt);
-  } else if (arguments.request == "snapshot") {
-    provider.getSnapshot(
-        context, [&json](const WatchWidgetEntry& entry) { json = entriesJson({entry}, std::nullopt); });
-  } else {
-    provider.getTimeline(context, [&json](const widgetkit::Timeline<WatchWidgetEntry>& timeline) {
-      json = entriesJson(timeline.entries, timeline.policy);
-    });
-  }
-  output.out << json << std::endl;
+  const widgetkit::TimelineAnswer<WatchWidgetEntry> answer =
+      widgetkit::askProvider(watchwidget::PelloryWatchWidget{}.provider(),
+                             widgetkit::timelineRequestNamed(arguments.request).value(), context);
+  output.out << entriesJson(answer.entries, answer.policy) << std::endl;
 }
 
 ui::LayoutRecord layOut(const WatchWidgetArguments& arguments) {

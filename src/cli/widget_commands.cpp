@@ -9,15 +9,16 @@
 
 #include "cli/timeline_json.h"
 #include "daymodel/snapshot_json.h"
-#include "phonewidget/extension_environment.h"
+#include "phonewidget/extension_process.h"
 #include "phonewidget/persistence_service.h"
 #include "phonewidget/provider.h"
 #include "phonewidget/update_intents.h"
 #include "phonewidget/widget_kinds.h"
+#include "platform/calendar/preferred_languages.h"
 #include "platform/intents/intent_runner.h"
-#include "platform/resources/resource_bundle.h"
+#include "platform/widgetkit/extension_resources.h"
+#include "platform/widgetkit/timeline_request.h"
 #include "platform/widgetkit/widget_center.h"
-#include "platform/widgetkit/widget_host.h"
 
 namespace pellory::cli {
 namespace {
@@ -45,20 +46,9 @@ struct RequestArguments {
 void runRequest(const RequestArguments& arguments, const CommandOutput& output) {
   const widgetkit::TimelineProviderContext context = providerContext(arguments.target);
   startExtensionProcess(arguments.run, output);
-  const phonewidget::Provider provider;
-  std::string json;
-  if (arguments.request == "placeholder") {
-    json = entriesJson({provider.placeholder(context)}, std::nullopt);
-  } else if (arguments.request == "snapshot") {
-    provider.getSnapshot(context, [&json](const phonewidget::SimpleEntry& entry) {
-      json = entriesJson({entry}, std::nullopt);
-    });
-  } else {
-    provider.getTimeline(context, [&json](const widgetkit::Timeline<phonewidget::SimpleEntry>& timeline) {
-      json = entriesJson(timeline.entries, timeline.policy);
-    });
-  }
-  output.out << json << std::endl;
+  const widgetkit::TimelineAnswer<phonewidget::SimpleEntry> answer = widgetkit::askProvider(
+      phonewidget::Provider{}, widgetkit::timelineRequestNamed(arguments.request).value(), context);
+  output.out << entriesJson(answer.entries, answer.policy) << std::endl;
 }
 
 struct PerformArguments {
@@ -104,7 +94,7 @@ void runPerform(const PerformArguments& arguments, const CommandOutput& output) 
           : intents::runIntent(phonewidget::UpdateGoalIntent(arguments.id));
   if (!result) throw CommandError(result.error().message);
 
-  const phonewidget::ExtensionEnvironment& environment = phonewidget::extensionProcess();
+  const widgetkit::ExtensionEnvironment& environment = phonewidget::extensionProcess().environment();
   const Result<std::uint64_t> generation =
       widgetkit::WidgetCenter(environment.device.widgetCenterFolder()).reloadGeneration();
   rapidjson::StringBuffer buffer;
@@ -151,22 +141,17 @@ void addExtensionRunOptions(CLI::App& command, ExtensionRunOptions& options) {
 std::shared_ptr<intents::HostSoundServices> startExtensionProcess(const ExtensionRunOptions& options,
                                                                   const CommandOutput& output) {
   auto sounds = std::make_shared<intents::HostSoundServices>(&output.err);
-  phonewidget::ExtensionEnvironment environment = phonewidget::ExtensionEnvironment::defaults();
+  widgetkit::ExtensionEnvironment environment = phonewidget::extensionProcess().defaults();
   environment.device = options.dataDir.device(DeviceKind::Phone);
   environment.calendar = options.calendar.calendar();
   environment.standardOutput = &output.out;
   environment.standardError = &output.err;
   environment.soundServices = sounds;
   // Without its resources the extension still runs: every key is its own (English) text.
-  if (Result<resources::ResourceBundle> bundle =
-          resources::ResourceBundle::load(resources::defaultResourcesRoot(), "PelloryWidgetExtension")) {
-    environment.localizedString =
-        [bundle = std::make_shared<const resources::ResourceBundle>(std::move(*bundle)),
-         languages = widgetkit::preferredLanguagesFromEnvironment()](std::string_view key) {
-          return bundle->localized(key, languages);
-        };
+  if (const auto bundle = widgetkit::extensionResources("PelloryWidgetExtension")) {
+    environment.localizedString = widgetkit::localizedStrings(*bundle, preferredLanguagesFromEnvironment());
   }
-  phonewidget::configureExtensionProcess(std::move(environment));
+  phonewidget::extensionProcess().configure(std::move(environment));
   return sounds;
 }
 
@@ -187,15 +172,8 @@ widgetkit::TimelineProviderContext providerContext(const WidgetTargetOptions& op
     throw CommandError("unknown widget kind \"" + options.kind +
                        "\" (PelloryWidget or PelloryWidget-multiline)");
   }
-  const std::optional<WidgetFamily> family = widgetFamilyNamed(options.family);
-  if (!family || !widget->supports(*family)) {
-    std::string offered;
-    for (const WidgetFamily each : widget->supportedFamilies) {
-      offered += (offered.empty() ? "" : ", ") + std::string(widgetFamilyName(each));
-    }
-    throw CommandError(options.kind + " does not offer the family \"" + options.family + "\" (it offers " +
-                       offered + ")");
-  }
+  const Result<WidgetFamily> family = widgetkit::offeredFamily(*widget, options.family);
+  if (!family) throw CommandError(family.error().message);
   return widgetkit::TimelineProviderContext::onPhone(*family, options.preview);
 }
 

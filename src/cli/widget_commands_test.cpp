@@ -5,8 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cli/command_line_testing.h"
-#include "phonewidget/phonewidget_testing.h"
+#include "cli/testing/command_line_harness.h"
+#include "phonewidget/testing/test_phone.h"
 
 namespace pellory::cli {
 namespace {

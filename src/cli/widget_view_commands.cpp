@@ -9,7 +9,7 @@
 #include "cli/layout_image_file.h"
 #include "cli/phone_widget_rendering.h"
 #include "cli/widget_commands.h"
-#include "phonewidget/extension_environment.h"
+#include "phonewidget/extension_process.h"
 #include "platform/drawing/pango_text_measurer.h"
 #include "platform/ui/inspect.h"
 #include "platform/widgetkit/widget_center.h"
@@ -76,7 +76,8 @@ void runTap(const ViewArguments& arguments, const CommandOutput& output) {
                        arguments.target.family);
   }
   const Result<std::uint64_t> generation =
-      widgetkit::WidgetCenter(phonewidget::extensionProcess().device.widgetCenterFolder()).reloadGeneration();
+      widgetkit::WidgetCenter(phonewidget::extensionProcess().environment().device.widgetCenterFolder())
+          .reloadGeneration();
   rapidjson::StringBuffer buffer;
   Writer writer(buffer);
   writer.StartObject();

@@ -8,12 +8,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/command_line_testing.h"
 #include "cli/demo_command.h"
+#include "cli/testing/command_line_harness.h"
 #include "cli/widget_commands.h"
 #include "daymodel/snapshot_json.h"
-#include "phonewidget/phonewidget_testing.h"
-#include "phonewidget/widget_views_testing.h"
+#include "phonewidget/testing/test_phone.h"
+#include "phonewidget/testing/view_host.h"
 
 namespace pellory::cli {
 namespace {

@@ -6,6 +6,7 @@
 #include "palette/color_dictionary.h"
 #include "palette/shake_effect.h"
 #include "palette/widget_background.h"
+#include "platform/resources/resource_bundle.h"
 #include "platform/ui/inspect.h"
 #include "platform/ui/layout.h"
 
@@ -78,9 +79,28 @@ TEST(WidgetBackground, ContainerBackgroundFromVersion17) {
   }
 }
 
-TEST(ColorDictionary, NamesTheSharedColours) {
-  EXPECT_EQ(ColorDictionary::transparentGrayBackground(), Color::named("TransparentGrayBackground"));
-  EXPECT_EQ(ColorDictionary::whiteInvertable(), Color::named("WhiteInvertable"));
+// What a view filled with each shared colour shows, light and dark, with the item views' catalogue.
+TEST(ColorDictionary, ViewsShowTheCataloguesColoursForTheSharedNames) {
+  FixedAdvanceTextMeasurer measurer;
+  Environment environment;
+  environment.resources = std::make_shared<const resources::ResourceBundle>(
+      resources::ResourceBundle::load(resources::defaultResourcesRoot(), "PelloryWidgetExtension").value());
+  const struct {
+    const Color& color;
+    ColorScheme scheme;
+    const char* shown;
+  } cases[] = {
+      {ColorDictionary::transparentGrayBackground(), ColorScheme::Light, "opacity=0.2 fill=#8e8e9333"},
+      {ColorDictionary::transparentGrayBackground(), ColorScheme::Dark, "opacity=0.28 fill=#8e8e9347"},
+      {ColorDictionary::whiteInvertable(), ColorScheme::Light, "fill=#ffffff"},
+      {ColorDictionary::whiteInvertable(), ColorScheme::Dark, "fill=#000000"},
+  };
+  for (const auto& [color, scheme, shown] : cases) {
+    environment.colorScheme = scheme;
+    EXPECT_EQ(dumpText(layout(Rectangle().fill(color), {10, 10}, environment, measurer)),
+              "Canvas [0,0 10x10]\n  Rectangle [0,0 10x10] " + std::string(shown) + "\n")
+        << shown;
+  }
   EXPECT_EQ(&ColorDictionary::whiteInvertable(), &ColorDictionary::whiteInvertable());
 }
 

@@ -1,9 +1,9 @@
 #include "phonewidget/circular_widget_view.h"
 
 #include "palette/widget_background.h"
-#include "phonewidget/view_calendar.h"
 #include "phonewidget/widget_day.h"
 #include "platform/resources/string_format.h"
+#include "platform/widgetkit/widget_host.h"
 
 namespace pellory::phonewidget {
 namespace {
@@ -50,7 +50,7 @@ double gaugeProgressEnd(int done, int total) {
 }
 
 ui::View CircularWidgetView::body(const ui::Environment& environment) const {
-  const WidgetDay day = widgetDay(*sharable, viewCalendar(environment));
+  const WidgetDay day = widgetDay(*sharable, widgetkit::deviceCalendar(environment));
   const ui::View gauge = ui::ZStack({ring(gaugeProgressEnd(day.done, day.total)),
                                      checkmark(day.done == day.total), countText(day, environment)});
   return palette::widgetBackground(ui::GeometryReader([gauge](ui::Size) { return gauge; }),

@@ -3,8 +3,8 @@
 #include "palette/card_background.h"
 #include "phonewidget/item_controls.h"
 #include "phonewidget/universal_interactive_widget_view.h"
-#include "phonewidget/view_calendar.h"
 #include "phonewidget/widget_day.h"
+#include "platform/widgetkit/widget_host.h"
 
 namespace pellory::phonewidget {
 namespace {
@@ -39,7 +39,7 @@ ui::View tileRow(const WidgetDay& day, int first) {
   for (const auto& item : displayItems(day, first, first + 2))
     tiles.push_back(tile(item, day.isCompletedToday(item)));
   if (tiles.empty()) return ui::Rectangle().fill(ui::Color::primary()).opacity(kEmptyRowOpacity);
-  return ui::HStack(ui::VerticalAlignment::Center, kTileSpacing, std::move(tiles));
+  return ui::HStack(std::move(tiles), {.spacing = kTileSpacing});
 }
 
 // The content of one family; evaluated at layout, with "now" from the environment's calendar.
@@ -48,7 +48,7 @@ struct TilesContent {
   WidgetFamily family;
 
   ui::View body(const ui::Environment& environment) const {
-    const WidgetDay day = widgetDay(*sharable, viewCalendar(environment));
+    const WidgetDay day = widgetDay(*sharable, widgetkit::deviceCalendar(environment));
     ui::View content;
     switch (family) {
       case WidgetFamily::systemSmall: {

@@ -3,8 +3,8 @@
 #include "palette/card_background.h"
 #include "phonewidget/item_controls.h"
 #include "phonewidget/universal_interactive_widget_view.h"
-#include "phonewidget/view_calendar.h"
 #include "phonewidget/widget_day.h"
+#include "platform/widgetkit/widget_host.h"
 
 namespace pellory::phonewidget {
 namespace {
@@ -17,7 +17,7 @@ ui::View column(const WidgetDay& day, int first, int last, std::optional<double>
   for (const auto& item : displayItems(day, first, last))
     rows.push_back(InteractiveWidgetViewMultiline::SingleGoalView{item});
   rows.push_back(ui::Spacer(0));
-  return ui::VStack(ui::HorizontalAlignment::Center, spacing, std::move(rows));
+  return ui::VStack(std::move(rows), {.spacing = spacing});
 }
 
 // Two columns side by side; an empty second column keeps its half of the width with a rectangle that
@@ -36,7 +36,7 @@ struct RowsContent {
   WidgetFamily family;
 
   ui::View body(const ui::Environment& environment) const {
-    const WidgetDay day = widgetDay(*sharable, viewCalendar(environment));
+    const WidgetDay day = widgetDay(*sharable, widgetkit::deviceCalendar(environment));
     ui::View content;
     switch (family) {
       case WidgetFamily::systemSmall:
@@ -57,10 +57,9 @@ struct RowsContent {
 
 ui::View InteractiveWidgetViewMultiline::SingleGoalView::body(const ui::Environment& environment) const {
   const ui::Color color = itemColor(goal);
-  const bool completedToday = isDoneToday(goal, viewCalendar(environment));
+  const bool completedToday = isDoneToday(goal, widgetkit::deviceCalendar(environment));
   const ui::View row =
       ui::HStack(
-          ui::VerticalAlignment::Center, std::nullopt,
           {
               ui::Text(goal.title())
                   .font(ui::Font::caption().bold())

@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "phonewidget/widget_views_testing.h"
+#include "phonewidget/testing/view_host.h"
 #include "platform/drawing/renderer.h"
 
 // Every item colour of the catalogue, drawn as the widgets draw it: its title must read on its own
@@ -52,8 +52,8 @@ Readability readability(const char* kind, ui::ColorScheme scheme, const std::str
   ViewHost host;
   host.settings.colorScheme = scheme;
   WidgetSharable snapshot = WidgetSharable::empty();
-  snapshot.tasks = {{"Buy oat milk", color, testing::kToday, false, "T1"},
-                    {"Call the bank", color, testing::kToday, true, "T2"}};
+  snapshot.tasks = {{"Buy oat milk", color, testing::kMarch5, false, "T1"},
+                    {"Call the bank", color, testing::kMarch5, true, "T2"}};
   ui::LayoutRecord record = host.layout(kind, WidgetFamily::systemMedium, snapshot);
 
   const ui::Bitmap whole = ui::renderBitmap(record, {.scale = kScale});

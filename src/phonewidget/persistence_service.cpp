@@ -10,11 +10,12 @@ namespace pellory::phonewidget {
 PersistenceService& PersistenceService::shared() {
   // A function-local static is made once even when threads race; it is never destroyed, so the store
   // stays open until the process ends.
-  static PersistenceService* const instance = new PersistenceService(extensionProcess());
+  static PersistenceService* const instance = new PersistenceService(extensionProcess().environment());
   return *instance;
 }
 
-PersistenceService::PersistenceService(const ExtensionEnvironment& environment) : environment_(environment) {
+PersistenceService::PersistenceService(const widgetkit::ExtensionEnvironment& environment)
+    : environment_(environment) {
   groupID_ = build::kAppGroupID;
   widgetSharableDataKey_ = kWidgetSharableDataKey;
 

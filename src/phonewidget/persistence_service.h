@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "daymodel/widget_sharable.h"
-#include "phonewidget/extension_environment.h"
+#include "phonewidget/extension_process.h"
 #include "phonewidget/snapshot_toggles.h"
 #include "platform/storage/persistent_container.h"
 
@@ -28,7 +28,7 @@ class PersistenceService {
   // to the environment's standard output. A store that fails to load is reported on its standard error
   // as "Unresolved error <error>, <user info>", and the service carries on without a store (the
   // snapshot operations do not need one).
-  explicit PersistenceService(const ExtensionEnvironment& environment);
+  explicit PersistenceService(const widgetkit::ExtensionEnvironment& environment);
   PersistenceService(const PersistenceService&) = delete;
   PersistenceService& operator=(const PersistenceService&) = delete;
 
@@ -58,7 +58,7 @@ class PersistenceService {
   ManagedObjectContext* context_ = nullptr;
   std::string groupID_;
   std::string widgetSharableDataKey_;
-  ExtensionEnvironment environment_;
+  widgetkit::ExtensionEnvironment environment_;
   mutable std::mutex suiteMutex_;
   mutable std::unique_ptr<KeyValueSuite> suite_;
 };

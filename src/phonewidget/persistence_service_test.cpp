@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "daymodel/snapshot_json.h"
-#include "phonewidget/phonewidget_testing.h"
+#include "phonewidget/testing/test_phone.h"
 
 namespace pellory::phonewidget {
 namespace {
@@ -127,7 +127,7 @@ TEST_F(PersistenceServiceTest, ToggleLeavesAStoredValueThatDoesNotDecodeUntouche
 }
 
 TEST_F(PersistenceServiceTest, AMissingSuiteReadsAsEmptyAndWritesNothing) {
-  ExtensionEnvironment environment = phone_.environment(out_, err_);
+  widgetkit::ExtensionEnvironment environment = phone_.environment(out_, err_);
   int opened = 0;
   environment.openSuite = [&opened](const Device&, const std::string&,
                                     SuiteOpening) -> Result<std::unique_ptr<KeyValueSuite>> {
@@ -193,7 +193,7 @@ TEST_F(PersistenceServiceTest, TheSharedInstanceIsMadeOncePerProcessAndSpeaksOnl
     settings.cloudAccount = cloudAccount;
     ASSERT_TRUE(phone_.device.saveSettings(settings).ok());
     const testing::ChildResult child = testing::runInChildProcess([&] {
-      configureExtensionProcess(phone_.environment(std::cout, std::cerr));
+      extensionProcess().configure(phone_.environment(std::cout, std::cerr));
       std::vector<std::thread> threads;
       std::vector<PersistenceService*> seen(8);
       for (std::size_t t = 0; t < seen.size(); ++t) {

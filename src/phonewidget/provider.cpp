@@ -1,6 +1,6 @@
 #include "phonewidget/provider.h"
 
-#include "phonewidget/extension_environment.h"
+#include "phonewidget/extension_process.h"
 #include "phonewidget/persistence_service.h"
 #include "phonewidget/sample_widget_sharable.h"
 
@@ -8,7 +8,7 @@ namespace pellory::phonewidget {
 namespace {
 
 Instant now() {
-  return extensionProcess().calendar.now();
+  return extensionProcess().environment().calendar.now();
 }
 
 SimpleEntry storedEntry() {

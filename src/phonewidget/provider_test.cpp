@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "daymodel/snapshot_json.h"
-#include "phonewidget/phonewidget_testing.h"
 #include "phonewidget/sample_widget_sharable.h"
+#include "phonewidget/testing/test_phone.h"
 #include "platform/widgetkit/iso8601.h"
 
 namespace pellory::phonewidget {
@@ -41,7 +41,7 @@ class ProviderTest : public ::testing::Test {
   std::string inExtensionProcess(const std::function<void(const Provider&)>& requests) {
     const testing::ChildResult child = testing::runInChildProcess([&] {
       std::ostringstream ignored;
-      configureExtensionProcess(phone_.environment(ignored, std::cerr));
+      extensionProcess().configure(phone_.environment(ignored, std::cerr));
       requests(Provider{});
     });
     EXPECT_EQ(child.exitCode, 0);

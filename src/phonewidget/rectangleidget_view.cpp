@@ -1,8 +1,8 @@
 #include "phonewidget/rectangleidget_view.h"
 
 #include "palette/widget_background.h"
-#include "phonewidget/view_calendar.h"
 #include "phonewidget/widget_day.h"
+#include "platform/widgetkit/widget_host.h"
 
 namespace pellory::phonewidget {
 namespace {
@@ -11,12 +11,12 @@ ui::View row(const WidgetSharable::CombinedGoal& item, bool completedToday) {
   std::vector<ui::View> parts = {
       ui::Text(item.title())
           .foregroundStyle(ui::Color::white())
-          .strikethrough(completedToday, ui::LinePattern::Solid, ui::Color::white())
+          .strikethrough({.active = completedToday, .color = ui::Color::white()})
           .frame(ui::FlexibleFrame{.maxWidth = ui::kInfinity, .alignment = ui::Alignment::leading()})
           .lineLimit(1),
   };
   if (completedToday) parts.push_back(ui::Text("✓").foregroundStyle(ui::Color::white()));
-  return ui::HStack(ui::VerticalAlignment::Center, std::nullopt, std::move(parts));
+  return ui::HStack(std::move(parts));
 }
 
 ui::View list(const WidgetDay& day) {
@@ -25,13 +25,13 @@ ui::View list(const WidgetDay& day) {
   }
   std::vector<ui::View> rows;
   for (const auto& item : displayItems(day, 1, 3)) rows.push_back(row(item, day.isCompletedToday(item)));
-  return ui::HStack(ui::VerticalAlignment::Top, std::nullopt, {ui::VStack(std::move(rows))});
+  return ui::HStack({ui::VStack(std::move(rows))}, {.alignment = ui::VerticalAlignment::Top});
 }
 
 }  // namespace
 
 ui::View RectangleidgetView::body(const ui::Environment& environment) const {
-  const ui::View content = ui::ZStack({list(widgetDay(*sharable, viewCalendar(environment)))});
+  const ui::View content = ui::ZStack({list(widgetDay(*sharable, widgetkit::deviceCalendar(environment)))});
   return palette::widgetBackground(ui::GeometryReader([content](ui::Size) { return content; }),
                                    ui::Color::gray());
 }

@@ -31,7 +31,8 @@ constexpr std::array<SampleGoal, 10> kSampleGoals = {{
 
 }  // namespace
 
-WidgetSharable makeSampleWidgetSharable(std::string_view todayKey, const StringLookup& localizedString) {
+WidgetSharable makeSampleWidgetSharable(std::string_view todayKey,
+                                        const widgetkit::StringLookup& localizedString) {
   WidgetSharable sample = WidgetSharable::empty();
   for (const SampleGoal& goal : kSampleGoals) {
     WidgetSharable::Goal made;
@@ -46,7 +47,7 @@ WidgetSharable makeSampleWidgetSharable(std::string_view todayKey, const StringL
 
 const WidgetSharable& sampleWidgetSharable() {
   static const WidgetSharable sample = [] {
-    const ExtensionEnvironment& environment = extensionProcess();
+    const widgetkit::ExtensionEnvironment& environment = extensionProcess().environment();
     return makeSampleWidgetSharable(environment.calendar.dayKey(environment.calendar.now()),
                                     environment.localizedString);
   }();

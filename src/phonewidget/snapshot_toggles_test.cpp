@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "daymodel/snapshot_json.h"
-#include "phonewidget/phonewidget_testing.h"
+#include "phonewidget/testing/test_phone.h"
 
 namespace pellory::phonewidget {
 namespace {

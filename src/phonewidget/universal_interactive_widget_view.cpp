@@ -5,9 +5,9 @@
 
 #include "palette/widget_background.h"
 #include "phonewidget/header_date_texts.h"
-#include "phonewidget/view_calendar.h"
 #include "phonewidget/widget_day.h"
 #include "platform/resources/string_format.h"
+#include "platform/widgetkit/widget_host.h"
 
 namespace pellory::phonewidget {
 namespace {
@@ -47,19 +47,18 @@ ui::View header(const WidgetDay& day, const ui::Environment& environment, const 
   const bool small = environment.widgetFamily == WidgetFamily::systemSmall;
   const ui::Font caption = ui::Font::caption();
   return ui::HStack(
-             ui::VerticalAlignment::Top, std::nullopt,
              {ui::VStack({
-                 ui::HStack(ui::VerticalAlignment::Center, std::nullopt,
-                            {leftDateText(dates, environment.widgetFamily), ui::Spacer(),
+                 ui::HStack({leftDateText(dates, environment.widgetFamily), ui::Spacer(),
                              countingText(progressText(day, environment))}),
-                 ui::HStack(ui::VerticalAlignment::Top, std::nullopt,
-                            {ui::Text(dates.weekdayName).font(caption).foregroundStyle(ui::Color::gray()),
+                 ui::HStack({ui::Text(dates.weekdayName).font(caption).foregroundStyle(ui::Color::gray()),
                              ui::Spacer(),
                              ui::Text(lowercased(environment.localized(small ? "Today" : "Completed today")))
                                  .font(caption)
                                  .foregroundStyle(ui::Color::gray())
-                                 .multilineTextAlignment(ui::TextAlignment::Trailing)}),
-             })})
+                                 .multilineTextAlignment(ui::TextAlignment::Trailing)},
+                            {.alignment = ui::VerticalAlignment::Top}),
+             })},
+             {.alignment = ui::VerticalAlignment::Top})
       .padding(ui::EdgeInsets{.top = 8, .leading = 12, .bottom = 8, .trailing = 12});
 }
 
@@ -77,7 +76,7 @@ ui::View noActiveGoals() {
 }  // namespace
 
 ui::View UniversalInteractiveWidgetView::body(const ui::Environment& environment) const {
-  const DeviceCalendar calendar = viewCalendar(environment);
+  const DeviceCalendar& calendar = widgetkit::deviceCalendar(environment);
   const WidgetDay day = widgetDay(*sharable, calendar);
   ui::View content;
   if (day.visible() == 0) {
@@ -92,9 +91,8 @@ ui::View UniversalInteractiveWidgetView::body(const ui::Environment& environment
   const ui::Color background = environment.renderingMode == WidgetRenderingMode::fullColor
                                    ? ui::Color::named("WidgetBackground")
                                    : ui::Color::clear();
-  const ui::View stack =
-      ui::VStack(ui::HorizontalAlignment::Center, 0, {header(day, environment, calendar), content})
-          .background(ui::View(background).ignoresSafeArea());
+  const ui::View stack = ui::VStack({header(day, environment, calendar), content}, {.spacing = 0})
+                             .background(ui::View(background).ignoresSafeArea());
   return palette::widgetBackground(stack, ui::Color::clear());
 }
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "phonewidget/extension_environment.h"
+#include "phonewidget/extension_process.h"
 #include "phonewidget/persistence_service.h"
 #include "platform/widgetkit/widget_center.h"
 
@@ -13,7 +13,7 @@ namespace {
 intents::IntentResult performToggle(
     const intents::TextIntentParameter& parameter,
     const std::function<void(PersistenceService&, const std::string&)>& toggle) {
-  const ExtensionEnvironment& environment = extensionProcess();
+  const widgetkit::ExtensionEnvironment& environment = extensionProcess().environment();
   environment.soundServices->playAlertSound(intents::kPeekSoundID);
   PersistenceService& service = PersistenceService::shared();
   // The platform never runs an intent whose parameter is unset (runIntent refuses it); called anyway,

@@ -4,7 +4,7 @@
 
 #include "daymodel/snapshot_json.h"
 #include "phonewidget/persistence_service.h"
-#include "phonewidget/phonewidget_testing.h"
+#include "phonewidget/testing/test_phone.h"
 #include "platform/intents/intent_runner.h"
 #include "platform/widgetkit/widget_center.h"
 
@@ -31,7 +31,7 @@ class UpdateIntentsTest : public ::testing::Test {
   std::string run(const Intents&... intents) {
     const testing::ChildResult child = testing::runInChildProcess([&] {
       std::ostringstream ignored;
-      configureExtensionProcess(phone_.environment(ignored, std::cerr));
+      extensionProcess().configure(phone_.environment(ignored, std::cerr));
       (report(intents::runIntent(intents)), ...);
     });
     EXPECT_EQ(child.exitCode, 0);

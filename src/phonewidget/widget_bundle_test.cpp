@@ -4,8 +4,8 @@
 
 #include "daymodel/snapshot_json.h"
 #include "phonewidget/persistence_service.h"
-#include "phonewidget/phonewidget_testing.h"
-#include "phonewidget/widget_views_testing.h"
+#include "phonewidget/testing/test_phone.h"
+#include "phonewidget/testing/view_host.h"
 #include "platform/ui/inspect.h"
 #include "platform/widgetkit/widget_center.h"
 
@@ -51,8 +51,7 @@ std::string drawnFor(const PhoneWidget& widget, WidgetFamily family) {
   testing::ViewHost host;
   ui::Environment environment = host.host().environment(systemSmall);
   environment.widgetFamily = family;
-  const ui::View content = widget.content(SimpleEntry{host.clock->now(), testing::snapshotOfDay("G1+ G2")})
-                               .environmentObject(host.calendar);
+  const ui::View content = widget.content(SimpleEntry{host.clock->now(), testing::snapshotOfDay("G1+ G2")});
   const ui::LayoutRecord record = ui::layout(content, {170, 170}, environment, host.measurer);
   if (!ui::findByText(record, "checkmark").empty()) return "gauge";
   if (!ui::findByText(record, "G1").empty() && ui::findByRole(record, "Circle").empty()) return "list";
@@ -89,15 +88,16 @@ TEST(WidgetEntryViews, ATapOnAGoalTogglesItInTheStoredSnapshotAndTheNextTimeline
           .ok());
   const testing::ChildResult child = testing::runInChildProcess([&] {
     std::ostringstream ignored;
-    configureExtensionProcess(phone.environment(ignored, std::cerr));
+    extensionProcess().configure(phone.environment(ignored, std::cerr));
     const PhoneWidget widget = HomeScreenWidget{}.body({17, 0});
     const auto draw = [&] {
       std::optional<SimpleEntry> entry;
       widget.provider.getTimeline(widgetkit::TimelineProviderContext::onPhone(systemMedium, false),
                                   [&](const auto& timeline) { entry = timeline.entries.front(); });
       ui::FixedAdvanceTextMeasurer measurer;
-      const widgetkit::WidgetHost host(widgetkit::DeviceClass::phone430(), {},
-                                       testing::ViewHost::extensionResources());
+      const widgetkit::WidgetHost host(
+          widgetkit::DeviceClass::phone430(), {}, testing::ViewHost::extensionResources(),
+          std::make_shared<const DeviceCalendar>(extensionProcess().environment().calendar));
       return host.layout(widget.content(std::move(*entry)), widget.configuration, systemMedium, measurer)
           .value();
     };

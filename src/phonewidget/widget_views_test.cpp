@@ -3,7 +3,7 @@
 
 #include "phonewidget/circular_widget_view.h"
 #include "phonewidget/header_date_texts.h"
-#include "phonewidget/widget_views_testing.h"
+#include "phonewidget/testing/view_host.h"
 #include "platform/ui/hit_test.h"
 #include "platform/ui/inspect.h"
 
@@ -69,7 +69,7 @@ TEST(HomeScreenWidgetHeader, MonthNamesAreCutToThreeCharactersNeverBytes) {
 
 TEST(HomeScreenWidgetHeader, DateTextsFollowTheTimeZoneAndTheLanguage) {
   // 23:30 UTC on Wednesday is already Thursday in Berlin.
-  const Instant lateEvening = testing::wednesdayMarch5() + std::chrono::minutes(13 * 60 + 30);
+  const Instant lateEvening = testing::march5() + std::chrono::minutes(13 * 60 + 30);
   EXPECT_EQ(headerDateTexts(lateEvening, "UTC", {"en"}), (HeaderDateTexts{"5", "March", "Wednesday"}));
   EXPECT_EQ(headerDateTexts(lateEvening, "Europe/Berlin", {"de_DE.UTF-8"}),
             (HeaderDateTexts{"6", "März", "Donnerstag"}));

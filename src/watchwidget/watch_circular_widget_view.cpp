@@ -1,7 +1,7 @@
 #include "watchwidget/watch_circular_widget_view.h"
 
+#include "platform/widgetkit/widget_host.h"
 #include "watchwidget/watch_count_text.h"
-#include "watchwidget/watch_widget_process.h"
 
 namespace pellory::watchwidget {
 namespace {
@@ -59,8 +59,8 @@ double WatchCircularWidgetView::progressEnd(int done, int total) {
   return kTrackStart + kTrackLength * done / total;
 }
 
-View WatchCircularWidgetView::body(const Environment&) const {
-  const DayProgress progress = todayProgress(*sharable, watchWidgetProcess().calendar);
+View WatchCircularWidgetView::body(const Environment& environment) const {
+  const DayProgress progress = todayProgress(*sharable, widgetkit::deviceCalendar(environment));
   const bool allDone = progress.total > 0 && progress.done == progress.total;
   return ZStack({
       AccessoryWidgetBackground(),

@@ -3,11 +3,11 @@
 #include "platform/resources/resource_bundle.h"
 #include "platform/ui/inspect.h"
 #include "platform/ui/layout.h"
+#include "platform/widgetkit/device_class.h"
 #include "platform/widgetkit/widget_host.h"
 #include "watchwidget/pellory_watch_widget.h"
 #include "watchwidget/pellory_watch_widget_entry_view.h"
-#include "platform/widgetkit/device_class.h"
-#include "watchwidget/watchwidget_testing.h"
+#include "watchwidget/testing/test_watch.h"
 
 namespace pellory::watchwidget {
 namespace {
@@ -24,11 +24,12 @@ std::shared_ptr<const resources::ResourceBundle> extensionResources() {
 // The widget's content for the snapshot at march5(), laid out by the host as the 45 mm watch shows the
 // family, in the given language.
 std::string dump(WidgetFamily family, const WidgetSharable& snapshot, const std::string& language = "en") {
-  testing::TestWatch::reset();
+  const testing::TestWatch& watch = testing::TestWatch::reset();
   widgetkit::WidgetHostSettings settings;
   settings.colorScheme = ui::ColorScheme::Dark;
   settings.preferredLanguages = {language};
-  const widgetkit::WidgetHost host(widgetkit::DeviceClass::watch45mm(), settings, extensionResources());
+  const widgetkit::WidgetHost host(widgetkit::DeviceClass::watch45mm(), settings, extensionResources(),
+                                   watch.calendar);
   const PelloryWatchWidget widget;
   ui::FixedAdvanceTextMeasurer measurer;
   const Result<ui::LayoutRecord> record =

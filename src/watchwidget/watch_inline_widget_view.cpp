@@ -1,12 +1,12 @@
 #include "watchwidget/watch_inline_widget_view.h"
 
+#include "platform/widgetkit/widget_host.h"
 #include "watchwidget/watch_count_text.h"
-#include "watchwidget/watch_widget_process.h"
 
 namespace pellory::watchwidget {
 
-ui::View WatchInlineWidgetView::body(const ui::Environment&) const {
-  const DayProgress progress = todayProgress(*sharable, watchWidgetProcess().calendar);
+ui::View WatchInlineWidgetView::body(const ui::Environment& environment) const {
+  const DayProgress progress = todayProgress(*sharable, widgetkit::deviceCalendar(environment));
   if (progress.total == 0) return ui::LocalizedText("Pellory");
   return watchCountText(progress);
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "daymodel/day_list.h"
-#include "watchwidget/watch_widget_process.h"
+#include "platform/widgetkit/widget_host.h"
 
 namespace pellory::watchwidget {
 namespace {
@@ -12,46 +12,36 @@ using namespace pellory::ui;
 
 constexpr std::size_t kMaximumRows = 3;
 
-// A frame as wide as offered (and as high, when `fillHeight`), holding its content at `alignment`.
-FlexibleFrame filling(bool fillHeight, Alignment alignment) {
-  FlexibleFrame frame;
-  frame.maxWidth = kInfinity;
-  if (fillHeight) frame.maxHeight = kInfinity;
-  frame.alignment = alignment;
-  return frame;
-}
-
 View row(const WidgetSharable::CombinedGoal& item, bool doneToday) {
   std::vector<View> parts = {
       Text(item.title())
           .font(Font::system(13, FontWeight::Medium))
           .foregroundStyle(Color::white())
-          .strikethrough(doneToday, LinePattern::Solid, Color::white())
+          .strikethrough({.active = doneToday, .color = Color::white()})
           .lineLimit(1)
-          .frame(filling(false, Alignment::leading())),
+          .frame({.maxWidth = kInfinity, .alignment = Alignment::leading()}),
   };
   if (doneToday) {
     parts.push_back(
         Image("checkmark").font(Font::system(11, FontWeight::Bold)).foregroundStyle(Color::white()));
   }
-  return HStack(VerticalAlignment::Center, 4, std::move(parts));
+  return HStack(std::move(parts), {.spacing = 4});
 }
 
 View noGoalsToday() {
-  return VStack(HorizontalAlignment::Center, std::nullopt,
-                {
+  return VStack({
                     LocalizedText("There are no active goals today")
                         .font(Font::system(12, FontWeight::Medium))
                         .foregroundStyle(Color::white())
                         .multilineTextAlignment(TextAlignment::Center),
                 })
-      .frame(filling(true, Alignment::center()));
+      .frame({.maxWidth = kInfinity, .maxHeight = kInfinity});
 }
 
 }  // namespace
 
-View WatchRectangularWidgetView::body(const Environment&) const {
-  const DeviceCalendar& calendar = watchWidgetProcess().calendar;
+View WatchRectangularWidgetView::body(const Environment& environment) const {
+  const DeviceCalendar& calendar = widgetkit::deviceCalendar(environment);
   const Instant now = calendar.now();
   const DayItems today = dayItems(now, sharable->tasks, sharable->goals, calendar);
   if (today.empty()) return noGoalsToday();
@@ -61,8 +51,8 @@ View WatchRectangularWidgetView::body(const Environment&) const {
   for (std::size_t index = 0; index < shown; ++index) {
     rows.push_back(row(today[index], isDoneOn(today[index], now, calendar)));
   }
-  return VStack(HorizontalAlignment::Leading, 2, std::move(rows))
-      .frame(filling(true, Alignment::topLeading()));
+  return VStack(std::move(rows), {.alignment = HorizontalAlignment::Leading, .spacing = 2})
+      .frame({.maxWidth = kInfinity, .maxHeight = kInfinity, .alignment = Alignment::topLeading()});
 }
 
 }  // namespace pellory::watchwidget

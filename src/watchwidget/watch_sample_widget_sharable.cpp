@@ -2,7 +2,8 @@
 
 namespace pellory::watchwidget {
 
-WidgetSharable makeWatchSampleWidgetSharable(std::string_view todayKey, const StringLookup& localizedString) {
+WidgetSharable makeWatchSampleWidgetSharable(std::string_view todayKey,
+                                             const widgetkit::StringLookup& localizedString) {
   WidgetSharable sample = WidgetSharable::empty();
 
   WidgetSharable::Goal caffeine;
@@ -23,7 +24,7 @@ WidgetSharable makeWatchSampleWidgetSharable(std::string_view todayKey, const St
 
 const WidgetSharable& watchSampleWidgetSharable() {
   static const WidgetSharable sample = [] {
-    const WatchWidgetProcess& process = watchWidgetProcess();
+    const widgetkit::ExtensionEnvironment& process = watchWidgetProcess().environment();
     return makeWatchSampleWidgetSharable(process.calendar.dayKey(process.calendar.now()),
                                          process.localizedString);
   }();

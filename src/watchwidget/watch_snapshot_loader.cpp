@@ -5,14 +5,16 @@
 
 namespace pellory::watchwidget {
 
-WidgetSharable loadWatchWidgetSharable(const Device& device, const SuiteOpener& openSuite) {
-  const Result<std::unique_ptr<KeyValueSuite>> suite = openSuite(device, build::kAppGroupID);
+WidgetSharable loadWatchWidgetSharable(const Device& device, const widgetkit::SuiteOpener& openSuite) {
+  // The extension only reads: a suite the watch app never wrote is not created here.
+  const Result<std::unique_ptr<KeyValueSuite>> suite =
+      openSuite(device, build::kAppGroupID, SuiteOpening::ExistingOnly);
   if (!suite) return WidgetSharable::empty();
   return loadStoredWidgetSharable(**suite);
 }
 
 WidgetSharable loadWatchWidgetSharable() {
-  const WatchWidgetProcess& process = watchWidgetProcess();
+  const widgetkit::ExtensionEnvironment& process = watchWidgetProcess().environment();
   return loadWatchWidgetSharable(process.device, process.openSuite);
 }
 

@@ -10,7 +10,7 @@ namespace pellory::watchwidget {
 // "widgetSharableData", or the empty snapshot when the suite cannot be opened, nothing (or a text
 // rather than bytes) is stored there, or the bytes do not decode. Never writes, never logs.
 // Safe from any thread.
-WidgetSharable loadWatchWidgetSharable(const Device& device, const SuiteOpener& openSuite);
+WidgetSharable loadWatchWidgetSharable(const Device& device, const widgetkit::SuiteOpener& openSuite);
 
 // The same for the watch this process runs on.
 WidgetSharable loadWatchWidgetSharable();

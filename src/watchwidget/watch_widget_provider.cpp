@@ -8,7 +8,7 @@ namespace pellory::watchwidget {
 namespace {
 
 Instant now() {
-  return watchWidgetProcess().calendar.now();
+  return watchWidgetProcess().environment().calendar.now();
 }
 
 WatchWidgetEntry cachedEntry() {

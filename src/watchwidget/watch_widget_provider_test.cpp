@@ -5,11 +5,11 @@
 #include "daymodel/build_settings.h"
 #include "daymodel/snapshot_json.h"
 #include "platform/base/test_folder.h"
-#include "platform/widgetkit/iso8601.h"
 #include "platform/widgetkit/device_class.h"
+#include "platform/widgetkit/iso8601.h"
+#include "watchwidget/testing/test_watch.h"
 #include "watchwidget/watch_sample_widget_sharable.h"
 #include "watchwidget/watch_snapshot_loader.h"
-#include "watchwidget/watchwidget_testing.h"
 
 namespace pellory::watchwidget {
 namespace {
@@ -17,7 +17,8 @@ namespace {
 using testing::describeSnapshot;
 using testing::TestWatch;
 
-constexpr const char* kSampleOnMarch5 = "| watch-sample-goal-1{} watch-sample-goal-2{2025-03-05}";
+constexpr const char* kSampleOnMarch5 =
+    "| watch-sample-goal-1{} watch-sample-goal-2{2025-03-05:true} | clean";
 
 std::string describe(const WatchWidgetEntry& entry) {
   return widgetkit::iso8601(entry.date) + " " + describeSnapshot(entry.sharable);
@@ -50,7 +51,7 @@ TEST(WatchWidgetProvider, OnlyAPreviewSnapshotShowsTheSampleAndTimelinesHoldOneE
   watch.stored = StoredValue::data(encodeWidgetSharable(cached));
 
   const std::string sample = std::string("2025-03-05T10:00:00Z ") + kSampleOnMarch5;
-  const std::string stored = "2025-03-05T10:00:00Z T1:done |";
+  const std::string stored = "2025-03-05T10:00:00Z T1:done | | clean";
   for (const WidgetFamily family : {WidgetFamily::accessoryCircular, WidgetFamily::accessoryCorner,
                                     WidgetFamily::accessoryRectangular, WidgetFamily::accessoryInline}) {
     EXPECT_EQ(requestAll(family), "placeholder: " + sample + "\nsnapshot: " + stored +
@@ -87,16 +88,16 @@ TEST(WatchWidgetProvider, AnUnreadableCacheGivesTheEmptySnapshot) {
     provider.getTimeline(context, [&](const widgetkit::Timeline<WatchWidgetEntry>& timeline) {
       seen += describe(timeline.entries.at(0));
     });
-    EXPECT_EQ(seen, "2025-03-05T10:00:00Z |; 2025-03-05T10:00:00Z |") << c.what;
+    EXPECT_EQ(seen, "2025-03-05T10:00:00Z | | clean; 2025-03-05T10:00:00Z | | clean") << c.what;
   }
 }
 
 TEST(WatchSnapshotLoader, ReadsWhatTheWatchAppCachedInItsAppGroupAndCreatesNothing) {
   const TestFolder folder;
   const Device watch(DeviceKind::Watch, folder.path() / "watch");
-  const SuiteOpener openSuite = WatchWidgetProcess::defaults().openSuite;
+  const widgetkit::SuiteOpener openSuite = watchWidgetProcess().defaults().openSuite;
 
-  EXPECT_EQ(describeSnapshot(loadWatchWidgetSharable(watch, openSuite)), "|");
+  EXPECT_EQ(describeSnapshot(loadWatchWidgetSharable(watch, openSuite)), "| | clean");
   EXPECT_FALSE(std::filesystem::exists(watch.appGroupFolder(build::kAppGroupID)))
       << "a reader made the suite";
 
@@ -107,7 +108,7 @@ TEST(WatchSnapshotLoader, ReadsWhatTheWatchAppCachedInItsAppGroupAndCreatesNothi
                   .value()
                   ->write(kWidgetSharableDataKey, StoredValue::data(encodeWidgetSharable(cached)))
                   .ok());
-  EXPECT_EQ(describeSnapshot(loadWatchWidgetSharable(watch, openSuite)), "| G1{2025-03-05}");
+  EXPECT_EQ(describeSnapshot(loadWatchWidgetSharable(watch, openSuite)), "| G1{2025-03-05:true} | clean");
 }
 
 TEST(WatchSampleWidgetSharable, TwoGoalsOneDoneTodayWithTitlesFromTheStringTable) {

@@ -1,11 +1,11 @@
 #include "platform/base/widget_family.h"
 
-#include <utility>
+#include "platform/base/enum_names.h"
 
 namespace pellory {
 namespace {
 
-constexpr std::array<std::pair<WidgetFamily, std::string_view>, 8> kFamilyNames = {{
+constexpr EnumNames<WidgetFamily, 8> kFamilyNames({{
     {WidgetFamily::systemSmall, "systemSmall"},
     {WidgetFamily::systemMedium, "systemMedium"},
     {WidgetFamily::systemLarge, "systemLarge"},
@@ -14,22 +14,16 @@ constexpr std::array<std::pair<WidgetFamily, std::string_view>, 8> kFamilyNames 
     {WidgetFamily::accessoryRectangular, "accessoryRectangular"},
     {WidgetFamily::accessoryInline, "accessoryInline"},
     {WidgetFamily::accessoryCorner, "accessoryCorner"},
-}};
+}});
 
 }  // namespace
 
 std::string_view widgetFamilyName(WidgetFamily family) {
-  for (const auto& [each, name] : kFamilyNames) {
-    if (each == family) return name;
-  }
-  return kFamilyNames.front().second;
+  return kFamilyNames.name(family);
 }
 
 std::optional<WidgetFamily> widgetFamilyNamed(std::string_view name) {
-  for (const auto& [family, each] : kFamilyNames) {
-    if (each == name) return family;
-  }
-  return std::nullopt;
+  return kFamilyNames.named(name);
 }
 
 bool isAccessoryFamily(WidgetFamily family) {

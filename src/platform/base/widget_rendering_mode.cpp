@@ -1,31 +1,24 @@
 #include "platform/base/widget_rendering_mode.h"
 
-#include <array>
-#include <utility>
+#include "platform/base/enum_names.h"
 
 namespace pellory {
 namespace {
 
-constexpr std::array<std::pair<WidgetRenderingMode, std::string_view>, 3> kModes = {{
+constexpr EnumNames<WidgetRenderingMode, 3> kModeNames({{
     {WidgetRenderingMode::fullColor, "fullColor"},
     {WidgetRenderingMode::accented, "accented"},
     {WidgetRenderingMode::vibrant, "vibrant"},
-}};
+}});
 
 }  // namespace
 
 std::string_view widgetRenderingModeName(WidgetRenderingMode mode) {
-  for (const auto& [each, name] : kModes) {
-    if (each == mode) return name;
-  }
-  return kModes.front().second;
+  return kModeNames.name(mode);
 }
 
 std::optional<WidgetRenderingMode> widgetRenderingModeNamed(std::string_view name) {
-  for (const auto& [mode, each] : kModes) {
-    if (each == name) return mode;
-  }
-  return std::nullopt;
+  return kModeNames.named(name);
 }
 
 }  // namespace pellory

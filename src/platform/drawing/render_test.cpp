@@ -65,7 +65,7 @@ TEST(Render, ContinuousCornersLeaveTheEdgeEarlierThanCircularOnes) {
 
 TEST(Render, StrikethroughCrossesTheWholeLineAtItsFullThickness) {
   PangoTextMeasurer measurer;
-  View text = Text("done ok").font(Font::system(20)).strikethrough(true, LinePattern::Solid, Color::red());
+  View text = Text("done ok").font(Font::system(20)).strikethrough({.active = true, .color = Color::red()});
   auto record = layout(text, {120, 40}, Environment{}, measurer);
   const auto& op = std::get<DrawText>(record.operations.front());
   constexpr double scale = 3;

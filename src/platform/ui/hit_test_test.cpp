@@ -105,9 +105,9 @@ TEST(SubmitText, ReachesTheTextFieldLinkUnderThePoint) {
   FixedAdvanceTextMeasurer measurer;
   std::string submitted;
   View view = HStack(
-      VerticalAlignment::Center, 0,
       {TextFieldLink([&](std::string text) { submitted = std::move(text); }, Rectangle().frame(20, 20)),
-       button("plain", Rectangle().frame(20, 20))});
+       button("plain", Rectangle().frame(20, 20))},
+      {.spacing = 0});
   auto record = layout(view, {40, 20}, {}, measurer);
   EXPECT_FALSE(submitText(record, {30, 10}, "ignored"));
   EXPECT_FALSE(tap(record, {10, 10}));

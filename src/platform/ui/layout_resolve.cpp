@@ -94,7 +94,7 @@ View alertPanel(const AlertNode& alert) {
                                    .padding(Edge::Vertical, 10)
                                    .background(Capsule().fill(Color::gray().opacity(0.25)))));
   }
-  View column = VStack(HorizontalAlignment::Center, 8, rows).padding(16);
+  View column = VStack(rows, {.spacing = 8}).padding(16);
   return EnvironmentReader([column](const Environment& environment) {
     bool dark = environment.colorScheme == ColorScheme::Dark;
     Color veil = dark ? Color::black().opacity(0.9) : Color::white().opacity(0.92);

@@ -29,15 +29,14 @@ TEST_P(LayoutRules, DumpsAsExpected) {
 
 const Case kCases[] = {
     {"LeastFlexibleChildIsServedFirst",
-     HStack(VerticalAlignment::Center, 0, {Text("abcd"), Rectangle()}),
+     HStack({Text("abcd"), Rectangle()}, {.spacing = 0}),
      {100, 20},
      "Canvas [0,0 100x20]\n"
      "  HStack [0,0 100x20]\n"
      "    Text \"abcd\" [0,4 20x12] color=#000000 font=Inter 10 regular\n"
      "    Rectangle [20,0 80x20] fill=#000000\n"},
     {"FramesCanOverflowTheStack",
-     HStack(VerticalAlignment::Center, 0,
-            {Rectangle().frame({.maxWidth = 100}), Rectangle().frame({.minWidth = 100})}),
+     HStack({Rectangle().frame({.maxWidth = 100}), Rectangle().frame({.minWidth = 100})}, {.spacing = 0}),
      {150, 10},
      "Canvas [0,0 150x10]\n"
      "  HStack [-12.5,0 175x10]\n"
@@ -89,7 +88,7 @@ const Case kCases[] = {
      "  Rectangle [0,0 40x40] fill=#000000\n"
      "  Text \"x\" [35,28 5x12] layer=overlay color=#000000 font=Inter 10 regular\n"},
     {"ZStackTakesTheLargestChild",
-     ZStack(Alignment::topLeading(), {Rectangle().frame(30, 10), Rectangle().frame(10, 30)}),
+     ZStack({Rectangle().frame(30, 10), Rectangle().frame(10, 30)}, {.alignment = Alignment::topLeading()}),
      {50, 50},
      "Canvas [0,0 50x50]\n"
      "  ZStack [10,10 30x30]\n"
@@ -136,7 +135,8 @@ const Case kCases[] = {
      "    Text \"abcdefghijklmnopqrstuvwxyz\" [0,25.5 60x6] color=#000000 font=Inter 5 regular "
      "lines=abcdefghijklmnopqrstuvw…\n"},
     {"HigherPriorityIsServedFirst",
-     HStack(VerticalAlignment::Top, 0, {Text("aaaa aaaa"), Text("bbbbbbbb").layoutPriority(1)}),
+     HStack({Text("aaaa aaaa"), Text("bbbbbbbb").layoutPriority(1)},
+            {.alignment = VerticalAlignment::Top, .spacing = 0}),
      {60, 40},
      "Canvas [0,0 60x40]\n"
      "  HStack [0,8 60x24]\n"
@@ -174,9 +174,9 @@ const Case kCases[] = {
      "    Text \"Title\" [8,0 37.5x18] color=#000000 font=Inter 15 semibold\n"
      "    Text \"body\" [0,20 20x12] color=#000000 font=Inter 10 regular navigationTitle=Title\n"},
     {"ScrollViewScrolledToTheBottomStrip",
-     ScrollView(VStack(HorizontalAlignment::Leading, 0,
-                       {Text("1"), Text("2"), Text("3"),
-                        Rectangle().fill(Color::clear()).frame(std::nullopt, 1).id("end")}),
+     ScrollView(VStack({Text("1"), Text("2"), Text("3"),
+                        Rectangle().fill(Color::clear()).frame(std::nullopt, 1).id("end")},
+                       {.alignment = HorizontalAlignment::Leading, .spacing = 0}),
                 {.scrolledTo = "end"}),
      {20, 30},
      "Canvas [0,0 20x30]\n"

@@ -82,8 +82,8 @@ View View::frame(const FlexibleFrame& bounds) const {
 View View::layoutPriority(double priority) const {
   return effect(*this, EffectNode::Priority{priority});
 }
-View View::fixedSize(bool horizontal, bool vertical) const {
-  return make(FixedSizeNode{horizontal, vertical, *this});
+View View::fixedSize(const FixedAxes& axes) const {
+  return make(FixedSizeNode{axes.horizontal, axes.vertical, *this});
 }
 View View::ignoresSafeArea(Edge edges) const {
   return effect(*this, EffectNode::SafeArea{edges});
@@ -180,8 +180,8 @@ View View::multilineTextAlignment(TextAlignment alignment) const {
 View View::minimumScaleFactor(double factor) const {
   return environment([factor](Environment& e) { e.minimumScaleFactor = std::clamp(factor, 0.01, 1.0); });
 }
-View View::strikethrough(bool active, LinePattern pattern, std::optional<Color> color) const {
-  return environment([=](Environment& e) { e.strikethrough = Strikethrough{active, pattern, color}; });
+View View::strikethrough(const Strikethrough& style) const {
+  return environment([style](Environment& e) { e.strikethrough = style; });
 }
 
 View View::alert(std::string title, bool isPresented, std::vector<AlertButton> buttons,
@@ -202,25 +202,18 @@ View View::symbolEffect(const SymbolEffect& value, bool isActive) const {
   return attribute(*this, "symbolEffect", value.description() + (isActive ? " active" : " inactive"));
 }
 
-View VStack(std::vector<View> children) {
-  return VStack(HorizontalAlignment::Center, std::nullopt, std::move(children));
+View VStack(std::vector<View> children, VStackOptions options) {
+  return make(StackNode{
+      Axis::Vertical, {options.alignment, VerticalAlignment::Center}, options.spacing, std::move(children)});
 }
-View VStack(HorizontalAlignment alignment, std::optional<double> spacing, std::vector<View> children) {
-  return make(
-      StackNode{Axis::Vertical, {alignment, VerticalAlignment::Center}, spacing, std::move(children)});
+View HStack(std::vector<View> children, HStackOptions options) {
+  return make(StackNode{Axis::Horizontal,
+                        {HorizontalAlignment::Center, options.alignment},
+                        options.spacing,
+                        std::move(children)});
 }
-View HStack(std::vector<View> children) {
-  return HStack(VerticalAlignment::Center, std::nullopt, std::move(children));
-}
-View HStack(VerticalAlignment alignment, std::optional<double> spacing, std::vector<View> children) {
-  return make(
-      StackNode{Axis::Horizontal, {HorizontalAlignment::Center, alignment}, spacing, std::move(children)});
-}
-View ZStack(std::vector<View> children) {
-  return ZStack(Alignment::center(), std::move(children));
-}
-View ZStack(Alignment alignment, std::vector<View> children) {
-  return make(ZStackNode{alignment, std::move(children)});
+View ZStack(std::vector<View> children, ZStackOptions options) {
+  return make(ZStackNode{options.alignment, std::move(children)});
 }
 
 View Spacer(std::optional<double> minLength) {

@@ -45,6 +45,12 @@ struct FlexibleFrame {
   Alignment alignment = Alignment::center();
 };
 
+// The axes a fixedSize modifier fixes.
+struct FixedAxes {
+  bool horizontal = true;
+  bool vertical = true;
+};
+
 // A button of an alert: its title is a key of the string table.
 struct AlertButton {
   enum class Role : unsigned char { Default, Cancel, Destructive };
@@ -91,8 +97,8 @@ class View {
   View frame(const FlexibleFrame& bounds) const;
   // Higher priority: shrinks later and grows sooner in a stack.
   View layoutPriority(double priority) const;
-  // The child's ideal size on the chosen axes, whatever is offered.
-  View fixedSize(bool horizontal = true, bool vertical = true) const;
+  // The child's ideal size on the chosen axes, whatever is offered: `fixedSize({.vertical = false})`.
+  View fixedSize(const FixedAxes& axes = {}) const;
   // Extends the view into the safe area on the given edges where it touches them.
   View ignoresSafeArea(Edge edges = Edge::All) const;
   // Symbols only: stretch to the frame offered instead of keeping the font's size.
@@ -140,8 +146,8 @@ class View {
   View lineLimit(std::optional<int> lines) const;  // values below 1 act as 1
   View multilineTextAlignment(TextAlignment alignment) const;
   View minimumScaleFactor(double factor) const;  // 0 < factor ≤ 1
-  View strikethrough(bool active = true, LinePattern pattern = LinePattern::Solid,
-                     std::optional<Color> color = std::nullopt) const;
+  // A line through the text below: `strikethrough({.active = done, .color = Color::white()})`.
+  View strikethrough(const Strikethrough& style = {.active = true}) const;
 
   // Environment values and shared objects for the subtree.
   View environment(std::function<void(Environment&)> change) const;
@@ -172,13 +178,24 @@ class View {
   std::shared_ptr<const detail::Node> node_;
 };
 
-// Stacks. Absent spacing: the platform's default between neighbours (none next to a Spacer).
-View VStack(std::vector<View> children);
-View VStack(HorizontalAlignment alignment, std::optional<double> spacing, std::vector<View> children);
-View HStack(std::vector<View> children);
-View HStack(VerticalAlignment alignment, std::optional<double> spacing, std::vector<View> children);
-View ZStack(std::vector<View> children);
-View ZStack(Alignment alignment, std::vector<View> children);
+// How a stack places its children: their alignment across the stack's axis and the space between
+// neighbours. Absent spacing: the platform's default between neighbours (none next to a Spacer).
+struct VStackOptions {
+  HorizontalAlignment alignment = HorizontalAlignment::Center;
+  std::optional<double> spacing{};
+};
+struct HStackOptions {
+  VerticalAlignment alignment = VerticalAlignment::Center;
+  std::optional<double> spacing{};
+};
+struct ZStackOptions {
+  Alignment alignment = Alignment::center();
+};
+
+// Stacks: children first, options after (`HStack({…}, {.alignment = VerticalAlignment::Top})`).
+View VStack(std::vector<View> children, VStackOptions options = {});
+View HStack(std::vector<View> children, HStackOptions options = {});
+View ZStack(std::vector<View> children, ZStackOptions options = {});
 
 // Flexible space along the enclosing stack's axis, at least `minLength` (absent: 8).
 View Spacer(std::optional<double> minLength = std::nullopt);

@@ -1,5 +1,7 @@
 #include "platform/widgetkit/device_class.h"
 
+#include <array>
+
 namespace pellory::widgetkit {
 namespace {
 
@@ -8,6 +10,33 @@ constexpr double kHomeScreenCornerRadius = 22;
 constexpr double kRectangularAccessoryCornerRadius = 10;
 constexpr double kStandardContentMargin = 16;
 constexpr double kWatchRectangularCornerRadius = 4;
+
+// A family's size on the documented phone class (the 430×932 and 428×926 screens, the largest the
+// platform documents) and on the 45 mm watch; zero where the device does not offer it.
+struct FamilySizes {
+  WidgetFamily family;
+  ui::Size onPhone;
+  ui::Size onWatch;
+};
+constexpr std::array<FamilySizes, 8> kFamilySizes = {{
+    {WidgetFamily::systemSmall, {170, 170}, {0, 0}},
+    {WidgetFamily::systemMedium, {364, 170}, {0, 0}},
+    {WidgetFamily::systemLarge, {364, 382}, {0, 0}},
+    {WidgetFamily::systemExtraLarge, {0, 0}, {0, 0}},
+    {WidgetFamily::accessoryCircular, {76, 76}, {50, 50}},
+    {WidgetFamily::accessoryRectangular, {172, 76}, {184, 80.5}},
+    // No published figure for the watch: the rectangular complication's width, one line of the
+    // face's text high.
+    {WidgetFamily::accessoryInline, {257, 26}, {184, 20}},
+    {WidgetFamily::accessoryCorner, {0, 0}, {38, 38}},
+}};
+
+const FamilySizes& sizesOf(WidgetFamily family) {
+  for (const FamilySizes& sizes : kFamilySizes) {
+    if (sizes.family == family) return sizes;
+  }
+  return kFamilySizes.front();
+}
 
 FamilyPresentation onPhone(WidgetFamily family, const ui::Shape& mask, double margin) {
   return {family, phoneDisplaySize(family), mask.outline(), margin};
@@ -19,42 +48,12 @@ FamilyPresentation onWatch(WidgetFamily family, const ui::Shape& mask) {
 
 }  // namespace
 
-// Sizes of the 430×932 (and 428×926) screens, the largest phone class the platform documents.
 ui::Size phoneDisplaySize(WidgetFamily family) {
-  switch (family) {
-    case WidgetFamily::systemSmall:
-      return {170, 170};
-    case WidgetFamily::systemMedium:
-      return {364, 170};
-    case WidgetFamily::systemLarge:
-      return {364, 382};
-    case WidgetFamily::accessoryCircular:
-      return {76, 76};
-    case WidgetFamily::accessoryRectangular:
-      return {172, 76};
-    case WidgetFamily::accessoryInline:
-      return {257, 26};
-    case WidgetFamily::systemExtraLarge:
-    case WidgetFamily::accessoryCorner:
-      break;
-  }
-  return {0, 0};
+  return sizesOf(family).onPhone;
 }
 
 ui::Size watchDisplaySize(WidgetFamily family) {
-  switch (family) {
-    case WidgetFamily::accessoryCircular:
-      return {50, 50};
-    case WidgetFamily::accessoryCorner:
-      return {38, 38};
-    case WidgetFamily::accessoryRectangular:
-      return {184, 80.5};
-    // No published figure: the rectangular complication's width, one line of the face's text high.
-    case WidgetFamily::accessoryInline:
-      return {184, 20};
-    default:
-      return {0, 0};
-  }
+  return sizesOf(family).onWatch;
 }
 
 std::optional<FamilyPresentation> DeviceClass::presentation(WidgetFamily family) const {

@@ -1,11 +1,23 @@
 #include "platform/widgetkit/widget_configuration.h"
 
 #include <algorithm>
+#include <string>
 
 namespace pellory::widgetkit {
 
 bool StaticConfiguration::supports(WidgetFamily family) const {
   return std::ranges::find(supportedFamilies, family) != supportedFamilies.end();
+}
+
+Result<WidgetFamily> offeredFamily(const StaticConfiguration& widget, std::string_view familyName) {
+  const std::optional<WidgetFamily> family = widgetFamilyNamed(familyName);
+  if (family && widget.supports(*family)) return *family;
+  std::string offered;
+  for (const WidgetFamily each : widget.supportedFamilies) {
+    offered += (offered.empty() ? "" : ", ") + std::string(widgetFamilyName(each));
+  }
+  return Error{widget.kind + " does not offer the family \"" + std::string(familyName) + "\" (it offers " +
+               offered + ")"};
 }
 
 std::optional<StaticConfiguration> WidgetBundleDescription::widget(std::string_view kind) const {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/result.h"
 #include "platform/base/widget_family.h"
 
 namespace pellory::widgetkit {
@@ -21,6 +22,10 @@ struct StaticConfiguration {
   bool supports(WidgetFamily family) const;
   bool operator==(const StaticConfiguration&) const = default;
 };
+
+// The family of that name when the widget offers it. Fails otherwise, naming what it offers:
+// `PelloryWidget does not offer the family "accessoryCorner" (it offers systemSmall, …)`.
+Result<WidgetFamily> offeredFamily(const StaticConfiguration& widget, std::string_view familyName);
 
 // The widgets an extension offers, in the order it lists them.
 struct WidgetBundleDescription {

@@ -1,7 +1,6 @@
 #include "platform/widgetkit/widget_host.h"
 
-#include <charconv>
-#include <cstdlib>
+#include <cassert>
 
 #include "platform/ui/hit_test.h"
 #include "platform/ui/layout.h"
@@ -61,84 +60,15 @@ void reduceColours(std::vector<ui::DrawOp>& operations, WidgetRenderingMode mode
   }
 }
 
-std::string languageOf(const char* locale) {
-  std::string text = locale;
-  text = text.substr(0, text.find_first_of(".@"));
-  if (text.empty() || text == "C" || text == "POSIX") return "";
-  return text;
-}
-
 }  // namespace
 
-Result<ui::PlatformVersion> parsePlatformVersion(std::string_view text) {
-  ui::PlatformVersion version{0, 0};
-  const char* end = text.data() + text.size();
-  std::from_chars_result read = std::from_chars(text.data(), end, version.major);
-  if (read.ec == std::errc() && read.ptr != end && *read.ptr == '.') {
-    read = std::from_chars(read.ptr + 1, end, version.minor);
-    // A patch level ("17.0.1") does not change what a widget may do.
-    int patch = 0;
-    if (read.ec == std::errc() && read.ptr != end && *read.ptr == '.')
-      read = std::from_chars(read.ptr + 1, end, patch);
-  }
-  if (text.empty() || read.ec != std::errc() || read.ptr != end || version.major < 0 || version.minor < 0) {
-    return Error{"\"" + std::string(text) + "\" is not a platform version (such as 17.0)"};
-  }
-  return version;
-}
-
-Result<ui::ColorScheme> parseAppearance(std::string_view text) {
-  if (text == "light") return ui::ColorScheme::Light;
-  if (text == "dark") return ui::ColorScheme::Dark;
-  return Error{"\"" + std::string(text) + "\" is not an appearance (light or dark)"};
-}
-
-std::string platformVersionText(const ui::PlatformVersion& version) {
-  return std::to_string(version.major) + "." + std::to_string(version.minor);
-}
-
-Result<WidgetHostSettings> WidgetHostSettings::fromDevice(const DeviceSettings& device,
-                                                          std::vector<std::string> languages) {
-  const Result<ui::PlatformVersion> version = parsePlatformVersion(device.platformVersion);
-  if (!version) return version.error();
-  const Result<ui::ColorScheme> scheme = parseAppearance(device.appearance);
-  if (!scheme) return scheme.error();
-  const std::optional<WidgetRenderingMode> mode = widgetRenderingModeNamed(device.renderingMode);
-  if (!mode) {
-    return Error{"\"" + device.renderingMode + "\" is not a rendering mode (fullColor, accented or vibrant)"};
-  }
-  if (languages.empty()) languages = {"en"};
-  return WidgetHostSettings{*version, *mode, *scheme, std::move(languages)};
-}
-
-std::vector<std::string> preferredLanguagesFromEnvironment() {
-  std::vector<std::string> languages;
-  if (const char* list = std::getenv("LANGUAGE")) {
-    std::string_view rest(list);
-    while (!rest.empty()) {
-      const auto colon = rest.find(':');
-      const std::string language = languageOf(std::string(rest.substr(0, colon)).c_str());
-      if (!language.empty()) languages.push_back(language);
-      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-    }
-  }
-  if (languages.empty()) {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-      const char* value = std::getenv(name);
-      if (value == nullptr || *value == '\0') continue;
-      if (std::string language = languageOf(value); !language.empty()) languages.push_back(language);
-      break;
-    }
-  }
-  if (languages.empty()) languages.push_back("en");
-  return languages;
-}
-
 WidgetHost::WidgetHost(DeviceClass deviceClass, WidgetHostSettings settings,
-                       std::shared_ptr<const resources::ResourceBundle> resources)
+                       std::shared_ptr<const resources::ResourceBundle> resources,
+                       std::shared_ptr<const DeviceCalendar> calendar)
     : deviceClass_(std::move(deviceClass)),
       settings_(std::move(settings)),
-      resources_(std::move(resources)) {}
+      resources_(std::move(resources)),
+      calendar_(std::move(calendar)) {}
 
 ui::Environment WidgetHost::environment(WidgetFamily family) const {
   ui::Environment environment;
@@ -151,6 +81,7 @@ ui::Environment WidgetHost::environment(WidgetFamily family) const {
   environment.locale = settings_.preferredLanguages.empty() ? "en" : settings_.preferredLanguages.front();
   environment.displayScale = deviceClass_.displayScale;
   environment.resources = resources_;
+  environment.setObject(calendar_);
   return environment;
 }
 
@@ -183,6 +114,14 @@ Result<ui::LayoutRecord> WidgetHost::layout(const ui::View& content, const Stati
   presented.push_back(ui::PopLayer{});
   record.operations = std::move(presented);
   return record;
+}
+
+const DeviceCalendar& deviceCalendar(const ui::Environment& environment) {
+  const std::shared_ptr<const DeviceCalendar> calendar = environment.object<const DeviceCalendar>();
+  assert(calendar && "widget views are laid out by a WidgetHost, which gives them the device's calendar");
+  if (calendar) return *calendar;
+  static const DeviceCalendar system = DeviceCalendar::current();
+  return system;
 }
 
 std::optional<ui::Action> actionAt(const ui::LayoutRecord& widget, ui::Point point) {

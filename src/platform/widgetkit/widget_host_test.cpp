@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "platform/ui/inspect.h"
 #include "platform/ui/layout.h"
 
@@ -23,7 +21,7 @@ WidgetHost hostOn(ui::PlatformVersion version, WidgetRenderingMode mode = Widget
   WidgetHostSettings settings;
   settings.platformVersion = version;
   settings.renderingMode = mode;
-  return WidgetHost(DeviceClass::phone430(), settings, nullptr);
+  return WidgetHost(DeviceClass::phone430(), settings, nullptr, nullptr);
 }
 
 // A content that fills what it is offered, tappable, with a container background.
@@ -98,82 +96,14 @@ TEST(WidgetHost, LockScreenFamiliesAreAlwaysVibrantAndHomeScreenOnesFollowTheDev
 TEST(WidgetHost, ATapFindsTheActionUnderThePointOrNothing) {
   ui::FixedAdvanceTextMeasurer measurer;
   const ui::View content =
-      ui::VStack(ui::HorizontalAlignment::Center, 0,
-                 {ui::Button(ui::Action("top", [] {}), ui::Rectangle().fill(ui::Color::red())),
-                  ui::Rectangle().fill(ui::Color::indigo())});
+      ui::VStack({ui::Button(ui::Action("top", [] {}), ui::Rectangle().fill(ui::Color::red())),
+                  ui::Rectangle().fill(ui::Color::indigo())},
+                 {.spacing = 0});
   const ui::LayoutRecord record =
       hostOn({17, 0}).layout(content, configuration(true), WidgetFamily::systemSmall, measurer).value();
   EXPECT_EQ(actionAt(record, {85, 40}).value().description, "top");
   EXPECT_FALSE(actionAt(record, {85, 130}).has_value());
   EXPECT_FALSE(actionAt(record, {500, 500}).has_value());
-}
-
-TEST(WidgetHostSettings, ComeFromTheDeviceSettingsWithErrorsNamingTheBadValue) {
-  DeviceSettings device;
-  device.platformVersion = "16.4";
-  device.appearance = "dark";
-  device.renderingMode = "vibrant";
-  const WidgetHostSettings settings = WidgetHostSettings::fromDevice(device, {}).value();
-  EXPECT_EQ(settings.platformVersion, (ui::PlatformVersion{16, 4}));
-  EXPECT_EQ(settings.colorScheme, ui::ColorScheme::Dark);
-  EXPECT_EQ(settings.renderingMode, WidgetRenderingMode::vibrant);
-  EXPECT_EQ(settings.preferredLanguages, std::vector<std::string>{"en"});
-
-  const std::pair<std::string, std::string> bad[] = {
-      {"platformVersion", "\"seventeen\" is not a platform version (such as 17.0)"},
-      {"appearance", "\"sepia\" is not an appearance (light or dark)"},
-      {"renderingMode", "\"tinted\" is not a rendering mode (fullColor, accented or vibrant)"},
-  };
-  for (const auto& [member, message] : bad) {
-    DeviceSettings wrong;
-    if (member == "platformVersion") wrong.platformVersion = "seventeen";
-    if (member == "appearance") wrong.appearance = "sepia";
-    if (member == "renderingMode") wrong.renderingMode = "tinted";
-    const auto result = WidgetHostSettings::fromDevice(wrong, {"en"});
-    ASSERT_FALSE(result.ok()) << member;
-    EXPECT_EQ(result.error().message, message);
-  }
-}
-
-TEST(WidgetHostSettings, PlatformVersionsParseWithOrWithoutMinorAndPatch) {
-  const std::pair<const char*, std::optional<ui::PlatformVersion>> cases[] = {
-      {"17", ui::PlatformVersion{17, 0}},
-      {"17.0", ui::PlatformVersion{17, 0}},
-      {"16.4", ui::PlatformVersion{16, 4}},
-      {"17.0.1", ui::PlatformVersion{17, 0}},
-      {"", std::nullopt},
-      {"17.", std::nullopt},
-      {"v17", std::nullopt},
-      {"17.0 ", std::nullopt},
-  };
-  for (const auto& [text, expected] : cases) {
-    const Result<ui::PlatformVersion> parsed = parsePlatformVersion(text);
-    EXPECT_EQ(parsed.ok(), expected.has_value()) << text;
-    if (parsed.ok() && expected) {
-      EXPECT_EQ(*parsed, *expected) << text;
-    }
-  }
-}
-
-TEST(WidgetHostSettings, PreferredLanguagesComeFromLanguageThenTheLocale) {
-  struct Case {
-    const char* language;
-    const char* lcAll;
-    std::vector<std::string> expected;
-  };
-  const Case cases[] = {
-      {"de:fr", "en_US.UTF-8", {"de", "fr"}},
-      {nullptr, "de_AT.UTF-8", {"de_AT"}},
-      {nullptr, "C", {"en"}},
-      {"", "POSIX", {"en"}},
-  };
-  for (const Case& c : cases) {
-    c.language ? ::setenv("LANGUAGE", c.language, 1) : ::unsetenv("LANGUAGE");
-    ::setenv("LC_ALL", c.lcAll, 1);
-    EXPECT_EQ(preferredLanguagesFromEnvironment(), c.expected) << c.lcAll;
-  }
-  ::unsetenv("LANGUAGE");
-  ::unsetenv("LC_ALL");
 }
 
 }  // namespace

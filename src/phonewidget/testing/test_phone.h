@@ -17,17 +17,16 @@
 
 #include "daymodel/build_settings.h"
 #include "daymodel/snapshot_json.h"
+#include "daymodel/testing/day_fixtures.h"
 #include "daymodel/widget_sharable.h"
-#include "phonewidget/extension_environment.h"
+#include "phonewidget/extension_process.h"
 #include "platform/base/test_folder.h"
 #include "platform/calendar/fixed_wall_clock.h"
 
 namespace pellory::phonewidget::testing {
 
-// 2025-03-05T10:00:00Z
-inline Instant march5() {
-  return Instant(std::chrono::seconds(1'741'168'800));
-}
+using pellory::testing::describeSnapshot;
+using pellory::testing::march5;
 
 // A phone in a temporary folder, in UTC and US English, with a clock set to march5().
 struct TestPhone {
@@ -36,8 +35,8 @@ struct TestPhone {
   std::shared_ptr<intents::HostSoundServices> sounds = std::make_shared<intents::HostSoundServices>();
   Device device{DeviceKind::Phone, folder.path() / "phone"};
 
-  ExtensionEnvironment environment(std::ostream& out, std::ostream& err) const {
-    ExtensionEnvironment environment = ExtensionEnvironment::defaults();
+  widgetkit::ExtensionEnvironment environment(std::ostream& out, std::ostream& err) const {
+    widgetkit::ExtensionEnvironment environment = extensionProcess().defaults();
     environment.device = device;
     environment.calendar = DeviceCalendar(CalendarSettings{"UTC", "en_US", "gregorian"}, clock);
     environment.standardOutput = &out;
@@ -46,23 +45,6 @@ struct TestPhone {
     return environment;
   }
 };
-
-// "T1:done T2:open | G1{2025-03-05:true} G2{} | flagged" — tasks, goals with their entries in key
-// order, and whether needUpdateCoredata is set.
-inline std::string describeSnapshot(const WidgetSharable& snapshot) {
-  std::string text;
-  for (const auto& task : snapshot.tasks) text += task.objectIDString + (task.isDone ? ":done " : ":open ");
-  text += "|";
-  for (const auto& goal : snapshot.goals) {
-    std::map<std::string, bool> entries;
-    goal.doneDays.forEach([&](std::string_view key, bool done) { entries.emplace(key, done); });
-    text += " " + goal.objectIDString + "{";
-    for (const auto& [key, done] : entries) text += key + (done ? ":true," : ":false,");
-    if (!entries.empty()) text.pop_back();
-    text += "}";
-  }
-  return text + (snapshot.needUpdateCoredata ? " | flagged" : " | clean");
-}
 
 struct ChildResult {
   int exitCode = -1;

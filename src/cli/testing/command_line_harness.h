@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "phonewidget/phonewidget_testing.h"
+#include "phonewidget/testing/test_phone.h"
 
 namespace pellory::cli::testing {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Helpers for the tests of the widget views: snapshots written as short specs, a phone host with a
+// Helpers for the tests of the widget views: a phone host with a
 // fixed clock and the fixed-advance text measurer, and readers of the laid-out tree.
 
 #include <memory>
@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "daymodel/testing/day_fixtures.h"
 #include "daymodel/widget_sharable.h"
 #include "phonewidget/widget_bundle.h"
 #include "platform/calendar/device_calendar.h"
@@ -19,33 +20,9 @@
 
 namespace pellory::phonewidget::testing {
 
-// 2025-03-05T10:00:00Z, a Wednesday.
-inline Instant wednesdayMarch5() {
-  return Instant(std::chrono::seconds(1'741'168'800));
-}
-inline constexpr const char* kToday = "2025-03-05";
-
-// "G1+ G2 T3+": goals (G) and tasks planned for today (T), titled by their identifier, "+" when done
-// today; colours "Color-1", "Color-2", … by position.
-inline WidgetSharable snapshotOfDay(std::string_view dayText, WidgetSharable::Settings settings = {}) {
-  WidgetSharable snapshot = WidgetSharable::empty();
-  snapshot.settings = settings;
-  std::istringstream words{std::string(dayText)};
-  std::string word;
-  for (int position = 1; words >> word; ++position) {
-    const bool done = word.ends_with('+');
-    if (done) word.pop_back();
-    const std::string color = "Color-" + std::to_string(position % 9 + 1);
-    if (word.starts_with('T')) {
-      snapshot.tasks.push_back({word, color, kToday, done, word});
-    } else {
-      WidgetSharable::Goal goal{word, color, {}, word, std::nullopt};
-      if (done) goal.doneDays.set(kToday, true);
-      snapshot.goals.push_back(std::move(goal));
-    }
-  }
-  return snapshot;
-}
+using pellory::testing::kMarch5;
+using pellory::testing::march5;
+using pellory::testing::snapshotOfDay;
 
 // "G1 G2 … Gn", all open.
 inline std::string openGoals(int count) {
@@ -54,9 +31,9 @@ inline std::string openGoals(int count) {
   return dayText;
 }
 
-// The phone host of the tests: UTC, a clock standing at wednesdayMarch5(), the extension's resources.
+// The phone host of the tests: UTC, a clock standing at march5(), the extension's resources.
 struct ViewHost {
-  std::shared_ptr<FixedWallClock> clock = std::make_shared<FixedWallClock>(wednesdayMarch5());
+  std::shared_ptr<FixedWallClock> clock = std::make_shared<FixedWallClock>(march5());
   std::shared_ptr<const DeviceCalendar> calendar =
       std::make_shared<const DeviceCalendar>(CalendarSettings{"UTC", "en_US", "gregorian"}, clock);
   widgetkit::WidgetHostSettings settings;
@@ -69,13 +46,14 @@ struct ViewHost {
   }
 
   widgetkit::WidgetHost host() const {
-    return widgetkit::WidgetHost(widgetkit::DeviceClass::phone430(), settings, extensionResources());
+    return widgetkit::WidgetHost(widgetkit::DeviceClass::phone430(), settings, extensionResources(),
+                                 calendar);
   }
 
   // The widget of the kind showing the snapshot, laid out as the phone shows the family.
   ui::LayoutRecord layout(const std::string& kind, WidgetFamily family, const WidgetSharable& snapshot) {
     const std::optional<PhoneWidget> widget = WidgetBundle_widget{}.widget(kind, settings.platformVersion);
-    const ui::View content = widget->content(SimpleEntry{clock->now(), snapshot}).environmentObject(calendar);
+    const ui::View content = widget->content(SimpleEntry{clock->now(), snapshot});
     return host().layout(content, widget->configuration, family, measurer).value();
   }
 };

@@ -1,0 +1,68 @@
+#include "child_process.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace pellory::bench {
+
+std::string pelloryProgram() {
+  return PELLORY_PROGRAM;
+}
+
+ChildRun runChild(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(MEASURED_RUN)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  int report[2];
+  if (::pipe(report) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(report[1], STDOUT_FILENO);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  std::string said;
+  char piece[64];
+  for (ssize_t read; (read = ::read(report[0], piece, sizeof piece)) > 0;)
+    said.append(piece, static_cast<std::size_t>(read));
+  ::close(report[0]);
+  int status = 0;
+  ChildRun run;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return run;
+  int exitStatus = -1;
+  if (std::sscanf(said.c_str(), "%d %ld", &exitStatus, &run.peakKiB) != 2) return run;
+  run.succeeded = exitStatus == 0;
+  return run;
+}
+
+void runChildEachIteration(benchmark::State& state, const std::vector<std::string>& arguments) {
+  std::vector<long> peaks;
+  for (auto _ : state) {
+    const ChildRun run = runChild(arguments);
+    if (!run.succeeded) {
+      state.SkipWithError(("failed: " + arguments.at(1) + " " + arguments.at(2)).c_str());
+      return;
+    }
+    peaks.push_back(run.peakKiB);
+  }
+  std::sort(peaks.begin(), peaks.end());
+  if (!peaks.empty()) state.counters["peakMiB"] = static_cast<double>(peaks[peaks.size() / 2]) / 1024.0;
+}
+
+LargeSnapshotShape scalingShape(int index) {
+  constexpr std::array<LargeSnapshotShape, kScalingShapes> kShapes = {{
+      {.goals = 3, .doneDaysPerGoal = 250, .tasks = 5},
+      {.goals = 12, .doneDaysPerGoal = 1000, .tasks = 80},
+      {},
+      {.goals = 1200, .doneDaysPerGoal = 1000, .tasks = 8000},
+  }};
+  return kShapes.at(static_cast<std::size_t>(index));
+}
+
+}  // namespace pellory::bench

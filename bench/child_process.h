@@ -1,0 +1,33 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "large_snapshot.h"
+
+namespace pellory::bench {
+
+// The command-line program, as the platform would start an extension's process: a fresh executable, its
+// libraries loaded, nothing warm but the page cache.
+std::string pelloryProgram();
+
+// One run of a program in a process of its own, its output thrown away; started through measured_run, so
+// that its peak is its own.
+struct ChildRun {
+  bool succeeded = false;  // exited with status 0
+  long peakKiB = 0;        // the child's peak resident memory, whole process (wait4's ru_maxrss)
+};
+ChildRun runChild(const std::vector<std::string>& arguments);
+
+// Runs `arguments` once per iteration, each in a process of its own, and reports the median of the runs'
+// peak resident memory as the counter "peakMiB". A failed run fails the benchmark.
+void runChildEachIteration(benchmark::State& state, const std::vector<std::string>& arguments);
+
+// The snapshot sizes of a scaling table, by index: about 15 KB, 240 KB, 6 MB (the large snapshot) and 24 MB,
+// all of one heavy user's proportions.
+LargeSnapshotShape scalingShape(int index);
+inline constexpr int kScalingShapes = 4;
+
+}  // namespace pellory::bench

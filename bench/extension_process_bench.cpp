@@ -1,0 +1,132 @@
+// The phone widget extension as the platform runs it: every tap and every timeline request is a cold
+// process of its own (here `pellory widget …`, started fresh), on a suite that has already seen 50 taps,
+// each in its own process. Time includes starting the process and waiting for it; the counter peakMiB is
+// the median of the runs' peak resident memory, whole process (wait4). The platform ends a widget
+// extension that grows beyond 30 MB. Against them, in the same run and on the same snapshot: the decode
+// every read does (piecewise, out of a source), and what a tap cannot avoid in a warm process (stream
+// the stored value out of the suite and decode it, flip one day, encode, write the value once). An idle
+// process (`pellory --help`) is the floor of every process.
+//
+// Every benchmark but the idle one takes a snapshot size (0: about 15 KB, 1: 240 KB, 2: 6 MB, 3: 24 MB),
+// so the runs make a scaling table for decode, tap, request and render.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+#include "child_process.h"
+#include "daymodel/build_settings.h"
+#include "daymodel/snapshot_json.h"
+#include "daymodel/stored_snapshot.h"
+#include "large_snapshot.h"
+#include "platform/base/test_folder.h"
+
+namespace pellory::bench {
+namespace {
+
+constexpr int kEarlierTaps = 50;
+constexpr const char* kNow = "2025-03-05T12:00:00+00:00";
+
+// A data folder whose phone holds one size of snapshot in its app group, after kEarlierTaps taps.
+struct PreparedPhone {
+  TestFolder folder;
+  std::string json;
+  std::string goalID;
+
+  explicit PreparedPhone(int shape) : json(largeSnapshotJson(scalingShape(shape))) {
+    goalID = decodeWidgetSharable(json)->goals.front().objectIDString;
+    auto suite = openAppGroupSuite(Device(DeviceKind::Phone, folder.path() / "phone"), build::kAppGroupID);
+    if (!suite || !(*suite)->write(kWidgetSharableDataKey, StoredValue::data(json))) std::abort();
+    for (int tap = 0; tap < kEarlierTaps; ++tap) {
+      if (!runChild(command({"widget", "perform", "UpdateGoalIntent", "--id", goalID})).succeeded)
+        std::abort();
+    }
+  }
+
+  // The program and its arguments, on this phone at a fixed clock.
+  std::vector<std::string> command(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> line{pelloryProgram()};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    line.insert(line.end(), {"--data-dir", folder.path().string(), "--now", kNow, "--time-zone", "UTC",
+                             "--locale", "en_US"});
+    return line;
+  }
+
+  static const PreparedPhone& of(int shape) {
+    static std::map<int, std::unique_ptr<PreparedPhone>> prepared;
+    std::unique_ptr<PreparedPhone>& phone = prepared[shape];
+    if (phone == nullptr) phone = std::make_unique<PreparedPhone>(shape);
+    return *phone;
+  }
+};
+
+void BM_DecodePiecewise(benchmark::State& state) {
+  const std::string json = largeSnapshotJson(scalingShape(static_cast<int>(state.range(0))));
+  for (auto _ : state) {
+    ViewByteSource bytes(json);
+    Result<WidgetSharable> decoded = decodeWidgetSharable(bytes);
+    if (!decoded) state.SkipWithError(decoded.error().message.c_str());
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+}
+
+void BM_WarmDecodeFlipEncodeWrite(benchmark::State& state) {
+  const TestFolder folder;
+  auto suite = openAppGroupSuite(Device(DeviceKind::Phone, folder.path() / "phone"), build::kAppGroupID);
+  const std::string json = largeSnapshotJson(scalingShape(static_cast<int>(state.range(0))));
+  if (!suite || !(*suite)->write(kWidgetSharableDataKey, StoredValue::data(json))) {
+    state.SkipWithError("cannot store the snapshot");
+    return;
+  }
+  for (auto _ : state) {
+    WidgetSharable snapshot = loadStoredWidgetSharable(**suite);
+    DoneDays& days = snapshot.goals.front().doneDays;
+    days.set("2025-03-05", !days.isDone("2025-03-05"));
+    if (!(*suite)->write(kWidgetSharableDataKey, StoredValue::data(encodeWidgetSharable(snapshot)))) {
+      state.SkipWithError("the write failed");
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+}
+
+void BM_ColdTapProcess(benchmark::State& state) {
+  const PreparedPhone& phone = PreparedPhone::of(static_cast<int>(state.range(0)));
+  runChildEachIteration(state,
+                        phone.command({"widget", "perform", "UpdateGoalIntent", "--id", phone.goalID}));
+}
+
+void BM_ColdTimelineRequestProcess(benchmark::State& state) {
+  const PreparedPhone& phone = PreparedPhone::of(static_cast<int>(state.range(0)));
+  runChildEachIteration(state, phone.command({"widget", "request", "timeline", "--kind", "PelloryWidget",
+                                              "--family", "systemLarge"}));
+}
+
+// The host's drawing of the large family, as `widget render` does it (request, layout, PNG).
+void BM_ColdRenderProcess(benchmark::State& state) {
+  const PreparedPhone& phone = PreparedPhone::of(static_cast<int>(state.range(0)));
+  const std::string png = (phone.folder.path() / "widget.png").string();
+  runChildEachIteration(state, phone.command({"widget", "render", "--kind", "PelloryWidget", "--family",
+                                              "systemLarge", "--out", png}));
+}
+
+void BM_IdleProcess(benchmark::State& state) {
+  runChildEachIteration(state, {pelloryProgram(), "--help"});
+}
+
+void everyShape(benchmark::internal::Benchmark* benchmark) {
+  benchmark->DenseRange(0, kScalingShapes - 1)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_DecodePiecewise)->Apply(everyShape);
+BENCHMARK(BM_WarmDecodeFlipEncodeWrite)->Apply(everyShape);
+BENCHMARK(BM_ColdTapProcess)->Apply(everyShape)->Iterations(5);
+BENCHMARK(BM_ColdTimelineRequestProcess)->Apply(everyShape)->Iterations(5);
+BENCHMARK(BM_ColdRenderProcess)->Apply(everyShape)->Iterations(5);
+BENCHMARK(BM_IdleProcess)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+}  // namespace pellory::bench
+
+BENCHMARK_MAIN();

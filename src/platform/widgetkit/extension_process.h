@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "platform/base/device_kind.h"
+#include "platform/calendar/device_calendar.h"
+#include "platform/intents/system_sound_services.h"
+#include "platform/storage/device.h"
+#include "platform/storage/key_value_suite.h"
+
+namespace pellory::widgetkit {
+
+// Opens the app group's key–value suite on the device.
+using SuiteOpener = std::function<Result<std::unique_ptr<KeyValueSuite>>(
+    const Device&, const std::string& groupID, SuiteOpening opening)>;
+// The extension's string table: the text for a key (the key itself when the table has none).
+using StringLookup = std::function<std::string(std::string_view key)>;
+
+// What the platform gives a widget extension's process: the device it runs on, its calendar and clock,
+// its bundle identifier, its standard output and error, the system's sound services, its string table
+// and the way to the app group's storage.
+struct ExtensionEnvironment {
+  Device device;
+  DeviceCalendar calendar;
+  std::string bundleID;
+  std::ostream* standardOutput;
+  std::ostream* standardError;
+  std::shared_ptr<intents::SystemSoundServices> soundServices;
+  StringLookup localizedString;
+  SuiteOpener openSuite;
+
+  // The device of that kind under the default data folder, the environment's calendar and the system
+  // clock, the bundle identifier, the process's own stdout and stderr, sound services that only
+  // record, keys as texts, and the app-group suites of the storage layer.
+  static ExtensionEnvironment defaults(DeviceKind device, std::string bundleID);
+};
+
+// The environment of one widget extension in this process: the one its host configured, else the
+// defaults for its device and bundle identifier. Each extension owns one instance (its shared objects
+// read it when they are made). Safe from any thread.
+class ExtensionProcess {
+ public:
+  ExtensionProcess(DeviceKind device, std::string bundleID);
+
+  // Sets the environment. A host calls it once, before the first request reaches the extension; a
+  // call after the environment was first read is a programmer error and is ignored, since the shared
+  // instances already hold the environment they were made with.
+  void configure(ExtensionEnvironment environment);
+
+  // The environment this extension runs in when its host configures none; a host starts from it.
+  ExtensionEnvironment defaults() const { return ExtensionEnvironment::defaults(device_, bundleID_); }
+
+  // The configured environment, or the defaults when the host set none. It stays valid and unchanged
+  // for the rest of the process.
+  const ExtensionEnvironment& environment();
+
+ private:
+  DeviceKind device_;
+  std::string bundleID_;
+  std::mutex mutex_;
+  std::optional<ExtensionEnvironment> environment_;
+  bool read_ = false;
+};
+
+}  // namespace pellory::widgetkit
