@@ -11,10 +11,10 @@
 #include "cli/layout_image_file.h"
 #include "daymodel/build_settings.h"
 #include "daymodel/json_string.h"
+#include "platform/calendar/preferred_languages.h"
 #include "platform/drawing/pango_text_measurer.h"
 #include "platform/link/socket_transport.h"
 #include "platform/widgetkit/widget_center.h"
-#include "platform/widgetkit/widget_host.h"
 #include "watchapp/pellory_watch_app.h"
 #include "watchapp/watch_event_line.h"
 
@@ -208,7 +208,7 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
   WatchScreen screen(app.scene(),
                      {.platformVersion = platformVersion(settings->platformVersion),
                       .locale = calendar.settings().locale,
-                      .preferredLanguages = widgetkit::preferredLanguagesFromEnvironment(),
+                      .preferredLanguages = preferredLanguagesFromEnvironment(),
                       .resources = watchResources()},
                      measurer);
   app.scene().onChange = [&lines](const WatchRootView::Change& change) {

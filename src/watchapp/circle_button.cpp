@@ -32,11 +32,11 @@ ui::View CircleButton::body(const ui::Environment& environment) const {
   const auto calendar = environment.object<const DeviceCalendar>();
   const std::string dayKey = calendar ? calendar->dayKey(day.date) : std::string("0000-00-00");
   const ui::View label =
-      ui::VStack(ui::HorizontalAlignment::Center, 6,
-                 {ui::Text(dayKey.substr(dayKey.size() - 2))
+      ui::VStack({ui::Text(dayKey.substr(dayKey.size() - 2))
                       .font(ui::Font::system(14, ui::FontWeight::Semibold))
                       .foregroundStyle(showDayTitle ? ui::Color::primary() : ui::Color::clear())
-                      .fixedSize()})
+                      .fixedSize()},
+                 {.alignment = ui::HorizontalAlignment::Center, .spacing = 6})
           .padding(12);
   ui::View content = label;
   if (day.isScheduled) {

@@ -43,14 +43,14 @@ ui::View header(const DayPage& page) {
 ui::View emptyState(bool dayHasItems) {
   const ui::LinearGradient sealFill{
       {ui::Color::indigo(), ui::Color::pink()}, ui::UnitPoint::topTrailing(), ui::UnitPoint::bottomLeading()};
-  return ui::VStack(ui::HorizontalAlignment::Center, 8,
-                    {ui::Image("checkmark.seal.fill")
+  return ui::VStack({ui::Image("checkmark.seal.fill")
                          .font(ui::Font::system(28, ui::FontWeight::Regular))
                          .foregroundStyle(sealFill),
                      ui::LocalizedText(dayHasItems ? "All done" : "Nothing planned")
                          .font(ui::Font::system(14, ui::FontWeight::Medium))
                          .multilineTextAlignment(ui::TextAlignment::Center)
-                         .foregroundStyle(ui::Color::secondary())})
+                         .foregroundStyle(ui::Color::secondary())},
+                    {.alignment = ui::HorizontalAlignment::Center, .spacing = 8})
       .padding()
       .frame(ui::FlexibleFrame{.maxWidth = ui::kInfinity, .maxHeight = ui::kInfinity})
       .listRowBackground(ui::Color::clear());

@@ -66,12 +66,12 @@ ui::View WatchGoalRow::body(const ui::Environment& environment) const {
   ui::View title = ui::Text(item.title())
                        .font(ui::Font::system(15, ui::FontWeight::Medium))
                        .foregroundStyle(ui::Color::primary().opacity(done ? 0.5 : 1))
-                       .strikethrough(done, ui::LinePattern::Solid, ui::Color::primary().opacity(0.4))
+                       .strikethrough({.active = done, .color = ui::Color::primary().opacity(0.4)})
                        .lineLimit(2)
                        .multilineTextAlignment(ui::TextAlignment::Leading);
-  const ui::View label = ui::HStack(ui::VerticalAlignment::Center, 10,
-                                    {ui::View(circle).frame(36, 36).scaleEffect(0.85).allowsHitTesting(false),
-                                     title, ui::Spacer(0)})
+  const ui::View label = ui::HStack({ui::View(circle).frame(36, 36).scaleEffect(0.85).allowsHitTesting(false),
+                                     title, ui::Spacer(0)},
+                                    {.alignment = ui::VerticalAlignment::Center, .spacing = 10})
                              .contentShape(ui::Rectangle())
                              .geometryEffect(palette::ShakeEffect(shakeAmount))
                              .animation(WatchRowShakes::shakeAnimation(), shakeAmount == 0 ? "0" : "1");
