@@ -77,6 +77,14 @@ void PhoneApplication::didReceiveMessageWithReply(const link::Dictionary& messag
                                                   link::MessageResponder reply) {
   handle(message, std::move(reply));
 }
+void PhoneApplication::didReceiveIdentifiedUserInfo(const link::Dictionary& message,
+                                                    const link::Identity& identity) {
+  handle(message, std::nullopt, identity);
+}
+void PhoneApplication::didReceiveIdentifiedMessage(const link::Dictionary& message,
+                                                   const link::Identity& identity) {
+  handle(message, std::nullopt, identity);
+}
 void PhoneApplication::didReceiveMessageData(const link::Data& data) {
   acceptAudio(data);
 }
@@ -85,16 +93,27 @@ void PhoneApplication::didReceiveMessageDataWithReply(const link::Data& data, li
   reply(link::Data{});
 }
 
-void PhoneApplication::publish(const std::string& what, const std::function<Status(PhoneRecords&)>& change) {
-  auto published = environment_.data->commit(change);
+void PhoneApplication::publish(const std::string& what, const std::function<Status(PhoneRecords&)>& change,
+                               const link::Identity& identity) {
+  bool repeat = false;
+  auto once = [&](PhoneRecords& records) -> Status {
+    if (identity.empty()) return change(records);
+    auto applied = records.changeOnce(identity, change);
+    if (!applied) return applied.error();
+    repeat = !*applied;
+    return {};
+  };
+  auto published = environment_.data->commit(once);
   if (!published) {
     environment_.log(what + " failed: " + published.error().message);
     return;
   }
   for (const std::string& taken : published->takenOver) environment_.log("took over " + taken);
+  if (repeat) environment_.log(what + " " + identity + " was applied before; nothing changed");
 }
 
-void PhoneApplication::handle(const link::Dictionary& message, std::optional<link::MessageResponder> reply) {
+void PhoneApplication::handle(const link::Dictionary& message, std::optional<link::MessageResponder> reply,
+                              const link::Identity& identity) {
   environment_.log("received " + link::describe(message));
   auto answer = [&](link::Dictionary dictionary) {
     if (reply) (*reply)(std::move(dictionary));
@@ -109,14 +128,17 @@ void PhoneApplication::handle(const link::Dictionary& message, std::optional<lin
   if (action == Action::requestSharable) {
     if (auto current = environment_.data->current()) answer(payloadMessage(current->json));
   } else if (action == Action::toggleTask && objectID) {
-    publish(*actionText, [&](PhoneRecords& records) { return records.toggleTask(*objectID); });
+    publish(
+        *actionText, [&](PhoneRecords& records) { return records.toggleTask(*objectID); }, identity);
     answer({});
   } else if (action == Action::toggleGoalDay && objectID && textAt(message, key::dayKey)) {
     const std::string& dayKey = *textAt(message, key::dayKey);
-    publish(*actionText, [&](PhoneRecords& records) { return records.toggleGoalDay(*objectID, dayKey); });
+    publish(
+        *actionText, [&](PhoneRecords& records) { return records.toggleGoalDay(*objectID, dayKey); },
+        identity);
     answer({});
   } else if (action == Action::aiAddAll && link::valueAt<link::Data>(message, key::aiItemsJSON)) {
-    addItems(link::valueAt<link::Data>(message, key::aiItemsJSON)->bytes);
+    addItems(link::valueAt<link::Data>(message, key::aiItemsJSON)->bytes, identity);
     answer({});
   } else if (action == Action::aiGenerate && textAt(message, key::aiText)) {
     AIService::Reply planned = environment_.ai->replyTo(*textAt(message, key::aiText), environment_.aiMode);
@@ -187,29 +209,32 @@ void PhoneApplication::sendTranscript(const std::string& text, bool isFinal) {
   });
 }
 
-void PhoneApplication::addItems(const std::string& itemsJSON) {
+void PhoneApplication::addItems(const std::string& itemsJSON, const link::Identity& identity) {
   auto items = wire::decodeWatchAIItems(itemsJSON);
   if (!items) {
     environment_.log(std::string(wire::text(Action::aiAddAll)) + " ignored: " + items.error().message);
     return;
   }
-  publish(wire::text(Action::aiAddAll), [&](PhoneRecords& records) -> Status {
-    for (const wire::WatchAIItem& item : *items) {
-      if (item.kind == wire::WatchAIItem::Kind::task) {
-        auto added =
-            records.addTask({item.title, item.color, item.completionDay.value_or(records.calendar().now())});
-        if (!added) return added.error();
-      } else {
-        NewGoal goal{item.title, item.color, std::nullopt};
-        if (item.activeDays && !item.activeDays->empty() && item.activeDays->size() < 7) {
-          goal.activeDays = std::set<int>(item.activeDays->begin(), item.activeDays->end());
+  publish(
+      wire::text(Action::aiAddAll),
+      [&](PhoneRecords& records) -> Status {
+        for (const wire::WatchAIItem& item : *items) {
+          if (item.kind == wire::WatchAIItem::Kind::task) {
+            auto added = records.addTask(
+                {item.title, item.color, item.completionDay.value_or(records.calendar().now())});
+            if (!added) return added.error();
+          } else {
+            NewGoal goal{item.title, item.color, std::nullopt};
+            if (item.activeDays && !item.activeDays->empty() && item.activeDays->size() < 7) {
+              goal.activeDays = std::set<int>(item.activeDays->begin(), item.activeDays->end());
+            }
+            auto added = records.addGoal(goal);
+            if (!added) return added.error();
+          }
         }
-        auto added = records.addGoal(goal);
-        if (!added) return added.error();
-      }
-    }
-    return {};
-  });
+        return {};
+      },
+      identity);
 }
 
 }  // namespace pellory::phoneapp

@@ -17,7 +17,7 @@
 //
 // Messages (by interactive message, user info or application context alike, with or without a reply):
 //   "requestSharable"            reply {"widgetSharablePayload": the current snapshot}
-//   "toggleTask" (objectID)      flips the task, publishes
+//   "toggleTask" (objectID)      flips the task, publishes (once per message identity, see below)
 //   "toggleGoalDay" (objectID, dayKey)  flips that day of the goal, publishes
 //   "aiAddAll" (aiItemsJSON)     creates the items (tasks on their completionDay, else today; habits with
 //                                their activeDays), publishes
@@ -63,18 +63,24 @@ class PhoneApplication final : public link::SessionDelegate {
   void didReceiveMessageWithReply(const link::Dictionary& message, link::MessageResponder reply) override;
   void didReceiveMessageData(const link::Data& data) override;
   void didReceiveMessageDataWithReply(const link::Data& data, link::DataResponder reply) override;
+  // What may come again (user info, a message whose sender falls back to user info) is applied once: the
+  // change and its identity are saved together in the records' store, and a repeat changes nothing.
+  void didReceiveIdentifiedUserInfo(const link::Dictionary& message, const link::Identity& identity) override;
+  void didReceiveIdentifiedMessage(const link::Dictionary& message, const link::Identity& identity) override;
 
   // Sends the snapshot to the watch as described above.
   void pushToWatch(const std::string& snapshotJSON);
 
  private:
-  void handle(const link::Dictionary& message, std::optional<link::MessageResponder> reply);
-  void publish(const std::string& what, const std::function<Status(PhoneRecords&)>& change);
+  void handle(const link::Dictionary& message, std::optional<link::MessageResponder> reply,
+              const link::Identity& identity = {});
+  void publish(const std::string& what, const std::function<Status(PhoneRecords&)>& change,
+               const link::Identity& identity);
   link::Dictionary startSpeech();
   void acceptAudio(const link::Data& chunk);
   void stopSpeech();
   void sendTranscript(const std::string& text, bool isFinal);
-  void addItems(const std::string& itemsJSON);
+  void addItems(const std::string& itemsJSON, const link::Identity& identity);
 
   Environment environment_;
   std::unique_ptr<SpeechRecognizer> recognizer_;

@@ -186,4 +186,9 @@ Result<WidgetSharable> PhoneRecords::snapshot(const WidgetSharable::Settings& se
   return snapshot;
 }
 
+Result<bool> PhoneRecords::changeOnce(const std::string& receipt,
+                                      const std::function<Status(PhoneRecords&)>& change) {
+  return context_.saveTogether(receipt, [&] { return change(*this); });
+}
+
 }  // namespace pellory::phoneapp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -44,6 +45,9 @@ class PhoneRecords {
   Status toggleGoalDay(const std::string& objectID, const std::string& dayKey);
   // Removes every goal and task.
   Status removeAll();
+  // Runs `change` and saves what it did together with `receipt`, the identity of the message it comes
+  // from, as one durable step: false, changing nothing, when the receipt is held already (a repeat).
+  Result<bool> changeOnce(const std::string& receipt, const std::function<Status(PhoneRecords&)>& change);
 
   // The records as the phone publishes them: tasks and goals in display order (goals archived are left
   // out), a goal's doneDays holding its done day keys, needUpdateCoredata false, the given settings.

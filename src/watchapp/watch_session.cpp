@@ -104,20 +104,27 @@ void WatchSession::requestSharable() {
       [](const link::LinkError&) {});
 }
 
-void WatchSession::queueForTransfer(const Dictionary& message, const std::string& reason) {
+void WatchSession::queueForTransfer(const Dictionary& message, const std::string& reason,
+                                    const link::Identity& replacing) {
   // The watch awaits no completion of the background transfer and reports no failure of it.
-  const auto refused = env_.link->transferUserInfo(message);
+  const auto refused = env_.link->transferUserInfo(message, replacing);
   if (!onDeliveryRoute) return;
   onDeliveryRoute(refused ? Route{Route::Transport::none, link::describe(*refused)}
                           : Route{Route::Transport::userInfo, reason});
 }
 
 void WatchSession::sendNowElseQueueTransfer(const Dictionary& message) {
-  if (!env_.link->isReachable()) return queueForTransfer(message, "phone not reachable");
+  if (!env_.link->isReachable()) return queueForTransfer(message, "phone not reachable", {});
   if (onDeliveryRoute) onDeliveryRoute(Route{Route::Transport::interactiveMessage, {}});
-  env_.link->sendMessage(message, nullptr, [weak = weak_from_this(), message](const link::LinkError& error) {
-    if (auto self = weak.lock()) self->queueForTransfer(message, link::describe(error));
-  });
+  // The transfer that stands in for a message the watch heard no delivery of carries the message's
+  // identity: when the message did arrive after all, the phone takes the two as one.
+  const link::Identity identity = env_.link->newIdentity();
+  env_.link->sendMessage(
+      message, nullptr,
+      [weak = weak_from_this(), message, identity](const link::LinkError& error) {
+        if (auto self = weak.lock()) self->queueForTransfer(message, link::describe(error), identity);
+      },
+      identity);
 }
 
 void WatchSession::sendAction(Action action, const std::string& objectID,
@@ -143,7 +150,11 @@ runloop::Task<T> WatchSession::request(Dictionary message, runloop::Duration lim
   runloop::OneShot<T> pending(*env_.mainQueue);
   env_.mainQueue->postAfter(limit, [pending, onTimeout] { pending.tryResolve(onTimeout); });
   env_.link->sendMessage(
-      message, [pending, readReply](const Dictionary& reply) { pending.tryResolve(readReply(reply)); },
+      // The guard is taken before the reply is read, so a reply after the time-out has no effect at all.
+      message,
+      [pending, readReply](const Dictionary& reply) {
+        pending.tryResolveWith([&] { return readReply(reply); });
+      },
       [pending, onError](const link::LinkError& error) { pending.tryResolve(onError(error)); });
   co_return co_await pending;
 }

@@ -85,7 +85,8 @@ class WatchSession : public link::SessionDelegate, public std::enable_shared_fro
   std::function<Outcome<std::monostate>(const link::Dictionary&)> startSpeechReader();
   void applySnapshotIn(const link::Dictionary& message);
   void sendNowElseQueueTransfer(const link::Dictionary& message);
-  void queueForTransfer(const link::Dictionary& message, const std::string& reason);
+  void queueForTransfer(const link::Dictionary& message, const std::string& reason,
+                        const link::Identity& replacing);
   template <class Call>
   void onMain(Call call);
 

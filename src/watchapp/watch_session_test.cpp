@@ -205,6 +205,10 @@ TEST_F(WatchSessionTest, StartSpeechReadsTheReplyOrFailsInTime) {
        Dictionary{{key::speechReady, true}},
        [](auto& p) { p.setDelay(2600ms); },
        {"failed timeout @5.0s"}},
+      {"refusal too late",
+       Dictionary{{"speechError", "no recogniser"}},
+       [](auto& p) { p.setDelay(2600ms); },
+       {"failed timeout @5.0s"}},
       {"refused",
        Dictionary{{key::speechReady, true}},
        [](auto& p) { p.setFailDeliveries(true); },
@@ -235,7 +239,7 @@ TEST_F(WatchSessionTest, StartSpeechReadsTheReplyOrFailsInTime) {
   const auto messages = phoneMessages();
   EXPECT_EQ(std::count(messages.begin(), messages.end(),
                        "message+reply {\"action\": \"startSpeech\", \"locale\": \"de_DE\"}"),
-            6)
+            7)
       << "sent each time except when refused or unreachable, and not seen by a silent phone";
 }
 
@@ -344,6 +348,22 @@ TEST_F(WatchSessionTest, FireAndForgetMessagesFallBackToUserInfo) {
   EXPECT_EQ(routes, (std::vector<std::string>{
                         "interactiveMessage", "interactiveMessage", "userInfo (deliveryFailed (7014))",
                         "userInfo (phone not reachable)", "userInfo (phone not reachable)"}));
+}
+
+TEST_F(WatchSessionTest, AToggleThatArrivedAndItsFallbackAreOneDelivery) {
+  activateWatch();
+  pair.setDelay(10ms);
+  session->sendAction(Action::toggleTask, "T1", std::nullopt);
+  clock.advance(15ms);       // delivered; the acknowledgement is on its way
+  pair.setReachable(false);  // and lost: the watch falls back to the queued transfer
+  clock.settle();
+  EXPECT_EQ(pair.watch().outstandingUserInfoTransfers(), 1u);
+  pair.setReachable(true);
+  clock.advance(1s);
+  auto messages = phoneMessages();
+  std::erase(messages, "message+reply {\"action\": \"requestSharable\"}");
+  EXPECT_EQ(messages, std::vector<std::string>{"message {\"action\": \"toggleTask\", \"objectID\": \"T1\"}"});
+  EXPECT_EQ(pair.watch().outstandingUserInfoTransfers(), 0u);
 }
 
 TEST_F(WatchSessionTest, ADispatchedCallbackDoesNothingOnceTheSessionIsGone) {

@@ -31,21 +31,21 @@ struct InProcessPair::Wire {
   bool reachable = true;
   bool failDeliveries = false;
   runloop::Duration delay{};
-  std::uint64_t connection = 0;  // counts connections; frames of an earlier one are dropped
+  ConnectionID connection = 0;  // counts connections; frames of an earlier one are dropped
 
   bool connected() const { return reachable && started[0] && started[1]; }
 
-  void notify(bool up) {
+  void notify(bool up, ConnectionID id) {
     for (auto& weak : sinks) {
-      if (auto sink = weak.lock()) up ? sink->transportConnected() : sink->transportDisconnected();
+      if (auto sink = weak.lock()) up ? sink->transportConnected(id) : sink->transportDisconnected(id);
     }
   }
 
   void setConnected(bool before) {
     const bool now = connected();
     if (before == now) return;
-    ++connection;
-    notify(now);
+    const ConnectionID ended = connection++;
+    notify(now, now ? connection : ended);
   }
 
   void deliver(Role from, Dictionary frame, std::weak_ptr<Wire> weak) {
@@ -63,7 +63,7 @@ struct InProcessPair::Wire {
         }
         return;
       }
-      if (auto sink = wire->sinks[indexOf(to)].lock()) sink->transportReceived(std::move(frame));
+      if (auto sink = wire->sinks[indexOf(to)].lock()) sink->transportReceived(sentOn, std::move(frame));
     });
   }
 
@@ -86,9 +86,9 @@ class InProcessPair::End final : public Transport {
     return {};
   }
 
-  bool send(const Dictionary& envelope) override {
+  bool send(ConnectionID connection, const Dictionary& envelope) override {
     auto wire = wire_.lock();
-    if (!wire || !wire->connected()) return false;
+    if (!wire || !wire->connected() || connection != wire->connection) return false;
     // Frames cross as bytes, as on the socket, so that only what survives the wire arrives.
     auto crossed = decodeBinaryPlist(encodeBinaryPlist(envelope));
     assert(crossed.ok() && "an envelope that does not survive its own wire form");

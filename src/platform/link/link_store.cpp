@@ -35,7 +35,9 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-std::string randomGeneration() {
+}  // namespace
+
+std::string randomToken() {
   std::random_device device;
   std::string text;
   for (int i = 0; i < 4; ++i) {
@@ -46,10 +48,13 @@ std::string randomGeneration() {
   return text;
 }
 
+namespace {
+
 constexpr const char* kSchema = R"(
   CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value BLOB NOT NULL);
-  CREATE TABLE IF NOT EXISTS outbox(sequence INTEGER PRIMARY KEY AUTOINCREMENT, body BLOB NOT NULL);
-  CREATE TABLE IF NOT EXISTS inbound(generation BLOB PRIMARY KEY, lastSequence INTEGER NOT NULL);
+  CREATE TABLE IF NOT EXISTS transfers(sequence INTEGER PRIMARY KEY AUTOINCREMENT, identity BLOB NOT NULL,
+                                       body BLOB NOT NULL);
+  CREATE TABLE IF NOT EXISTS delivered(identity BLOB PRIMARY KEY);
   CREATE TABLE IF NOT EXISTS context(direction TEXT PRIMARY KEY, body BLOB NOT NULL,
                                      version INTEGER NOT NULL, delivered INTEGER NOT NULL);
 )";
@@ -83,55 +88,87 @@ Result<std::unique_ptr<LinkStore>> LinkStore::open(const std::filesystem::path& 
   }
   sqlite3_busy_timeout(db, 5000);
   std::unique_ptr<LinkStore> store(new LinkStore(db));
+  // Every record survives the process being killed; several processes share the file.
+  if (!file.empty()) {
+    if (auto status = store->execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL"); !status)
+      return status.error();
+  }
   if (auto status = store->execute(kSchema); !status) return status.error();
 
   // The generation is made once, when the file is new; a racing process may have made it first.
-  const std::string candidate = randomGeneration();
+  const std::string candidate = randomToken();
   Statement insert(db, "INSERT OR IGNORE INTO meta(key, value) VALUES('generation', ?)");
   insert.bind(1, candidate).step();
   Statement select(db, "SELECT value FROM meta WHERE key = 'generation'");
   if (select.step() != SQLITE_ROW) return Error{"link store: no queue generation"};
   store->generation_ = select.blob(0);
+  if (auto migrated = store->migrateOldQueue(); !migrated) return migrated.error();
   return store;
 }
 
-Result<std::int64_t> LinkStore::enqueueTransfer(const std::string& body) {
+// A file written before transfers had identities keeps its queue: each waiting transfer is named by the
+// file's generation and its sequence.
+Status LinkStore::migrateOldQueue() {
+  Statement exists(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'outbox'");
+  if (exists.step() != SQLITE_ROW) return {};
+  if (auto begun = execute("BEGIN IMMEDIATE"); !begun) return begun;
+  Statement copy(db_,
+                 "INSERT INTO transfers(sequence, identity, body) "
+                 "SELECT sequence, CAST(? || ':' || sequence AS BLOB), body FROM outbox");
+  if (copy.bind(1, generation_).step() != SQLITE_DONE) {
+    (void)execute("ROLLBACK");
+    return Error{std::string("link store: ") + sqlite3_errmsg(db_)};
+  }
+  if (auto dropped = execute("DROP TABLE outbox; DROP TABLE IF EXISTS inbound"); !dropped) {
+    (void)execute("ROLLBACK");
+    return dropped;
+  }
+  return execute("COMMIT");
+}
+
+Result<std::int64_t> LinkStore::enqueueTransfer(const std::string& identity, const std::string& body) {
   std::lock_guard lock(mutex_);
-  Statement insert(db_, "INSERT INTO outbox(body) VALUES(?)");
-  if (insert.bind(1, body).step() != SQLITE_DONE)
+  Statement insert(db_, "INSERT INTO transfers(identity, body) VALUES(?, ?)");
+  if (insert.bind(1, identity).bind(2, body).step() != SQLITE_DONE)
     return Error{std::string("link store: ") + sqlite3_errmsg(db_)};
   return static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_));
 }
 
 std::vector<LinkStore::QueuedTransfer> LinkStore::transfersAfter(std::int64_t sequence) const {
   std::lock_guard lock(mutex_);
-  Statement select(db_, "SELECT sequence, body FROM outbox WHERE sequence > ? ORDER BY sequence");
+  Statement select(db_,
+                   "SELECT sequence, identity, body FROM transfers WHERE sequence > ? ORDER BY sequence");
   select.bind(1, sequence);
   std::vector<QueuedTransfer> transfers;
-  while (select.step() == SQLITE_ROW) transfers.push_back({select.integer(0), select.blob(1)});
+  while (select.step() == SQLITE_ROW)
+    transfers.push_back({select.integer(0), select.blob(1), select.blob(2)});
   return transfers;
 }
 
 void LinkStore::removeTransfer(std::int64_t sequence) {
   std::lock_guard lock(mutex_);
-  Statement remove(db_, "DELETE FROM outbox WHERE sequence = ?");
+  Statement remove(db_, "DELETE FROM transfers WHERE sequence = ?");
   remove.bind(1, sequence).step();
 }
 
 std::size_t LinkStore::queuedTransferCount() const {
   std::lock_guard lock(mutex_);
-  Statement count(db_, "SELECT COUNT(*) FROM outbox");
+  Statement count(db_, "SELECT COUNT(*) FROM transfers");
   return count.step() == SQLITE_ROW ? static_cast<std::size_t>(count.integer(0)) : 0;
 }
 
-bool LinkStore::acceptIncomingTransfer(const std::string& generation, std::int64_t sequence) {
+bool LinkStore::wasDelivered(const std::string& identity) const {
   std::lock_guard lock(mutex_);
-  Statement select(db_, "SELECT lastSequence FROM inbound WHERE generation = ?");
-  select.bind(1, generation);
-  if (select.step() == SQLITE_ROW && select.integer(0) >= sequence) return false;
-  Statement upsert(db_, "INSERT OR REPLACE INTO inbound(generation, lastSequence) VALUES(?, ?)");
-  upsert.bind(1, generation).bind(2, sequence).step();
-  return true;
+  Statement select(db_, "SELECT 1 FROM delivered WHERE identity = ?");
+  return select.bind(1, identity).step() == SQLITE_ROW;
+}
+
+Status LinkStore::recordDelivered(const std::string& identity) {
+  std::lock_guard lock(mutex_);
+  Statement insert(db_, "INSERT OR IGNORE INTO delivered(identity) VALUES(?)");
+  if (insert.bind(1, identity).step() != SQLITE_DONE)
+    return Error{std::string("link store: ") + sqlite3_errmsg(db_)};
+  return {};
 }
 
 Status LinkStore::saveSentContext(const std::string& body) {

@@ -14,14 +14,19 @@ struct sqlite3;
 
 namespace pellory::link {
 
-// What one side of the link keeps across restarts, in one SQLite file: its outgoing user-info queue (FIFO),
-// the newest application context it set and whether the peer has it, the newest application context it
-// received, and how far it has read each of the peer's queues (so that a transfer sent again after a lost
-// acknowledgement is delivered once). Safe from any thread; several processes may open the same file.
+// 32 random hexadecimal digits, for names that must not repeat.
+std::string randomToken();
+
+// What one side of the link keeps across restarts, in one SQLite file: its outgoing user-info queue (FIFO,
+// each transfer with its identity), the newest application context it set and whether the peer has it,
+// the newest application context it received, and the identities it has delivered to its delegate (so
+// that a transfer sent again after a lost acknowledgement, or a transfer that replaces a message that did
+// arrive, is delivered once). Safe from any thread; several processes may open the same file.
 class LinkStore {
  public:
   struct QueuedTransfer {
     std::int64_t sequence;
+    std::string identity;
     std::string body;  // the user-info dictionary as a binary property list
   };
   struct PendingContext {
@@ -33,16 +38,17 @@ class LinkStore {
   static Result<std::unique_ptr<LinkStore>> open(const std::filesystem::path& file);
   ~LinkStore();
 
-  // Names this queue; a receiver counts sequence numbers per generation, so a re-created file starts afresh.
+  // Names this file; a re-created file has a new one.
   const std::string& generation() const { return generation_; }
 
-  Result<std::int64_t> enqueueTransfer(const std::string& body);
+  Result<std::int64_t> enqueueTransfer(const std::string& identity, const std::string& body);
   std::vector<QueuedTransfer> transfersAfter(std::int64_t sequence) const;
   void removeTransfer(std::int64_t sequence);
   std::size_t queuedTransferCount() const;
 
-  // Records the peer's transfer; false when it was already taken (a repeat).
-  bool acceptIncomingTransfer(const std::string& generation, std::int64_t sequence);
+  // Whether what carries this identity was delivered here before; and the record that it was.
+  bool wasDelivered(const std::string& identity) const;
+  Status recordDelivered(const std::string& identity);
 
   Status saveSentContext(const std::string& body);
   std::optional<PendingContext> undeliveredContext() const;
@@ -54,6 +60,7 @@ class LinkStore {
  private:
   explicit LinkStore(sqlite3* db);
   Status execute(const char* sql) const;
+  Status migrateOldQueue();
 
   sqlite3* db_;
   std::string generation_;

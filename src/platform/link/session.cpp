@@ -2,7 +2,7 @@
 
 #include <atomic>
 #include <map>
-#include <mutex>
+#include <set>
 #include <variant>
 
 namespace pellory::link {
@@ -10,13 +10,13 @@ namespace {
 
 // The session's own wire protocol: every frame is a dictionary with a "kind" and the members of that kind.
 namespace kind {
-constexpr const char* message = "message";          // id, body (dictionary), wantsReply, wantsAck
-constexpr const char* data = "data";                // id, body (data), wantsReply, wantsAck
+constexpr const char* message = "message";          // id, identity, body (dictionary), wantsReply, wantsAck
+constexpr const char* data = "data";                // id, identity, body (data), wantsReply, wantsAck
 constexpr const char* reply = "reply";              // id, body (dictionary)
 constexpr const char* replyData = "replyData";      // id, body (data)
 constexpr const char* error = "error";              // id, code
 constexpr const char* delivered = "delivered";      // id
-constexpr const char* userInfo = "userInfo";        // generation, sequence, body (binary plist)
+constexpr const char* userInfo = "userInfo";        // identity, sequence, body (binary plist)
 constexpr const char* userInfoAck = "userInfoAck";  // sequence
 constexpr const char* context = "context";          // version, body (binary plist)
 constexpr const char* contextAck = "contextAck";    // version
@@ -36,9 +36,15 @@ bool booleanAt(const Dictionary& d, const std::string& key) {
 
 struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core> {
   using AnyReply = std::variant<std::monostate, ReplyHandler, DataReplyHandler>;
+  // A message sent with a handler; it ends with the first answer from any of the connections it went to,
+  // or with an error once none of them is left to answer.
   struct Pending {
     AnyReply reply;
     ErrorHandler error;
+    std::set<ConnectionID> awaiting;
+  };
+  struct Connection {
+    std::int64_t transfersSentUpTo = 0;
   };
 
   Core(Role r, runloop::TaskQueue& q, std::unique_ptr<Transport> t, std::unique_ptr<LinkStore> s, bool sup)
@@ -49,15 +55,19 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
   const std::unique_ptr<Transport> transport;
   const std::unique_ptr<LinkStore> store;
   const bool supported;
+  const std::string identityPrefix = randomToken() + ":";
+  std::atomic<std::uint64_t> identitiesGiven{0};
   std::atomic<SessionDelegate*> delegate{nullptr};
   std::atomic<ActivationState> state{ActivationState::notActivated};
   std::atomic<bool> reachable{false};
 
   // Touched on the link queue only.
+  std::map<ConnectionID, Connection> connections;
   std::map<std::int64_t, Pending> pending;
   std::int64_t nextID = 1;
-  std::int64_t transfersSentUpTo = 0;
   std::vector<std::function<void()>> settledWaiters;
+
+  Identity newIdentity() { return identityPrefix + std::to_string(++identitiesGiven); }
 
   void notifyIfSettled() {
     if (!pending.empty()) return;
@@ -72,149 +82,183 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
     });
   }
 
-  void transportConnected() override {
-    onQueue([](Core& self) {
-      if (self.reachable.exchange(true)) return;
-      if (auto* d = self.delegate.load()) d->reachabilityDidChange();
-      self.transfersSentUpTo = 0;
-      self.sendQueuedTransfers();
-      self.sendUndeliveredContext();
+  void transportConnected(ConnectionID connection) override {
+    onQueue([connection](Core& self) {
+      if (!self.connections.emplace(connection, Connection{}).second) return;
+      if (self.connections.size() == 1) {
+        self.reachable = true;
+        if (auto* d = self.delegate.load()) d->reachabilityDidChange();
+      }
+      self.sendQueuedTransfers(connection);
+      self.sendUndeliveredContext(connection);
     });
   }
 
-  void transportDisconnected() override {
-    onQueue([](Core& self) {
-      if (!self.reachable.exchange(false)) return;
-      auto lost = std::exchange(self.pending, {});
-      for (auto& [id, entry] : lost) {
-        if (entry.error) entry.error(LinkError{ErrorCode::notReachable, "the connection to the peer closed"});
+  void transportDisconnected(ConnectionID connection) override {
+    onQueue([connection](Core& self) {
+      if (self.connections.erase(connection) == 0) return;
+      for (auto it = self.pending.begin(); it != self.pending.end();) {
+        it->second.awaiting.erase(connection);
+        if (!it->second.awaiting.empty()) {
+          ++it;
+          continue;
+        }
+        Pending lost = std::move(it->second);
+        it = self.pending.erase(it);
+        if (lost.error) lost.error(LinkError{ErrorCode::notReachable, "the connection to the peer closed"});
       }
       self.notifyIfSettled();
-      if (auto* d = self.delegate.load()) d->reachabilityDidChange();
+      if (self.connections.empty()) {
+        self.reachable = false;
+        if (auto* d = self.delegate.load()) d->reachabilityDidChange();
+      }
     });
   }
 
-  void transportReceived(Dictionary envelope) override {
-    onQueue([envelope = std::move(envelope)](Core& self) { self.handle(envelope); });
+  void transportReceived(ConnectionID connection, Dictionary envelope) override {
+    onQueue([connection, envelope = std::move(envelope)](Core& self) {
+      if (self.connections.contains(connection)) self.handle(connection, envelope);
+    });
   }
 
   void fail(const ErrorHandler& error, LinkError why) {
     if (error) onQueue([error, why](Core&) { error(why); });
   }
 
-  // Sends an interactive message (dictionary or data); runs on the link queue so it is ordered with the
-  // connection's events.
-  void sendInteractive(const char* frameKind, Value body, AnyReply reply, ErrorHandler error) {
-    if (!reachable) {
+  // Sends an interactive message (dictionary or data) to every connection; runs on the link queue so it
+  // is ordered with the connections' events.
+  void sendInteractive(const char* frameKind, Value body, AnyReply reply, ErrorHandler error,
+                       const Identity& identity) {
+    const std::int64_t id = nextID++;
+    const bool wantsReply = !std::holds_alternative<std::monostate>(reply);
+    const Dictionary frame{{"kind", frameKind},        {"id", id},
+                           {"identity", identity},     {"body", std::move(body)},
+                           {"wantsReply", wantsReply}, {"wantsAck", !wantsReply && error != nullptr}};
+    std::set<ConnectionID> sentTo;
+    for (const auto& [connection, state] : connections) {
+      if (transport->send(connection, frame)) sentTo.insert(connection);
+    }
+    if (sentTo.empty()) {
       if (error) error(LinkError{ErrorCode::notReachable, "the peer is not connected"});
       return;
     }
-    const std::int64_t id = nextID++;
-    const bool wantsReply = !std::holds_alternative<std::monostate>(reply);
-    Dictionary frame{{"kind", frameKind},
-                     {"id", id},
-                     {"body", std::move(body)},
-                     {"wantsReply", wantsReply},
-                     {"wantsAck", !wantsReply && error != nullptr}};
-    if (wantsReply || error) pending[id] = Pending{std::move(reply), error};
-    if (!transport->send(frame)) {
-      pending.erase(id);
-      if (error) error(LinkError{ErrorCode::notReachable, "the peer is not connected"});
-      notifyIfSettled();
-    }
+    if (wantsReply || error) pending[id] = Pending{std::move(reply), std::move(error), std::move(sentTo)};
   }
 
-  void sendQueuedTransfers() {
-    if (!reachable) return;
-    for (auto& transfer : store->transfersAfter(transfersSentUpTo)) {
-      if (!transport->send({{"kind", kind::userInfo},
-                            {"generation", store->generation()},
-                            {"sequence", transfer.sequence},
-                            {"body", Data{transfer.body}}})) {
+  void sendQueuedTransfers(ConnectionID connection) {
+    auto found = connections.find(connection);
+    if (found == connections.end()) return;
+    for (auto& transfer : store->transfersAfter(found->second.transfersSentUpTo)) {
+      if (!transport->send(connection, {{"kind", kind::userInfo},
+                                        {"identity", transfer.identity},
+                                        {"sequence", transfer.sequence},
+                                        {"body", Data{transfer.body}}})) {
         return;
       }
-      transfersSentUpTo = transfer.sequence;
+      found->second.transfersSentUpTo = transfer.sequence;
     }
   }
 
-  void sendUndeliveredContext() {
-    if (!reachable) return;
+  void sendUndeliveredContext(ConnectionID connection) {
     if (auto context = store->undeliveredContext()) {
       transport->send(
+          connection,
           {{"kind", kind::context}, {"version", context->version}, {"body", Data{context->body}}});
     }
   }
 
   template <class Payload>
-  Responder<Payload> responderFor(std::int64_t id, const char* replyKind) {
-    return Responder<Payload>([weak = weak_from_this(), id, replyKind](std::optional<Payload> answer) {
+  Responder<Payload> responderFor(ConnectionID connection, std::int64_t id, const char* replyKind) {
+    return Responder<Payload>([weak = weak_from_this(), connection, id,
+                               replyKind](std::optional<Payload> answer) {
       auto self = weak.lock();
       if (!self) return;
       if (!answer) {
         self->transport->send(
-            {{"kind", kind::error}, {"id", id}, {"code", int(ErrorCode::messageReplyFailed)}});
+            connection, {{"kind", kind::error}, {"id", id}, {"code", int(ErrorCode::messageReplyFailed)}});
         return;
       }
       if (payloadSize(*answer) > kMessageLimit) {
-        self->transport->send({{"kind", kind::error}, {"id", id}, {"code", int(ErrorCode::payloadTooLarge)}});
+        self->transport->send(connection,
+                              {{"kind", kind::error}, {"id", id}, {"code", int(ErrorCode::payloadTooLarge)}});
         return;
       }
-      self->transport->send({{"kind", replyKind}, {"id", id}, {"body", std::move(*answer)}});
+      self->transport->send(connection, {{"kind", replyKind}, {"id", id}, {"body", std::move(*answer)}});
     });
   }
 
   static std::size_t payloadSize(const Dictionary& d) { return encodeBinaryPlist(d).size(); }
   static std::size_t payloadSize(const Data& d) { return d.bytes.size(); }
 
-  void handle(const Dictionary& frame) {
+  void handle(ConnectionID connection, const Dictionary& frame) {
     const auto* frameKind = valueAt<std::string>(frame, "kind");
     if (!frameKind) return;
     const std::int64_t id = integerAt(frame, "id");
     const std::string& k = *frameKind;
     if (k == kind::message || k == kind::data) {
-      receiveInteractive(frame, k == kind::message, id);
+      receiveInteractive(connection, frame, k == kind::message, id);
     } else if (k == kind::reply || k == kind::replyData || k == kind::error || k == kind::delivered) {
-      finishPending(frame, k, id);
+      finishPending(connection, frame, k, id);
     } else if (k == kind::userInfo) {
-      receiveTransfer(frame);
+      receiveTransfer(connection, frame);
     } else if (k == kind::userInfoAck) {
       store->removeTransfer(integerAt(frame, "sequence"));
     } else if (k == kind::context) {
-      receiveContext(frame);
+      receiveContext(connection, frame);
     } else if (k == kind::contextAck) {
       store->markContextDelivered(integerAt(frame, "version"));
     }
     // Any other kind comes from a newer or broken peer and is ignored.
   }
 
-  void receiveInteractive(const Dictionary& frame, bool isDictionary, std::int64_t id) {
+  // Delivers what may come again (a transfer, or a message whose sender falls back to a transfer) once:
+  // a repeat of a recorded identity is dropped; otherwise the delegate has it and then it is recorded.
+  // false when the record could not be written (the sender then hears of no delivery and sends it again).
+  template <class Deliver>
+  bool deliverOnce(const Identity& identity, Deliver deliver) {
+    if (store->wasDelivered(identity)) return true;
+    deliver();
+    return store->recordDelivered(identity).ok();
+  }
+
+  void receiveInteractive(ConnectionID connection, const Dictionary& frame, bool isDictionary,
+                          std::int64_t id) {
     const bool wantsReply = booleanAt(frame, "wantsReply");
     const bool wantsAck = booleanAt(frame, "wantsAck");
     SessionDelegate* d = delegate.load();
     const Dictionary* dictionary = valueAt<Dictionary>(frame, "body");
     const Data* data = valueAt<Data>(frame, "body");
+    const auto* identity = valueAt<std::string>(frame, "identity");
     if (!d || (isDictionary ? !dictionary : !data)) {
       if (wantsReply || wantsAck) {
         const auto code = d ? ErrorCode::payloadUnsupportedTypes : ErrorCode::sessionMissingDelegate;
-        transport->send({{"kind", kind::error}, {"id", id}, {"code", int(code)}});
+        transport->send(connection, {{"kind", kind::error}, {"id", id}, {"code", int(code)}});
       }
       return;
     }
     if (isDictionary && wantsReply) {
-      d->didReceiveMessageWithReply(*dictionary, responderFor<Dictionary>(id, kind::reply));
+      d->didReceiveMessageWithReply(*dictionary, responderFor<Dictionary>(connection, id, kind::reply));
+    } else if (isDictionary && wantsAck && identity) {
+      if (!deliverOnce(*identity, [&] { d->didReceiveIdentifiedMessage(*dictionary, *identity); })) return;
     } else if (isDictionary) {
       d->didReceiveMessage(*dictionary);
     } else if (wantsReply) {
-      d->didReceiveMessageDataWithReply(*data, responderFor<Data>(id, kind::replyData));
+      d->didReceiveMessageDataWithReply(*data, responderFor<Data>(connection, id, kind::replyData));
     } else {
       d->didReceiveMessageData(*data);
     }
-    if (!wantsReply && wantsAck) transport->send({{"kind", kind::delivered}, {"id", id}});
+    if (!wantsReply && wantsAck) transport->send(connection, {{"kind", kind::delivered}, {"id", id}});
   }
 
-  void finishPending(const Dictionary& frame, const std::string& k, std::int64_t id) {
+  void finishPending(ConnectionID connection, const Dictionary& frame, const std::string& k,
+                     std::int64_t id) {
     auto found = pending.find(id);
-    if (found == pending.end()) return;
+    if (found == pending.end() || !found->second.awaiting.contains(connection)) return;
+    // An error from one connection waits for the others, if any are left.
+    if (k == kind::error && found->second.awaiting.size() > 1) {
+      found->second.awaiting.erase(connection);
+      return;
+    }
     Pending entry = std::move(found->second);
     pending.erase(found);
     struct Notify {
@@ -234,26 +278,31 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
     }
   }
 
-  void receiveTransfer(const Dictionary& frame) {
-    const auto* generation = valueAt<std::string>(frame, "generation");
+  void receiveTransfer(ConnectionID connection, const Dictionary& frame) {
     const auto* body = valueAt<Data>(frame, "body");
     const std::int64_t sequence = integerAt(frame, "sequence");
-    if (!generation || !body || sequence < 0) return;
-    if (store->acceptIncomingTransfer(*generation, sequence)) {
-      auto userInfo = decodeBinaryPlist(body->bytes);
-      if (auto* d = delegate.load(); d && userInfo) d->didReceiveUserInfo(*userInfo);
+    if (!body || sequence < 0) return;
+    // A peer from before transfers had identities names them by its queue's generation and sequence.
+    const auto* identity = valueAt<std::string>(frame, "identity");
+    const auto* generation = valueAt<std::string>(frame, "generation");
+    if (!identity && !generation) return;
+    const Identity name = identity ? *identity : *generation + ":" + std::to_string(sequence);
+    auto userInfo = decodeBinaryPlist(body->bytes);
+    SessionDelegate* d = delegate.load();
+    if (userInfo && d) {
+      if (!deliverOnce(name, [&] { d->didReceiveIdentifiedUserInfo(*userInfo, name); })) return;
     }
-    transport->send({{"kind", kind::userInfoAck}, {"sequence", sequence}});
+    transport->send(connection, {{"kind", kind::userInfoAck}, {"sequence", sequence}});
   }
 
-  void receiveContext(const Dictionary& frame) {
+  void receiveContext(ConnectionID connection, const Dictionary& frame) {
     const auto* body = valueAt<Data>(frame, "body");
     if (!body) return;
     auto context = decodeBinaryPlist(body->bytes);
     if (!context) return;
     store->saveReceivedContext(body->bytes);
     if (auto* d = delegate.load()) d->didReceiveApplicationContext(*context);
-    transport->send({{"kind", kind::contextAck}, {"version", integerAt(frame, "version")}});
+    transport->send(connection, {{"kind", kind::contextAck}, {"version", integerAt(frame, "version")}});
   }
 };
 
@@ -308,15 +357,18 @@ Dictionary Session::receivedApplicationContext() const {
   return context ? *context : Dictionary{};
 }
 
-void Session::sendMessage(const Dictionary& message, ReplyHandler reply, ErrorHandler error) {
+void Session::sendMessage(const Dictionary& message, ReplyHandler reply, ErrorHandler error,
+                          Identity identity) {
   if (activationState() != ActivationState::activated) {
     return core_->fail(error, LinkError{ErrorCode::sessionNotActivated, {}});
   }
   if (Core::payloadSize(message) > kMessageLimit)
     return core_->fail(error, LinkError{ErrorCode::payloadTooLarge, {}});
   Core::AnyReply any = reply ? Core::AnyReply(std::move(reply)) : Core::AnyReply();
-  core_->onQueue([message, any = std::move(any), error = std::move(error)](Core& self) mutable {
-    self.sendInteractive(kind::message, message, std::move(any), std::move(error));
+  if (identity.empty()) identity = core_->newIdentity();
+  core_->onQueue([message, any = std::move(any), error = std::move(error),
+                  identity = std::move(identity)](Core& self) mutable {
+    self.sendInteractive(kind::message, message, std::move(any), std::move(error), identity);
   });
 }
 
@@ -326,8 +378,9 @@ void Session::sendMessageData(const Data& data, DataReplyHandler reply, ErrorHan
   }
   if (data.bytes.size() > kMessageLimit) return core_->fail(error, LinkError{ErrorCode::payloadTooLarge, {}});
   Core::AnyReply any = reply ? Core::AnyReply(std::move(reply)) : Core::AnyReply();
-  core_->onQueue([data, any = std::move(any), error = std::move(error)](Core& self) mutable {
-    self.sendInteractive(kind::data, data, std::move(any), std::move(error));
+  core_->onQueue([data, any = std::move(any), error = std::move(error),
+                  identity = core_->newIdentity()](Core& self) mutable {
+    self.sendInteractive(kind::data, data, std::move(any), std::move(error), identity);
   });
 }
 
@@ -338,14 +391,21 @@ void Session::whenSettled(std::function<void()> done) {
   });
 }
 
-std::optional<LinkError> Session::transferUserInfo(const Dictionary& userInfo) {
+Identity Session::newIdentity() const {
+  return core_->newIdentity();
+}
+
+std::optional<LinkError> Session::transferUserInfo(const Dictionary& userInfo, const Identity& replacing) {
   if (activationState() != ActivationState::activated) return LinkError{ErrorCode::sessionNotActivated, {}};
   const std::string body = encodeBinaryPlist(userInfo);
   if (body.size() > kUserInfoLimit) return LinkError{ErrorCode::payloadTooLarge, {}};
-  if (auto queued = core_->store->enqueueTransfer(body); !queued) {
+  if (auto queued = core_->store->enqueueTransfer(replacing.empty() ? core_->newIdentity() : replacing, body);
+      !queued) {
     return LinkError{ErrorCode::insufficientSpace, queued.error().message};
   }
-  core_->onQueue([](Core& self) { self.sendQueuedTransfers(); });
+  core_->onQueue([](Core& self) {
+    for (const auto& [connection, state] : self.connections) self.sendQueuedTransfers(connection);
+  });
   return std::nullopt;
 }
 
@@ -360,7 +420,9 @@ std::optional<LinkError> Session::updateApplicationContext(const Dictionary& con
   if (auto saved = core_->store->saveSentContext(body); !saved) {
     return LinkError{ErrorCode::insufficientSpace, saved.error().message};
   }
-  core_->onQueue([](Core& self) { self.sendUndeliveredContext(); });
+  core_->onQueue([](Core& self) {
+    for (const auto& [connection, state] : self.connections) self.sendUndeliveredContext(connection);
+  });
   return std::nullopt;
 }
 

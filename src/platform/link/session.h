@@ -45,6 +45,10 @@ class Responder {
 using MessageResponder = Responder<Dictionary>;
 using DataResponder = Responder<Data>;
 
+// Names one interactive message or user-info transfer for good: a receiver that sees an identity again
+// is seeing a repeat. A queued transfer that replaces an interactive message carries the message's identity.
+using Identity = std::string;
+
 // The delegate of a session; every call arrives on the session's link queue.
 class SessionDelegate {
  public:
@@ -58,15 +62,28 @@ class SessionDelegate {
   virtual void didReceiveMessageWithReply(const Dictionary&, MessageResponder) {}
   virtual void didReceiveMessageData(const Data&) {}
   virtual void didReceiveMessageDataWithReply(const Data&, DataResponder) {}
+  // The calls for what may come again (user info, and messages whose sender falls back to a transfer when
+  // it hears of no delivery), with its identity. The session itself drops what it has recorded as
+  // delivered; a delegate whose effects must be exactly once even when its process is killed between
+  // applying and that record keeps the identity with its own effects, in the same durable step. By
+  // default these forward to the calls without the identity.
+  virtual void didReceiveIdentifiedUserInfo(const Dictionary& userInfo, const Identity&) {
+    didReceiveUserInfo(userInfo);
+  }
+  virtual void didReceiveIdentifiedMessage(const Dictionary& message, const Identity&) {
+    didReceiveMessage(message);
+  }
 };
 
 // One end of the phone–watch link, with the platform's operations. Operations may be called from any
 // thread and return at once; handlers and delegate calls run on the link queue given at construction.
 // Guarantees: interactive messages and data messages arrive in the order sent; a message sent with a
 // reply or error handler ends in exactly one of them (notReachable when the connection drops first);
-// user-info transfers are a durable FIFO delivered exactly once when the peer is connected; the
-// application context keeps only the latest dictionary, on both sides, across restarts; payloads over
-// the size limits are refused with payloadTooLarge.
+// user-info transfers are a durable FIFO delivered once when the peer is connected; a repeat of an
+// identity the receiver has recorded is dropped (see SessionDelegate); the application context keeps only
+// the latest dictionary, on both sides, across restarts; payloads over the size limits are refused with
+// payloadTooLarge. The phone's end serves every connected watch-side process at once: what it sends goes
+// to each of them, and a message with a handler ends with the first answer (or when none is left).
 class Session {
  public:
   using ReplyHandler = std::function<void(const Dictionary&)>;
@@ -93,15 +110,21 @@ class Session {
 
   // Errors: sessionNotActivated, payloadTooLarge, notReachable (now or when the connection drops before
   // the answer), deliveryFailed (the peer could not take it), messageReplyFailed (it did not answer).
-  void sendMessage(const Dictionary& message, ReplyHandler reply, ErrorHandler error);
+  // The message carries `identity`, or a new one when it is empty.
+  void sendMessage(const Dictionary& message, ReplyHandler reply, ErrorHandler error, Identity identity = {});
   void sendMessageData(const Data& data, DataReplyHandler reply, ErrorHandler error);
 
   // Stand-in only (for tools and benchmarks): calls `done` on the link queue once every message sent so
   // far with a reply or error handler has finished (replied, failed, or acknowledged by the peer).
   void whenSettled(std::function<void()> done);
 
+  // A new identity, never given out before by any session.
+  Identity newIdentity() const;
+
   // Queues the dictionary durably; nullopt when queued, else why not (sessionNotActivated, payloadTooLarge).
-  std::optional<LinkError> transferUserInfo(const Dictionary& userInfo);
+  // `replacing` is the identity of the interactive message this transfer stands in for (empty: a new one),
+  // so that a receiver that got the message drops the transfer.
+  std::optional<LinkError> transferUserInfo(const Dictionary& userInfo, const Identity& replacing = {});
   std::size_t outstandingUserInfoTransfers() const;
   std::optional<LinkError> updateApplicationContext(const Dictionary& context);
 

@@ -157,6 +157,35 @@ TEST_F(PairFixture, ATransferSentAgainAfterALostAcknowledgementIsTakenOnce) {
   EXPECT_EQ(pair.watch().outstandingUserInfoTransfers(), 0u);
 }
 
+TEST_F(PairFixture, AMessageThatArrivedAndTheTransferThatReplacesItAreOneDelivery) {
+  activateBoth();
+  pair.setDelay(10ms);
+  const Dictionary toggle{{"action", "toggleTask"}, {"objectID", "T1"}};
+  const Identity identity = pair.watch().newIdentity();
+  // As the watch does when it hears of no delivery: the same dictionary, queued under the same identity.
+  pair.watch().sendMessage(
+      toggle, nullptr,
+      [&](const LinkError&) { EXPECT_FALSE(pair.watch().transferUserInfo(toggle, identity)); }, identity);
+  clock.advance(15ms);       // delivered; the acknowledgement is on its way
+  pair.setReachable(false);  // and is lost with the connection
+  clock.settle();
+  EXPECT_EQ(pair.watch().outstandingUserInfoTransfers(), 1u);
+  pair.phone().setDelegate(nullptr);
+  pair.restart(Role::phone);  // what the phone recorded survives its restart
+  pair.phone().setDelegate(&phoneLog);
+  pair.phone().activate();
+  pair.setReachable(true);
+  clock.advance(1s);
+  const auto lines = phoneLog.lines();
+  EXPECT_EQ(
+      std::count(lines.begin(), lines.end(), "message {\"action\": \"toggleTask\", \"objectID\": \"T1\"}"),
+      1);
+  EXPECT_EQ(
+      std::count(lines.begin(), lines.end(), "userInfo {\"action\": \"toggleTask\", \"objectID\": \"T1\"}"),
+      0);
+  EXPECT_EQ(pair.watch().outstandingUserInfoTransfers(), 0u) << "the repeat is acknowledged all the same";
+}
+
 TEST_F(PairFixture, ApplicationContextKeepsTheLatestAcrossARestartOfTheReceiver) {
   activateBoth();
   pair.setReachable(false);

@@ -32,16 +32,6 @@ std::optional<sockaddr_un> socketAddress(const std::filesystem::path& path) {
   return address;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 }  // namespace
 
 Status prepareLinkFolder(const std::filesystem::path& folder) {
@@ -59,6 +49,35 @@ Status prepareLinkFolder(const std::filesystem::path& folder) {
   }
   return {};
 }
+
+// One connection: its socket, what has arrived of its stream, and what waits to be written to it.
+struct SocketTransport::Connection {
+  Connection(ConnectionID i, int f) : id(i), fd(f) {}
+  const ConnectionID id;
+  const int fd;                     // closed when the last holder lets go
+  FrameReader reader{kFrameLimit};  // the I/O thread's
+  std::mutex mutex;                 // guards the members below; held only around non-blocking writes
+  std::string outgoing;             // bytes the socket has not taken yet
+  Clock::time_point lastProgress;
+  bool ended = false;  // cut off: takes nothing more
+  ~Connection() { ::close(fd); }
+};
+
+namespace {
+
+// Writes what the socket takes now without waiting; false when the connection is broken.
+bool writeSome(int fd, std::string& bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (written <= 0) return false;
+    bytes.erase(0, static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
 
 SocketTransport::SocketTransport(Role role, SocketOptions options)
     : role_(role), options_(std::move(options)), socketPath_(options_.folder / "socket") {
@@ -82,7 +101,7 @@ Status SocketTransport::start(std::weak_ptr<TransportSink> sink) {
     // A socket file left by a phone that ended without cleaning up is replaced; the folder is ours alone.
     ::unlink(socketPath_.c_str());
     if (::bind(listenFd_, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0 ||
-        ::listen(listenFd_, 4) != 0) {
+        ::listen(listenFd_, 64) != 0) {
       return Error{systemError("cannot listen on " + socketPath_.string())};
     }
   }
@@ -95,14 +114,9 @@ Status SocketTransport::start(std::weak_ptr<TransportSink> sink) {
 
 void SocketTransport::stop() {
   if (stopping_.exchange(true)) return;
-  if (wakeFd_ >= 0) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] auto ignored = ::write(wakeFd_, &one, sizeof one);
-  }
-  // A writer blocked on a full socket is released by the shutdown.
-  if (const int fd = connectionFd_; fd >= 0) ::shutdown(fd, SHUT_RDWR);
+  if (wakeFd_ >= 0) wake();
   if (thread_.joinable()) thread_.join();
-  dropConnection();
+  dropAll();
   if (listenFd_ >= 0) {
     ::close(listenFd_);
     ::unlink(socketPath_.c_str());
@@ -111,11 +125,55 @@ void SocketTransport::stop() {
   listenFd_ = wakeFd_ = -1;
 }
 
-bool SocketTransport::send(const Dictionary& envelope) {
+void SocketTransport::wake() {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] auto ignored = ::write(wakeFd_, &one, sizeof one);
+}
+
+std::shared_ptr<SocketTransport::Connection> SocketTransport::find(ConnectionID id) {
+  std::lock_guard lock(connectionsMutex_);
+  auto found = connections_.find(id);
+  return found == connections_.end() ? nullptr : found->second;
+}
+
+std::vector<std::shared_ptr<SocketTransport::Connection>> SocketTransport::snapshot() {
+  std::lock_guard lock(connectionsMutex_);
+  std::vector<std::shared_ptr<Connection>> all;
+  for (const auto& [id, connection] : connections_) all.push_back(connection);
+  return all;
+}
+
+bool SocketTransport::send(ConnectionID id, const Dictionary& envelope) {
   const std::string payload = encodeBinaryPlist(envelope);
   if (payload.size() > kFrameLimit) return false;
-  std::lock_guard lock(writeMutex_);
-  return connectionFd_ >= 0 && writeAll(connectionFd_, encodeFrame(payload));
+  const auto connection = find(id);
+  if (!connection) return false;
+  std::string frame = encodeFrame(payload);
+  bool leftForThread = false;
+  {
+    std::lock_guard lock(connection->mutex);
+    if (connection->ended) return false;
+    const bool wasIdle = connection->outgoing.empty();
+    if (wasIdle) connection->lastProgress = Clock::now();
+    if (connection->outgoing.size() + frame.size() > options_.sendQueueLimit) {
+      connection->ended = true;  // a peer this far behind has stopped reading
+    } else {
+      connection->outgoing += frame;
+      if (wasIdle && !writeSome(connection->fd, connection->outgoing)) connection->ended = true;
+      leftForThread = !connection->outgoing.empty();
+    }
+    if (connection->ended) leftForThread = true;
+  }
+  if (leftForThread) wake();
+  std::lock_guard lock(connection->mutex);
+  return !connection->ended;
+}
+
+void SocketTransport::flush(Connection& connection) {
+  std::lock_guard lock(connection.mutex);
+  const std::size_t before = connection.outgoing.size();
+  if (!writeSome(connection.fd, connection.outgoing)) connection.ended = true;
+  if (connection.outgoing.size() < before) connection.lastProgress = Clock::now();
 }
 
 void SocketTransport::adopt(int fd) {
@@ -125,23 +183,33 @@ void SocketTransport::adopt(int fd) {
     ::close(fd);
     return;
   }
-  dropConnection();  // a newer watch replaces the older one
+  const ConnectionID id = nextConnection_++;
   {
-    std::lock_guard lock(writeMutex_);
-    connectionFd_ = fd;
+    std::lock_guard lock(connectionsMutex_);
+    connections_.emplace(id, std::make_shared<Connection>(id, fd));
   }
-  if (auto sink = sink_.lock()) sink->transportConnected();
+  if (auto sink = sink_.lock()) sink->transportConnected(id);
 }
 
-void SocketTransport::dropConnection() {
-  int fd;
+void SocketTransport::drop(ConnectionID id) {
+  std::shared_ptr<Connection> connection;
   {
-    std::lock_guard lock(writeMutex_);
-    fd = connectionFd_.exchange(-1);
+    std::lock_guard lock(connectionsMutex_);
+    auto found = connections_.find(id);
+    if (found == connections_.end()) return;
+    connection = std::move(found->second);
+    connections_.erase(found);
   }
-  if (fd < 0) return;
-  ::close(fd);
-  if (auto sink = sink_.lock()) sink->transportDisconnected();
+  {
+    std::lock_guard lock(connection->mutex);
+    connection->ended = true;
+  }
+  ::shutdown(connection->fd, SHUT_RDWR);
+  if (auto sink = sink_.lock()) sink->transportDisconnected(id);
+}
+
+void SocketTransport::dropAll() {
+  for (const auto& connection : snapshot()) drop(connection->id);
 }
 
 void SocketTransport::acceptConnection() {
@@ -160,48 +228,66 @@ void SocketTransport::tryConnect() {
   adopt(fd);
 }
 
-void SocketTransport::waitForWake(int timeoutMs) {
-  pollfd wake{wakeFd_, POLLIN, 0};
-  ::poll(&wake, 1, timeoutMs);
-}
-
 void SocketTransport::run() {
-  FrameReader reader(kFrameLimit);
-  int readingFd = -1;
+  std::vector<pollfd> fds;
+  std::vector<std::shared_ptr<Connection>> polled;
   while (!stopping_) {
-    if (role_ == Role::watch && connectionFd_ < 0) {
+    polled = snapshot();
+    if (role_ == Role::watch && polled.empty()) {
       tryConnect();
-      if (connectionFd_ < 0) {
-        waitForWake(static_cast<int>(options_.retryInterval.count()));
-        continue;
+      polled = snapshot();
+    }
+    fds.assign({{wakeFd_, POLLIN, 0}, {listenFd_, POLLIN, 0}});
+    int timeout =
+        role_ == Role::watch && polled.empty() ? static_cast<int>(options_.retryInterval.count()) : -1;
+    const auto now = Clock::now();
+    std::vector<ConnectionID> cutOff;
+    for (const auto& connection : polled) {
+      short events = POLLIN;
+      std::lock_guard lock(connection->mutex);
+      if (connection->ended) cutOff.push_back(connection->id);
+      if (!connection->outgoing.empty()) {
+        events |= POLLOUT;
+        const auto deadline = connection->lastProgress + options_.stallLimit;
+        if (deadline <= now) cutOff.push_back(connection->id);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        timeout = timeout < 0 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
       }
+      fds.push_back({connection->fd, events, 0});
     }
-    if (readingFd != connectionFd_) {
-      reader = FrameReader(kFrameLimit);  // a new connection starts a new stream
-      readingFd = connectionFd_;
+    if (!cutOff.empty()) {
+      for (ConnectionID id : cutOff) drop(id);
+      continue;
     }
-    pollfd fds[3] = {{wakeFd_, POLLIN, 0}, {listenFd_, POLLIN, 0}, {connectionFd_.load(), POLLIN, 0}};
-    if (::poll(fds, 3, -1) < 0) {
+    if (::poll(fds.data(), fds.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (stopping_) break;
+    if (fds[0].revents & POLLIN) {
+      std::uint64_t count = 0;
+      [[maybe_unused]] auto ignored = ::read(wakeFd_, &count, sizeof count);
+    }
     if (fds[1].revents & POLLIN) acceptConnection();
-    if (fds[2].revents & (POLLIN | POLLHUP | POLLERR) && connectionFd_ == fds[2].fd) readConnection(reader);
+    for (std::size_t i = 0; i < polled.size(); ++i) {
+      const short revents = fds[i + 2].revents;
+      if (revents & POLLOUT) flush(*polled[i]);
+      if (revents & (POLLIN | POLLHUP | POLLERR)) readConnection(*polled[i]);
+    }
   }
 }
 
-void SocketTransport::readConnection(FrameReader& reader) {
+void SocketTransport::readConnection(Connection& connection) {
   char buffer[65536];
-  const ssize_t got = ::recv(connectionFd_, buffer, sizeof buffer, 0);
-  if (got < 0 && errno == EINTR) return;
-  if (got <= 0 || !reader.feed(std::string_view(buffer, static_cast<std::size_t>(got)))) {
-    return dropConnection();
+  const ssize_t got = ::recv(connection.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  if (got <= 0 || !connection.reader.feed(std::string_view(buffer, static_cast<std::size_t>(got)))) {
+    return drop(connection.id);
   }
-  while (auto frame = reader.next()) {
+  while (auto frame = connection.reader.next()) {
     auto envelope = decodeBinaryPlist(*frame);
-    if (!envelope) return dropConnection();  // a peer that sends garbage is cut off
-    if (auto sink = sink_.lock()) sink->transportReceived(std::move(*envelope));
+    if (!envelope) return drop(connection.id);  // a peer that sends garbage is cut off
+    if (auto sink = sink_.lock()) sink->transportReceived(connection.id, std::move(*envelope));
   }
 }
 

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/link/frame_reader.h"
 #include "platform/link/session.h"
@@ -26,32 +28,45 @@ struct SocketOptions {
   std::function<bool(const ucred&)> acceptPeer;
   // How long the watch waits between attempts to reach a phone that is not there.
   std::chrono::milliseconds retryInterval{200};
+  // What one connection may hold of frames its peer has not read yet, and how long it may go without the
+  // peer reading anything while some are waiting; past either the connection is ended.
+  std::size_t sendQueueLimit = 4 * kFrameLimit;
+  std::chrono::milliseconds stallLimit{5000};
 };
 
 // Makes `folder` a directory only the user can open; fails when it is not ours or is a symbolic link.
 Status prepareLinkFolder(const std::filesystem::path& folder);
 
-// The link between processes: a Unix domain socket in the options' folder. The phone listens and takes
-// the newest watch connection; the watch connects and tries again while the phone is away. Frames are
+// The link between processes: a Unix domain socket in the options' folder. The phone listens and serves
+// every watch connection at once; the watch connects and tries again while the phone is away. Frames are
 // length-prefixed binary property lists; a frame over kFrameLimit, a frame that does not decode, or a peer
-// of another user ends the connection without harm to this process.
+// of another user ends the connection without harm to this process. Sockets never block: send() writes
+// what the socket takes at once and leaves the rest to the transport's thread, within the connection's
+// queue limit; a peer that stops reading is cut off (see SocketOptions).
 class SocketTransport final : public Transport {
  public:
   SocketTransport(Role role, SocketOptions options);
   ~SocketTransport() override;
 
   Status start(std::weak_ptr<TransportSink> sink) override;
-  bool send(const Dictionary& envelope) override;
+  bool send(ConnectionID connection, const Dictionary& envelope) override;
   void stop() override;
 
  private:
+  struct Connection;
+  using Clock = std::chrono::steady_clock;
+
   void run();
   void acceptConnection();
   void tryConnect();
-  void readConnection(FrameReader& reader);
+  void readConnection(Connection& connection);
+  void flush(Connection& connection);
   void adopt(int fd);
-  void dropConnection();
-  void waitForWake(int timeoutMs);
+  void drop(ConnectionID id);
+  void dropAll();
+  void wake();
+  std::shared_ptr<Connection> find(ConnectionID id);
+  std::vector<std::shared_ptr<Connection>> snapshot();
 
   Role role_;
   SocketOptions options_;
@@ -59,8 +74,9 @@ class SocketTransport final : public Transport {
   std::weak_ptr<TransportSink> sink_;
   int listenFd_ = -1;
   int wakeFd_ = -1;
-  std::mutex writeMutex_;
-  std::atomic<int> connectionFd_{-1};  // changed under writeMutex_, by the I/O thread only
+  std::mutex connectionsMutex_;  // guards connections_ only; never held across a system call
+  std::map<ConnectionID, std::shared_ptr<Connection>> connections_;
+  ConnectionID nextConnection_ = 1;  // the I/O thread's (and start()'s, before the thread runs)
   std::thread thread_;
   std::atomic<bool> stopping_{false};
 };

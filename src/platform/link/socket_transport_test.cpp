@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <future>
 
@@ -109,6 +110,62 @@ TEST_F(SocketFixture, UserInfoQueuedWhileThePhoneIsAwayArrivesOnceAfterTheWatchR
                                              "userInfo {\"action\": \"toggleTask\", \"objectID\": \"T2\"}"}));
   auto watch = open(Role::watch, watchLog);
   EXPECT_EQ(watch->session().outstandingUserInfoTransfers(), 0u);
+}
+
+TEST_F(SocketFixture, ThePhoneServesTwoWatchProcessesAtOnceAndDropsNeither) {
+  auto phone = open(Role::phone, phoneLog);
+  RecordingDelegate secondLog;
+  auto first = open(Role::watch, watchLog, {}, true);
+  auto second = open(Role::watch, secondLog, {}, true);
+  std::atomic<int> failures{0};
+  constexpr int kEach = 50;
+  for (int n = 0; n < kEach; ++n) {
+    for (auto* watch : {first.get(), second.get()}) {
+      watch->session().sendMessage({{"from", watch == first.get() ? "first" : "second"}, {"n", n}}, nullptr,
+                                   [&](const LinkError&) { ++failures; });
+    }
+  }
+  roundTrip(*first, 1000);
+  roundTrip(*second, 2000);
+  EXPECT_EQ(failures, 0) << "no sender heard of a closed connection";
+  for (const char* from : {"first", "second"}) {
+    for (int n = 0; n < kEach; ++n) {
+      const std::string line =
+          "message {\"from\": \"" + std::string(from) + "\", \"n\": " + std::to_string(n) + "}";
+      EXPECT_TRUE(phoneLog.waitFor(line)) << line;
+    }
+  }
+  const auto lines = watchLog.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "reachability"), 1) << "the first watch stayed connected";
+}
+
+TEST_F(SocketFixture, APeerThatDoesNotReadIsCutOffWhileOthersAreServed) {
+  SocketOptions options;
+  options.sendQueueLimit = 64 * 1024;
+  options.stallLimit = std::chrono::milliseconds(200);
+  auto phone = open(Role::phone, phoneLog, options);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, (dataDir / "link" / "socket").c_str(), sizeof(address.sun_path) - 1);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  // Requests that each want a reply, sent without ever reading one.
+  const std::string request =
+      encodeFrame(encodeBinaryPlist({{"kind", "message"},
+                                     {"id", 1},
+                                     {"identity", "x"},
+                                     {"wantsReply", true},
+                                     {"wantsAck", false},
+                                     {"body", Dictionary{{"n", Data{std::string(2000, 'r')}}}}}));
+  phoneLog.answer = [](const Dictionary& m) { return Dictionary{{"echo", m.at("n")}}; };
+  timeval failsafe{20, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &failsafe, sizeof failsafe);
+  int sent = 0;
+  while (sent < 5000 && ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) > 0) ++sent;
+  EXPECT_TRUE(phoneLog.waitFor("reachability", 2)) << "the silent reader was cut off after " << sent;
+  auto watch = open(Role::watch, watchLog, {}, true);
+  roundTrip(*watch, 3);
+  ::close(fd);
 }
 
 TEST_F(SocketFixture, APeerOfAnotherUserIsRefused) {

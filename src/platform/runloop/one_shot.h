@@ -21,13 +21,16 @@ class OneShot {
 
   bool tryResolve(T value) const {
     if (state_->taken.exchange(true)) return false;
-    std::coroutine_handle<> waiter;
-    {
-      std::lock_guard lock(state_->mutex);
-      state_->value = std::move(value);
-      waiter = std::exchange(state_->waiter, {});
-    }
-    if (waiter) state_->queue.post([waiter] { waiter.resume(); });
+    finish(std::move(value));
+    return true;
+  }
+
+  // As tryResolve, but the value is made only once the guard is taken, so a source that comes too late
+  // does nothing at all (no side effect of making the value).
+  template <class Make>
+  bool tryResolveWith(Make make) const {
+    if (state_->taken.exchange(true)) return false;
+    finish(make());
     return true;
   }
 
@@ -52,6 +55,16 @@ class OneShot {
   }
 
  private:
+  void finish(T value) const {
+    std::coroutine_handle<> waiter;
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->value = std::move(value);
+      waiter = std::exchange(state_->waiter, {});
+    }
+    if (waiter) state_->queue.post([waiter] { waiter.resume(); });
+  }
+
   struct State {
     explicit State(TaskQueue& q) : queue(q) {}
     TaskQueue& queue;

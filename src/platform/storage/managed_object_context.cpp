@@ -89,6 +89,13 @@ Result<ManagedObject> ManagedObjectContext::object(const ManagedObjectID& id) co
   return (*loaded)->object(id);
 }
 
+Result<bool> ManagedObjectContext::saveTogether(const std::string& receipt,
+                                                const std::function<Status()>& changes) {
+  Result<PersistentStore*> loaded = store();
+  if (!loaded) return loaded.error();
+  return (*loaded)->together(receipt, changes);
+}
+
 Status ManagedObjectContext::update(const ManagedObjectID& id, const AttributeValues& values) {
   Result<PersistentStore*> loaded = store();
   if (!loaded) return loaded.error();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -59,6 +60,9 @@ class ManagedObjectContext {
   Status remove(const ManagedObjectID& id);
   // The store's recorded changes, oldest first ("insert GoalEntity p1"); empty without history tracking.
   Result<std::vector<std::string>> history() const;
+  // Saves the changes `changes` makes through this context as one, with a receipt (see
+  // PersistentStore::together): false when the receipt is held already and nothing was changed.
+  Result<bool> saveTogether(const std::string& receipt, const std::function<Status()>& changes);
 
  private:
   friend class PersistentContainer;

@@ -221,6 +221,30 @@ TEST_F(PersistentContainerTest, HistoryTrackingRecordsEveryChange) {
   }
 }
 
+TEST_F(PersistentContainerTest, ChangesSavedWithAReceiptAreSavedOnceAndAllOrNothing) {
+  PersistentContainer container("Pellory", sampleModel(), dataArea_.path());
+  ASSERT_THAT(load(container), ElementsAre());
+  ManagedObjectContext& context = container.viewContext();
+  auto goalCount = [&] { return context.fetch(FetchRequest{"GoalEntity"})->size(); };
+  auto twoGoals = [&]() -> Status {
+    for (int i = 0; i < 2; ++i) {
+      if (auto inserted = context.insert("GoalEntity", {}); !inserted) return inserted.error();
+    }
+    return {};
+  };
+  EXPECT_EQ(context.saveTogether("watch:1", twoGoals).value(), true);
+  EXPECT_EQ(context.saveTogether("watch:1", twoGoals).value(), false) << "a repeat changes nothing";
+  EXPECT_EQ(goalCount(), 2u);
+  auto failsHalfWay = [&]() -> Status {
+    (void)context.insert("GoalEntity", {});
+    return Error{"the second change failed"};
+  };
+  EXPECT_FALSE(context.saveTogether("watch:2", failsHalfWay).ok());
+  EXPECT_EQ(goalCount(), 2u) << "the first change went with the failed one";
+  EXPECT_EQ(context.saveTogether("watch:2", twoGoals).value(), true) << "and so did the receipt";
+  EXPECT_EQ(goalCount(), 4u);
+}
+
 TEST_F(PersistentContainerTest, TheMirroredVariantMarksItsRecords) {
   auto container =
       PersistentContainer::cloudMirrored("Pellory", sampleModel(), dataArea_.path(), "iCloud.app.pellory");

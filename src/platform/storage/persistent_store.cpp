@@ -54,17 +54,22 @@ Status execute(sqlite3* db, const std::string& sql) {
   return error;
 }
 
-// One write transaction; rolled back unless committed.
+// One write transaction; rolled back unless committed. Inside a transaction already open on the connection
+// (PersistentStore::together) it is part of that one: it neither begins, commits nor rolls back.
 class Transaction {
  public:
-  explicit Transaction(sqlite3* db) : db_(db), began_(execute(db, "BEGIN IMMEDIATE")) {}
+  explicit Transaction(sqlite3* db)
+      : db_(db),
+        nested_(sqlite3_get_autocommit(db) == 0),
+        began_(nested_ ? Status::success() : execute(db, "BEGIN IMMEDIATE")) {}
   ~Transaction() {
-    if (began_.ok() && !committed_) (void)execute(db_, "ROLLBACK");
+    if (!nested_ && began_.ok() && !committed_) (void)execute(db_, "ROLLBACK");
   }
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
   const Status& began() const { return began_; }
   Status commit() {
+    if (nested_) return Status::success();
     Status status = execute(db_, "COMMIT");
     committed_ = status.ok();
     return status;
@@ -72,6 +77,7 @@ class Transaction {
 
  private:
   sqlite3* db_;
+  bool nested_;
   Status began_;
   bool committed_ = false;
 };
@@ -212,6 +218,9 @@ std::variant<std::string, StoreError> prepareSchema(sqlite3* db, const ManagedOb
     for (const EntityDescription& entity : model.entities()) {
       if (!execute(db, createTableSQL(entity))) return sqliteError(db, file);
     }
+  }
+  if (!execute(db, "CREATE TABLE IF NOT EXISTS Z_RECEIPT (Z_IDENTITY TEXT PRIMARY KEY)")) {
+    return sqliteError(db, file);
   }
   if (history && !execute(db,
                           "CREATE TABLE IF NOT EXISTS Z_HISTORY (Z_PK INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -407,6 +416,19 @@ Status PersistentStore::remove(const ManagedObjectID& id) {
   if (sqlite3_changes(db_) == 0) return Error{"this store holds no object " + id.uri};
   if (Status recorded = recordChange(parsed->entity->name, parsed->key, "delete"); !recorded) return recorded;
   return transaction.commit();
+}
+
+Result<bool> PersistentStore::together(const std::string& receipt, const std::function<Status()>& changes) {
+  const std::lock_guard lock(mutex_);
+  Transaction transaction(db_);
+  if (!transaction.began()) return transaction.began().error();
+  Statement insert(db_, "INSERT OR IGNORE INTO Z_RECEIPT (Z_IDENTITY) VALUES (?)");
+  bindValue(insert.get(), 1, receipt);
+  if (Status inserted = insert.run(); !inserted) return inserted.error();
+  if (sqlite3_changes(db_) == 0) return false;  // held already: nothing is changed
+  if (Status changed = changes(); !changed) return changed.error();
+  if (Status committed = transaction.commit(); !committed) return committed.error();
+  return true;
 }
 
 Status PersistentStore::recordChange(const std::string& entityName, long long key, const char* change) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +41,11 @@ class PersistentStore {
   Status remove(const ManagedObjectID& id);
   // The changes recorded with history tracking on, oldest first: "insert GoalEntity p1".
   Result<std::vector<std::string>> history() const;
+  // Runs `changes` (this store's operations, on this thread) as one transaction together with a receipt:
+  // a text naming where the changes came from. Returns false, changing nothing, when the store already
+  // holds that receipt; true when the changes and the receipt were saved; an error (nothing saved) when
+  // a change or the save failed. A process killed at any point leaves both or neither.
+  Result<bool> together(const std::string& receipt, const std::function<Status()>& changes);
 
  private:
   struct ParsedID {
@@ -59,7 +65,7 @@ class PersistentStore {
   std::string storeID_;
   bool mirrored_;
   bool history_;
-  mutable std::mutex mutex_;
+  mutable std::recursive_mutex mutex_;  // recursive: operations run inside together()
 };
 
 }  // namespace pellory
