@@ -11,9 +11,10 @@ packages=(
   # The fonts of the scripts the devices offer, chosen for coverage per megabyte (installed size):
   # Inter (Latin, Greek, Cyrillic; 10 MB with its display cut); Noto's UI faces (Arabic, Thai,
   # Devanagari and 12 more scripts of South and South-East Asia, regular and bold; 5 MB); DejaVu Sans
-  # (Hebrew, and whatever else the others lack; 3 MB); Droid Sans Fallback (Chinese, Japanese,
-  # Korean; 7 MB); Noto Color Emoji (11 MB). The view layer names them in one fallback chain.
-  fonts-inter fonts-noto-ui-core fonts-dejavu-core fonts-droid-fallback fonts-noto-color-emoji
+  # (Hebrew, and whatever else the others lack; 3 MB); WenQuanYi Micro Hei (Chinese, Japanese and
+  # Korean; 5 MB, where Droid Sans Fallback has no Hangul in 7 MB); Noto Color Emoji (11 MB). The
+  # view layer names them in one fallback chain (src/platform/ui/pango_fonts.cpp).
+  fonts-inter fonts-noto-ui-core fonts-dejavu-core fonts-wqy-microhei fonts-noto-color-emoji
   libplist-dev libsoxr-dev libsndfile1-dev libasound2-dev
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us sphinxbase-utils espeak-ng sox
 )

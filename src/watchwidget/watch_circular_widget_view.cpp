@@ -1,5 +1,6 @@
 #include "watchwidget/watch_circular_widget_view.h"
 
+#include "platform/widgetkit/device_class.h"
 #include "platform/widgetkit/widget_host.h"
 #include "watchwidget/watch_count_text.h"
 
@@ -26,29 +27,37 @@ View ring(double progressEnd) {
       .padding(3);
 }
 
-View checkmark(bool allDone) {
+// What sits inside the ring is drawn for the circular family's 50 points and shrinks with a smaller
+// face (the corner's 38), so that the checkmark stays in the gap and the count inside the ring.
+double innerScale(const Environment& environment) {
+  if (environment.widgetFamily != WidgetFamily::accessoryCorner) return 1;
+  return widgetkit::watchDisplaySize(WidgetFamily::accessoryCorner).width /
+         widgetkit::watchDisplaySize(WidgetFamily::accessoryCircular).width;
+}
+
+View checkmark(bool allDone, double scale) {
   return Image("checkmark")
       .resizable()
-      .frame(10, 8)
+      .frame(10 * scale, 8 * scale)
       .font(Font::system(TextStyle::Body, FontDesign::Rounded).weight(FontWeight::Black))
-      .offset(0, -16)
+      .offset(0, -16 * scale)
       .foregroundStyle(Color::white().opacity(allDone ? 1 : 0.5));
 }
 
-View count(const DayProgress& progress) {
+View count(const DayProgress& progress, double scale) {
   if (progress.total == 0) {
     return Text("-")
-        .font(Font::system(14, FontWeight::Bold, FontDesign::Rounded))
+        .font(Font::system(14 * scale, FontWeight::Bold, FontDesign::Rounded))
         .multilineTextAlignment(TextAlignment::Center)
         .foregroundStyle(Color::white());
   }
   return watchCountText(progress)
-      .font(Font::system(12, FontWeight::Bold, FontDesign::Rounded))
+      .font(Font::system(12 * scale, FontWeight::Bold, FontDesign::Rounded))
       .multilineTextAlignment(TextAlignment::Center)
       .foregroundStyle(Color::white())
       .lineLimit(1)
       .minimumScaleFactor(0.6)
-      .padding(Edge::Horizontal, 6);
+      .padding(Edge::Horizontal, 6 * scale);
 }
 
 }  // namespace
@@ -60,13 +69,14 @@ double WatchCircularWidgetView::progressEnd(int done, int total) {
 }
 
 View WatchCircularWidgetView::body(const Environment& environment) const {
+  const double scale = innerScale(environment);
   const DayProgress progress = todayProgress(*sharable, widgetkit::deviceCalendar(environment));
   const bool allDone = progress.total > 0 && progress.done == progress.total;
   return ZStack({
       AccessoryWidgetBackground(),
       ring(progressEnd(progress.done, progress.total)),
-      checkmark(allDone),
-      count(progress),
+      checkmark(allDone, scale),
+      count(progress, scale),
   });
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ui/inspect.h"
 #include "platform/ui/layout.h"
 #include "platform/widgetkit/device_class.h"
+#include "platform/widgetkit/drawn_bounds_testing.h"
 #include "platform/widgetkit/widget_host.h"
 #include "watchwidget/pellory_watch_widget.h"
 #include "watchwidget/pellory_watch_widget_entry_view.h"
@@ -23,7 +24,8 @@ std::shared_ptr<const resources::ResourceBundle> extensionResources() {
 
 // The widget's content for the snapshot at march5(), laid out by the host as the 45 mm watch shows the
 // family, in the given language.
-std::string dump(WidgetFamily family, const WidgetSharable& snapshot, const std::string& language = "en") {
+Result<ui::LayoutRecord> laidOut(WidgetFamily family, const WidgetSharable& snapshot,
+                                 const std::string& language = "en") {
   const testing::TestWatch& watch = testing::TestWatch::reset();
   widgetkit::WidgetHostSettings settings;
   settings.colorScheme = ui::ColorScheme::Dark;
@@ -32,8 +34,11 @@ std::string dump(WidgetFamily family, const WidgetSharable& snapshot, const std:
                                    watch.calendar);
   const PelloryWatchWidget widget;
   ui::FixedAdvanceTextMeasurer measurer;
-  const Result<ui::LayoutRecord> record =
-      host.layout(widget.content({testing::march5(), snapshot}), widget.configuration(), family, measurer);
+  return host.layout(widget.content({testing::march5(), snapshot}), widget.configuration(), family, measurer);
+}
+
+std::string dump(WidgetFamily family, const WidgetSharable& snapshot, const std::string& language = "en") {
+  const Result<ui::LayoutRecord> record = laidOut(family, snapshot, language);
   return record ? ui::dumpText(*record) : record.error().message;
 }
 
@@ -88,7 +93,8 @@ const Case kCases[] = {
     Image "checkmark" [20,21 10x8] opacity=0.5 transform=[1 0 0 1 0 -16] fill=#ffffff80 weight=black
     Text "2 / 5" [10,17.8 30x14.4] color=#ffffff font=Inter 12 bold
 )"},
-    // The corner draws the same gauge in its smaller circle; the count shrinks to fit between its paddings.
+    // The corner draws the same gauge in its smaller circle, with the checkmark and the count scaled to
+    // its 38 points so that they stay inside the ring.
     {"CornerDrawsTheGauge", WidgetFamily::accessoryCorner, "T1+ G2 G3+ G4 G5",
      R"(Canvas [0,0 38x38]
   Color [0,0 38x38] layer=containerBackground opacity=0 fill=#00000000
@@ -97,8 +103,8 @@ const Case kCases[] = {
     ZStack [3,3 32x32] transform=[0 -1 1 0 0 38]
       Circle trim(0.1…0.9) [3,3 32x32] opacity=0.35 transform=[0 -1 1 0 0 38] fill=#ffffff59 lineWidth=5.5
       Circle trim(0.1…0.42) [3,3 32x32] transform=[0 -1 1 0 0 38] fill=#ffffff lineWidth=5.5
-    Image "checkmark" [14,15 10x8] opacity=0.5 transform=[1 0 0 1 0 -16] fill=#ffffff80 weight=black
-    Text "2 / 5" [6.1,12.81 25.8x12.38] color=#ffffff font=Inter 10.32 bold
+    Image "checkmark" [15.2,15.96 7.6x6.08] opacity=0.5 transform=[1 0 0 1 0 -12.16] fill=#ffffff80 weight=black
+    Text "2 / 5" [7.6,13.53 22.8x10.94] color=#ffffff font=Inter 9.12 bold
 )"},
     {"RectangularEmptyDay", WidgetFamily::accessoryRectangular, "",
      R"(Canvas [0,0 184x80.5]
@@ -182,6 +188,23 @@ TEST(PelloryWatchWidgetBundle, DeclaresOneWidgetWithItsNamesAndFamiliesInOrder) 
             "PelloryWatchWidget / Pellory / Pellory widget / accessoryCircular accessoryRectangular "
             "accessoryInline accessoryCorner ");
   EXPECT_FALSE(widget.contentMarginsDisabled);
+}
+
+TEST(ComplicationFit, NothingIsDrawnOutsideTheComplicationInAnyFamily) {
+  for (const WidgetFamily family : PelloryWatchWidget{}.configuration().supportedFamilies) {
+    for (const int count : {0, 1, 3, 12}) {
+      WidgetSharable snapshot = WidgetSharable::empty();
+      for (int i = 1; i <= count; ++i) {
+        snapshot.tasks.push_back(
+            {"Limit caffeine after lunch and drink a glass of water " + std::to_string(i), "Color-1",
+             "2025-03-05", i % 2 == 0, "T" + std::to_string(i)});
+      }
+      const Result<ui::LayoutRecord> record = laidOut(family, snapshot);
+      ASSERT_TRUE(record) << record.error().message;
+      EXPECT_EQ(widgetkit::testing::drawnOutside(*record), std::vector<std::string>{})
+          << widgetFamilyName(family) << " " << count;
+    }
+  }
 }
 
 }  // namespace

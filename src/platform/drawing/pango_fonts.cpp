@@ -1,5 +1,7 @@
 #include "platform/drawing/pango_fonts.h"
 
+#include <string>
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define PELLORY_ADDRESS_SANITIZER 1
@@ -44,10 +46,22 @@ PangoWeight pangoWeight(FontWeight weight) {
   return PANGO_WEIGHT_NORMAL;
 }
 
+// What the system font lacks, script by script, in the order pango tries them (the packages are
+// installed by scripts/install-deps.sh): Arabic, Thai, Devanagari and the other scripts of South and
+// South-East Asia from Noto's UI faces; Chinese, Japanese and Korean from WenQuanYi Micro Hei;
+// Hebrew from DejaVu Sans. Emoji are left to fontconfig's own choice (Noto Color Emoji): named in
+// the chain, the colour font would take the digits, which it has as keycap bases, from Inter.
+constexpr const char* kFallbackFamilies =
+    "Noto Sans Arabic UI,Noto Sans Thai UI,Noto Sans Devanagari UI,Noto Sans Bengali UI,"
+    "Noto Sans Tamil UI,Noto Sans Telugu UI,Noto Sans Kannada UI,Noto Sans Malayalam UI,"
+    "Noto Sans Gujarati UI,Noto Sans Gurmukhi UI,Noto Sans Oriya UI,Noto Sans Sinhala UI,"
+    "Noto Sans Khmer UI,Noto Sans Lao UI,Noto Sans Myanmar UI,WenQuanYi Micro Hei,DejaVu Sans";
+
 PangoFontDescription* describe(const Font::Resolved& font) {
   PangoFontDescription* description = pango_font_description_new();
-  // The family is named explicitly: fontconfig would fall back silently on a missing one.
-  pango_font_description_set_family(description, font.family.c_str());
+  // The whole chain is named: fontconfig's own fallback would pick whatever happens to be installed.
+  const std::string families = font.family + "," + kFallbackFamilies;
+  pango_font_description_set_family(description, families.c_str());
   pango_font_description_set_weight(description, pangoWeight(font.weight));
   // Absolute units: a plain size would be points at 96 dpi.
   pango_font_description_set_absolute_size(description, font.size * PANGO_SCALE);

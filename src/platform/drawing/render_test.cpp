@@ -136,15 +136,53 @@ TEST(Fonts, InterIsInstalledAndChosenForEveryWeight) {
   PangoContext* context = createPangoContext();
   for (FontWeight weight :
        {FontWeight::Regular, FontWeight::Medium, FontWeight::Semibold, FontWeight::Bold, FontWeight::Black}) {
-    PangoLayout* line = createLineLayout(context, "Abc", Font::Resolved{"Inter", 12, weight});
+    // Digits too: the colour emoji font has them as well, and must not take them.
+    PangoLayout* line =
+        createLineLayout(context, "Read 20 pages: 3 / 5", Font::Resolved{"Inter", 12, weight});
     PangoLayoutIter* iter = pango_layout_get_iter(line);
-    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
-    ASSERT_NE(run, nullptr);
-    PangoFontDescription* used = pango_font_describe(run->item->analysis.font);
-    EXPECT_STREQ(pango_font_description_get_family(used), "Inter") << toString(weight);
-    pango_font_description_free(used);
+    int runs = 0;
+    do {
+      PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+      if (run == nullptr) continue;
+      ++runs;
+      PangoFontDescription* used = pango_font_describe(run->item->analysis.font);
+      EXPECT_STREQ(pango_font_description_get_family(used), "Inter") << toString(weight);
+      pango_font_description_free(used);
+    } while (pango_layout_iter_next_run(iter));
+    EXPECT_EQ(runs, 1) << toString(weight);
     pango_layout_iter_free(iter);
     g_object_unref(line);
+  }
+  g_object_unref(context);
+}
+
+// A missing font shows as boxes; pango counts the glyphs it found no font for.
+TEST(Fonts, EveryScriptOfTheDevicesHasAGlyphForEveryCharacter) {
+  struct Line {
+    const char* script;
+    const char* text;
+  };
+  const Line lines[] = {
+      {"Latin", "Wednesday, 5 March · Mittwoch, 5. März · mercredi"},
+      {"Greek", "Τετάρτη, 5 Μαρτίου"},
+      {"Cyrillic", "Среда, 5 марта"},
+      {"Arabic", "الأربعاء، ٥ مارس — ٣ من ٥"},
+      {"Hebrew", "יום רביעי, 5 במרץ"},
+      {"Thai", "วันพุธที่ 5 มีนาคม"},
+      {"Devanagari", "बुधवार, 5 मार्च"},
+      {"Chinese", "3月5日 星期三 已完成"},
+      {"Japanese", "3月5日 水曜日 きょう カフェイン"},
+      {"Korean", "3월 5일 수요일 오늘 완료"},
+      {"emoji", "✅🔥💧🧘‍♀️👍🏽"},
+      {"symbols", "✓ – … “ ” • №"},
+  };
+  PangoContext* context = createPangoContext();
+  for (const Line& line : lines) {
+    for (FontWeight weight : {FontWeight::Regular, FontWeight::Bold}) {
+      PangoLayout* layout = createLineLayout(context, line.text, Font::Resolved{"Inter", 17, weight});
+      EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0) << line.script << " " << toString(weight);
+      g_object_unref(layout);
+    }
   }
   g_object_unref(context);
 }

@@ -21,6 +21,13 @@ namespace pellory::ui {
 
 enum class ColorScheme : unsigned char { Light, Dark };
 enum class TextAlignment : unsigned char { Leading, Center, Trailing };
+// Which way leading runs: left to right, or right to left as in Arabic and Hebrew, where stacks,
+// leading and trailing, padding and offsets are mirrored.
+enum class LayoutDirection : unsigned char { LeftToRight, RightToLeft };
+
+// The direction of the first preferred language ("ar", "he-IL", "fa_IR.UTF-8" …); left to right
+// for none.
+LayoutDirection layoutDirectionFor(const std::vector<std::string>& preferredLanguages);
 enum class LinePattern : unsigned char { Solid, Dot, Dash, DashDot, DashDotDot };
 
 struct PlatformVersion {
@@ -47,6 +54,7 @@ struct Environment {
   PlatformVersion platformVersion;
   std::string locale = "en";
   std::vector<std::string> preferredLanguages = {"en"};
+  LayoutDirection layoutDirection = LayoutDirection::LeftToRight;
   double displayScale = 1;
   // The deliverable's colours and strings; absent: every named colour is transparent and every
   // localised text is its key.

@@ -25,9 +25,16 @@ constexpr double kPageDotsInset = 6;
 // Container backgrounds are drawn first, whatever order layout meets them in.
 constexpr int kContainerPaintBase = -1000000;
 
-Rect aligned(Size child, Rect in, Alignment alignment) {
+// Leading is the right edge in a right-to-left layout.
+HorizontalAlignment inDirection(HorizontalAlignment alignment, LayoutDirection direction) {
+  if (direction == LayoutDirection::LeftToRight || alignment == HorizontalAlignment::Center) return alignment;
+  return alignment == HorizontalAlignment::Leading ? HorizontalAlignment::Trailing
+                                                   : HorizontalAlignment::Leading;
+}
+
+Rect aligned(Size child, Rect in, Alignment alignment, LayoutDirection direction) {
   double x = in.x, y = in.y;
-  switch (alignment.horizontal) {
+  switch (inDirection(alignment.horizontal, direction)) {
     case HorizontalAlignment::Leading:
       break;
     case HorizontalAlignment::Center:
@@ -235,12 +242,16 @@ class Placer {
     auto sizes = measurer_.distribute(node, shape, proposal, &offers);
     auto gaps = measurer_.gaps(node, shape);
     bool horizontal = shape.axis == Axis::Horizontal;
+    LayoutDirection direction = node.env->layoutDirection;
+    // A horizontal stack runs from the trailing edge in a right-to-left layout.
+    bool mirrored = horizontal && direction == LayoutDirection::RightToLeft;
     double offset = horizontal ? frame.x : frame.y;
     for (std::size_t i = 0; i < node.children.size(); ++i) {
       Size size = sizes[i];
-      Rect slot = horizontal ? Rect{offset, frame.y, size.width, frame.height}
+      double x = mirrored ? frame.maxX() - (offset - frame.x) - size.width : offset;
+      Rect slot = horizontal ? Rect{x, frame.y, size.width, frame.height}
                              : Rect{frame.x, offset, frame.width, size.height};
-      place(*node.children[i], aligned(size, slot, shape.alignment), offers[i], ctx, {});
+      place(*node.children[i], aligned(size, slot, shape.alignment, direction), offers[i], ctx, {});
       offset += mainOf(size, shape.axis) + (i < gaps.size() ? gaps[i] : 0);
     }
   }
@@ -254,8 +265,9 @@ class Placer {
     }
     EdgeInsets in = measurer_.paddingOf(node);
     double horizontal = in.leading + in.trailing, vertical = in.top + in.bottom;
-    Rect inner{frame.x + in.leading, frame.y + in.top, std::max(0.0, frame.width - horizontal),
-               std::max(0.0, frame.height - vertical)};
+    bool rightToLeft = node.env->layoutDirection == LayoutDirection::RightToLeft;
+    Rect inner{frame.x + (rightToLeft ? in.trailing : in.leading), frame.y + in.top,
+               std::max(0.0, frame.width - horizontal), std::max(0.0, frame.height - vertical)};
     auto less = [](std::optional<double> length, double amount) -> std::optional<double> {
       if (!length) return std::nullopt;
       return std::max(0.0, *length - amount);
@@ -272,7 +284,8 @@ class Placer {
   void placeChildAligned(Resolved& child, ProposedSize proposal, Rect frame, Alignment alignment,
                          const Context& ctx, Pending pending) {
     Size size = measurer_.sizeThatFits(child, proposal);
-    place(child, aligned(size, frame, alignment), proposal, ctx, std::move(pending));
+    place(child, aligned(size, frame, alignment, child.env->layoutDirection), proposal, ctx,
+          std::move(pending));
   }
 
   template <class T>
@@ -299,8 +312,9 @@ class Placer {
       markDrawn(index, paint, geometry);
     } else if constexpr (std::is_same_v<T, ImageNode>) {
       if (!findSymbol(content.name)) return;
-      Rect rect =
-          content.resizable ? frame : aligned(measurer_.naturalSymbolSize(node), frame, Alignment::center());
+      Rect rect = content.resizable ? frame
+                                    : aligned(measurer_.naturalSymbolSize(node), frame, Alignment::center(),
+                                              env.layoutDirection);
       ShapeStyle style = foregroundOf(env);
       Paint paint = resolvePaint(style, env, rect);
       auto font = env.font.resolve(env);
@@ -376,10 +390,14 @@ class Placer {
     op.ascent = text.metrics.ascent;
     double y = frame.y + (frame.height - text.size.height) / 2;
     std::string joined;
+    // Leading and trailing follow the layout direction, as the frames do.
+    TextAlignment alignment = env.multilineTextAlignment;
+    if (env.layoutDirection == LayoutDirection::RightToLeft && alignment != TextAlignment::Center)
+      alignment = alignment == TextAlignment::Leading ? TextAlignment::Trailing : TextAlignment::Leading;
     for (const auto& line : text.lines) {
       double x = frame.x;
-      if (env.multilineTextAlignment == TextAlignment::Center) x += (frame.width - line.width) / 2;
-      if (env.multilineTextAlignment == TextAlignment::Trailing) x += frame.width - line.width;
+      if (alignment == TextAlignment::Center) x += (frame.width - line.width) / 2;
+      if (alignment == TextAlignment::Trailing) x += frame.width - line.width;
       op.lines.push_back({line.text, {x, y}, line.width});
       y += text.metrics.lineHeight;
       joined += (joined.empty() ? "" : "|") + line.text;
@@ -437,21 +455,24 @@ class Placer {
     }
   }
 
-  Rect ignoringSafeArea(Rect frame, Edge edges) const {
+  Rect ignoringSafeArea(Rect frame, Edge edges, LayoutDirection direction) const {
     constexpr double touching = 0.5;
+    bool rightToLeft = direction == LayoutDirection::RightToLeft;
+    const Edge left = rightToLeft ? Edge::Trailing : Edge::Leading;
+    const Edge right = rightToLeft ? Edge::Leading : Edge::Trailing;
     Rect out = frame;
     if (includes(edges, Edge::Top) && std::abs(frame.minY() - safe_.minY()) < touching) {
       out.height += out.y - canvas_.y;
       out.y = canvas_.y;
     }
-    if (includes(edges, Edge::Leading) && std::abs(frame.minX() - safe_.minX()) < touching) {
+    if (includes(edges, left) && std::abs(frame.minX() - safe_.minX()) < touching) {
       out.width += out.x - canvas_.x;
       out.x = canvas_.x;
     }
     if (includes(edges, Edge::Bottom) && std::abs(frame.maxY() - safe_.maxY()) < touching) {
       out.height = canvas_.maxY() - out.y;
     }
-    if (includes(edges, Edge::Trailing) && std::abs(frame.maxX() - safe_.maxX()) < touching) {
+    if (includes(edges, right) && std::abs(frame.maxX() - safe_.maxX()) < touching) {
       out.width = canvas_.maxX() - out.x;
     }
     return out;
@@ -476,7 +497,8 @@ class Placer {
           } else if constexpr (std::is_same_v<K, EffectNode::Rotation>) {
             transformed(AffineTransform::rotation(kind.angle).about(anchorPoint(frame, kind.anchor)));
           } else if constexpr (std::is_same_v<K, EffectNode::Offset>) {
-            transformed(AffineTransform::translation(kind.x, kind.y));
+            bool rightToLeft = node.env->layoutDirection == LayoutDirection::RightToLeft;
+            transformed(AffineTransform::translation(rightToLeft ? -kind.x : kind.x, kind.y));
           } else if constexpr (std::is_same_v<K, EffectNode::Transform>) {
             transformed(kind.transform.about(frame.origin()));
           } else if constexpr (std::is_same_v<K, EffectNode::Geometry>) {
@@ -501,7 +523,7 @@ class Placer {
             } else if constexpr (std::is_same_v<K, EffectNode::Tag>) {
               pending.tag = kind.value;
             } else if constexpr (std::is_same_v<K, EffectNode::SafeArea>) {
-              frame = ignoringSafeArea(frame, kind.edges);
+              frame = ignoringSafeArea(frame, kind.edges, node.env->layoutDirection);
               pending.attributes["ignoresSafeArea"] = "true";
             } else if constexpr (std::is_same_v<K, EffectNode::Attribute>) {
               auto& value = pending.attributes[kind.name];
@@ -620,11 +642,14 @@ LayoutRecord layout(const View& view, Size canvas, const Environment& environmen
   Measurer measure(measurer);
   const EdgeInsets& in = options.safeArea;
   Rect canvasRect{0, 0, canvas.width, canvas.height};
-  Rect safe{in.leading, in.top, std::max(0.0, canvas.width - in.leading - in.trailing),
+  const bool rightToLeft = environment.layoutDirection == LayoutDirection::RightToLeft;
+  Rect safe{rightToLeft ? in.trailing : in.leading, in.top,
+            std::max(0.0, canvas.width - in.leading - in.trailing),
             std::max(0.0, canvas.height - in.top - in.bottom)};
   Size size = measure.sizeThatFits(*tree, {safe.width, safe.height});
   Placer placer(measure, record, canvasRect, safe);
-  placer.place(*tree, aligned(size, safe, Alignment::center()), {safe.width, safe.height}, Context{}, {});
+  placer.place(*tree, aligned(size, safe, Alignment::center(), environment.layoutDirection),
+               {safe.width, safe.height}, Context{}, {});
   placer.finish();
   return record;
 }

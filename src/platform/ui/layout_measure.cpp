@@ -81,11 +81,40 @@ EdgeInsets Measurer::paddingOf(const Resolved& node) const {
   return contentOf<PaddingNode>(node)->insets.value_or(EdgeInsets::all(kDefaultPadding));
 }
 
+std::optional<double> Measurer::textRowLineHeight(const Resolved& node) const {
+  if (contentOf<TextNode>(node)) return text_.metrics(node.env->font.resolve(*node.env)).lineHeight;
+  const std::optional<StackShape> shape = stackShape(node);
+  // Frames, effects and environment changes around a text keep it a text; padding does not.
+  if (!shape) {
+    if (node.children.size() != 1 || contentOf<PaddingNode>(node) || node.addedPadding) return std::nullopt;
+    if (!contentOf<FlexibleFrameNode>(node) && !contentOf<FixedFrameNode>(node) &&
+        !contentOf<EffectNode>(node) && !contentOf<EnvironmentNode>(node) && !contentOf<BodyNode>(node))
+      return std::nullopt;
+    return textRowLineHeight(*node.children[0]);
+  }
+  if (shape->axis != Axis::Horizontal) return std::nullopt;
+  std::optional<double> tallest;
+  for (const auto& child : node.children) {
+    if (child->isSpacer) continue;
+    const std::optional<double> line = textRowLineHeight(*child);
+    if (!line) return std::nullopt;
+    tallest = std::max(tallest.value_or(0), *line);
+  }
+  return tallest;
+}
+
 std::vector<double> Measurer::gaps(const Resolved& node, const StackShape& shape) const {
   std::vector<double> result;
   for (std::size_t i = 1; i < node.children.size(); ++i) {
-    bool nextToSpacer = node.children[i - 1]->isSpacer || node.children[i]->isSpacer;
-    result.push_back(shape.spacing.value_or(nextToSpacer ? 0 : kDefaultSpacing));
+    const Resolved& before = *node.children[i - 1];
+    const Resolved& after = *node.children[i];
+    double gap = before.isSpacer || after.isSpacer ? 0 : kDefaultSpacing;
+    // One line of text under another is spaced by the text: a tenth of the taller line, rounded up.
+    if (gap != 0 && shape.axis == Axis::Vertical) {
+      const std::optional<double> above = textRowLineHeight(before), below = textRowLineHeight(after);
+      if (above && below) gap = std::ceil(0.1 * std::max(*above, *below));
+    }
+    result.push_back(shape.spacing.value_or(gap));
   }
   return result;
 }

@@ -30,6 +30,8 @@ class Measurer {
   // `offers` receives the proposal each child was given.
   std::vector<Size> distribute(Resolved& node, const StackShape& shape, ProposedSize proposal,
                                std::vector<ProposedSize>* offers = nullptr);
+  // The gaps between a stack's children: the stack's spacing, or the platform's default (none next
+  // to a spacer, a tenth of the taller line between two rows of text, else 8).
   std::vector<double> gaps(const Resolved& node, const StackShape& shape) const;
   TextLayout textLayout(const Resolved& node, ProposedSize proposal);
   EdgeInsets paddingOf(const Resolved& node) const;
@@ -40,6 +42,9 @@ class Measurer {
   Size stackSize(Resolved& node, const StackShape& shape, ProposedSize proposal);
   Size paddedSize(Resolved& node, ProposedSize proposal);
   Size flexibleFrameSize(Resolved& node, const FlexibleFrame& bounds, ProposedSize proposal);
+  // The line height of a row that shows only text (a text, or a horizontal stack of texts and
+  // spacers); absent for anything else.
+  std::optional<double> textRowLineHeight(const Resolved& node) const;
 
   TextMeasurer& text_;
 };

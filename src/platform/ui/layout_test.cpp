@@ -51,12 +51,22 @@ const Case kCases[] = {
      "    Spacer [5,10 90x0]\n"
      "    Text \"b\" [95,4 5x12] color=#000000 font=Inter 10 regular\n"},
     {"DefaultSpacingBetweenOtherChildren",
-     VStack({Text("a"), Text("b")}),
+     VStack({Text("a"), Rectangle().frame(5, 12)}),
      {50, 50},
      "Canvas [0,0 50x50]\n"
      "  VStack [22.5,9 5x32]\n"
      "    Text \"a\" [22.5,9 5x12] color=#000000 font=Inter 10 regular\n"
-     "    Text \"b\" [22.5,29 5x12] color=#000000 font=Inter 10 regular\n"},
+     "    Rectangle [22.5,29 5x12] fill=#000000\n"},
+    {"TextUnderTextIsSpacedByATenthOfTheLineRoundedUp",
+     VStack({Text("a"), HStack({Text("b"), Spacer(), Text("c").frame(10, 12)})}),
+     {50, 50},
+     "Canvas [0,0 50x50]\n"
+     "  VStack [0,12 50x26]\n"
+     "    Text \"a\" [22.5,12 5x12] color=#000000 font=Inter 10 regular\n"
+     "    HStack [0,26 50x12]\n"
+     "      Text \"b\" [0,26 5x12] color=#000000 font=Inter 10 regular\n"
+     "      Spacer [5,32 35x0]\n"
+     "      Text \"c\" [42.5,26 5x12] color=#000000 font=Inter 10 regular\n"},
     {"SpacerKeepsItsMinimumLength",
      HStack({Text("ab"), Spacer(30)}).fixedSize(),
      {100, 20},
@@ -130,9 +140,9 @@ const Case kCases[] = {
          .frame(60, std::nullopt),
      {60, 40},
      "Canvas [0,0 60x40]\n"
-     "  VStack [0,8.5 60x23]\n"
-     "    Text \"abcdefghijklmnop\" [0,8.5 60x9] color=#000000 font=Inter 7.5 regular\n"
-     "    Text \"abcdefghijklmnopqrstuvwxyz\" [0,25.5 60x6] color=#000000 font=Inter 5 regular "
+     "  VStack [0,11.5 60x17]\n"
+     "    Text \"abcdefghijklmnop\" [0,11.5 60x9] color=#000000 font=Inter 7.5 regular\n"
+     "    Text \"abcdefghijklmnopqrstuvwxyz\" [0,22.5 60x6] color=#000000 font=Inter 5 regular "
      "lines=abcdefghijklmnopqrstuvw…\n"},
     {"HigherPriorityIsServedFirst",
      HStack({Text("aaaa aaaa"), Text("bbbbbbbb").layoutPriority(1)},
@@ -147,9 +157,9 @@ const Case kCases[] = {
              Text("b").bold().font(Font::system(10, FontWeight::Light))}),
      {40, 40},
      "Canvas [0,0 40x40]\n"
-     "  VStack [17,2.8 6x34.4]\n"
-     "    Text \"a\" [17,2.8 6x14.4] color=#000000 font=Inter 12 bold\n"
-     "    Text \"b\" [17.5,25.2 5x12] color=#000000 font=Inter 10 bold\n"},
+     "  VStack [17,5.8 6x28.4]\n"
+     "    Text \"a\" [17,5.8 6x14.4] color=#000000 font=Inter 12 bold\n"
+     "    Text \"b\" [17.5,22.2 5x12] color=#000000 font=Inter 10 bold\n"},
     {"ListRowsSpanTheListWithTheirBackgrounds",
      List({Section(Text("Head"), {Text("one").listRowBackground(Color::red()).id("r1"), Text("two")})}),
      {60, 80},

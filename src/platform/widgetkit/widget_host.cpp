@@ -78,6 +78,7 @@ ui::Environment WidgetHost::environment(WidgetFamily family) const {
   environment.colorScheme = settings_.colorScheme;
   environment.platformVersion = settings_.platformVersion;
   environment.preferredLanguages = settings_.preferredLanguages;
+  environment.layoutDirection = ui::layoutDirectionFor(settings_.preferredLanguages);
   environment.locale = settings_.preferredLanguages.empty() ? "en" : settings_.preferredLanguages.front();
   environment.displayScale = deviceClass_.displayScale;
   environment.resources = resources_;

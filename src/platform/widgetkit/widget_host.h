@@ -31,8 +31,9 @@ class WidgetHost {
   const WidgetHostSettings& settings() const { return settings_; }
 
   // The environment the content is laid out in: the family, the rendering mode (lock-screen families
-  // are always shown vibrant), appearance, platform version, languages, scale, the extension's
-  // resources and the device's calendar and clock (see deviceCalendar below).
+  // are always shown vibrant), appearance, platform version, languages and the layout direction of
+  // the first, scale, the extension's resources and the device's calendar and clock (see
+  // deviceCalendar below).
   ui::Environment environment(WidgetFamily family) const;
 
   // The widget as the system shows it: the content inside the family's content margins (from
