@@ -41,18 +41,6 @@ struct Child {
   int status = -1;
 };
 
-// The `pellory` program beside the running one. Never the running program itself: the demo also runs
-// inside test programs, and starting one of those again would start its demo test again, without end.
-std::filesystem::path pelloryProgram() {
-  std::error_code error;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  std::filesystem::path program = self.parent_path() / "pellory";
-  if (error || !std::filesystem::is_regular_file(program, error)) {
-    throw CommandError("the program pellory is not beside " + self.string());
-  }
-  return program;
-}
-
 // Marks the processes the demo starts, so that a demo among them would start nothing more.
 constexpr const char* kDemoChildVariable = "PELLORY_DEMO_CHILD";
 
@@ -105,6 +93,18 @@ std::string firstGoalID(const std::string& snapshotJSON) {
 }
 
 }  // namespace
+
+// Never the running program itself: the demo also runs inside test programs, and starting one of those
+// again would start its demo test again, without end.
+std::filesystem::path pelloryProgram() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  std::filesystem::path program = self.parent_path() / "pellory";
+  if (error || !std::filesystem::is_regular_file(program, error)) {
+    throw CommandError("the program pellory is not beside " + self.string());
+  }
+  return program;
+}
 
 std::string phoneRecordsFromSample(const Device& phone, const DeviceCalendar& calendar,
                                    const WidgetSharable& sample) {

@@ -11,6 +11,9 @@
 // The demo's steps in which the phone application stand-in takes part.
 namespace pellory::cli {
 
+// The `pellory` program beside the running one; throws CommandError when there is none.
+std::filesystem::path pelloryProgram();
+
 // The phone application starts from empty records, takes the sample's tasks and goals into them and
 // publishes; returns the published snapshot's JSON. Throws CommandError when the phone cannot be opened.
 std::string phoneRecordsFromSample(const Device& phone, const DeviceCalendar& calendar,

@@ -6,6 +6,7 @@
 #include "cli/demo_command.h"
 #include "cli/link_commands.h"
 #include "cli/phone_commands.h"
+#include "cli/simulate_command.h"
 #include "cli/snapshot_commands.h"
 #include "cli/watch_run_command.h"
 #include "cli/watch_widget_commands.h"
@@ -26,5 +27,6 @@ int main(int argc, char** argv) {
   registerWatchCommands(app, output);
   registerWatchWidgetCommands(app, output);
   registerPhoneCommands(app, output);
+  registerSimulateCommand(app, output);
   return runCommandLine(app, argc, argv, output);
 }
