@@ -12,6 +12,8 @@ pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+# The simulator's page server.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 # The speech engine is loaded by the first process that recognises speech, not linked: it and the numerics
 # it pulls in (LAPACK, BLAS, the Fortran runtime) stay out of every other process. Its headers are compiled
 # against, and the file to load is found here.

@@ -16,6 +16,8 @@ packages=(
   # view layer names them in one fallback chain (src/platform/ui/pango_fonts.cpp).
   fonts-inter fonts-noto-ui-core fonts-dejavu-core fonts-wqy-microhei fonts-noto-color-emoji
   libplist-dev libsoxr-dev libsndfile1-dev libasound2-dev
+  # The simulator's page server, and the browser its test drives.
+  libcpp-httplib-dev chromium nodejs
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us sphinxbase-utils espeak-ng sox
 )
 

@@ -9,6 +9,10 @@ for preset in default asan; do
   bash scripts/build.sh "$preset"
   echo "== $preset: test" >&2
   ctest --preset "$preset"
+  if [[ $preset == default ]]; then
+    echo "== default: the simulator's page in a browser" >&2
+    bash scripts/browser-test.sh
+  fi
 done
 
 echo "== fuzz: build" >&2

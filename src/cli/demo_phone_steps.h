@@ -11,6 +11,9 @@
 // The demo's steps in which the phone application stand-in takes part.
 namespace pellory::cli {
 
+// The `pellory` program beside the running one; throws CommandError when there is none.
+std::filesystem::path pelloryProgram();
+
 // The phone application starts from empty records, takes the sample's tasks and goals into them and
 // publishes; returns the published snapshot's JSON. Throws CommandError when the phone cannot be opened.
 std::string phoneRecordsFromSample(const Device& phone, const DeviceCalendar& calendar,
@@ -24,5 +27,11 @@ void phoneTakesOverTaps(const Device& phone, const DeviceCalendar& calendar, std
 // request, a goal toggle for today, an AI request. The outputs go to err; serve is stopped at the end.
 void watchTalksToServingPhone(const std::filesystem::path& dataDir, const CalendarOptions& calendar,
                               std::ostream& err);
+
+// Starts `pellory phone serve` on the demo's devices and runs the watch app against it with the event
+// script (`pellory watch run --virtual-time --script SCRIPT`); its JSON lines go to err; serve is stopped
+// at the end.
+void watchAppOnServingPhone(const std::filesystem::path& dataDir, const CalendarOptions& calendar,
+                            const std::filesystem::path& script, std::ostream& err);
 
 }  // namespace pellory::cli

@@ -1,0 +1,237 @@
+#include "simulator/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace pellory::simulator {
+namespace {
+
+// Both ends close on exec: a pipe end inherited by another child would keep its reader from ever seeing
+// the end of the stream.
+struct Pipe {
+  int read = -1;
+  int write = -1;
+  static Result<Pipe> make() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+      return Error{std::string("cannot make a pipe: ") + std::strerror(errno)};
+    return Pipe{ends[0], ends[1]};
+  }
+};
+
+void closeIfOpen(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+int exitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// Starts the program with the given ends as its standard streams (-1: /dev/null for input).
+Result<pid_t> spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                    int input, int output, int error) {
+  std::vector<std::string> argv = {program.filename().string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> pointers;
+  for (std::string& argument : argv) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (input >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, error, STDERR_FILENO);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return Error{"cannot start " + program.string() + ": " + std::strerror(spawned)};
+  return pid;
+}
+
+// Calls back once per line read from the stream until it ends; a last line without a newline counts.
+void readLines(int fd, const RunningChild::LineCallback& callback) {
+  std::string pending;
+  std::array<char, 8192> buffer;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    pending.append(buffer.data(), std::size_t(got));
+    std::size_t start = 0;
+    for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+      if (callback) callback(pending.substr(start, end - start));
+    }
+    pending.erase(0, start);
+  }
+  if (!pending.empty() && callback) callback(pending);
+  ::close(fd);
+}
+
+}  // namespace
+
+Result<FinishedChild> runChild(const std::filesystem::path& program,
+                               const std::vector<std::string>& arguments, std::chrono::milliseconds limit) {
+  Result<Pipe> out = Pipe::make();
+  if (!out) return out.error();
+  Result<Pipe> err = Pipe::make();
+  if (!err) {
+    ::close(out->read);
+    ::close(out->write);
+    return err.error();
+  }
+  Result<pid_t> pid = spawn(program, arguments, -1, out->write, err->write);
+  ::close(out->write);
+  ::close(err->write);
+  FinishedChild finished;
+  if (!pid) {
+    ::close(out->read);
+    ::close(err->read);
+    return pid.error();
+  }
+  // Both streams are read at once, so a child that fills one of them never waits on the other.
+  std::array<pollfd, 2> streams{pollfd{out->read, POLLIN, 0}, pollfd{err->read, POLLIN, 0}};
+  std::array<std::string*, 2> into{&finished.out, &finished.err};
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  bool timedOut = false;
+  while (streams[0].fd >= 0 || streams[1].fd >= 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timedOut = true;
+      break;
+    }
+    const int ready = ::poll(streams.data(), streams.size(), int(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+      if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+      char buffer[8192];
+      const ssize_t got = ::read(streams[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        into[i]->append(buffer, std::size_t(got));
+      } else if (got == 0 || errno != EINTR) {
+        closeIfOpen(streams[i].fd);
+      }
+    }
+  }
+  for (pollfd& stream : streams) closeIfOpen(stream.fd);
+  if (timedOut) ::kill(*pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(*pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (timedOut) {
+    return Error{program.filename().string() + " " + (arguments.empty() ? "" : arguments.front()) +
+                 " did not finish within " + std::to_string(limit.count()) + " ms"};
+  }
+  finished.exitCode = exitCodeOf(status);
+  return finished;
+}
+
+Result<std::unique_ptr<RunningChild>> RunningChild::start(const std::filesystem::path& program,
+                                                          const std::vector<std::string>& arguments,
+                                                          LineCallback onOutputLine,
+                                                          LineCallback onErrorLine) {
+  std::array<Pipe, 3> pipes;  // input, output, error
+  for (Pipe& pipe : pipes) {
+    Result<Pipe> made = Pipe::make();
+    if (!made) {
+      for (Pipe& open : pipes) {
+        closeIfOpen(open.read);
+        closeIfOpen(open.write);
+      }
+      return made.error();
+    }
+    pipe = *made;
+  }
+  auto& [in, out, err] = pipes;
+  Result<pid_t> pid = spawn(program, arguments, in.read, out.write, err.write);
+  closeIfOpen(in.read);
+  closeIfOpen(out.write);
+  closeIfOpen(err.write);
+  if (!pid) {
+    closeIfOpen(in.write);
+    closeIfOpen(out.read);
+    closeIfOpen(err.read);
+    return pid.error();
+  }
+  std::unique_ptr<RunningChild> child(new RunningChild());
+  child->pid_ = *pid;
+  child->input_ = in.write;
+  child->outputReader_ = std::thread(readLines, out.read, std::move(onOutputLine));
+  child->errorReader_ = std::thread(readLines, err.read, std::move(onErrorLine));
+  return child;
+}
+
+RunningChild::~RunningChild() {
+  stop();
+}
+
+Status RunningChild::writeLine(const std::string& line) {
+  std::lock_guard lock(mutex_);
+  if (input_ < 0 || reaped_) return Error{"the child has ended"};
+  const std::string text = line + "\n";
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t put = ::write(input_, text.data() + written, text.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return Error{std::string("cannot write to the child: ") + std::strerror(errno)};
+    written += std::size_t(put);
+  }
+  return {};
+}
+
+bool RunningChild::running() {
+  std::lock_guard lock(mutex_);
+  if (reaped_) return false;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  exitCode_ = exitCodeOf(status);
+  reaped_ = true;
+  closeIfOpen(input_);
+  return false;
+}
+
+int RunningChild::stop(std::chrono::milliseconds grace) {
+  {
+    std::lock_guard lock(mutex_);
+    closeIfOpen(input_);
+  }
+  std::lock_guard lock(mutex_);
+  if (!reaped_) {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    pid_t done = 0;
+    while ((done = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+      ::usleep(10'000);
+    }
+    if (done == 0) {
+      ::kill(pid_, SIGKILL);
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    exitCode_ = exitCodeOf(status);
+    reaped_ = true;
+  }
+  if (outputReader_.joinable()) outputReader_.join();
+  if (errorReader_.joinable()) errorReader_.join();
+  return exitCode_;
+}
+
+}  // namespace pellory::simulator

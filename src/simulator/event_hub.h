@@ -1,0 +1,65 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellory::simulator {
+
+// One event for the page: a name ("widget", "watch", "log", …) and its JSON data.
+struct PageEvent {
+  std::string name;
+  std::string json;
+};
+
+// The events of one page connection, in order. Bounded: a page that stops reading falls behind, is
+// marked lagging and closed by its connection; it gets the whole state again when it reconnects.
+class Subscription {
+ public:
+  explicit Subscription(std::size_t capacity) : capacity_(capacity) {}
+
+  // The next event, waiting up to the limit; nothing when none came or the subscription ended.
+  std::optional<PageEvent> next(std::chrono::milliseconds limit);
+  bool ended() const;
+
+ private:
+  friend class EventHub;
+  void push(const PageEvent& event);
+  void end();
+
+  const std::size_t capacity_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<PageEvent> pending_;
+  bool ended_ = false;
+};
+
+// Hands every published event to every page connection. Safe from any thread.
+class EventHub {
+ public:
+  explicit EventHub(std::size_t capacityPerPage = 256) : capacity_(capacityPerPage) {}
+  ~EventHub();
+
+  std::shared_ptr<Subscription> subscribe();
+  void unsubscribe(const std::shared_ptr<Subscription>& subscription);
+  void publish(const PageEvent& event);
+  // Ends every subscription: their connections close.
+  void closeAll();
+  std::size_t subscriberCount() const;
+
+ private:
+  const std::size_t capacity_;
+  mutable std::mutex mutex_;
+  std::vector<std::shared_ptr<Subscription>> subscriptions_;
+};
+
+// The event as a server-sent event's text: "event: NAME\ndata: JSON\n\n" (the JSON holds no newline).
+std::string serverSentEvent(const PageEvent& event);
+
+}  // namespace pellory::simulator

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "simulator/device_controls.h"
+#include "simulator/surfaces.h"
+
+namespace pellory::simulator {
+
+// A picture's size in points.
+struct PictureSize {
+  double width = 0;
+  double height = 0;
+};
+
+// A tappable place of a laid-out tree: its frame in points and what a tap there runs.
+struct TreeButton {
+  double x = 0, y = 0, width = 0, height = 0;
+  std::string action;
+};
+
+// What the page needs of a laid-out tree (`pellory widget tree`): the canvas, the texts drawn and the
+// buttons, in drawing order. The page only shows them (the texts are the picture's words for people and
+// tests); what a click means is still found by the device's own hit testing.
+struct TreeSummary {
+  PictureSize size;
+  std::vector<std::string> texts;
+  std::vector<TreeButton> buttons;
+};
+// Nothing when the text is not a laid-out tree.
+std::optional<TreeSummary> summarizeTree(const std::string& treeJson);
+
+// The page's events, each one line of JSON:
+// {"id", "screen", "kind", "family", "width", "height", "texts": [...],
+//  "buttons": [{"frame": [x, y, w, h], "action"}], "version"}
+std::string surfaceEventJson(const Surface& surface, const TreeSummary& tree, int version);
+// {"source": "phone", "text": "received …"}
+std::string logEventJson(const std::string& source, const std::string& text);
+// {"source": "watch", "event": {the watch app's own line}}
+std::string watchLogEventJson(const std::string& watchLine);
+// {"clock": "2025-03-05T08:30:00Z" or null, "appearance", "locale", "phoneReachable", "aiAnswer",
+//  "locales": [...], "aiAnswers": [...]}
+std::string controlsEventJson(const DeviceControls& controls);
+
+}  // namespace pellory::simulator

@@ -1,0 +1,288 @@
+#include "simulator/page_server.h"
+
+#include <httplib.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "platform/calendar/device_calendar.h"
+#include "platform/calendar/fixed_wall_clock.h"
+
+namespace pellory::simulator {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kLargestBody = 64 * 1024;
+constexpr const char* kTokenHeader = "X-Pellory-Token";
+// A page connection with nothing to say for this long gets a comment, so that a closed page is noticed.
+constexpr auto kKeepAlive = 15s;
+
+void reply(httplib::Response& response, int status, const std::string& message) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  writer.StartObject();
+  writer.Key("error");
+  writer.String(message.c_str(), rapidjson::SizeType(message.size()));
+  writer.EndObject();
+  response.status = status;
+  response.set_content(buffer.GetString(), "application/json");
+}
+
+// The request's body as a JSON object; nothing (and 400 sent) when it is not one.
+std::optional<rapidjson::Document> objectBody(const httplib::Request& request, httplib::Response& response) {
+  rapidjson::Document body;
+  body.Parse(request.body.c_str(), request.body.size());
+  if (body.HasParseError() || !body.IsObject()) {
+    reply(response, 400, "the body is not a JSON object");
+    return std::nullopt;
+  }
+  return body;
+}
+
+std::optional<std::string> stringField(const rapidjson::Value& body, const char* name) {
+  const auto found = body.FindMember(name);
+  if (found == body.MemberEnd() || !found->value.IsString()) return std::nullopt;
+  return std::string(found->value.GetString(), found->value.GetStringLength());
+}
+
+std::optional<double> finiteField(const rapidjson::Value& body, const char* name) {
+  const auto found = body.FindMember(name);
+  if (found == body.MemberEnd() || !found->value.IsNumber()) return std::nullopt;
+  const double value = found->value.GetDouble();
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> fileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A few seconds after the next midnight of the devices' calendar.
+Instant pastNextMidnight(const DeviceControls& controls) {
+  const Instant now = controls.now();
+  DeviceCalendar calendar({"", controls.locale, ""}, std::make_shared<FixedWallClock>(now));
+  return calendar.addingDays(calendar.removeTimeStampSafe(now), 1) + std::chrono::seconds(5);
+}
+
+// The controls after the body's changes; an error names the first field it cannot take.
+Result<DeviceControls> changedControls(DeviceControls controls, const rapidjson::Value& body) {
+  if (const auto clock = body.FindMember("clock"); clock != body.MemberEnd()) {
+    const auto setTo = [&](Instant instant) {
+      controls.clock = DeviceControls::SetClock{instant, std::chrono::steady_clock::now()};
+    };
+    if (clock->value.IsNull()) {
+      controls.clock.reset();
+    } else if (clock->value.IsString() && std::string_view(clock->value.GetString()) == "past-midnight") {
+      setTo(pastNextMidnight(controls));
+    } else if (clock->value.IsNumber() && std::isfinite(clock->value.GetDouble()) &&
+               std::abs(clock->value.GetDouble()) < 1e14) {
+      setTo(Instant{std::chrono::milliseconds(std::llround(clock->value.GetDouble()))});
+    } else {
+      return Error{"clock: milliseconds since 1970, null or \"past-midnight\""};
+    }
+  }
+  if (const auto appearance = stringField(body, "appearance")) {
+    if (*appearance != "light" && *appearance != "dark") return Error{"appearance: light or dark"};
+    controls.appearance = *appearance;
+  }
+  if (const auto locale = stringField(body, "locale")) {
+    if (std::find(offeredLocales().begin(), offeredLocales().end(), *locale) == offeredLocales().end()) {
+      return Error{"locale: not one of the offered locales"};
+    }
+    controls.locale = *locale;
+  }
+  if (const auto answer = stringField(body, "aiAnswer")) {
+    if (std::find(offeredAIAnswers().begin(), offeredAIAnswers().end(), *answer) ==
+        offeredAIAnswers().end()) {
+      return Error{"aiAnswer: not one of the AI service's answer modes"};
+    }
+    controls.aiAnswer = *answer;
+  }
+  if (const auto reachable = body.FindMember("phoneReachable"); reachable != body.MemberEnd()) {
+    if (!reachable->value.IsBool()) return Error{"phoneReachable: true or false"};
+    controls.phoneReachable = reachable->value.GetBool();
+  }
+  return controls;
+}
+
+// A title or day from the page, for a command line argument: one line of text, not an option.
+bool isPlainArgument(const std::string& text) {
+  return !text.empty() && text.size() <= 500 && text.front() != '-' &&
+         text.find_first_of("\r\n") == std::string::npos;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<PageServer>> PageServer::start(Simulation& simulation, EventHub& hub,
+                                                      std::filesystem::path pageFolder, int port) {
+  std::unique_ptr<PageServer> server(new PageServer());
+  server->simulation_ = &simulation;
+  server->hub_ = &hub;
+  server->pageFolder_ = std::move(pageFolder);
+  server->server_ = std::make_unique<httplib::Server>();
+  server->server_->set_payload_max_length(kLargestBody);
+  const bool bound = port == 0 ? (port = server->server_->bind_to_any_port("127.0.0.1")) > 0
+                               : server->server_->bind_to_port("127.0.0.1", port);
+  if (!bound) return Error{"cannot listen on 127.0.0.1:" + std::to_string(port)};
+  server->port_ = port;
+  server->guard_ = std::make_unique<RequestGuard>(port, newRunToken());
+  server->route();
+  server->thread_ = std::thread([raw = server->server_.get()] { raw->listen_after_bind(); });
+  return server;
+}
+
+PageServer::~PageServer() {
+  stop();
+}
+
+void PageServer::stop() {
+  if (hub_) hub_->closeAll();
+  if (server_) server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::string PageServer::address() const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + guard_->token();
+}
+
+void PageServer::route() {
+  httplib::Server& http = *server_;
+  http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+    if (!guard_->isOwnHost(request.get_header_value("Host"))) {
+      reply(response, 403, "this server answers to its own address only");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (request.method != "GET" && request.method != "HEAD" &&
+        !guard_->carriesToken(request.get_header_value(kTokenHeader))) {
+      reply(response, 403, "a change needs the token of the printed address");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  for (const auto& [path, file, type] : {std::tuple{"/", "index.html", "text/html; charset=utf-8"},
+                                         std::tuple{"/simulator.js", "simulator.js", "text/javascript"},
+                                         std::tuple{"/simulator.css", "simulator.css", "text/css"}}) {
+    http.Get(path, [this, file = std::string(file), type = std::string(type)](const httplib::Request&,
+                                                                              httplib::Response& response) {
+      const std::optional<std::string> text = fileText(pageFolder_ / file);
+      if (!text) return reply(response, 500, "the page's file " + file + " is missing");
+      response.set_header("Cache-Control", "no-store");
+      response.set_content(*text, type);
+    });
+  }
+
+  http.Get(R"(/picture/([A-Za-z0-9_-]+)\.png)",
+           [this](const httplib::Request& request, httplib::Response& response) {
+             const std::optional<std::string> png = simulation_->picture(request.matches[1]);
+             if (!png) return reply(response, 404, "no such picture");
+             response.set_header("Cache-Control", "no-store");
+             response.set_content(*png, "image/png");
+           });
+
+  http.Get("/events", [this](const httplib::Request&, httplib::Response& response) {
+    std::shared_ptr<Subscription> subscription = hub_->subscribe();
+    auto first = std::make_shared<std::vector<PageEvent>>(simulation_->currentState());
+    response.set_header("Cache-Control", "no-store");
+    response.set_chunked_content_provider(
+        "text/event-stream",
+        [subscription, first](std::size_t, httplib::DataSink& sink) {
+          if (!first->empty()) {
+            for (const PageEvent& event : *first) {
+              const std::string text = serverSentEvent(event);
+              if (!sink.write(text.data(), text.size())) return false;
+            }
+            first->clear();
+          }
+          if (subscription->ended()) return false;
+          std::optional<PageEvent> event =
+              subscription->next(std::chrono::duration_cast<std::chrono::milliseconds>(kKeepAlive));
+          const std::string text = event ? serverSentEvent(*event) : std::string(": still here\n\n");
+          return !subscription->ended() && sink.write(text.data(), text.size());
+        },
+        [this, subscription](bool) { hub_->unsubscribe(subscription); });
+  });
+
+  http.Post("/widget/tap", [this](const httplib::Request& request, httplib::Response& response) {
+    auto body = objectBody(request, response);
+    if (!body) return;
+    const auto id = stringField(*body, "id");
+    const auto x = finiteField(*body, "x");
+    const auto y = finiteField(*body, "y");
+    if (!id || !x || !y) return reply(response, 400, "a tap is {\"id\", \"x\", \"y\"}");
+    Result<std::string> tapped = simulation_->tapWidget(*id, *x, *y);
+    if (!tapped) return reply(response, 422, tapped.error().message);
+    response.set_content(*tapped, "application/json");
+  });
+
+  http.Post("/watch/input", [this](const httplib::Request& request, httplib::Response& response) {
+    auto body = objectBody(request, response);
+    if (!body) return;
+    const auto line = stringField(*body, "line");
+    if (!line) return reply(response, 400, "a watch event is {\"line\"}");
+    if (Status sent = simulation_->watchInput(*line); !sent)
+      return reply(response, 400, sent.error().message);
+    response.set_content("{}", "application/json");
+  });
+
+  http.Post("/phone/add", [this](const httplib::Request& request, httplib::Response& response) {
+    auto body = objectBody(request, response);
+    if (!body) return;
+    const auto type = stringField(*body, "type");
+    const auto title = stringField(*body, "title");
+    if (!type || (*type != "task" && *type != "goal") || !title || !isPlainArgument(*title)) {
+      return reply(response, 400, "an addition is {\"type\": \"task\"|\"goal\", \"title\", …}");
+    }
+    std::vector<std::string> command = {"add", *type, *title};
+    const char* dayOption = *type == "task" ? "day" : "days";
+    if (const auto day = stringField(*body, dayOption); day && !day->empty()) {
+      if (!isPlainArgument(*day)) return reply(response, 400, std::string(dayOption) + ": one line of text");
+      command.insert(command.end(), {std::string("--") + dayOption, *day});
+    }
+    if (const auto color = stringField(*body, "color"); color && !color->empty()) {
+      if (!isPlainArgument(*color)) return reply(response, 400, "color: one line of text");
+      command.insert(command.end(), {"--color", *color});
+    }
+    Result<std::string> added = simulation_->phoneCommand(command);
+    if (!added) return reply(response, 422, added.error().message);
+    response.set_content("{}", "application/json");
+  });
+
+  http.Post("/phone/tick", [this](const httplib::Request& request, httplib::Response& response) {
+    auto body = objectBody(request, response);
+    if (!body) return;
+    const auto id = stringField(*body, "id");
+    if (!id || !isPlainArgument(*id)) return reply(response, 400, "a tick is {\"id\", \"day\"}");
+    std::vector<std::string> command = {"tick", *id};
+    if (const auto day = stringField(*body, "day"); day && !day->empty()) {
+      if (!isPlainArgument(*day)) return reply(response, 400, "day: one line of text");
+      command.insert(command.end(), {"--day", *day});
+    }
+    Result<std::string> ticked = simulation_->phoneCommand(command);
+    if (!ticked) return reply(response, 422, ticked.error().message);
+    response.set_content("{}", "application/json");
+  });
+
+  http.Post("/controls", [this](const httplib::Request& request, httplib::Response& response) {
+    auto body = objectBody(request, response);
+    if (!body) return;
+    Result<DeviceControls> changed = changedControls(simulation_->controls(), *body);
+    if (!changed) return reply(response, 400, changed.error().message);
+    if (Status applied = simulation_->changeControls(*changed); !applied) {
+      return reply(response, 500, applied.error().message);
+    }
+    response.set_content("{}", "application/json");
+  });
+}
+
+}  // namespace pellory::simulator

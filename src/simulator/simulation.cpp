@@ -1,0 +1,363 @@
+#include "simulator/simulation.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include "platform/widgetkit/iso8601.h"
+#include "simulator/page_json.h"
+#include "simulator/watch_input.h"
+
+namespace pellory::simulator {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A drawing process that takes longer than this has hung.
+constexpr auto kDrawingLimit = 20s;
+// How often the widget centres' reload generations are looked at.
+constexpr auto kReloadCheckInterval = 100ms;
+// The phone's pixels per point; the watch draws at its own scale 2.
+constexpr const char* kPhoneScale = "3";
+
+std::optional<std::string> fileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A reload generation as the widget centre writes it, for the log.
+std::string generationText(const std::optional<std::string>& file) {
+  if (!file) return "none";
+  std::string text = *file;
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// The extension's line about the cloud account may come first: what a command prints for the host is
+// its last line.
+std::string lastLine(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (const auto last = text.rfind('\n'); last != std::string::npos) text = text.substr(last + 1);
+  return text;
+}
+
+std::string failureLine(const FinishedChild& finished) {
+  const std::string line = lastLine(finished.err.empty() ? finished.out : finished.err);
+  return line.empty() ? "exit status " + std::to_string(finished.exitCode) : line;
+}
+
+}  // namespace
+
+Simulation::Simulation(Options options, EventHub& hub) : options_(std::move(options)), hub_(hub) {}
+
+Result<std::unique_ptr<Simulation>> Simulation::start(Options options, EventHub& hub) {
+  std::unique_ptr<Simulation> simulation(new Simulation(std::move(options), hub));
+  if (simulation->options_.controls.phoneReachable) {
+    if (Status started = simulation->startPhone(); !started) return started.error();
+  }
+  if (simulation->options_.startWatch) {
+    if (Status started = simulation->startWatch(); !started) return started.error();
+  }
+  simulation->redrawPhoneSurfaces();
+  simulation->redrawComplications();
+  simulation->redrawWatch();
+  simulation->publishRecords();
+  simulation->reloadWatcher_ = std::thread([raw = simulation.get()] { raw->watchReloads(); });
+  return simulation;
+}
+
+Simulation::~Simulation() {
+  stopping_ = true;
+  if (reloadWatcher_.joinable()) reloadWatcher_.join();
+  if (watch_) {
+    // The watch app ends on its own at "quit"; stop() ends it anyway when that line cannot go.
+    (void)watch_->writeLine("quit");
+    watch_->stop();
+  }
+  stopPhone();
+}
+
+std::vector<std::string> Simulation::commandArguments(std::vector<std::string> command) const {
+  command.insert(command.end(), {"--data-dir", options_.dataDir.string()});
+  const std::vector<std::string> calendar = calendarArguments(controls());
+  command.insert(command.end(), calendar.begin(), calendar.end());
+  return command;
+}
+
+Status Simulation::startPhone() {
+  std::vector<std::string> serve = commandArguments({"phone", "serve"});
+  serve.insert(serve.end(), {"--ai-answer", controls().aiAnswer});
+  auto started = RunningChild::start(
+      options_.program, serve, [this](const std::string& line) { log("phone", line); },
+      [this](const std::string& line) { log("phone", line); });
+  if (!started) return started.error();
+  phone_ = std::move(*started);
+  log("simulator", "the phone is in reach (pellory phone serve started)");
+  return {};
+}
+
+void Simulation::stopPhone() {
+  if (!phone_) return;
+  phone_->stop();
+  phone_.reset();
+  log("simulator", "the phone is away (pellory phone serve stopped)");
+}
+
+Status Simulation::startWatch() {
+  auto started = RunningChild::start(
+      options_.program, commandArguments({"watch", "run"}),
+      [this](const std::string& line) { onWatchLine(line); },
+      [this](const std::string& line) { log("watch", line); });
+  if (!started) return started.error();
+  watch_ = std::move(*started);
+  return {};
+}
+
+void Simulation::log(const std::string& source, const std::string& text) {
+  hub_.publish({"log", logEventJson(source, text)});
+}
+
+void Simulation::onWatchLine(const std::string& line) {
+  const std::optional<WatchOutput> output = readWatchOutput(line);
+  if (!output) {
+    log("watch", line);
+    return;
+  }
+  if (output->renderedFile) {
+    // The picture is shown with the tree that follows it.
+    if (const std::optional<std::string> png = fileText(*output->renderedFile)) {
+      std::lock_guard lock(mutex_);
+      pictures_["watch"] = *png;
+    }
+    return;
+  }
+  if (output->tree) {
+    PageEvent event;
+    {
+      std::lock_guard lock(mutex_);
+      event = {"surface", surfaceEventJson(*surfaceNamed("watch"), *output->tree, ++renderCount_)};
+      lastEvents_["watch"] = event;
+    }
+    hub_.publish(event);
+    return;
+  }
+  hub_.publish({"log", watchLogEventJson(line)});
+  if (output->complicationsReloaded) redrawComplications();
+}
+
+void Simulation::drawSurface(const Surface& surface) {
+  const std::filesystem::path file = options_.pictureDir / (surface.id + ".png");
+  std::vector<std::string> render;
+  std::vector<std::string> tree;
+  const std::string appearance = controls().appearance;
+  if (surface.screen == Screen::watchFace) {
+    render = commandArguments({"watch-widget", "render", "--family", surface.family, "--out", file.string()});
+    tree = commandArguments({"watch-widget", "tree", "--family", surface.family});
+  } else {
+    const std::vector<std::string> widget = {"--kind",       surface.kind,   "--family",
+                                             surface.family, "--appearance", appearance};
+    render = commandArguments({"widget", "render", "--out", file.string(), "--scale", kPhoneScale});
+    tree = commandArguments({"widget", "tree"});
+    render.insert(render.end(), widget.begin(), widget.end());
+    tree.insert(tree.end(), widget.begin(), widget.end());
+  }
+  // The picture and its tree are two runs of the extension, as two requests of the host would be.
+  auto treeRun =
+      std::async(std::launch::async, [&] { return runChild(options_.program, tree, kDrawingLimit); });
+  Result<FinishedChild> drawn = runChild(options_.program, render, kDrawingLimit);
+  Result<FinishedChild> laidOut = treeRun.get();
+  if (!drawn || drawn->exitCode != 0) {
+    log("simulator", surface.id + " not drawn: " + (drawn ? failureLine(*drawn) : drawn.error().message));
+    return;
+  }
+  const std::optional<std::string> png = fileText(file);
+  if (!png) {
+    log("simulator", surface.id + " not drawn: " + file.string() + " cannot be read");
+    return;
+  }
+  std::optional<TreeSummary> summary;
+  if (laidOut && laidOut->exitCode == 0) summary = summarizeTree(lastLine(laidOut->out));
+  PageEvent event;
+  {
+    std::lock_guard lock(mutex_);
+    pictures_[surface.id] = *png;
+    const int version = ++renderCount_;
+    event = {"surface", surfaceEventJson(surface, summary.value_or(TreeSummary{}), version)};
+    lastEvents_[surface.id] = event;
+  }
+  hub_.publish(event);
+}
+
+void Simulation::redrawPhoneSurfaces() {
+  std::lock_guard drawing(drawing_);
+  std::vector<std::future<void>> draws;
+  for (const Surface& surface : simulatedSurfaces()) {
+    if (surface.screen == Screen::home || surface.screen == Screen::lock) {
+      draws.push_back(std::async(std::launch::async, [this, &surface] { drawSurface(surface); }));
+    }
+  }
+  for (auto& draw : draws) draw.get();
+}
+
+void Simulation::redrawComplications() {
+  std::vector<std::future<void>> draws;
+  for (const Surface& surface : simulatedSurfaces()) {
+    if (surface.screen == Screen::watchFace) {
+      draws.push_back(std::async(std::launch::async, [this, &surface] { drawSurface(surface); }));
+    }
+  }
+  for (auto& draw : draws) draw.get();
+}
+
+void Simulation::redrawWatch() {
+  if (!watch_) return;
+  const std::filesystem::path file = options_.pictureDir / "watch.png";
+  Status sent = watch_->writeLine("render " + file.string());
+  if (sent) sent = watch_->writeLine("tree");
+  if (!sent) {
+    log("simulator", "the watch app is not running: " + sent.error().message);
+  }
+}
+
+void Simulation::publishRecords() {
+  // Read as any reader of the app group does: a phone command would publish, and so reload the widgets.
+  Result<FinishedChild> listed = runChild(
+      options_.program, {"snapshot", "get", "--device", "phone", "--data-dir", options_.dataDir.string()},
+      kDrawingLimit);
+  if (!listed || listed->exitCode != 0) {
+    log("simulator",
+        "the phone's records cannot be read: " + (listed ? failureLine(*listed) : listed.error().message));
+    return;
+  }
+  PageEvent event{"records", lastLine(listed->out)};
+  {
+    std::lock_guard lock(mutex_);
+    lastEvents_["records"] = event;
+  }
+  hub_.publish(event);
+}
+
+void Simulation::watchReloads() {
+  const std::filesystem::path phoneGeneration =
+      options_.dataDir / "phone" / "WidgetCenter" / "reload-generation";
+  const std::filesystem::path watchGeneration =
+      options_.dataDir / "watch" / "WidgetCenter" / "reload-generation";
+  std::optional<std::string> phoneSeen = fileText(phoneGeneration);
+  std::optional<std::string> watchSeen = fileText(watchGeneration);
+  while (!stopping_) {
+    std::this_thread::sleep_for(kReloadCheckInterval);
+    if (std::optional<std::string> now = fileText(phoneGeneration); now != phoneSeen) {
+      phoneSeen = now;
+      log("phone", "widget centre: reload of every timeline (generation " + generationText(now) + ")");
+      redrawPhoneSurfaces();
+      publishRecords();
+    }
+    if (std::optional<std::string> now = fileText(watchGeneration); now != watchSeen) {
+      watchSeen = now;
+      log("watch", "widget centre: reload of every complication (generation " + generationText(now) + ")");
+      redrawComplications();
+    }
+  }
+}
+
+Result<std::string> Simulation::tapWidget(const std::string& surfaceID, double x, double y) {
+  const Surface* surface = surfaceNamed(surfaceID);
+  if (!surface || (surface->screen != Screen::home && surface->screen != Screen::lock)) {
+    return Error{"no phone widget \"" + surfaceID + "\""};
+  }
+  std::ostringstream point;
+  point << x << "," << y;
+  Result<FinishedChild> tapped =
+      runChild(options_.program,
+               commandArguments({"widget", "tap", "--kind", surface->kind, "--family", surface->family,
+                                 "--at", point.str(), "--appearance", controls().appearance}),
+               kDrawingLimit);
+  if (!tapped) return tapped.error();
+  std::istringstream lines(tapped->err);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) log("widget", line);
+  }
+  if (tapped->exitCode != 0) return Error{failureLine(*tapped)};
+  return tapped->out;
+}
+
+Status Simulation::watchInput(const std::string& line) {
+  if (Status allowed = checkWatchInput(line); !allowed) return allowed;
+  if (!watch_) return Error{"the watch app is not running"};
+  if (Status sent = watch_->writeLine(line); !sent) return sent;
+  redrawWatch();
+  return {};
+}
+
+Result<std::string> Simulation::phoneCommand(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {"phone"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  Result<FinishedChild> ran = runChild(options_.program, commandArguments(command), kDrawingLimit);
+  if (!ran) return ran.error();
+  if (ran->exitCode != 0) return Error{failureLine(*ran)};
+  log("phone", "$ pellory phone " + arguments.front() + (arguments.size() > 1 ? " " + arguments[1] : ""));
+  return ran->out;
+}
+
+Status Simulation::changeControls(const DeviceControls& changed) {
+  DeviceControls before;
+  {
+    std::lock_guard lock(mutex_);
+    before = options_.controls;
+    options_.controls = changed;
+  }
+  const bool phoneRestart = changed.phoneReachable != before.phoneReachable ||
+                            changed.aiAnswer != before.aiAnswer || changed.clock != before.clock ||
+                            changed.locale != before.locale;
+  if (phoneRestart) {
+    stopPhone();
+    if (changed.phoneReachable) {
+      if (Status started = startPhone(); !started) return started;
+    }
+  }
+  if (watch_ && changed.clock != before.clock) {
+    if (Status sent = watch_->writeLine("clock " + widgetkit::iso8601(changed.now())); !sent) {
+      log("simulator", "the watch's clock was not set: " + sent.error().message);
+    }
+  }
+  hub_.publish({"controls", controlsEventJson(changed)});
+  redrawPhoneSurfaces();
+  redrawComplications();
+  redrawWatch();
+  return {};
+}
+
+DeviceControls Simulation::controls() const {
+  std::lock_guard lock(mutex_);
+  return options_.controls;
+}
+
+std::vector<PageEvent> Simulation::currentState() const {
+  std::vector<PageEvent> events = {{"controls", controlsEventJson(controls())}};
+  std::lock_guard lock(mutex_);
+  // In the order the page shows the surfaces, so that a new page lays them out the same way.
+  for (const Surface& surface : simulatedSurfaces()) {
+    if (const auto found = lastEvents_.find(surface.id); found != lastEvents_.end())
+      events.push_back(found->second);
+  }
+  if (const auto records = lastEvents_.find("records"); records != lastEvents_.end())
+    events.push_back(records->second);
+  return events;
+}
+
+std::optional<std::string> Simulation::picture(const std::string& surfaceID) const {
+  std::lock_guard lock(mutex_);
+  const auto found = pictures_.find(surfaceID);
+  if (found == pictures_.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace pellory::simulator

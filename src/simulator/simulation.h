@@ -1,0 +1,89 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/result.h"
+#include "simulator/child_process.h"
+#include "simulator/device_controls.h"
+#include "simulator/event_hub.h"
+#include "simulator/surfaces.h"
+
+namespace pellory::simulator {
+
+// The simulated couple as one running thing: the phone application stand-in (`pellory phone serve`),
+// the watch app (`pellory watch run`, fed lines on its standard input) and every widget surface, each
+// drawn by one run of its extension process as the platform would start it. Whatever the devices do is
+// published to the hub as page events: new pictures (with the texts they show), the watch app's and
+// the phone's log lines, reloads, the controls.
+//
+// Pictures are redrawn when the device's widget centre reloads its timelines (the reload generation
+// file changes), when the controls change and after every watch event. Thread-safe; the page server
+// calls in from its worker threads.
+class Simulation {
+ public:
+  struct Options {
+    std::filesystem::path program;  // the `pellory` executable
+    std::filesystem::path dataDir;
+    std::filesystem::path pictureDir;  // where the drawn pictures go (a private folder of the run)
+    DeviceControls controls;
+    bool startWatch = true;
+  };
+
+  // Starts the phone and the watch and draws everything once. Fails when a device does not start.
+  static Result<std::unique_ptr<Simulation>> start(Options options, EventHub& hub);
+  ~Simulation();
+
+  // Taps the widget at the point (in points from its top-leading corner), as `pellory widget tap` does:
+  // the intent that the widget's layout has there runs. Fails when the widget is unknown or nothing
+  // tappable is there (nothing changes then).
+  Result<std::string> tapWidget(const std::string& surfaceID, double x, double y);
+  // Hands one line of the watch app's event vocabulary to its queue. Only the input events a person
+  // makes are taken (tap, swipe, scroll, the add and close buttons, the alert, scene changes).
+  Status watchInput(const std::string& line);
+  // The phone application stand-in's own commands: add a task or goal, tick one.
+  Result<std::string> phoneCommand(const std::vector<std::string>& arguments);
+  Status changeControls(const DeviceControls& controls);
+
+  DeviceControls controls() const;
+  // Every surface's latest picture, and the phone's records, as page events (what a new page gets first).
+  std::vector<PageEvent> currentState() const;
+  // The PNG of a surface, as last drawn.
+  std::optional<std::string> picture(const std::string& surfaceID) const;
+
+ private:
+  Simulation(Options options, EventHub& hub);
+  Status startPhone();
+  void stopPhone();
+  Status startWatch();
+  void redrawPhoneSurfaces();
+  void redrawComplications();
+  void redrawWatch();
+  void publishRecords();
+  void drawSurface(const Surface& surface);
+  void log(const std::string& source, const std::string& text);
+  void onWatchLine(const std::string& line);
+  void watchReloads();
+  std::vector<std::string> commandArguments(std::vector<std::string> command) const;
+
+  Options options_;
+  EventHub& hub_;
+  mutable std::mutex mutex_;  // controls_, pictures_, events_
+  std::map<std::string, std::string> pictures_;
+  std::map<std::string, PageEvent> lastEvents_;
+  std::unique_ptr<RunningChild> phone_;
+  std::unique_ptr<RunningChild> watch_;
+  std::mutex drawing_;  // one redraw of a kind at a time
+  std::atomic<bool> stopping_{false};
+  std::thread reloadWatcher_;
+  int renderCount_ = 0;  // under mutex_
+};
+
+}  // namespace pellory::simulator

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "simulator/event_hub.h"
+#include "simulator/page_json.h"
+#include "simulator/request_guard.h"
+#include "simulator/watch_input.h"
+
+namespace pellory::simulator {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(RequestGuard, AnswersToItsOwnAddressAndTokenOnly) {
+  const RequestGuard guard(8123, "0123456789abcdef0123456789abcdef");
+  EXPECT_TRUE(guard.isOwnHost("127.0.0.1:8123"));
+  EXPECT_TRUE(guard.isOwnHost("localhost:8123"));
+  for (const char* foreign :
+       {"evil.example:8123", "127.0.0.1:8124", "127.0.0.1", "", "127.0.0.1:8123.evil"}) {
+    EXPECT_FALSE(guard.isOwnHost(foreign)) << foreign;
+  }
+  EXPECT_TRUE(guard.carriesToken("0123456789abcdef0123456789abcdef"));
+  for (const char* wrong : {"", "0123456789abcdef0123456789abcdee", "0123456789abcdef"}) {
+    EXPECT_FALSE(guard.carriesToken(wrong)) << wrong;
+  }
+  EXPECT_FALSE(RequestGuard(1, "").carriesToken(""));
+}
+
+TEST(RequestGuard, TokensAreNewEachRun) {
+  const std::string first = newRunToken();
+  EXPECT_EQ(first.size(), 32u);
+  EXPECT_NE(first, newRunToken());
+}
+
+TEST(WatchInput, TakesThePersonsEventsOnly) {
+  for (const char* good : {"tap 99 120", "tap 1.5 -2", "swipe left", "swipe right", "scroll -40", "tap-row 2",
+                           "tap-add", "alert-ok", "tap-close", "delete-item 0", "type buy milk",
+                           "scene background", "scene active", "tap-mic", "tap-generate", "tap-add-all"}) {
+    EXPECT_TRUE(checkWatchInput(good)) << good;
+  }
+  for (const char* bad : {"", "render /etc/passwd.png", "speak /tmp/a.wav", "quit", "clock 2025-01-01T00:00Z",
+                          "tap 1", "tap nan 3", "tap 1e999 3", "swipe up", "tap-row -1", "tap-add now",
+                          "scene gone", "wait 5", "tap 1 2\nquit"}) {
+    EXPECT_FALSE(checkWatchInput(bad)) << bad;
+  }
+}
+
+TEST(WatchInput, ReadsRenderedScreensTreesAndReloadsFromTheWatchLog) {
+  const auto rendered = readWatchOutput(R"({"event": "render", "out": "/tmp/w.png"})");
+  ASSERT_TRUE(rendered && rendered->renderedFile);
+  EXPECT_EQ(*rendered->renderedFile, "/tmp/w.png");
+  const auto tree = readWatchOutput(
+      R"({"event": "tree", "record": {"canvas": {"width": 198, "height": 242}, "nodes": [{"text": "Today"}]}})");
+  ASSERT_TRUE(tree && tree->tree);
+  EXPECT_EQ(tree->tree->size.width, 198);
+  EXPECT_EQ(tree->tree->texts, std::vector<std::string>{"Today"});
+  const auto reload = readWatchOutput(R"({"event": "complicationsReloaded", "generation": 3})");
+  ASSERT_TRUE(reload);
+  EXPECT_TRUE(reload->complicationsReloaded);
+  EXPECT_FALSE(reload->renderedFile);
+  EXPECT_FALSE(readWatchOutput("pellory: watch: line 3: unknown event"));
+}
+
+TEST(PageJson, SummarizesATreeToItsCanvasAndTexts) {
+  const auto summary = summarizeTree(
+      R"({"canvas":{"width":364.0,"height":170.0},"nodes":[{"role":"Canvas"},{"role":"Text","text":"2 out of 5"},)"
+      R"({"role":"Text","text":"Read"}]})");
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->size.width, 364);
+  EXPECT_EQ(summary->size.height, 170);
+  EXPECT_EQ(summary->texts, (std::vector<std::string>{"2 out of 5", "Read"}));
+  EXPECT_FALSE(summarizeTree("not json"));
+}
+
+TEST(EventHub, EveryPageGetsEveryEventInOrder) {
+  EventHub hub;
+  auto first = hub.subscribe();
+  auto second = hub.subscribe();
+  hub.publish({"log", "1"});
+  hub.publish({"log", "2"});
+  for (const auto& page : {first, second}) {
+    EXPECT_EQ(page->next(0ms)->json, "1");
+    EXPECT_EQ(page->next(0ms)->json, "2");
+    EXPECT_FALSE(page->next(0ms));
+  }
+}
+
+TEST(EventHub, APageThatStopsReadingIsCutOffNotBuffered) {
+  EventHub hub(4);
+  auto reading = hub.subscribe();
+  auto stalled = hub.subscribe();
+  for (int i = 0; i < 10; ++i) {
+    hub.publish({"log", std::to_string(i)});
+    ASSERT_TRUE(reading->next(0ms));
+  }
+  EXPECT_TRUE(stalled->ended());
+  EXPECT_FALSE(reading->ended());
+  EXPECT_EQ(hub.subscriberCount(), 1u);
+}
+
+TEST(EventHub, EventsAreServerSentEventText) {
+  EXPECT_EQ(serverSentEvent({"surface", R"({"id":"watch"})"}),
+            "event: surface\ndata: {\"id\":\"watch\"}\n\n");
+}
+
+}  // namespace
+}  // namespace pellory::simulator

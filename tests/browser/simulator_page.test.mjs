@@ -1,0 +1,142 @@
+// The simulator's page in a real browser: Debian's Chromium, headless, driven by puppeteer-core.
+// It starts `pellory simulate`, clicks an open goal of the large widget and sees the count rise in the
+// pushed picture's text, refuses a tick on the watch's tomorrow page, and moves the clock past
+// midnight. Screenshots go to $BROWSER_TEST_OUT (default tests/browser/output).
+import {spawn, execFileSync} from 'node:child_process';
+import {mkdtempSync, mkdirSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {dirname, join, resolve} from 'node:path';
+import {fileURLToPath} from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const pellory = process.env.PELLORY_BINARY || resolve(here, '../../build/default/src/cli/pellory');
+const out = process.env.BROWSER_TEST_OUT || join(here, 'output');
+const chromium = process.env.CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'])
+  .toString().trim();
+const limit = 30_000;
+
+function fail(message) {
+  throw new Error(message);
+}
+
+function startSimulator(dataDir) {
+  const child = spawn(pellory, ['simulate', '--no-browser', '--data-dir', dataDir], {stdio: ['ignore', 'pipe', 'inherit']});
+  const address = new Promise((resolveAddress, reject) => {
+    let text = '';
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      const line = text.split('\n')[0];
+      if (text.includes('\n')) resolveAddress(line);
+    });
+    child.on('exit', (code) => reject(new Error(`pellory simulate ended early (${code})`)));
+    setTimeout(() => reject(new Error('pellory simulate printed no address')), limit);
+  });
+  return {child, address};
+}
+
+// "N out of M" in a surface's texts.
+async function countOf(page, id) {
+  return page.$eval(`#surface-${id} figcaption`, (caption) => {
+    const match = caption.textContent.match(/(\d+) out of (\d+)/);
+    return match ? {done: Number(match[1]), total: Number(match[2])} : null;
+  });
+}
+
+async function version(page, id) {
+  return page.$eval(`#surface-${id}`, (figure) => Number(figure.dataset.version));
+}
+
+async function waitForNewPicture(page, id, before) {
+  await page.waitForFunction((selector, seen) => Number(document.querySelector(selector)?.dataset.version) > seen,
+                             {timeout: limit}, `#surface-${id}`, before);
+}
+
+async function clickButton(page, id, button) {
+  const box = await (await page.$(`#surface-${id} img`)).boundingBox();
+  const [x, y, width, height] = button.frame;
+  await page.mouse.click(box.x + x + width / 2, box.y + y + height / 2);
+}
+
+async function logHas(page, pattern) {
+  await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('log').textContent),
+                             {timeout: limit}, pattern.source);
+}
+
+const dataDir = mkdtempSync(join(tmpdir(), 'pellory-browser-'));
+mkdirSync(out, {recursive: true});
+const simulator = startSimulator(dataDir);
+let browser;
+try {
+  const address = await simulator.address;
+  const root = typeof process.getuid === 'function' && process.getuid() === 0;
+  browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir: mkdtempSync(join(tmpdir(), 'pellory-chromium-')),
+    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+           '--disable-sync', '--disable-quic', ...(root ? ['--no-sandbox'] : [])],
+  });
+  const page = await browser.newPage();
+  await page.setViewport({width: 1400, height: 1000});
+  await page.goto(address);
+  const large = 'PelloryWidget-systemLarge';
+  await page.waitForFunction((selector) => /out of/.test(document.querySelector(selector)?.textContent || ''),
+                             {timeout: limit}, `#surface-${large} figcaption`);
+  await page.screenshot({path: join(out, 'simulator-before.png')});
+
+  // The first open goal: a tap on a done one brings the count down, and is tapped back.
+  const buttons = JSON.parse(await page.$eval(`#surface-${large}`, (figure) => figure.dataset.buttons))
+    .filter((button) => button.action.startsWith('UpdateGoalIntent'));
+  if (buttons.length === 0) fail('the large widget shows no goal');
+  const start = await countOf(page, large);
+  let ticked = null;
+  for (const button of buttons) {
+    const before = await version(page, large);
+    await clickButton(page, large, button);
+    await waitForNewPicture(page, large, before);
+    const now = await countOf(page, large);
+    if (now.done === start.done + 1) {
+      ticked = now;
+      break;
+    }
+    const undone = await version(page, large);
+    await clickButton(page, large, button);
+    await waitForNewPicture(page, large, undone);
+  }
+  if (!ticked) fail(`no open goal rose the count from ${start.done} out of ${start.total}`);
+  console.log(`large widget: ${start.done} out of ${start.total} -> ${ticked.done} out of ${ticked.total}`);
+  await logHas(page, /tap/);
+  await page.screenshot({path: join(out, 'simulator-after-tap.png')});
+
+  // The watch's tomorrow page refuses a tick: a failure haptic, a shake, nothing sent.
+  const watchApp = /^\s+watch\s/m.test(execFileSync(pellory, ['--help']).toString());
+  if (!watchApp) console.log('the watch app is not part of this build: its steps are left out');
+  if (watchApp) {
+    await page.waitForSelector('#surface-watch', {timeout: limit});
+    await page.click('button[data-watch="swipe left"]');
+    await logHas(page, /swipe|page/);
+    const watch = await (await page.$('#surface-watch img')).boundingBox();
+    await page.mouse.click(watch.x + watch.width - 30, watch.y + 80);
+    await logHas(page, /failure/);
+    console.log('watch: the tick on tomorrow\'s page was refused with the failure haptic');
+    await page.screenshot({path: join(out, 'simulator-watch-refusal.png')});
+  }
+
+  // Past midnight: the ticks of the day before leave today's widgets.
+  const headerBefore = await page.$eval(`#surface-${large} figcaption`, (caption) => caption.textContent.split('\n')[0]);
+  await page.click('#pastMidnight');
+  await page.waitForFunction((selector, header) => {
+    const lines = document.querySelector(selector).textContent.split('\n');
+    return lines[0] !== header;
+  }, {timeout: limit}, `#surface-${large} figcaption`, headerBefore);
+  const nextDay = await countOf(page, large);
+  if (!nextDay || nextDay.done !== 0) fail(`after midnight the large widget shows ${JSON.stringify(nextDay)}`);
+  console.log(`after midnight: ${nextDay.done} out of ${nextDay.total}`);
+  await page.screenshot({path: join(out, 'simulator-after-midnight.png')});
+  console.log('browser test passed');
+} finally {
+  if (browser) await browser.close();
+  simulator.child.kill('SIGTERM');
+  rmSync(dataDir, {recursive: true, force: true});
+}
