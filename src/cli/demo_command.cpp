@@ -1,8 +1,10 @@
 #include "cli/demo_command.h"
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "cli/cli_options.h"
@@ -13,6 +15,7 @@
 #include "cli/instant_text.h"
 #include "cli/sample_snapshot.h"
 #include "daymodel/build_settings.h"
+#include "daymodel/day_list.h"
 #include "daymodel/snapshot_json.h"
 #include "platform/storage/key_value_suite.h"
 #include "platform/storage/private_files.h"
@@ -48,6 +51,62 @@ std::unique_ptr<KeyValueSuite> openPhoneSuite(const DemoRun& run) {
   Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(run.phone, build::kAppGroupID);
   if (!suite) throw CommandError(suite.error().message);
   return std::move(suite).value();
+}
+
+// The row number (from 1) of the first item on the page `offset` days from now that `wanted` picks;
+// CommandError when there is none.
+int rowOnPage(const DemoRun& run, int offset,
+              const std::function<bool(const WidgetSharable::CombinedGoal&, Instant)>& wanted) {
+  const WidgetSharable snapshot = decodeWidgetSharableOrEmpty(run.snapshotJson);
+  const Instant day = run.calendar.addingDays(run.calendar.now(), offset);
+  const DayItems items = arrangedForDisplay(dayItems(day, snapshot.tasks, snapshot.goals, run.calendar), day,
+                                            snapshot.settings, run.calendar);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (wanted(items[i], day)) return static_cast<int>(i) + 1;
+  }
+  throw CommandError("the sample has no goal to tap on the watch");
+}
+
+void watchAppTicks(DemoRun& run) {
+  const std::filesystem::path folder = run.phone.root().parent_path();
+  const std::filesystem::path pages = folder / "watch-app";
+  std::filesystem::create_directories(pages);
+  const int openGoalToday = rowOnPage(run, 0, [&](const auto& item, Instant day) {
+    return item.isGoal() && !isDoneOn(item, day, run.calendar);
+  });
+  const int goalTomorrow = rowOnPage(run, 1, [](const auto& item, Instant) { return item.isGoal(); });
+  std::vector<std::pair<std::string, std::string>> drawn;  // file, caption
+  std::ostringstream script;
+  const auto renderAll = [&](const std::string& stage) {
+    script << "swipe right\n";
+    for (const char* page : {"yesterday", "today", "tomorrow"}) {
+      const std::string file = "watch-app/" + std::string(page) + "-" + stage + ".png";
+      script << "render " << (folder / file).string() << "\n"
+             << (std::string(page) == "tomorrow" ? "" : "swipe left\n");
+      drawn.push_back({file, std::string("watch app, ") + page + ", " + stage + " the tick"});
+    }
+    script << "swipe right\n";
+  };
+  renderAll("before");
+  script << "tap-row " << openGoalToday << "\nwait 0.5\nwait 5.5\n";
+  renderAll("after");
+  script << "swipe left\ntap-row " << goalTomorrow << "\nwait 1\nquit\n";
+  const std::filesystem::path scriptFile = pages / "script.txt";
+  std::ofstream(scriptFile) << script.str();
+  watchAppOnServingPhone(folder, run.calendarOptions, scriptFile, run.output.err);
+  for (const auto& [file, caption] : drawn) run.phoneWidgets->addPicture(file, caption, 198);
+  run.output.err << "      " << run.phoneWidgets->drawAll("after-watch")
+                 << " phone pictures after the watch's tick\n";
+  const Device watch = Device::inDataDir(DeviceKind::Watch, folder);
+  auto suite = openAppGroupSuite(watch, build::kAppGroupID);
+  if (!suite) throw CommandError(suite.error().message);
+  const std::optional<std::string> cached = readData(**suite, kWidgetSharableDataKey);
+  const std::vector<ComplicationPicture> complications =
+      drawWatchComplications(watch, run.calendar, cached.value_or(""), folder / "after-watch");
+  for (const ComplicationPicture& picture : complications) {
+    run.phoneWidgets->addPicture("after-watch/" + picture.file, picture.caption + ", after the watch's tick",
+                                 picture.widthInPoints);
+  }
 }
 
 // The demo, step by step. Each step is one thing the devices do, in the order they would do it.
@@ -105,6 +164,10 @@ std::vector<DemoStep> demoSteps(const DemoRun& run) {
          }
          run.output.err << "      " << pictures.size() << " pictures\n";
        }},
+      {"the watch app against the serving phone: a tick on today's page, sent 0.5 s later, and the refusal "
+       "on "
+       "tomorrow's; the three pages drawn before and after, then the phone's widgets and the complications",
+       [](DemoRun& run) { watchAppTicks(run); }},
       {"writing the contact sheet of every picture",
        [](DemoRun& run) {
          run.output.err << "      " << run.phoneWidgets->writeContactSheet().string() << "\n";

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -123,13 +124,24 @@ void phoneTakesOverTaps(const Device& phone, const DeviceCalendar& calendar, std
   if (published->takenOver.empty()) err << "      nothing to take over\n";
 }
 
-void watchTalksToServingPhone(const std::filesystem::path& dataDir, const CalendarOptions& calendar,
-                              std::ostream& err) {
+namespace {
+
+std::vector<std::string> calendarArgumentsOf(const CalendarOptions& calendar) {
+  std::vector<std::string> arguments;
+  if (!calendar.now.empty()) arguments.insert(arguments.end(), {"--now", calendar.now});
+  if (!calendar.timeZone.empty()) arguments.insert(arguments.end(), {"--time-zone", calendar.timeZone});
+  if (!calendar.locale.empty()) arguments.insert(arguments.end(), {"--locale", calendar.locale});
+  return arguments;
+}
+
+// Runs `body` while `pellory phone serve` answers on the demo's devices; serve is stopped after it, also
+// when it throws.
+void whileThePhoneServes(const std::filesystem::path& dataDir, const CalendarOptions& calendar,
+                         std::ostream& err, const std::function<void()>& body) {
   const std::string folder = dataDir.string();
   std::vector<std::string> serve = {"phone", "serve", "--data-dir", folder};
-  if (!calendar.now.empty()) serve.insert(serve.end(), {"--now", calendar.now});
-  if (!calendar.timeZone.empty()) serve.insert(serve.end(), {"--time-zone", calendar.timeZone});
-  if (!calendar.locale.empty()) serve.insert(serve.end(), {"--locale", calendar.locale});
+  const std::vector<std::string> calendarArguments = calendarArgumentsOf(calendar);
+  serve.insert(serve.end(), calendarArguments.begin(), calendarArguments.end());
   err << "      $ pellory phone serve --data-dir " << folder << " &\n" << std::flush;
   Child server = spawnPellory(serve, false);
   // Serve is ready once the watch's end finds it reachable (the watch's end retries while it is away).
@@ -141,6 +153,22 @@ void watchTalksToServingPhone(const std::filesystem::path& dataDir, const Calend
   }
   try {
     if (!reachable) throw CommandError("pellory phone serve did not become reachable");
+    body();
+  } catch (...) {
+    ::kill(server.pid, SIGTERM);
+    ::waitpid(server.pid, nullptr, 0);
+    throw;
+  }
+  ::kill(server.pid, SIGTERM);
+  ::waitpid(server.pid, nullptr, 0);
+}
+
+}  // namespace
+
+void watchTalksToServingPhone(const std::filesystem::path& dataDir, const CalendarOptions& calendar,
+                              std::ostream& err) {
+  const std::string folder = dataDir.string();
+  whileThePhoneServes(dataDir, calendar, err, [&] {
     std::string snapshot = runPellory({"link", "request-sharable", "--data-dir", folder}, err);
     DeviceCalendar phoneCalendar = calendar.calendar();
     runPellory({"link", "send-action", "toggleGoalDay", "--object-id", firstGoalID(snapshot), "--day-key",
@@ -149,13 +177,22 @@ void watchTalksToServingPhone(const std::filesystem::path& dataDir, const Calend
     runPellory({"link", "ai-generate", "buy milk tomorrow and meditate every day", "--data-dir", folder},
                err);
     runPellory({"link", "request-sharable", "--data-dir", folder}, err);
-  } catch (...) {
-    ::kill(server.pid, SIGTERM);
-    ::waitpid(server.pid, nullptr, 0);
-    throw;
-  }
-  ::kill(server.pid, SIGTERM);
-  ::waitpid(server.pid, nullptr, 0);
+  });
+}
+
+void watchAppOnServingPhone(const std::filesystem::path& dataDir, const CalendarOptions& calendar,
+                            const std::filesystem::path& script, std::ostream& err) {
+  whileThePhoneServes(dataDir, calendar, err, [&] {
+    std::vector<std::string> arguments = {"watch",         "run",        "--virtual-time", "--script",
+                                          script.string(), "--data-dir", dataDir.string()};
+    const std::vector<std::string> calendarArguments = calendarArgumentsOf(calendar);
+    arguments.insert(arguments.end(), calendarArguments.begin(), calendarArguments.end());
+    err << "      $ pellory watch run --virtual-time --script " << script.string() << "\n" << std::flush;
+    const Child watch = spawnPellory(arguments, true);
+    err << watch.out << std::flush;
+    if (!WIFEXITED(watch.status) || WEXITSTATUS(watch.status) != 0)
+      throw CommandError("pellory watch run failed");
+  });
 }
 
 }  // namespace pellory::cli

@@ -28,4 +28,10 @@ void phoneTakesOverTaps(const Device& phone, const DeviceCalendar& calendar, std
 void watchTalksToServingPhone(const std::filesystem::path& dataDir, const CalendarOptions& calendar,
                               std::ostream& err);
 
+// Starts `pellory phone serve` on the demo's devices and runs the watch app against it with the event
+// script (`pellory watch run --virtual-time --script SCRIPT`); its JSON lines go to err; serve is stopped
+// at the end.
+void watchAppOnServingPhone(const std::filesystem::path& dataDir, const CalendarOptions& calendar,
+                            const std::filesystem::path& script, std::ostream& err);
+
 }  // namespace pellory::cli

@@ -8,6 +8,7 @@
 #include "cli/phone_commands.h"
 #include "cli/simulate_command.h"
 #include "cli/snapshot_commands.h"
+#include "cli/watch_run_command.h"
 #include "cli/watch_widget_commands.h"
 #include "cli/widget_commands.h"
 #include "cli/widget_view_commands.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   registerDayCommand(app, output);
   registerLinkCommands(app, output);
   registerWidgetViewCommands(registerWidgetCommands(app, output), output);
+  registerWatchCommands(app, output);
   registerWatchWidgetCommands(app, output);
   registerPhoneCommands(app, output);
   registerSimulateCommand(app, output);

@@ -98,7 +98,7 @@ class ServeProcess {
 };
 
 std::string dayKeyNumber(int n) {
-  char text[16];
+  char text[32];  // room for any int, though n stays small
   std::snprintf(text, sizeof text, "2025-%02d-%02d", 1 + n / 28, 1 + n % 28);
   return text;
 }

@@ -154,7 +154,13 @@ TEST_F(WidgetViewCommandsTest, TheDemoDrawsEveryWidgetTapsAGoalAndWritesTheConta
   for (std::size_t at = html.str().find("<figure>"); at != std::string::npos;
        at = html.str().find("<figure>", at + 1))
     ++figures;
-  EXPECT_EQ(figures, 36u);  // 2 × 16 phone widgets and the watch's four complications
+  // 3 × 16 phone widgets (before and after the widget's tap, after the watch's), the watch's four
+  // complications before and after its tick, and its three pages before and after.
+  EXPECT_EQ(figures, 62u);
+  EXPECT_THAT(outcome.err, HasSubstr("\"action\": \"toggleGoalDay\""));
+  EXPECT_THAT(outcome.err, HasSubstr("{\"event\": \"haptic\", \"type\": \"failure\", \"rawValue\": 4}"))
+      << "tomorrow's page refuses the goal";
+  EXPECT_EQ(fileStart(demo + "/watch-app/today-after.png", 4), "\x89PNG");
   EXPECT_THAT(html.str(),
               HasSubstr(R"(<img src="widgets/after-PelloryWidget-systemLarge-dark.png" width="364")"));
   EXPECT_EQ(fileStart(demo + "/widgets/after-PelloryWidget-accessoryCircular-light.png", 4), "\x89PNG");

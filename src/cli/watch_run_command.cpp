@@ -1,0 +1,281 @@
+#include "cli/watch_run_command.h"
+
+#include <atomic>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "cli/cli_options.h"
+#include "cli/instant_text.h"
+#include "cli/layout_image_file.h"
+#include "daymodel/build_settings.h"
+#include "daymodel/json_string.h"
+#include "platform/calendar/preferred_languages.h"
+#include "platform/drawing/pango_text_measurer.h"
+#include "platform/link/socket_transport.h"
+#include "platform/widgetkit/widget_center.h"
+#include "watchapp/pellory_watch_app.h"
+#include "watchapp/watch_event_line.h"
+
+namespace pellory::cli {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct WatchRunArguments {
+  DataDirOption dataDir;
+  CalendarOptions calendar;
+  std::string script;
+  bool virtualTime = false;
+};
+
+// The watch's wall clock during a run: it moves with the run's clock (virtual or steady) from where it
+// was last set. Safe from any thread.
+class RunWallClock final : public WallClock {
+ public:
+  RunWallClock(const runloop::Clock& clock, Instant start) : clock_(clock) { set(start); }
+  Instant now() const override {
+    std::lock_guard lock(mutex_);
+    return base_ + std::chrono::duration_cast<std::chrono::microseconds>(clock_.now() - setAt_);
+  }
+  void set(Instant instant) {
+    std::lock_guard lock(mutex_);
+    base_ = instant;
+    setAt_ = clock_.now();
+  }
+
+ private:
+  const runloop::Clock& clock_;
+  mutable std::mutex mutex_;
+  Instant base_;
+  runloop::MonoTime setAt_;
+};
+
+// Lines of JSON on stdout from the main thread and the link's thread alike.
+class JsonLines {
+ public:
+  explicit JsonLines(std::ostream& out) : out_(out) {}
+  void emit(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    out_ << line << std::endl;
+  }
+
+ private:
+  std::ostream& out_;
+  std::mutex mutex_;
+};
+
+std::string jsonText(std::string_view text) {
+  std::string out;
+  appendJsonString(out, text);
+  return out;
+}
+
+// The main queue of the run and how time passes on it.
+class RunLoop {
+ public:
+  explicit RunLoop(bool virtualTime) : virtual_(virtualTime), main_(clock()) {}
+  runloop::Clock& clock() { return virtual_ ? static_cast<runloop::Clock&>(manual_) : steady_; }
+  runloop::TaskQueue& main() { return main_; }
+
+  // Runs the main queue until `done` holds (checked on the main thread) or `limit` of real time passes.
+  bool runUntil(const std::function<bool()>& done, runloop::Duration limit) {
+    if (!virtual_) {
+      auto expired = std::make_shared<bool>(false);
+      main_.postAfter(limit, [expired] { *expired = true; });
+      main_.runUntil([&] { return done() || *expired; });
+      return done();
+    }
+    // Virtual time stands still; work the link posts arrives in real time and is run as it comes.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      manual_.settle();
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+  // Lets `d` pass: the manual clock moves on at once, or the queue runs for that long in real time.
+  void wait(runloop::Duration d) {
+    if (virtual_) return manual_.advance(d);
+    auto over = std::make_shared<bool>(false);
+    main_.postAfter(d, [over] { *over = true; });
+    main_.runUntil([&] { return *over; });
+  }
+
+ private:
+  bool virtual_;
+  runloop::ManualClock manual_;
+  runloop::SteadyClock steady_;
+  runloop::TaskQueue main_;
+};
+
+// Until the link has finished what was handed to it, and the main queue has run what it posted back.
+void settleLink(RunLoop& loop, link::SocketLink& link) {
+  auto settled = std::make_shared<std::atomic<bool>>(false);
+  link.session().whenSettled([&loop, settled] { loop.main().post([settled] { *settled = true; }); });
+  loop.runUntil([&] { return settled->load(); }, 10s);
+}
+
+std::shared_ptr<const resources::ResourceBundle> watchResources() {
+  auto bundle = resources::ResourceBundle::load(resources::defaultResourcesRoot(), "PelloryWatch");
+  if (!bundle) throw CommandError("cannot load the watch app's resources: " + bundle.error().message);
+  return std::make_shared<const resources::ResourceBundle>(std::move(bundle).value());
+}
+
+ui::PlatformVersion platformVersion(const std::string& text) {
+  ui::PlatformVersion version{0, 0};
+  if (std::sscanf(text.c_str(), "%d.%d", &version.major, &version.minor) < 1) {
+    throw CommandError("the watch's platformVersion is not a version: " + text);
+  }
+  return version;
+}
+
+void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
+  const Device watch = arguments.dataDir.device(DeviceKind::Watch);
+  const Result<DeviceSettings> settings = watch.loadSettings();
+  if (!settings) throw CommandError(settings.error().message);
+  std::ifstream scriptFile;
+  if (!arguments.script.empty()) {
+    scriptFile.open(arguments.script);
+    if (!scriptFile) throw CommandError("cannot read the script " + arguments.script);
+  }
+  std::istream& input = arguments.script.empty() ? std::cin : scriptFile;
+  const DeviceCalendar given = arguments.calendar.calendar();
+
+  RunLoop loop(arguments.virtualTime);
+  auto wall = std::make_shared<RunWallClock>(
+      loop.clock(), arguments.calendar.now.empty() ? std::chrono::time_point_cast<std::chrono::microseconds>(
+                                                         std::chrono::system_clock::now())
+                                                   : given.now());
+  const DeviceCalendar calendar(given.settings(), wall);
+  JsonLines lines(output.out);
+  auto link = link::SocketLink::open(link::Role::watch, arguments.dataDir.folder());
+  if (!link) throw CommandError("cannot open the watch's link: " + link.error().message);
+  link::SocketLink& socket = **link;
+
+  const widgetkit::WidgetCenter widgetCenter(watch.widgetCenterFolder());
+  WatchDataStore::provideSharedEnvironment(
+      {&loop.main(), calendar,
+       [watch](const std::string& groupID) -> Result<std::shared_ptr<KeyValueSuite>> {
+         auto suite = openAppGroupSuite(watch, groupID);
+         if (!suite) return suite.error();
+         return std::shared_ptr<KeyValueSuite>(std::move(suite).value());
+       },
+       [&lines, widgetCenter] {
+         const auto generation = widgetCenter.reloadAllTimelines();
+         lines.emit(generation ? "{\"event\": \"complicationsReloaded\", \"generation\": " +
+                                     std::to_string(*generation) + "}"
+                               : "{\"event\": \"complicationsReloadFailed\", \"reason\": " +
+                                     jsonText(generation.error().message) + "}");
+       },
+       [&lines](wire::Action action, const std::string& id, const std::optional<std::string>& dayKey) {
+         lines.emit(std::string("{\"event\": \"send\", \"action\": \"") + wire::text(action) +
+                    "\", \"objectID\": " + jsonText(id) +
+                    (dayKey ? ", \"dayKey\": " + jsonText(*dayKey) : "") + "}");
+         WatchSession::shared().sendAction(action, id, dayKey);
+       }});
+  WatchSession::provideSharedEnvironment({&loop.main(), &socket.session(), WatchDataStore::shared().get(),
+                                          [locale = calendar.settings().locale] { return locale; }});
+  WatchSession& session = WatchSession::shared();
+  session.onDeliveryRoute = [&lines](const WatchSession::Route& route) {
+    lines.emit("{\"event\": \"delivery\", \"transport\": " + jsonText(describe(route)) + "}");
+  };
+  std::shared_ptr<WatchDataStore> store = WatchDataStore::shared();
+  store->onEvent = [&lines](const WatchDataStore::Event& event) {
+    lines.emit(std::string("{\"event\": \"") + WatchDataStore::text(event.kind) + "\"" +
+               (event.detail.empty() ? "" : ", \"detail\": " + jsonText(event.detail)) + "}");
+  };
+  auto haptics = std::make_shared<haptics::HostHapticEngine>(haptics::HostHapticEngine::Options{
+      .show = &output.err, .log = [&lines](haptics::HapticType type) {
+        lines.emit("{\"event\": \"haptic\", \"type\": " + jsonText(haptics::name(type)) +
+                   ", \"rawValue\": " + std::to_string(static_cast<int>(type)) + "}");
+      }});
+
+  PelloryWatchApp app({&loop.main(), &socket.session(), session.shared_from_this(), store, haptics});
+  // Activation, then the outcome of the first attempt to reach the phone.
+  auto reached = std::make_shared<bool>(false);
+  socket.linkQueue().post([&loop, reached] { loop.main().post([reached] { *reached = true; }); });
+  loop.runUntil(
+      [&] { return *reached && socket.session().activationState() == link::ActivationState::activated; },
+      10s);
+  settleLink(loop, socket);
+  lines.emit(std::string("{\"event\": \"launched\", \"page\": ") + std::to_string(app.scene().selection()) +
+             ", \"reachable\": " + (socket.session().isReachable() ? "true" : "false") + "}");
+
+  ui::PangoTextMeasurer measurer;
+  WatchScreen screen(app.scene(),
+                     {.platformVersion = platformVersion(settings->platformVersion),
+                      .locale = calendar.settings().locale,
+                      .preferredLanguages = preferredLanguagesFromEnvironment(),
+                      .resources = watchResources()},
+                     measurer);
+  app.scene().onChange = [&lines](const WatchRootView::Change& change) {
+    if (change.what == "sharable" || change.what == "shake") return;  // the store and rows report their own
+    lines.emit("{\"event\": \"view\", \"changed\": " + jsonText(change.what) +
+               (change.animation ? ", \"animation\": " + jsonText(change.animation->description()) : "") +
+               "}");
+  };
+  WatchEventHost host{
+      &screen,
+      &app.scene(),
+      [&loop](runloop::Duration d) { loop.wait(d); },
+      [&wall](std::string_view text) -> Status {
+        auto instant = parseInstant(text);
+        if (!instant) return instant.error();
+        wall->set(*instant);
+        return Status::success();
+      },
+      [](const ui::LayoutRecord& record, const std::string& file) -> Status {
+        try {
+          writeLayoutImage(record, {.scale = WatchScreen::kScale, .background = ui::RGBA{0, 0, 0, 1}}, file);
+        } catch (const CommandError& error) {
+          return Error{error.what()};
+        }
+        return Status::success();
+      },
+      [&lines](const std::string& json) { lines.emit(json); }};
+
+  int lineNumber = 0;
+  int failed = 0;
+  for (std::string line; std::getline(input, line);) {
+    ++lineNumber;
+    const Result<bool> outcome = runWatchEventLine(line, host);
+    settleLink(loop, socket);
+    if (!outcome) {
+      ++failed;
+      output.err << "line " << lineNumber << ": " << outcome.error().message << std::endl;
+      continue;
+    }
+    if (!*outcome) break;
+  }
+  settleLink(loop, socket);
+  app.scene().onChange = nullptr;
+  if (failed > 0) {
+    throw CommandError(std::to_string(failed) + (failed == 1 ? " line" : " lines") +
+                       " of the script could not run");
+  }
+}
+
+}  // namespace
+
+void registerWatchCommands(CLI::App& app, const CommandOutput& output) {
+  CLI::App* group = app.add_subcommand("watch", "Run the watch app on the watch device");
+  group->require_subcommand(1);
+  auto arguments = std::make_shared<WatchRunArguments>();
+  CLI::App* run = group->add_subcommand("run",
+                                        "Run the watch app, driven by events (tap X Y, tap-row N, swipe "
+                                        "left|right, tap-add, alert-ok, scroll DY, "
+                                        "scene active|inactive|background, wait SECONDS, clock ISO-8601, "
+                                        "render FILE.png, tree, quit) from a script "
+                                        "or standard input; prints what happens as JSON lines");
+  addDataDirOption(*run, arguments->dataDir);
+  addCalendarOptions(*run, arguments->calendar);
+  run->add_option("--script", arguments->script, "Read the events from FILE instead of standard input");
+  run->add_flag("--virtual-time", arguments->virtualTime,
+                "Waits advance a virtual clock instead of taking time");
+  run->callback([arguments, output] { runWatch(*arguments, output); });
+}
+
+}  // namespace pellory::cli

@@ -1,0 +1,172 @@
+// The watch app as a process against the phone stand-in as another, on one data folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "daymodel/snapshot_json.h"
+#include "platform/base/test_folder.h"
+
+namespace pellory::cli {
+namespace {
+
+const char* kNow = "2025-03-05T09:30:00Z";
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+class WatchRunTest : public ::testing::Test {
+ protected:
+  TestFolder folder;
+  pid_t server = -1;
+
+  ~WatchRunTest() override { stopPhone(); }
+
+  std::string dataDir() const { return folder.path().string(); }
+
+  // Starts `pellory ARGUMENTS` with its standard error on a pipe (returned) and its output discarded.
+  pid_t spawn(std::vector<std::string> arguments, int* errPipe, const std::string& outFile) const {
+    std::vector<char*> argv{const_cast<char*>(PELLORY_BINARY)};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const std::string xdg = "XDG_DATA_HOME=" + (folder.path() / "xdg").string();
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    const std::string leaks = "LSAN_OPTIONS=" + std::string(lsan ? lsan : "") + ":print_suppressions=0";
+    const char* environment[] = {"TZ=UTC",    "LANG=en_US.UTF-8", "LANGUAGE=en",
+                                 xdg.c_str(), leaks.c_str(),      nullptr};
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+      ::dup2(ends[1], 2);
+      ::close(ends[0]);
+      ::execve(argv[0], argv.data(), const_cast<char* const*>(environment));
+      ::_exit(127);
+    }
+    ::close(ends[1]);
+    *errPipe = ends[0];
+    return child;
+  }
+
+  static std::string readAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+  }
+
+  // `pellory ARGUMENTS --data-dir DIR`, with `--now` for the commands that keep a clock.
+  Outcome run(std::vector<std::string> arguments, bool withClock = true) const {
+    arguments.insert(arguments.end(), {"--data-dir", dataDir()});
+    if (withClock) arguments.insert(arguments.end(), {"--now", kNow});
+    int err = -1;
+    const std::string outFile = (folder.path() / "stdout").string();
+    const pid_t child = spawn(arguments, &err, outFile);
+    Outcome outcome;
+    outcome.err = readAll(err);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(outFile);
+    outcome.out.assign(std::istreambuf_iterator<char>(in), {});
+    return outcome;
+  }
+
+  // `pellory phone serve` in the background, once it listens.
+  void startPhone() {
+    int err = -1;
+    server = spawn({"phone", "serve", "--data-dir", dataDir(), "--now", kNow}, &err,
+                   (folder.path() / "serve.out").string());
+    std::string seen;
+    char c;
+    while (seen.find("serving on") == std::string::npos && ::read(err, &c, 1) == 1) seen += c;
+    ASSERT_NE(seen.find("serving on"), std::string::npos) << seen;
+    // The rest of its log is not read; closing the pipe would stop a log line with SIGPIPE.
+    serverLog = err;
+  }
+  void stopPhone() {
+    if (server < 0) return;
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    ::close(serverLog);
+    server = -1;
+  }
+
+  Outcome watchRuns(const std::string& script) {
+    const auto file = folder.path() / "script.txt";
+    std::ofstream(file) << script;
+    return run({"watch", "run", "--script", file.string(), "--virtual-time"});
+  }
+
+  bool goalDoneOnPhone(const std::string& day) {
+    const Outcome list = run({"phone", "list"});
+    const auto snapshot = decodeWidgetSharable(list.out);
+    EXPECT_TRUE(snapshot && !snapshot->goals.empty()) << list.out << list.err;
+    return snapshot && !snapshot->goals.empty() && snapshot->goals[0].doneDays.isDone(day);
+  }
+
+  std::string complicationTree() {
+    return run({"watch-widget", "tree", "--family", "accessoryCircular"}).out;
+  }
+
+  int serverLog = -1;
+};
+
+TEST_F(WatchRunTest, ATickOnTheWatchReachesThePhoneAndTheComplication) {
+  ASSERT_EQ(run({"phone", "add", "goal", "Stretch"}).status, 0);
+  startPhone();
+  const Outcome watch = watchRuns("tap-row 1\nwait 6\nquit\n");
+  EXPECT_EQ(watch.status, 0) << watch.err;
+  EXPECT_NE(watch.out.find("{\"event\": \"haptic\", \"type\": \"click\", \"rawValue\": 8}"),
+            std::string::npos)
+      << watch.out;
+  EXPECT_NE(watch.out.find("\"action\": \"toggleGoalDay\""), std::string::npos) << watch.out;
+  EXPECT_NE(watch.out.find("{\"event\": \"delivery\", \"transport\": \"interactiveMessage\"}"),
+            std::string::npos)
+      << watch.out;
+  EXPECT_NE(watch.err.find("haptic click (8)"), std::string::npos) << watch.err;
+  stopPhone();
+  EXPECT_TRUE(goalDoneOnPhone("2025-03-05"));
+  EXPECT_NE(complicationTree().find("\"1 / 1\""), std::string::npos) << complicationTree();
+}
+
+TEST_F(WatchRunTest, WithThePhoneAwayATickWaitsAndArrivesOnceWhenItReturns) {
+  ASSERT_EQ(run({"phone", "add", "goal", "Stretch"}).status, 0);
+  // The watch has the phone's snapshot from an earlier meeting.
+  const auto cached = folder.path() / "cached.json";
+  std::ofstream(cached) << run({"phone", "list"}).out;
+  ASSERT_EQ(run({"snapshot", "put", cached.string(), "--device", "watch"}, false).status, 0);
+  const Outcome away = watchRuns("tap-row 1\nwait 1\nquit\n");
+  EXPECT_EQ(away.status, 0) << away.err;
+  EXPECT_NE(away.out.find("userInfo (phone not reachable)"), std::string::npos) << away.out;
+  EXPECT_FALSE(goalDoneOnPhone("2025-03-05"));
+  startPhone();
+  // The queued tick goes out when the watch next meets the phone; twice would tick the goal back.
+  for (int run = 0; run < 2; ++run) EXPECT_EQ(watchRuns("wait 1\nquit\n").status, 0);
+  stopPhone();
+  EXPECT_TRUE(goalDoneOnPhone("2025-03-05"));
+}
+
+TEST_F(WatchRunTest, ABadLineIsNamedOnStandardErrorAndTheRunGoesOn) {
+  ASSERT_EQ(run({"phone", "add", "goal", "Stretch"}).status, 0);
+  const Outcome watch = watchRuns("# a comment\nswipe up\nfly\ntap 1\nswipe left\nquit\n");
+  EXPECT_EQ(watch.status, 1);
+  EXPECT_NE(watch.err.find("line 2: swipe goes left or right\n"), std::string::npos) << watch.err;
+  EXPECT_NE(watch.err.find("line 3: unknown command \"fly\"\n"), std::string::npos) << watch.err;
+  EXPECT_NE(watch.err.find("line 4: expected \"tap X Y\"\n"), std::string::npos) << watch.err;
+  EXPECT_NE(watch.out.find("{\"event\": \"swipe\", \"direction\": \"left\", \"page\": 2, \"moved\": true}"),
+            std::string::npos)
+      << "line 5 still ran";
+}
+
+}  // namespace
+}  // namespace pellory::cli

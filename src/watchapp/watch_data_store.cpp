@@ -1,0 +1,162 @@
+#include "watchapp/watch_data_store.h"
+
+#include <algorithm>
+#include <cassert>
+#include <mutex>
+
+#include "daymodel/build_settings.h"
+#include "daymodel/snapshot_json.h"
+
+namespace pellory {
+
+namespace {
+
+std::mutex sharedMutex;
+std::optional<WatchDataStore::Environment> sharedEnvironment;
+
+}  // namespace
+
+const char* WatchDataStore::text(Event::Kind kind) {
+  switch (kind) {
+    case Event::Kind::snapshotTakenOver:
+      return "snapshotTakenOver";
+    case Event::Kind::snapshotParked:
+      return "snapshotParked";
+    case Event::Kind::lockReleased:
+      return "lockReleased";
+    case Event::Kind::cacheWriteFailed:
+      return "cacheWriteFailed";
+  }
+  return "unknown";
+}
+
+std::shared_ptr<WatchDataStore> WatchDataStore::create(Environment environment) {
+  return std::shared_ptr<WatchDataStore>(new WatchDataStore(std::move(environment)));
+}
+
+void WatchDataStore::provideSharedEnvironment(Environment environment) {
+  std::lock_guard lock(sharedMutex);
+  sharedEnvironment = std::move(environment);
+}
+
+std::shared_ptr<WatchDataStore> WatchDataStore::shared() {
+  static const std::shared_ptr<WatchDataStore> instance = [] {
+    std::lock_guard lock(sharedMutex);
+    assert(sharedEnvironment && "WatchDataStore::shared() before provideSharedEnvironment()");
+    return create(*sharedEnvironment);
+  }();
+  return instance;
+}
+
+WatchDataStore::WatchDataStore(Environment environment)
+    : env_(std::move(environment)), groupID_(build::kAppGroupID), cacheKey_(kWidgetSharableDataKey) {
+  assert(env_.mainQueue && "the store needs the main queue");
+  sharable_ = loadCache().value_or(WidgetSharable::empty());
+  // The debounce runs on the main queue and ends with the subscription, which the store owns: a release
+  // never reaches a store that is gone.
+  cancellables_ = runloop::debounce<std::monostate>(tapSubject_, *env_.mainQueue, kQuietPeriod,
+                                                    [this](const std::monostate&) { releasePushLock(); });
+}
+
+std::optional<WidgetSharable> WatchDataStore::loadCache() const {
+  if (!env_.openSuite) return std::nullopt;
+  Result<std::shared_ptr<KeyValueSuite>> suite = env_.openSuite(groupID_);
+  if (!suite) return std::nullopt;
+  std::optional<std::string> bytes = readData(**suite, cacheKey_);
+  if (!bytes) return std::nullopt;
+  Result<WidgetSharable> decoded = decodeWidgetSharableInPlace(std::move(*bytes));
+  if (!decoded) return std::nullopt;
+  return std::move(decoded).value();
+}
+
+void WatchDataStore::saveCache() {
+  // The app shows no storage failure (it works on in memory); tools are told.
+  if (!env_.openSuite) return report(Event::Kind::cacheWriteFailed, "no app-group storage on this watch");
+  Result<std::shared_ptr<KeyValueSuite>> suite = env_.openSuite(groupID_);
+  if (!suite) return report(Event::Kind::cacheWriteFailed, suite.error().message);
+  const Status written = (*suite)->write(cacheKey_, StoredValue::data(encodeWidgetSharable(sharable_)));
+  if (!written) report(Event::Kind::cacheWriteFailed, written.error().message);
+}
+
+void WatchDataStore::publish(WidgetSharable snapshot) {
+  sharable_ = std::move(snapshot);
+  changes_.send(changeAnimation());
+}
+
+void WatchDataStore::takeOver(WidgetSharable snapshot, const char* source) {
+  publish(std::move(snapshot));
+  saveCache();
+  report(Event::Kind::snapshotTakenOver, source);
+  if (env_.reloadAllTimelines) env_.reloadAllTimelines();
+}
+
+void WatchDataStore::applyPayload(const WidgetSharable& snapshot) {
+  if (pushLocked_) {
+    pendingPayload_ = snapshot;
+    return report(Event::Kind::snapshotParked, "");
+  }
+  takeOver(snapshot, "phone");
+}
+
+void WatchDataStore::releasePushLock() {
+  pushLocked_ = false;
+  if (!pendingPayload_) return report(Event::Kind::lockReleased, "nothing parked");
+  WidgetSharable parked = std::move(*pendingPayload_);
+  pendingPayload_.reset();
+  report(Event::Kind::lockReleased, "parked snapshot shown");
+  takeOver(std::move(parked), "parked");
+}
+
+void WatchDataStore::lockAndSendLater(wire::Action action, const std::string& objectID,
+                                      std::optional<std::string> dayKey) {
+  saveCache();
+  pushLocked_ = true;
+  tapSubject_.send({});
+  // The send needs nothing of the store, so it leaves even if the store is gone by then.
+  env_.mainQueue->postAfter(kSendDelay, [send = env_.sendAction, action, objectID, dayKey] {
+    if (send) send(action, objectID, dayKey);
+  });
+}
+
+void WatchDataStore::toggleTask(const std::string& objectID) {
+  auto task = std::find_if(sharable_.tasks.begin(), sharable_.tasks.end(),
+                           [&](const WidgetSharable::Task& t) { return t.objectIDString == objectID; });
+  if (task == sharable_.tasks.end()) return;
+  task->isDone = !task->isDone;
+  changes_.send(changeAnimation());
+  lockAndSendLater(wire::Action::toggleTask, objectID, std::nullopt);
+}
+
+void WatchDataStore::toggleGoal(const std::string& objectID, Instant date) {
+  auto goal = std::find_if(sharable_.goals.begin(), sharable_.goals.end(),
+                           [&](const WidgetSharable::Goal& g) { return g.objectIDString == objectID; });
+  if (goal == sharable_.goals.end()) return;
+  const std::string dayKey = env_.calendar.dayKey(date);
+  goal->doneDays.set(dayKey, !goal->doneDays.isDone(dayKey));
+  changes_.send(changeAnimation());
+  lockAndSendLater(wire::Action::toggleGoalDay, objectID, dayKey);
+}
+
+DayItems WatchDataStore::arrangedItems(DayItems items, Instant date) const {
+  return arrangedForDisplay(std::move(items), date, sharable_.settings, env_.calendar);
+}
+
+DayItems WatchDataStore::arrangedDay(int offset) const {
+  // addingDays gives the instant itself back when the calendar cannot move it.
+  const Instant date = env_.calendar.addingDays(env_.calendar.now(), offset);
+  return arrangedItems(dayItems(date, sharable_.tasks, sharable_.goals, env_.calendar), date);
+}
+
+DayItems WatchDataStore::tomorrowItems() const {
+  return arrangedDay(1);
+}
+
+DayItems WatchDataStore::yesterdayItems() const {
+  return arrangedDay(-1);
+}
+
+void WatchDataStore::report(Event::Kind kind, std::string detail) {
+  if (onEvent) onEvent({kind, std::move(detail)});
+}
+
+}  // namespace pellory

@@ -1,0 +1,27 @@
+#include "watchapp/watch_row_shakes.h"
+
+#include <chrono>
+
+namespace pellory {
+
+WatchRowShakes::WatchRowShakes(runloop::TaskQueue& mainQueue, std::function<void()> changed)
+    : mainQueue_(mainQueue), changed_(std::move(changed)) {}
+
+double WatchRowShakes::amount(const std::string& rowID) const {
+  auto found = amounts_.find(rowID);
+  return found == amounts_.end() ? 0 : found->second;
+}
+
+void WatchRowShakes::shake(const std::string& rowID) {
+  amounts_[rowID] = 1;
+  const std::uint64_t generation = ++generations_[rowID];
+  if (changed_) changed_();
+  const auto complete = std::chrono::duration<double>(shakeAnimation().logicalDuration());
+  mainQueue_.postAfter(std::chrono::duration_cast<runloop::Duration>(complete), [this, rowID, generation] {
+    if (generations_[rowID] != generation) return;
+    amounts_.erase(rowID);
+    if (changed_) changed_();
+  });
+}
+
+}  // namespace pellory

@@ -1,0 +1,104 @@
+#include "watchapp/watch_screen.h"
+
+#include <algorithm>
+
+#include "platform/ui/hit_test.h"
+#include "platform/ui/inspect.h"
+
+namespace pellory {
+
+namespace {
+
+// The watch's status bar: content starts below the clock.
+constexpr ui::EdgeInsets kSafeArea{35, 0, 0, 0};
+
+bool isRow(const ui::LayoutNode& node) {
+  const std::string& what = node.action.description;
+  return node.role == "Button" &&
+         (what.starts_with("toggleGoal ") || what.starts_with("toggleTask ") || what.starts_with("refuse "));
+}
+
+ui::Point middle(const ui::LayoutNode& node) {
+  return node.transform.apply({node.frame.midX(), node.frame.y + node.frame.height / 2});
+}
+
+}  // namespace
+
+WatchScreen::WatchScreen(WatchRootView& root, Options options, ui::TextMeasurer& measurer)
+    : root_(root), options_(std::move(options)), measurer_(measurer) {}
+
+ui::Environment WatchScreen::environment() const {
+  ui::Environment environment;
+  environment.device = DeviceKind::Watch;
+  environment.colorScheme = ui::ColorScheme::Dark;
+  environment.platformVersion = options_.platformVersion;
+  environment.locale = options_.locale;
+  environment.preferredLanguages = options_.preferredLanguages;
+  environment.displayScale = kScale;
+  environment.resources = options_.resources;
+  return environment;
+}
+
+const ui::LayoutRecord& WatchScreen::layout() {
+  record_ = ui::layout(root_.view(), kSize, environment(), measurer_, {.safeArea = kSafeArea});
+  return record_;
+}
+
+bool WatchScreen::tap(ui::Point point) {
+  layout();
+  return ui::tap(record_, point);
+}
+
+Status WatchScreen::tapNode(const std::vector<int>& nodes, std::size_t index, const std::string& what) {
+  if (index >= nodes.size()) return Error{what + " is not on screen"};
+  const ui::Point point = middle(record_.nodes[nodes[index]]);
+  if (point.x < 0 || point.y < 0 || point.x > kSize.width || point.y > kSize.height) {
+    return Error{what + " is scrolled off screen"};
+  }
+  if (!ui::tap(record_, point)) return Error{what + " is covered"};
+  return Status::success();
+}
+
+Status WatchScreen::tapRow(int row) {
+  layout();
+  std::vector<int> rows;
+  for (std::size_t i = 0; i < record_.nodes.size(); ++i) {
+    if (isRow(record_.nodes[i])) rows.push_back(static_cast<int>(i));
+  }
+  if (row < 1) return Error{"rows are counted from 1"};
+  return tapNode(rows, static_cast<std::size_t>(row - 1), "row " + std::to_string(row));
+}
+
+Status WatchScreen::tapAdd() {
+  layout();
+  return tapNode(ui::findById(record_, "WatchAddButton"), 0, "the add button");
+}
+
+Status WatchScreen::alertOK() {
+  layout();
+  std::vector<int> buttons;
+  for (std::size_t i = 0; i < record_.nodes.size(); ++i) {
+    if (record_.nodes[i].action.description == "alert OK") buttons.push_back(static_cast<int>(i));
+  }
+  return tapNode(buttons, 0, "the alert's OK");
+}
+
+double WatchScreen::scroll(double dy) {
+  layout();
+  // How far the shown list reaches past its visible frame.
+  double reach = 0;
+  for (int list : ui::findByRole(record_, "List")) {
+    const ui::LayoutNode& node = record_.nodes[list];
+    for (std::size_t i = static_cast<std::size_t>(list) + 1; i < record_.nodes.size(); ++i) {
+      if (record_.nodes[i].parent != list) continue;
+      reach = std::max(
+          reach, record_.nodes[i].frame.y + record_.nodes[i].frame.height - node.frame.y - node.frame.height);
+    }
+  }
+  const double offset = std::clamp(root_.scrollOffset() + dy, 0.0, std::max(0.0, reach));
+  root_.setScrollOffset(offset);
+  layout();
+  return offset;
+}
+
+}  // namespace pellory

@@ -1,0 +1,124 @@
+#pragma once
+
+// The watch of the app's view tests: a store on an in-memory app group with a fixed clock
+// (Wednesday 2025-03-05 09:30 UTC), a WatchSession on an in-process link to a recording phone, the
+// app on them and its screen laid out with the fixed-advance measurer, all in virtual time.
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "daymodel/snapshot_json.h"
+#include "platform/calendar/fixed_wall_clock.h"
+#include "platform/link/in_process_pair.h"
+#include "platform/link/recording_delegate.h"
+#include "platform/storage/memory_key_value_suite.h"
+#include "platform/ui/inspect.h"
+#include "platform/ui/text_measurer.h"
+#include "watchapp/pellory_watch_app.h"
+#include "watchapp/watch_screen.h"
+
+namespace pellory::testing {
+
+inline Instant march5() {
+  return std::chrono::sys_days{std::chrono::year{2025} / 3 / 5} + std::chrono::hours(9) +
+         std::chrono::minutes(30);
+}
+
+// "T1+ T2@2025-03-06 G1{2025-03-04,2025-03-05}": tasks (T, "+" when done, "@day" when not planned for
+// 5 March) and goals (G, the days they are done on), titled "Task T1", "Goal G1"; colours "Color-1" …
+// by position.
+inline WidgetSharable snapshotOf(const std::string& spec, WidgetSharable::Settings settings = {}) {
+  WidgetSharable snapshot;
+  snapshot.settings = settings;
+  std::istringstream words(spec);
+  std::string word;
+  for (int position = 1; words >> word; ++position) {
+    const std::string color = "Color-" + std::to_string(position % 9 + 1);
+    if (word[0] == 'T') {
+      std::string day = "2025-03-05";
+      if (auto at = word.find('@'); at != std::string::npos) {
+        day = word.substr(at + 1);
+        word.resize(at);
+      }
+      const bool done = word.ends_with('+');
+      if (done) word.pop_back();
+      snapshot.tasks.push_back({"Task " + word, color, day, done, word});
+    } else {
+      WidgetSharable::Goal goal;
+      const auto brace = word.find('{');
+      goal.objectIDString = word.substr(0, brace);
+      goal.title = "Goal " + goal.objectIDString;
+      goal.color = color;
+      if (brace != std::string::npos) {
+        std::istringstream days(word.substr(brace + 1, word.size() - brace - 2));
+        for (std::string day; std::getline(days, day, ',');) goal.doneDays.set(day, true);
+      }
+      snapshot.goals.push_back(std::move(goal));
+    }
+  }
+  return snapshot;
+}
+
+struct TestWatchApp {
+  runloop::ManualClock clock;
+  runloop::TaskQueue main{clock};
+  link::InProcessPair pair{clock};
+  link::RecordingDelegate phone;
+  std::shared_ptr<FixedWallClock> wall = std::make_shared<FixedWallClock>(march5());
+  std::shared_ptr<InMemoryKeyValueSuite> suite = std::make_shared<InMemoryKeyValueSuite>();
+  std::shared_ptr<haptics::HostHapticEngine> haptics = std::make_shared<haptics::HostHapticEngine>();
+  std::vector<std::string> sent;  // the actions the store handed to the session
+  std::shared_ptr<WatchSession> session;
+  std::shared_ptr<WatchDataStore> store;
+  std::unique_ptr<PelloryWatchApp> app;
+  ui::FixedAdvanceTextMeasurer measurer;
+  std::unique_ptr<WatchScreen> screen;
+
+  // Launches the app on the cached snapshot; the phone end is activated, the watch's by the app.
+  explicit TestWatchApp(const WidgetSharable& cached, std::string language = "en") {
+    EXPECT_TRUE(suite->write(kWidgetSharableDataKey, StoredValue::data(encodeWidgetSharable(cached))));
+    store = WatchDataStore::create(
+        {&main,
+         DeviceCalendar({"UTC", "en_US", "gregorian"}, wall),
+         [this](const std::string&) -> Result<std::shared_ptr<KeyValueSuite>> {
+           return std::shared_ptr<KeyValueSuite>(suite);
+         },
+         {},
+         [this](wire::Action action, const std::string& id, const std::optional<std::string>& key) {
+           sent.push_back(std::string(wire::text(action)) + " " + id + (key ? " " + *key : ""));
+           session->sendAction(action, id, key);
+         }});
+    session = WatchSession::create({&main, &pair.watch(), store.get(), [] { return std::string("en_US"); }});
+    pair.phone().setDelegate(&phone);
+    pair.phone().activate();
+    app = std::make_unique<PelloryWatchApp>(
+        PelloryWatchApp::Platform{&main, &pair.watch(), session, store, haptics});
+    clock.settle();
+    screen = std::make_unique<WatchScreen>(
+        app->scene(),
+        WatchScreen::Options{.locale = language, .preferredLanguages = {language}, .resources = resources()},
+        measurer);
+  }
+  ~TestWatchApp() { app.reset(); }
+
+  static std::shared_ptr<const resources::ResourceBundle> resources() {
+    static const auto bundle = std::make_shared<const resources::ResourceBundle>(
+        resources::ResourceBundle::load(resources::defaultResourcesRoot(), "PelloryWatch").value());
+    return bundle;
+  }
+
+  const ui::LayoutRecord& layout() { return screen->layout(); }
+  bool shows(const std::string& text) { return !ui::findByText(layout(), text).empty(); }
+  // The phone's messages that carry an action, in order.
+  std::vector<std::string> phoneMessages() const {
+    std::vector<std::string> lines;
+    for (const auto& line : phone.lines()) {
+      if (line.find("\"action\"") != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+  }
+};
+
+}  // namespace pellory::testing
