@@ -69,7 +69,9 @@ void BM_ToggleGoalInLargeSnapshot(benchmark::State& state) {
   LargeSnapshotPhone phone;
   phonewidget::PersistenceService service(phone.environment());
   const std::string id = decodeWidgetSharable(phone.json)->goals.at(150).objectIDString;
-  for (auto _ : state) service.toggleGoalInSnapshot(id);
+  for (auto _ : state) {
+    if (!service.toggleGoalInSnapshot(id)) state.SkipWithError("the toggle failed");
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(phone.json.size()));
 }
@@ -79,7 +81,9 @@ void BM_ToggleTaskInLargeSnapshot(benchmark::State& state) {
   LargeSnapshotPhone phone;
   phonewidget::PersistenceService service(phone.environment());
   const std::string id = decodeWidgetSharable(phone.json)->tasks.at(1000).objectIDString;
-  for (auto _ : state) service.toggleTaskInSnapshot(id);
+  for (auto _ : state) {
+    if (!service.toggleTaskInSnapshot(id)) state.SkipWithError("the toggle failed");
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(phone.json.size()));
 }

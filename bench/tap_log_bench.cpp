@@ -34,8 +34,7 @@ bool tapInOwnProcess(const Device& device, const std::string& goalID) {
     environment.standardOutput = &out;
     environment.standardError = &err;
     phonewidget::PersistenceService service(environment);
-    service.toggleGoalInSnapshot(goalID);
-    ::_exit(0);
+    ::_exit(service.toggleGoalInSnapshot(goalID) ? 0 : 1);
   }
   int status = 0;
   return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;

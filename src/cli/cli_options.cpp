@@ -4,6 +4,7 @@
 #include <unicode/timezone.h>
 #include <unicode/ucal.h>
 
+#include <cmath>
 #include <memory>
 
 #include "cli/command_line.h"
@@ -90,6 +91,21 @@ DeviceCalendar CalendarOptions::calendar() const {
   settings.timeZone = timeZone;
   settings.locale = locale;
   return DeviceCalendar(std::move(settings), std::make_shared<FixedWallClock>(instant));
+}
+
+CLI::Validator finiteRange(double min, double max) {
+  const std::string range =
+      "a number from " + CLI::detail::to_string(min) + " to " + CLI::detail::to_string(max);
+  return CLI::Validator(
+      [min, max, range](const std::string& text) -> std::string {
+        double value = 0;
+        // Comparisons with NaN are all false, so a NaN is refused by its own test, not the range's.
+        if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value < min || value > max) {
+          return "expected " + range + ", not " + text;
+        }
+        return {};
+      },
+      range);
 }
 
 std::string readInputFile(const std::string& file) {

@@ -35,6 +35,9 @@ struct CalendarOptions {
 };
 void addCalendarOptions(CLI::App& command, CalendarOptions& options);
 
+// A check of a number option: a finite number (no NaN, no infinity) from min to max.
+CLI::Validator finiteRange(double min, double max);
+
 // The content of FILE, or CommandError naming it and the reason.
 std::string readInputFile(const std::string& file);
 

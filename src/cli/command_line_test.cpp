@@ -234,6 +234,27 @@ TEST_F(CommandLineTest, DayPrintsTheListsAndCountsOfTheChosenDay) {
   });
 }
 
+// Numbers beyond what the program can hold and files beyond what it reads are refused before any
+// arithmetic or allocation, with one line (the asan preset runs these under UBSan).
+TEST_F(CommandLineTest, OutOfRangeNumbersAndOversizedFilesAreRefused) {
+  expectOutcomes({
+      {{"snapshot", "check", "/dev/zero"}, 1, kNothing, HasSubstr("more than 64 MiB")},
+      {{"phone", "add", "task", "Far", "--day", "+2147483647", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       HasSubstr("days from today")},
+      {{"link", "status", "--wait", "nan", "--data-dir", "{dir}/data"}, 2, kNothing, HasSubstr("--wait")},
+      {{"link", "status", "--wait", "1e300", "--data-dir", "{dir}/data"}, 2, kNothing, HasSubstr("--wait")},
+      {{"link", "status", "--wait", "inf", "--data-dir", "{dir}/data"}, 2, kNothing, HasSubstr("--wait")},
+      {{"widget", "render", "--kind", "PelloryWidget", "--family", "systemSmall", "--out", "{dir}/w.png",
+        "--scale", "nan", "--data-dir", "{dir}/data"},
+       2,
+       kNothing,
+       HasSubstr("--scale")},
+  });
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "w.png"));
+}
+
 TEST_F(CommandLineTest, MisuseExitsWithTwoAndHelpWithZero) {
   expectOutcomes({
       {{}, 2, kNothing, HasSubstr("subcommand")},

@@ -133,7 +133,7 @@ void registerLinkCommands(CLI::App& app, const CommandOutput& output) {
     addDataDirOption(*command, arguments->dataDir);
     command->add_option("--wait", arguments->answerSeconds, "Seconds to wait for the phone's answer")
         ->default_val(10)
-        ->check(CLI::PositiveNumber);
+        ->check(finiteRange(0.001, 3600));
     command->callback([arguments, &output, run] { run(*arguments, output); });
     return command;
   };

@@ -56,6 +56,13 @@ Instant dayNamed(const std::string& text, const DeviceCalendar& calendar) {
     } catch (const std::exception&) {
       used = 0;
     }
+    // A hundred years either way is more than anyone plans; beyond it the calendar's arithmetic would
+    // leave the years it can write.
+    constexpr int kFarthestDays = 36'525;
+    if (used == text.size() && (offset > kFarthestDays || offset < -kFarthestDays)) {
+      throw CommandError("day \"" + text + "\" is more than " + std::to_string(kFarthestDays) +
+                         " days from today");
+    }
     if (used == text.size()) return calendar.addingDays(today, offset);
   }
   int year = 0, month = 0, day = 0;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "cli/cli_options.h"
 #include "cli/command_line.h"
 #include "cli/layout_image_file.h"
 #include "phonewidget/extension_process.h"
@@ -41,7 +42,7 @@ std::shared_ptr<const resources::ResourceBundle> extensionResources() {
 
 void addWidgetLookOptions(CLI::App& command, WidgetLookOptions& options) {
   command.add_option("--scale", options.scale, "Pixels per point (default the phone's, 3)")
-      ->check(CLI::Range(0.25, 8.0));
+      ->check(finiteRange(0.25, 8.0));
   command.add_option("--appearance", options.appearance, "light or dark (default the phone's setting)")
       ->check(CLI::IsMember({"light", "dark"}));
   command

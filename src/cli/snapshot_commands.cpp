@@ -97,7 +97,8 @@ void registerSnapshotCommands(CLI::App& app, const CommandOutput& output) {
                                 "\" on the " + deviceName(arguments->device);
     Result<std::unique_ptr<KeyValueSuite>> suite =
         openAppGroupSuite(device, build::kAppGroupID, SuiteOpening::ExistingOnly);
-    if (!suite) throw CommandError(nothing + " (" + suite.error().message + ")");
+    if (!suite) throw CommandError(suite.error().message);
+    if (*suite == nullptr) throw CommandError(nothing);
     Result<std::optional<StoredValue>> value = (*suite)->read(kWidgetSharableDataKey);
     if (!value) throw CommandError(value.error().message);
     if (!value->has_value()) throw CommandError(nothing);

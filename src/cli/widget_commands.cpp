@@ -48,6 +48,14 @@ void runRequest(const RequestArguments& arguments, const CommandOutput& output) 
   startExtensionProcess(arguments.run, output);
   const widgetkit::TimelineAnswer<phonewidget::SimpleEntry> answer = widgetkit::askProvider(
       phonewidget::Provider{}, widgetkit::timelineRequestNamed(arguments.request).value(), context);
+  // The provider shows an empty day for a snapshot it cannot read, as the platform's would; the host
+  // says that it is no empty day.
+  if (Status read = arguments.request == "placeholder" || arguments.target.preview
+                        ? Status::success()
+                        : phonewidget::PersistenceService::shared().lastLoadStatus();
+      !read) {
+    throw CommandError("cannot read the widget snapshot: " + read.error().message);
+  }
   output.out << entriesJson(answer.entries, answer.policy) << std::endl;
 }
 

@@ -7,6 +7,7 @@
 
 #include "cli/testing/command_line_harness.h"
 #include "phonewidget/testing/test_phone.h"
+#include "platform/storage/private_files.h"
 
 namespace pellory::cli {
 namespace {
@@ -120,6 +121,21 @@ TEST_F(WidgetCommandsTest, PerformTapsTogglesReloadsAndSaysWhatItDid) {
     EXPECT_EQ(outcome.status, 0) << c.arguments[3];
     EXPECT_EQ(outcome.out, kICloudLine + c.out + "\n");
     EXPECT_EQ(outcome.err, "tap\n");
+  }
+}
+
+// A suite file that is no suite (a torn copy, another program's file): reads and taps say so and exit
+// 1, instead of showing an empty day or dropping the tap with exit 0.
+TEST_F(WidgetCommandsTest, ABrokenSuiteIsReportedNeverShownAsAnEmptyDay) {
+  ASSERT_TRUE(makePrivateFolders(phone_.device.appGroupFolder(build::kAppGroupID)).ok());
+  std::ofstream(phone_.device.appGroupFolder(build::kAppGroupID) / "values.sqlite") << "no suite at all";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"request", "timeline", "--kind", "PelloryWidget", "--family", "systemSmall"},
+        std::vector<std::string>{"perform", "UpdateGoalIntent", "--id", "G1"}}) {
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.status, 1) << arguments[0];
+    EXPECT_THAT(outcome.err, HasSubstr("values.sqlite")) << arguments[0];
+    EXPECT_THAT(outcome.out, ::testing::Not(HasSubstr("widgetSharable"))) << arguments[0];
   }
 }
 

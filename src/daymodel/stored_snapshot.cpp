@@ -4,14 +4,24 @@
 
 namespace pellory {
 
-WidgetSharable loadStoredWidgetSharable(const KeyValueSuite& suite, std::string_view key) {
-  WidgetSharable loaded = WidgetSharable::empty();
+Result<WidgetSharable> readStoredWidgetSharable(const KeyValueSuite& suite, std::string_view key) {
+  Result<WidgetSharable> loaded = WidgetSharable::empty();
   const Status read = suite.stream(key, [&loaded](StoredValue::Kind kind, ByteSource& bytes) {
-    if (kind != StoredValue::Kind::Data) return;
-    if (Result<WidgetSharable> decoded = decodeWidgetSharable(bytes)) loaded = std::move(decoded).value();
+    if (kind != StoredValue::Kind::Data) {
+      loaded = Error{"the stored snapshot is text, not data"};
+      return;
+    }
+    loaded = decodeWidgetSharable(bytes);
   });
   // Bytes the suite could not all hand out are no snapshot, whatever they decoded to.
-  return read ? loaded : WidgetSharable::empty();
+  if (!read) return read.error();
+  if (!loaded) return Error{"the stored snapshot does not read: " + loaded.error().message};
+  return loaded;
+}
+
+WidgetSharable loadStoredWidgetSharable(const KeyValueSuite& suite, std::string_view key) {
+  Result<WidgetSharable> read = readStoredWidgetSharable(suite, key);
+  return read ? std::move(read).value() : WidgetSharable::empty();
 }
 
 }  // namespace pellory

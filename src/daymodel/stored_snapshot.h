@@ -14,4 +14,9 @@ namespace pellory {
 WidgetSharable loadStoredWidgetSharable(const KeyValueSuite& suite,
                                         std::string_view key = kWidgetSharableDataKey);
 
+// As loadStoredWidgetSharable, telling "nothing stored" (the empty snapshot) from "cannot read": an
+// error when the suite fails, or what is stored is text or does not decode.
+Result<WidgetSharable> readStoredWidgetSharable(const KeyValueSuite& suite,
+                                                std::string_view key = kWidgetSharableDataKey);
+
 }  // namespace pellory

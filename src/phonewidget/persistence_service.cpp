@@ -51,7 +51,7 @@ PersistenceService::PersistenceService(const widgetkit::ExtensionEnvironment& en
   context_ = &container_->viewContext();
 }
 
-KeyValueSuite* PersistenceService::suite(SuiteOpening opening) const {
+Result<KeyValueSuite*> PersistenceService::suite(SuiteOpening opening) const {
   // Kept open for the life of the service: a fresh connection per call would start with a cold cache
   // and fold the whole write-ahead log back into the file at every close, tripling a toggle's cost on a
   // large snapshot.
@@ -59,35 +59,61 @@ KeyValueSuite* PersistenceService::suite(SuiteOpening opening) const {
   if (suite_ == nullptr) {
     Result<std::unique_ptr<KeyValueSuite>> opened =
         environment_.openSuite(environment_.device, groupID_, opening);
-    if (opened) suite_ = std::move(opened).value();
+    if (!opened) return opened.error();
+    suite_ = std::move(opened).value();
   }
   return suite_.get();
 }
 
-WidgetSharable PersistenceService::loadWidgetSharable() const {
+Result<WidgetSharable> PersistenceService::readWidgetSharable() const {
   // A reader never creates the suite: the phone application makes it when it first publishes.
-  const KeyValueSuite* const shared = suite(SuiteOpening::ExistingOnly);
-  if (shared == nullptr) return WidgetSharable::empty();
-  return loadStoredWidgetSharable(*shared, widgetSharableDataKey_);
+  const Result<KeyValueSuite*> shared = suite(SuiteOpening::ExistingOnly);
+  if (!shared) return shared.error();
+  if (*shared == nullptr) return WidgetSharable::empty();
+  return readStoredWidgetSharable(**shared, widgetSharableDataKey_);
 }
 
-void PersistenceService::rewriteSnapshot(const SnapshotFlip& flip) {
-  KeyValueSuite* const shared = suite(SuiteOpening::CreateWhenMissing);
-  if (shared == nullptr) return;
-  // A failed write is skipped, as every storage problem around the snapshot is.
-  (void)shared->update(widgetSharableDataKey_, [&flip](std::optional<StoredValue> current) {
-    return toggledSnapshotValue(std::move(current), flip);
-  });
+WidgetSharable PersistenceService::loadWidgetSharable() const {
+  Result<WidgetSharable> read = readWidgetSharable();
+  const std::lock_guard lock(loadMutex_);
+  if (!read) {
+    lastLoad_ = read.error();
+    return WidgetSharable::empty();
+  }
+  lastLoad_ = Status::success();
+  return std::move(read).value();
 }
 
-void PersistenceService::toggleTaskInSnapshot(std::string_view objectIDString) {
-  rewriteSnapshot([objectIDString](WidgetSharable& snapshot) { flipTasks(snapshot, objectIDString); });
+Status PersistenceService::lastLoadStatus() const {
+  const std::lock_guard lock(loadMutex_);
+  return lastLoad_;
 }
 
-void PersistenceService::toggleGoalInSnapshot(std::string_view objectIDString,
-                                              std::optional<std::string> day) {
+Status PersistenceService::rewriteSnapshot(const SnapshotFlip& flip) {
+  const Result<KeyValueSuite*> shared = suite(SuiteOpening::CreateWhenMissing);
+  if (!shared) return shared.error();
+  bool unreadable = false;
+  const Status updated =
+      (*shared)->update(widgetSharableDataKey_, [&flip, &unreadable](std::optional<StoredValue> current) {
+        const bool stored = current.has_value();
+        std::optional<StoredValue> next = toggledSnapshotValue(std::move(current), flip);
+        unreadable = stored && !next;
+        return next;
+      });
+  if (!updated) return updated;
+  // A value this extension cannot read is left as it is, and the tap said to have failed.
+  if (unreadable) return Error{"the stored snapshot is not one this extension can read"};
+  return Status::success();
+}
+
+Status PersistenceService::toggleTaskInSnapshot(std::string_view objectIDString) {
+  return rewriteSnapshot([objectIDString](WidgetSharable& snapshot) { flipTasks(snapshot, objectIDString); });
+}
+
+Status PersistenceService::toggleGoalInSnapshot(std::string_view objectIDString,
+                                                std::optional<std::string> day) {
   const std::string key = day ? std::move(*day) : environment_.calendar.dayKey(environment_.calendar.now());
-  rewriteSnapshot(
+  return rewriteSnapshot(
       [objectIDString, &key](WidgetSharable& snapshot) { flipGoalDay(snapshot, objectIDString, key); });
 }
 

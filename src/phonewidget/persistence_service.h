@@ -37,22 +37,29 @@ class PersistenceService {
   const std::string& groupID() const { return groupID_; }
   const std::string& widgetSharableDataKey() const { return widgetSharableDataKey_; }
 
-  // The stored snapshot, or the empty snapshot when the suite cannot be opened, nothing is stored, the
-  // value is not binary or does not decode. Safe from any thread.
+  // The stored snapshot; the empty snapshot when nothing is stored; an error when the suite cannot be
+  // opened or read, or the stored value is not binary or does not decode. Safe from any thread.
+  Result<WidgetSharable> readWidgetSharable() const;
+  // As readWidgetSharable, with the empty snapshot in place of an error; the error is kept for
+  // lastLoadStatus. Safe from any thread.
   WidgetSharable loadWidgetSharable() const;
+  // Whether the latest loadWidgetSharable read what is stored: a host tells a widget shown empty
+  // because nothing is stored from one shown empty because the snapshot could not be read.
+  Status lastLoadStatus() const;
 
   // Flips every task with the identifier and sets needUpdateCoredata, in one atomic read–modify–write
   // of the stored snapshot: a toggle never loses another writer's change, in this process or another.
-  // Nothing is written when the suite cannot be opened or the stored value cannot be read. Safe from
-  // any thread.
-  void toggleTaskInSnapshot(std::string_view objectIDString);
+  // Nothing is written, and the error says why, when the suite cannot be opened or written or the
+  // stored value cannot be read. Safe from any thread.
+  Status toggleTaskInSnapshot(std::string_view objectIDString);
   // As toggleTaskInSnapshot, for the goals with the identifier and the day (today when absent).
-  void toggleGoalInSnapshot(std::string_view objectIDString, std::optional<std::string> day = std::nullopt);
+  Status toggleGoalInSnapshot(std::string_view objectIDString, std::optional<std::string> day = std::nullopt);
 
  private:
-  void rewriteSnapshot(const SnapshotFlip& flip);
-  // The app group's suite, opened on first success and then kept; nullptr while it cannot be opened.
-  KeyValueSuite* suite(SuiteOpening opening) const;
+  Status rewriteSnapshot(const SnapshotFlip& flip);
+  // The app group's suite, opened on first success and then kept; nullptr when a reader finds that
+  // nothing was ever stored.
+  Result<KeyValueSuite*> suite(SuiteOpening opening) const;
 
   std::unique_ptr<PersistentContainer> container_;
   ManagedObjectContext* context_ = nullptr;
@@ -61,6 +68,8 @@ class PersistenceService {
   widgetkit::ExtensionEnvironment environment_;
   mutable std::mutex suiteMutex_;
   mutable std::unique_ptr<KeyValueSuite> suite_;
+  mutable std::mutex loadMutex_;
+  mutable Status lastLoad_;
 };
 
 // The line written when no cloud account is signed in.

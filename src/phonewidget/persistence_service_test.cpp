@@ -10,6 +10,7 @@
 
 #include "daymodel/snapshot_json.h"
 #include "phonewidget/testing/test_phone.h"
+#include "platform/storage/private_files.h"
 
 namespace pellory::phonewidget {
 namespace {
@@ -71,7 +72,7 @@ TEST_F(PersistenceServiceTest, WithACloudAccountOpensAMirroredStoreSilently) {
 }
 
 TEST_F(PersistenceServiceTest, AStoreThatFailsToLoadIsReportedAndTheSnapshotStillWorks) {
-  std::filesystem::create_directories(dataArea());
+  ASSERT_TRUE(makePrivateFolders(dataArea()).ok());
   std::ofstream(std::filesystem::path(dataArea()) / "Library") << "a file where a folder should be";
   PersistenceService service(phone_.environment(out_, err_));
   EXPECT_THAT(err_.str(),
@@ -79,7 +80,7 @@ TEST_F(PersistenceServiceTest, AStoreThatFailsToLoadIsReportedAndTheSnapshotStil
                                     "folder of the store couldn’t be created.\", [\"NSFilePath\": "));
   EXPECT_THAT(describeContainer(service.container(), dataArea()), HasSubstr("not loaded"));
 
-  service.toggleTaskInSnapshot("T1");
+  EXPECT_TRUE(service.toggleTaskInSnapshot("T1").ok());
   EXPECT_EQ(storedSnapshot(), "| | flagged");
 }
 
@@ -93,37 +94,73 @@ TEST_F(PersistenceServiceTest, TogglesRewriteTheStoredSnapshot) {
   EXPECT_EQ(describeSnapshot(service.loadWidgetSharable()), "T1:open T1:open | G1{} | clean");
 
   const struct {
-    std::function<void()> toggle;
+    std::function<Status()> toggle;
     const char* stored;
   } steps[] = {
-      {[&] { service.toggleTaskInSnapshot("T1"); }, "T1:done T1:done | G1{} | flagged"},
-      {[&] { service.toggleGoalInSnapshot("G1"); }, "T1:done T1:done | G1{2025-03-05:true} | flagged"},
-      {[&] { service.toggleGoalInSnapshot("G1", "2025-03-01"); },
+      {[&] { return service.toggleTaskInSnapshot("T1"); }, "T1:done T1:done | G1{} | flagged"},
+      {[&] { return service.toggleGoalInSnapshot("G1"); }, "T1:done T1:done | G1{2025-03-05:true} | flagged"},
+      {[&] { return service.toggleGoalInSnapshot("G1", "2025-03-01"); },
        "T1:done T1:done | G1{2025-03-01:true,2025-03-05:true} | flagged"},
       {[&] {
          phone_.clock->set(testing::march5() + std::chrono::hours(24));
-         service.toggleGoalInSnapshot("G1");
+         return service.toggleGoalInSnapshot("G1");
        },
        "T1:done T1:done | G1{2025-03-01:true,2025-03-05:true,2025-03-06:true} | flagged"},
-      {[&] { service.toggleTaskInSnapshot("nothing"); },
+      {[&] { return service.toggleTaskInSnapshot("nothing"); },
        "T1:done T1:done | G1{2025-03-01:true,2025-03-05:true,2025-03-06:true} | flagged"},
   };
   for (const auto& [toggle, expected] : steps) {
-    toggle();
+    EXPECT_TRUE(toggle().ok());
     EXPECT_EQ(storedSnapshot(), expected);
   }
 }
 
-TEST_F(PersistenceServiceTest, ToggleLeavesAStoredValueThatDoesNotDecodeUntouched) {
+TEST_F(PersistenceServiceTest, ToggleLeavesAStoredValueThatDoesNotDecodeUntouchedAndSaysSo) {
   PersistenceService service(phone_.environment(out_, err_));
   for (const StoredValue& unreadable : {StoredValue::data(R"({"tasks": [{"title": 3}], "goals": []})"),
                                         StoredValue::text(R"({"tasks": [], "goals": []})")}) {
     store(unreadable);
-    service.toggleTaskInSnapshot("T1");
-    service.toggleGoalInSnapshot("G1");
+    EXPECT_FALSE(service.toggleTaskInSnapshot("T1").ok());
+    EXPECT_FALSE(service.toggleGoalInSnapshot("G1").ok());
     EXPECT_EQ(stored(), unreadable);
     EXPECT_EQ(describeSnapshot(service.loadWidgetSharable()), "| | clean");
+    EXPECT_FALSE(service.lastLoadStatus().ok());
+    EXPECT_FALSE(service.readWidgetSharable().ok());
   }
+}
+
+TEST_F(PersistenceServiceTest, NothingStoredReadsAsEmptyAndABrokenSuiteAsAnError) {
+  PersistenceService service(phone_.environment(out_, err_));
+  ASSERT_TRUE(service.readWidgetSharable().ok());
+  EXPECT_EQ(describeSnapshot(service.readWidgetSharable().value()), "| | clean");
+  EXPECT_FALSE(std::filesystem::exists(phone_.device.appGroupFolder(build::kAppGroupID)));
+
+  ASSERT_TRUE(makePrivateFolders(phone_.device.appGroupFolder(build::kAppGroupID)).ok());
+  std::ofstream(phone_.device.appGroupFolder(build::kAppGroupID) / "values.sqlite") << "not a suite at all";
+  PersistenceService broken(phone_.environment(out_, err_));
+  EXPECT_FALSE(broken.readWidgetSharable().ok());
+  EXPECT_EQ(describeSnapshot(broken.loadWidgetSharable()), "| | clean");
+  EXPECT_FALSE(broken.lastLoadStatus().ok());
+  EXPECT_FALSE(broken.toggleTaskInSnapshot("T1").ok());
+}
+
+// The suite that fails one write, as a full disk does: the tap that met it hears so and changes
+// nothing; the next one is written.
+TEST_F(PersistenceServiceTest, AWriteThatFailsReachesTheToggleAndTheNextOneIsWritten) {
+  auto memory = std::make_shared<InMemoryKeyValueSuite>();
+  widgetkit::ExtensionEnvironment environment = phone_.environment(out_, err_);
+  environment.openSuite = [memory](const Device&, const std::string&, SuiteOpening) {
+    return Result<std::unique_ptr<KeyValueSuite>>(std::make_unique<testing::SharedSuite>(memory));
+  };
+  PersistenceService service(environment);
+  memory->failNextWrites(1);
+  const Status failed = service.toggleTaskInSnapshot("T1");
+  ASSERT_FALSE(failed.ok());
+  EXPECT_THAT(failed.error().message, HasSubstr("full"));
+  EXPECT_FALSE(memory->read(kWidgetSharableDataKey).value().has_value());
+  EXPECT_TRUE(service.toggleTaskInSnapshot("T1").ok());
+  EXPECT_EQ(describeSnapshot(service.loadWidgetSharable()), "| | flagged");
+  EXPECT_TRUE(service.lastLoadStatus().ok());
 }
 
 TEST_F(PersistenceServiceTest, AMissingSuiteReadsAsEmptyAndWritesNothing) {
@@ -136,8 +173,9 @@ TEST_F(PersistenceServiceTest, AMissingSuiteReadsAsEmptyAndWritesNothing) {
   };
   PersistenceService service(environment);
   EXPECT_EQ(describeSnapshot(service.loadWidgetSharable()), "| | clean");
-  service.toggleTaskInSnapshot("T1");
-  service.toggleGoalInSnapshot("G1");
+  EXPECT_THAT(service.lastLoadStatus().error().message, HasSubstr("not available"));
+  EXPECT_FALSE(service.toggleTaskInSnapshot("T1").ok());
+  EXPECT_FALSE(service.toggleGoalInSnapshot("G1").ok());
   EXPECT_EQ(opened, 3);
   EXPECT_FALSE(stored().has_value());
 }
@@ -165,8 +203,8 @@ TEST_F(PersistenceServiceTest, ConcurrentTogglesInThreadsAndProcessesLoseNoTick)
       threads.emplace_back([&service, process, t] {
         const std::string id = process + "-" + std::to_string(t);
         for (int i = 0; i < kTogglesPerThread; ++i) {
-          service.toggleTaskInSnapshot("T-" + id);
-          service.toggleGoalInSnapshot("G-" + id);
+          EXPECT_TRUE(service.toggleTaskInSnapshot("T-" + id).ok());
+          EXPECT_TRUE(service.toggleGoalInSnapshot("G-" + id).ok());
         }
       });
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@ namespace pellory::phonewidget {
 
 // The intent a task row runs: a light haptic tap, the task's completion flipped in the shared snapshot,
 // then every widget timeline of the device reloaded. The platform runs perform on its general
-// execution context; it never reports an error.
+// execution context. A flip that cannot be written for a reason that may pass (the suite locked by other
+// writers, a full disk) is tried again, with longer and longer pauses, for as long as the intent's time
+// budget allows (kIntentTimeBudget); its last failure is then perform's.
 struct UpdateTaskIntent {
   static constexpr const char* kTypeName = "UpdateTaskIntent";
   static constexpr const char* kTitleKey = "Toogle task intent";
@@ -21,7 +24,7 @@ struct UpdateTaskIntent {
   explicit UpdateTaskIntent(std::string coreDataObjectID);
 
   std::vector<const intents::TextIntentParameter*> parameters() const { return {&coreDataObjectID}; }
-  intents::IntentResult perform() const;
+  Result<intents::IntentResult> perform() const;
   bool operator==(const UpdateTaskIntent&) const = default;
 };
 
@@ -36,9 +39,13 @@ struct UpdateGoalIntent {
   explicit UpdateGoalIntent(std::string coreDataObjectID);
 
   std::vector<const intents::TextIntentParameter*> parameters() const { return {&coreDataObjectID}; }
-  intents::IntentResult perform() const;
+  Result<intents::IntentResult> perform() const;
   bool operator==(const UpdateGoalIntent&) const = default;
 };
+
+// How long a toggle intent may spend on its write, tries and pauses included: a tap that has not
+// reached the snapshot by then is reported, not left to run on.
+inline constexpr std::chrono::seconds kIntentTimeBudget{30};
 
 static_assert(intents::AppIntent<UpdateTaskIntent>);
 static_assert(intents::AppIntent<UpdateGoalIntent>);

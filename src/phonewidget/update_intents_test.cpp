@@ -61,6 +61,51 @@ TEST_F(UpdateIntentsTest, ATaskIntentFlipsTheTaskAndAnUnknownIdentifierStillTaps
             "ok; sounds 1519 1519; T1:done | G1{} | flagged; generation 2\n");
 }
 
+// "pauses: 50 100 200 ms" for a few, "pauses: 19, 29150 ms in all" for many; the list is emptied.
+std::string describePauses(std::vector<runloop::Duration>& pauses) {
+  using std::chrono::duration_cast;
+  using std::chrono::milliseconds;
+  std::string text = "pauses:";
+  runloop::Duration total{};
+  for (const runloop::Duration pause : pauses) total += pause;
+  if (pauses.size() > 5) {
+    text += " " + std::to_string(pauses.size()) + ", " +
+            std::to_string(duration_cast<milliseconds>(total).count()) + " ms in all";
+  } else {
+    for (const runloop::Duration pause : pauses)
+      text += " " + std::to_string(duration_cast<milliseconds>(pause).count());
+    text += " ms";
+  }
+  pauses.clear();
+  return text + "\n";
+}
+
+TEST_F(UpdateIntentsTest, ATapThatCannotBeWrittenIsTriedAgainWithLongerPausesThenReported) {
+  const testing::ChildResult child = testing::runInChildProcess([&] {
+    auto memory = std::make_shared<InMemoryKeyValueSuite>();
+    std::ostringstream ignored;
+    widgetkit::ExtensionEnvironment environment = phone_.environment(ignored, std::cerr);
+    environment.openSuite = [memory](const Device&, const std::string&, SuiteOpening) {
+      return Result<std::unique_ptr<KeyValueSuite>>(std::make_unique<testing::SharedSuite>(memory));
+    };
+    extensionProcess().configure(std::move(environment));
+    memory->failNextWrites(3);
+    report(intents::runIntent(UpdateTaskIntent("T1")));
+    std::cout << describePauses(*phone_.pauses);
+    memory->failNextWrites(1000);
+    report(intents::runIntent(UpdateTaskIntent("T1")));
+    std::cout << describePauses(*phone_.pauses);
+  });
+  EXPECT_EQ(child.exitCode, 0);
+  EXPECT_EQ(
+      child.output,
+      "ok; sounds 1519; | | flagged; generation 1\n"
+      "pauses: 50 100 200 ms\n"
+      "the tap was not saved: app-group storage: cannot write: database or disk is full; sounds 1519 1519; "
+      "| | flagged; generation 1\n"
+      "pauses: 19, 29150 ms in all\n");
+}
+
 TEST_F(UpdateIntentsTest, AnIntentMadeWithoutItsIdentifierIsNotRun) {
   EXPECT_EQ(
       run(UpdateTaskIntent(), UpdateGoalIntent()),

@@ -9,7 +9,7 @@ WidgetSharable loadWatchWidgetSharable(const Device& device, const widgetkit::Su
   // The extension only reads: a suite the watch app never wrote is not created here.
   const Result<std::unique_ptr<KeyValueSuite>> suite =
       openSuite(device, build::kAppGroupID, SuiteOpening::ExistingOnly);
-  if (!suite) return WidgetSharable::empty();
+  if (!suite || *suite == nullptr) return WidgetSharable::empty();
   return loadStoredWidgetSharable(**suite);
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "daymodel/build_settings.h"
 #include "daymodel/snapshot_json.h"
@@ -22,16 +23,21 @@
 #include "phonewidget/extension_process.h"
 #include "platform/base/test_folder.h"
 #include "platform/calendar/fixed_wall_clock.h"
+#include "platform/runloop/clock.h"
+#include "platform/storage/memory_key_value_suite.h"
 
 namespace pellory::phonewidget::testing {
 
 using pellory::testing::describeSnapshot;
 using pellory::testing::march5;
 
-// A phone in a temporary folder, in UTC and US English, with a clock set to march5().
+// A phone in a temporary folder, in UTC and US English, with a clock set to march5() and virtual
+// monotonic time that moves only when the extension pauses (each pause is noted in pauses).
 struct TestPhone {
   pellory::TestFolder folder;
   std::shared_ptr<FixedWallClock> clock = std::make_shared<FixedWallClock>(march5());
+  std::shared_ptr<runloop::ManualClock> monotonic = std::make_shared<runloop::ManualClock>();
+  std::shared_ptr<std::vector<runloop::Duration>> pauses = std::make_shared<std::vector<runloop::Duration>>();
   std::shared_ptr<intents::HostSoundServices> sounds = std::make_shared<intents::HostSoundServices>();
   Device device{DeviceKind::Phone, folder.path() / "phone"};
 
@@ -42,8 +48,27 @@ struct TestPhone {
     environment.standardOutput = &out;
     environment.standardError = &err;
     environment.soundServices = sounds;
+    environment.clock = monotonic;
+    environment.pause = [monotonic = monotonic, pauses = pauses](runloop::Duration duration) {
+      pauses->push_back(duration);
+      monotonic->advance(duration);
+    };
     return environment;
   }
+};
+
+// A suite that hands every call on to one shared in-memory suite: an opener that returns one of these
+// each time gives out the same storage, which a test can tell to fail.
+class SharedSuite final : public KeyValueSuite {
+ public:
+  explicit SharedSuite(std::shared_ptr<InMemoryKeyValueSuite> suite) : suite_(std::move(suite)) {}
+  Result<std::optional<StoredValue>> read(std::string_view key) const override { return suite_->read(key); }
+  Status write(std::string_view key, const StoredValue& value) override { return suite_->write(key, value); }
+  Status remove(std::string_view key) override { return suite_->remove(key); }
+  Status update(std::string_view key, const Change& change) override { return suite_->update(key, change); }
+
+ private:
+  std::shared_ptr<InMemoryKeyValueSuite> suite_;
 };
 
 struct ChildResult {

@@ -7,9 +7,11 @@
 
 namespace pellory {
 
-// An expected failure, as a sentence for people (and tests) to read.
+// An expected failure, as a sentence for people (and tests) to read. A transient one may pass when
+// tried again later (a lock another writer holds, a full disk).
 struct Error {
   std::string message;
+  bool transient = false;
   bool operator==(const Error&) const = default;
 };
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/result.h"
+
 namespace pellory::intents {
 
 // A text parameter of an app intent: its title, given as a string-table key, and its value, unset until
@@ -23,13 +25,14 @@ struct IntentResult {
 };
 
 // An app intent: a value with a type name, a title (a string-table key), its parameters and a perform
-// step. The platform runs perform on its general execution context, never on the main thread.
+// step. The platform runs perform on its general execution context, never on the main thread. A perform
+// that did not do its job says why, and the host shows the failure.
 template <class Intent>
 concept AppIntent = requires(const Intent& intent) {
   { Intent::kTypeName } -> std::convertible_to<std::string_view>;
   { Intent::kTitleKey } -> std::convertible_to<std::string_view>;
   { intent.parameters() } -> std::same_as<std::vector<const TextIntentParameter*>>;
-  { intent.perform() } -> std::same_as<IntentResult>;
+  { intent.perform() } -> std::same_as<Result<IntentResult>>;
 };
 
 }  // namespace pellory::intents

@@ -29,10 +29,10 @@ struct EchoIntent {
   std::string* performedWith = nullptr;
 
   std::vector<const TextIntentParameter*> parameters() const { return {&text}; }
-  IntentResult perform() const {
+  Result<IntentResult> perform() const {
     *performedOn = std::this_thread::get_id();
     *performedWith = *text.value;
-    return {};
+    return IntentResult{};
   }
 };
 

@@ -16,6 +16,7 @@ namespace pellory {
 namespace {
 
 constexpr const char* kSettingsFile = "settings.json";
+constexpr std::size_t kSettingsLimit = std::size_t{1} << 20;  // a few hundred bytes in practice
 
 // A settings member that holds one of a few words.
 struct WordSetting {
@@ -99,7 +100,11 @@ std::filesystem::path homeFolder() {
 Device::Device(DeviceKind kind, std::filesystem::path root) : kind_(kind), root_(std::move(root)) {}
 
 Device Device::inDataDir(DeviceKind kind, const std::filesystem::path& dataDir) {
-  return Device(kind, dataDir / (kind == DeviceKind::Phone ? "phone" : "watch"));
+  // The data folder's own path is resolved here, once: a link in it (a home folder that is a link) is
+  // followed, while the storage below refuses every link inside the device folders.
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(dataDir, error);
+  return Device(kind, (error ? dataDir : resolved) / (kind == DeviceKind::Phone ? "phone" : "watch"));
 }
 
 std::filesystem::path Device::defaultDataDir() {
@@ -126,7 +131,7 @@ Result<DeviceSettings> Device::loadSettings() const {
   const std::filesystem::path file = root_ / kSettingsFile;
   std::error_code error;
   if (!std::filesystem::exists(file, error) && !error) return DeviceSettings{};
-  Result<std::string> content = readFileContent(file);
+  Result<std::string> content = readFileContent(file, kSettingsLimit);
   if (!content) return content.error();
   Result<DeviceSettings> settings = parseSettings(*content);
   if (!settings) return Error{file.string() + ": " + settings.error().message};

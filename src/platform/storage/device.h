@@ -28,7 +28,8 @@ class Device {
  public:
   Device(DeviceKind kind, std::filesystem::path root);
 
-  // The phone or the watch of the couple kept under dataDir (dataDir/phone, dataDir/watch).
+  // The phone or the watch of the couple kept under dataDir (dataDir/phone, dataDir/watch), with the
+  // links in dataDir's own path resolved.
   static Device inDataDir(DeviceKind kind, const std::filesystem::path& dataDir);
   // $XDG_DATA_HOME/pellory, or ~/.local/share/pellory.
   static std::filesystem::path defaultDataDir();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,7 +94,10 @@ class StatementUse {
 
 class SqliteKeyValueSuite final : public KeyValueSuite {
  public:
-  static Result<std::unique_ptr<KeyValueSuite>> open(const std::filesystem::path& file, SuiteOpening opening);
+  // privateFrom: the device folder, from which on every folder must be the user's alone.
+  static Result<std::unique_ptr<KeyValueSuite>> open(const std::filesystem::path& file,
+                                                     const std::filesystem::path& privateFrom,
+                                                     SuiteOpening opening);
 
   Result<std::optional<StoredValue>> read(std::string_view key) const override {
     std::lock_guard lock(mutex_);
@@ -158,8 +162,10 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
   void foldLog();
 
   Error failure(std::string_view action) const {
+    const int code = sqlite3_extended_errcode(connection_.get()) & 0xff;
     return Error{"app-group storage " + file_.string() + ": cannot " + std::string(action) + ": " +
-                 sqlite3_errmsg(connection_.get())};
+                     sqlite3_errmsg(connection_.get()),
+                 code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_FULL || code == SQLITE_IOERR};
   }
 
   Status execute(const char* sql) const {
@@ -384,28 +390,50 @@ Status SqliteKeyValueSuite::useWriteAheadLog() {
 }
 
 Result<std::unique_ptr<KeyValueSuite>> SqliteKeyValueSuite::open(const std::filesystem::path& file,
+                                                                 const std::filesystem::path& privateFrom,
                                                                  SuiteOpening opening) {
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+  auto failed = [&file](std::string_view action, std::string_view reason) {
+    return Error{"app-group storage " + file.string() + ": cannot " + std::string(action) + ": " +
+                 std::string(reason)};
+  };
+  // A file made here that no connection made into a suite (still empty, no log beside it) is taken away
+  // again: a failed open leaves no empty suite file behind.
+  bool made = false;
   if (opening == SuiteOpening::CreateWhenMissing) {
-    if (Status made = makePrivateFolders(file.parent_path()); !made) return made.error();
+    if (Status folders = makePrivateFolders(file.parent_path(), privateFrom); !folders)
+      return folders.error();
     // Made here rather than by SQLite so that it is the owner's alone from the start; SQLite gives
     // its log files the same permissions.
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-      return Error{"app-group storage " + file.string() + ": cannot create: " + std::strerror(errno)};
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    made = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return failed("create", std::strerror(errno));
     ::close(fd);
-  } else if (::access(file.c_str(), F_OK) != 0) {
-    return Error{"app-group storage " + file.string() + ": nothing was ever stored"};
+  } else if (struct stat info{}; ::lstat(file.c_str(), &info) != 0) {
+    if (errno == ENOENT) return std::unique_ptr<KeyValueSuite>();
+    return failed("open", std::strerror(errno));
   }
+  auto undo = [&](Error error) {
+    struct stat info {};
+    std::error_code absent;
+    if (made && ::lstat(file.c_str(), &info) == 0 && info.st_size == 0 &&
+        !std::filesystem::exists(file.string() + "-wal", absent)) {
+      ::unlink(file.c_str());
+    }
+    return error;
+  };
   sqlite3* raw = nullptr;
-  int opened = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+  int opened = sqlite3_open_v2(file.c_str(), &raw,
+                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
   Connection connection(raw);
   if (opened != SQLITE_OK) {
-    return Error{"app-group storage " + file.string() +
-                 ": cannot open: " + (raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(opened))};
+    return undo(failed("open", raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(opened)));
   }
   std::unique_ptr<SqliteKeyValueSuite> suite(new SqliteKeyValueSuite(std::move(connection), file));
-  if (Status prepared = suite->prepare(); !prepared) return prepared.error();
+  if (Status prepared = suite->prepare(); !prepared) {
+    suite.reset();
+    return undo(prepared.error());
+  }
   return std::unique_ptr<KeyValueSuite>(std::move(suite));
 }
 
@@ -424,7 +452,7 @@ Status KeyValueSuite::stream(std::string_view key, const StreamUse& use) const {
 Result<std::unique_ptr<KeyValueSuite>> openAppGroupSuite(const Device& device, const std::string& groupID,
                                                          SuiteOpening opening) {
   if (Status name = checkFolderName(groupID, "app-group identifier"); !name) return name.error();
-  return SqliteKeyValueSuite::open(device.appGroupFolder(groupID) / kSuiteFile, opening);
+  return SqliteKeyValueSuite::open(device.appGroupFolder(groupID) / kSuiteFile, device.root(), opening);
 }
 
 std::optional<std::string> readData(const KeyValueSuite& suite, std::string_view key) {

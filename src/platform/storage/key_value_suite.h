@@ -51,13 +51,14 @@ class KeyValueSuite {
 
 enum class SuiteOpening {
   CreateWhenMissing,  // writers: the suite and its folders are made on first use
-  ExistingOnly,       // readers: a suite that was never written fails to open and nothing is created
+  ExistingOnly,       // readers: a suite that was never written opens as none and nothing is created
 };
 
 // Opens the suite named by the app-group identifier on the device: one SQLite file in
-// <device>/AppGroups/<group id>/, folders and file readable by the owner only.
-// Fails with an error when the identifier is not a plain folder name (a separator or ".."),
-// when the file cannot be opened or made, or is not a suite.
+// <device>/AppGroups/<group id>/, folders and file readable by the owner only. A reader's opening
+// (ExistingOnly) of a suite that was never written gives a null suite: nothing is stored, which is not
+// a failure. Fails with an error when the identifier is not a plain folder name (a separator or ".."),
+// when the file cannot be opened or made (a file made for it is taken away again), or is not a suite.
 Result<std::unique_ptr<KeyValueSuite>> openAppGroupSuite(
     const Device& device, const std::string& groupID, SuiteOpening opening = SuiteOpening::CreateWhenMissing);
 

@@ -19,6 +19,7 @@
 #include "platform/base/test_folder.h"
 #include "platform/storage/killing_vfs_for_test.h"
 #include "platform/storage/memory_key_value_suite.h"
+#include "platform/storage/private_files.h"
 
 namespace pellory {
 namespace {
@@ -156,6 +157,18 @@ TEST_P(SuiteContractTest, UpdatesFromManyThreadsOnOneSuiteLoseNothing) {
 INSTANTIATE_TEST_SUITE_P(Implementations, SuiteContractTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Sqlite" : "InMemory"; });
 
+TEST(InMemoryKeyValueSuiteTest, FailedWritesChangeNothingWhileReadsGoOn) {
+  InMemoryKeyValueSuite suite;
+  ASSERT_TRUE(suite.write("k", StoredValue::data("kept")).ok());
+  suite.failNextWrites(3);
+  EXPECT_FALSE(suite.write("k", StoredValue::data("lost")).ok());
+  EXPECT_FALSE(suite.update("k", [](const auto&) { return std::optional(StoredValue::data("lost")); }).ok());
+  EXPECT_FALSE(suite.remove("k").ok());
+  EXPECT_EQ(describe(suite, "k"), "data:kept");
+  EXPECT_TRUE(suite.write("k", StoredValue::data("new")).ok());
+  EXPECT_EQ(describe(suite, "k"), "data:new");
+}
+
 TEST(InMemoryKeyValueSuiteTest, FailingSuiteChangesNothing) {
   InMemoryKeyValueSuite suite;
   ASSERT_TRUE(suite.write("k", StoredValue::data("kept")).ok());
@@ -188,8 +201,8 @@ TEST(SqliteKeyValueSuiteTest, ReaderOpeningCreatesNothing) {
   TestFolder folder;
   Device watch(DeviceKind::Watch, folder.path() / "watch");
   Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(watch, kGroup, SuiteOpening::ExistingOnly);
-  ASSERT_FALSE(suite.ok());
-  EXPECT_THAT(suite.error().message, HasSubstr("nothing was ever stored"));
+  ASSERT_TRUE(suite.ok()) << suite.error().message;
+  EXPECT_EQ(*suite, nullptr);
   EXPECT_FALSE(std::filesystem::exists(watch.root()));
   ASSERT_TRUE(openSuite(watch)->write("k", StoredValue::data("v")).ok());
   suite = openAppGroupSuite(watch, kGroup, SuiteOpening::ExistingOnly);
@@ -200,11 +213,68 @@ TEST(SqliteKeyValueSuiteTest, ReaderOpeningCreatesNothing) {
 TEST(SqliteKeyValueSuiteTest, FileThatIsNotASuiteFailsToOpen) {
   TestFolder folder;
   Device phone(DeviceKind::Phone, folder.path());
-  std::filesystem::create_directories(phone.appGroupFolder(kGroup));
+  ASSERT_TRUE(makePrivateFolders(phone.appGroupFolder(kGroup)).ok());
   std::ofstream(phone.appGroupFolder(kGroup) / "values.sqlite") << "this is not a database, just some text";
   Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(phone, kGroup);
   ASSERT_FALSE(suite.ok());
   EXPECT_THAT(suite.error().message, HasSubstr("values.sqlite"));
+  suite = openAppGroupSuite(phone, kGroup, SuiteOpening::ExistingOnly);
+  ASSERT_FALSE(suite.ok());
+}
+
+// A folder the owner cannot search reads as a failure, never as "nothing stored"; a suite that fails to
+// open leaves no empty file behind. (Run as root, the folder's permissions do not stop the owner.)
+TEST(SqliteKeyValueSuiteTest, AFolderThatCannotBeReadIsAFailureAndAFailedOpenLeavesNoFile) {
+  TestFolder folder;
+  Device phone(DeviceKind::Phone, folder.path() / "phone");
+  ASSERT_TRUE(openSuite(phone)->write("k", StoredValue::data("v")).ok());
+  // A link inside the device folder is refused, and the file made for the suite is taken away again.
+  std::filesystem::create_directories(folder.path() / "elsewhere");
+  std::filesystem::create_directory_symlink(folder.path() / "elsewhere",
+                                            phone.appGroupFolder("group.linked"));
+  Result<std::unique_ptr<KeyValueSuite>> linked = openAppGroupSuite(phone, "group.linked");
+  EXPECT_FALSE(linked.ok());
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "elsewhere"));
+  if (::geteuid() == 0) return;
+  std::filesystem::permissions(phone.root() / "AppGroups", std::filesystem::perms::none);
+  Result<std::unique_ptr<KeyValueSuite>> reader =
+      openAppGroupSuite(phone, kGroup, SuiteOpening::ExistingOnly);
+  std::filesystem::permissions(phone.root() / "AppGroups", std::filesystem::perms::owner_all);
+  EXPECT_FALSE(reader.ok());
+}
+
+TEST(SqliteKeyValueSuiteTest, AFolderOpenToOthersOrOfAnotherUserIsRefused) {
+  TestFolder folder;
+  Device phone(DeviceKind::Phone, folder.path() / "phone");
+  namespace fs = std::filesystem;
+  fs::create_directories(phone.appGroupFolder(kGroup));
+  fs::permissions(phone.appGroupFolder(kGroup), fs::perms::owner_all | fs::perms::group_read |
+                                                    fs::perms::group_exec | fs::perms::others_read |
+                                                    fs::perms::others_exec);
+  fs::permissions(phone.root(), fs::perms::owner_all);
+  fs::permissions(phone.root() / "AppGroups", fs::perms::owner_all);
+  Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(phone, kGroup);
+  ASSERT_FALSE(suite.ok());
+  EXPECT_THAT(suite.error().message, HasSubstr("others may use it (mode 0755; it must be 0700)"));
+  EXPECT_FALSE(fs::exists(phone.appGroupFolder(kGroup) / "values.sqlite"));
+  if (::geteuid() != 0) return;  // only root can give a folder to another user
+  fs::permissions(phone.appGroupFolder(kGroup), fs::perms::owner_all);
+  ASSERT_EQ(::chown(phone.appGroupFolder(kGroup).c_str(), 65534, 65534), 0);
+  suite = openAppGroupSuite(phone, kGroup);
+  ASSERT_FALSE(suite.ok());
+  EXPECT_THAT(suite.error().message, HasSubstr("belongs to another user"));
+}
+
+TEST(SqliteKeyValueSuiteTest, ADataFolderReachedThroughALinkIsUsable) {
+  TestFolder folder;
+  std::filesystem::create_directories(folder.path() / "real-home");
+  std::filesystem::create_directory_symlink(folder.path() / "real-home", folder.path() / "home");
+  const Device phone = Device::inDataDir(DeviceKind::Phone, folder.path() / "home" / "pellory");
+  ASSERT_TRUE(openSuite(phone)->write("k", StoredValue::data("v")).ok());
+  EXPECT_EQ(
+      describe(*openSuite(Device::inDataDir(DeviceKind::Phone, folder.path() / "home" / "pellory")), "k"),
+      "data:v");
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "real-home" / "pellory" / "phone"));
 }
 
 TEST(SqliteKeyValueSuiteTest, GroupIdentifierCannotLeaveTheAppGroupsFolder) {
@@ -303,7 +373,7 @@ TEST(SqliteKeyValueSuiteTest, ReadsWhileAnotherProcessReplacesTheValueSeeWholeVa
 TEST(SqliteKeyValueSuiteTest, ValuesOfAFirstLayoutSuiteAreKept) {
   TestFolder folder;
   Device phone(DeviceKind::Phone, folder.path());
-  std::filesystem::create_directories(phone.appGroupFolder(kGroup));
+  ASSERT_TRUE(makePrivateFolders(phone.appGroupFolder(kGroup)).ok());
   sqlite3* old = nullptr;
   ASSERT_EQ(sqlite3_open((phone.appGroupFolder(kGroup) / "values.sqlite").c_str(), &old), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(old,
@@ -337,7 +407,7 @@ TEST(SqliteKeyValueSuiteTest, LargeValuesRewrittenByShortLivedProcessesLeaveASho
   for (int tap = 1; tap <= 50; ++tap) {
     pid_t child = forkWithSuite(phone, [](KeyValueSuite& suite) {
       Status flipped = suite.update("big", [](std::optional<StoredValue> current) {
-        current->bytes[0] = current->bytes[0] == 'a' ? 'b' : 'a';
+        if (current && !current->bytes.empty()) current->bytes[0] = current->bytes[0] == 'a' ? 'b' : 'a';
         return current;
       });
       return flipped ? 0 : 1;

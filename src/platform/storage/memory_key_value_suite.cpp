@@ -4,6 +4,7 @@ namespace pellory {
 namespace {
 
 const Error kUnavailable{"app-group storage unavailable"};
+const Error kWriteFailed{"app-group storage: cannot write: database or disk is full", true};
 
 }  // namespace
 
@@ -18,6 +19,7 @@ Result<std::optional<StoredValue>> InMemoryKeyValueSuite::read(std::string_view 
 Status InMemoryKeyValueSuite::write(std::string_view key, const StoredValue& value) {
   std::lock_guard lock(mutex_);
   if (failing_) return kUnavailable;
+  if (writeFails()) return kWriteFailed;
   values_.insert_or_assign(std::string(key), value);
   return Status::success();
 }
@@ -25,6 +27,7 @@ Status InMemoryKeyValueSuite::write(std::string_view key, const StoredValue& val
 Status InMemoryKeyValueSuite::remove(std::string_view key) {
   std::lock_guard lock(mutex_);
   if (failing_) return kUnavailable;
+  if (writeFails()) return kWriteFailed;
   if (auto found = values_.find(key); found != values_.end()) values_.erase(found);
   return Status::success();
 }
@@ -32,12 +35,24 @@ Status InMemoryKeyValueSuite::remove(std::string_view key) {
 Status InMemoryKeyValueSuite::update(std::string_view key, const Change& change) {
   std::lock_guard lock(mutex_);
   if (failing_) return kUnavailable;
+  if (writeFails()) return kWriteFailed;
   auto found = values_.find(key);
   std::optional<StoredValue> current;
   if (found != values_.end()) current = found->second;
   if (std::optional<StoredValue> next = change(std::move(current)))
     values_.insert_or_assign(std::string(key), *next);
   return Status::success();
+}
+
+bool InMemoryKeyValueSuite::writeFails() {
+  if (writesToFail_ == 0) return false;
+  --writesToFail_;
+  return true;
+}
+
+void InMemoryKeyValueSuite::failNextWrites(int count) {
+  std::lock_guard lock(mutex_);
+  writesToFail_ = count;
 }
 
 void InMemoryKeyValueSuite::setFailing(bool failing) {

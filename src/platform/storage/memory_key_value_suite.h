@@ -19,11 +19,17 @@ class InMemoryKeyValueSuite final : public KeyValueSuite {
 
   // While failing, every operation returns an error and changes nothing.
   void setFailing(bool failing);
+  // The next count writes, removals and updates fail and change nothing, as on a full disk; reads go on.
+  void failNextWrites(int count);
 
  private:
+  // Whether the write about to be made fails; uses up one of the failures asked for.
+  bool writeFails();
+
   mutable std::mutex mutex_;
   std::map<std::string, StoredValue, std::less<>> values_;
   bool failing_ = false;
+  int writesToFail_ = 0;
 };
 
 }  // namespace pellory

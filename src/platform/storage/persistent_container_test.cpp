@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/base/test_folder.h"
+#include "platform/storage/private_files.h"
 
 namespace pellory {
 namespace {
@@ -186,7 +187,7 @@ TEST_F(PersistentContainerTest, ReportsStoresThatCannotBeLoaded) {
   EXPECT_FALSE(container.isLoaded(storeFile));
 
   std::filesystem::remove_all(storeFile.parent_path());
-  std::filesystem::create_directories(storeFile.parent_path());
+  ASSERT_TRUE(makePrivateFolders(storeFile.parent_path()).ok());
   std::ofstream(storeFile) << std::string(4096, 'x');
   PersistentContainer garbage("Pellory", sampleModel(), dataArea_.path());
   std::optional<StoreError> error;

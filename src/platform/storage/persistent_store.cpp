@@ -1,13 +1,19 @@
 #include "platform/storage/persistent_store.h"
 
+#include <fcntl.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <random>
 #include <system_error>
+
+#include "platform/storage/private_files.h"
 
 namespace pellory {
 namespace {
@@ -250,13 +256,20 @@ std::string StoreError::userInfoDescription() const {
 std::variant<std::unique_ptr<PersistentStore>, StoreError> PersistentStore::open(
     const PersistentStoreDescription& description, const ManagedObjectModel& model) {
   const std::filesystem::path& file = description.url;
-  std::error_code folderError;
-  std::filesystem::create_directories(file.parent_path(), folderError);
-  if (folderError) {
+  // Folders and file are the owner's alone from the start (the records hold every title); SQLite gives
+  // its log files the file's permissions.
+  Status folders = makePrivateFolders(file.parent_path());
+  if (const int fd = folders ? ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600) : -1;
+      fd >= 0) {
+    ::close(fd);
+  } else if (folders) {
+    folders = Error{std::strerror(errno)};
+  }
+  if (!folders) {
     return StoreError{kCocoaErrorDomain,
                       kFileWriteUnknownError,
                       "The folder of the store couldn’t be created.",
-                      {{"NSFilePath", file.parent_path().string()}, {"reason", folderError.message()}}};
+                      {{"NSFilePath", file.parent_path().string()}, {"reason", folders.error().message}}};
   }
   sqlite3* db = nullptr;
   const int opened = sqlite3_open_v2(

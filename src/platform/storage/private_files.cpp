@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace pellory {
@@ -42,16 +43,32 @@ Status checkFolderName(std::string_view name, std::string_view what) {
   return Status::success();
 }
 
-Status makePrivateFolders(const std::filesystem::path& folder) {
+Status makePrivateFolders(const std::filesystem::path& folder, const std::filesystem::path& privateFrom) {
+  const std::filesystem::path& firstPrivate = privateFrom.empty() ? folder : privateFrom;
   std::filesystem::path partial;
+  bool isPrivate = false;
   for (const auto& part : folder) {
     partial /= part;
+    isPrivate = isPrivate || partial == firstPrivate;
     if (::mkdir(partial.c_str(), 0700) == 0) continue;
     if (errno != EEXIST) return systemError(partial, "create folder", errno);
     struct stat info {};
-    if (::stat(partial.c_str(), &info) != 0) return systemError(partial, "inspect", errno);
+    if ((isPrivate ? ::lstat(partial.c_str(), &info) : ::stat(partial.c_str(), &info)) != 0) {
+      return systemError(partial, "inspect", errno);
+    }
+    const std::string refused = "refusing the folder " + partial.string() + ": ";
+    if (S_ISLNK(info.st_mode)) return Error{refused + "it is a link"};
     if (!S_ISDIR(info.st_mode))
       return Error{"cannot create folder " + partial.string() + ": a file is in the way"};
+    if (!isPrivate) continue;
+    if (info.st_uid != ::geteuid()) {
+      return Error{refused + "it belongs to another user (uid " + std::to_string(info.st_uid) + ")"};
+    }
+    if ((info.st_mode & 077) != 0) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+      return Error{refused + "others may use it (mode " + mode + "; it must be 0700)"};
+    }
   }
   return Status::success();
 }
@@ -71,7 +88,7 @@ Status replaceFileContent(const std::filesystem::path& file, std::string_view by
   return Status::success();
 }
 
-Result<std::string> readFileContent(const std::filesystem::path& file) {
+Result<std::string> readFileContent(const std::filesystem::path& file, std::size_t limit) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return systemError(file, "read", errno);
   struct stat info {};
@@ -91,6 +108,11 @@ Result<std::string> readFileContent(const std::filesystem::path& file) {
       return systemError(file, "read", error);
     }
     content.append(buffer, static_cast<std::size_t>(count));
+    if (content.size() > limit) {
+      ::close(fd);
+      return Error{"cannot read " + file.string() + ": it holds more than " + std::to_string(limit >> 20) +
+                   " MiB, the most this reads"};
+    }
   }
   ::close(fd);
   return content;

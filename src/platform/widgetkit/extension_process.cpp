@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <iostream>
+#include <thread>
 
 namespace pellory::widgetkit {
 
@@ -17,6 +18,8 @@ ExtensionEnvironment ExtensionEnvironment::defaults(DeviceKind device, std::stri
       [](const Device& where, const std::string& groupID, SuiteOpening opening) {
         return openAppGroupSuite(where, groupID, opening);
       },
+      std::make_shared<runloop::SteadyClock>(),
+      [](runloop::Duration duration) { std::this_thread::sleep_for(duration); },
   };
 }
 

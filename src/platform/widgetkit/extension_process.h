@@ -11,6 +11,7 @@
 #include "platform/base/device_kind.h"
 #include "platform/calendar/device_calendar.h"
 #include "platform/intents/system_sound_services.h"
+#include "platform/runloop/clock.h"
 #include "platform/storage/device.h"
 #include "platform/storage/key_value_suite.h"
 
@@ -23,8 +24,8 @@ using SuiteOpener = std::function<Result<std::unique_ptr<KeyValueSuite>>(
 using StringLookup = std::function<std::string(std::string_view key)>;
 
 // What the platform gives a widget extension's process: the device it runs on, its calendar and clock,
-// its bundle identifier, its standard output and error, the system's sound services, its string table
-// and the way to the app group's storage.
+// its bundle identifier, its standard output and error, the system's sound services, its string table,
+// the way to the app group's storage, and monotonic time with a way to wait (for pauses between tries).
 struct ExtensionEnvironment {
   Device device;
   DeviceCalendar calendar;
@@ -34,10 +35,12 @@ struct ExtensionEnvironment {
   std::shared_ptr<intents::SystemSoundServices> soundServices;
   StringLookup localizedString;
   SuiteOpener openSuite;
+  std::shared_ptr<runloop::Clock> clock;
+  std::function<void(runloop::Duration)> pause;  // waits that long on clock
 
   // The device of that kind under the default data folder, the environment's calendar and the system
   // clock, the bundle identifier, the process's own stdout and stderr, sound services that only
-  // record, keys as texts, and the app-group suites of the storage layer.
+  // record, keys as texts, the app-group suites of the storage layer, and the steady clock with sleeps.
   static ExtensionEnvironment defaults(DeviceKind device, std::string bundleID);
 };
 

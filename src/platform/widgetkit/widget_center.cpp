@@ -12,6 +12,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/storage/private_files.h"
+
 namespace pellory::widgetkit {
 namespace {
 
@@ -41,14 +43,7 @@ Result<std::uint64_t> readGeneration(const std::filesystem::path& file) {
 }
 
 Status writeGeneration(const std::filesystem::path& file, std::uint64_t generation) {
-  const std::filesystem::path temporary = file.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    out << generation << '\n';
-    if (!out.flush()) return systemError("cannot write", temporary);
-  }
-  if (std::rename(temporary.c_str(), file.c_str()) != 0) return systemError("cannot replace", file);
-  return Status::success();
+  return replaceFileContent(file, std::to_string(generation) + "\n");
 }
 
 class FileLock {
@@ -76,12 +71,16 @@ class FileLock {
 WidgetCenter::WidgetCenter(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 Result<std::uint64_t> WidgetCenter::reloadAllTimelines() const {
+  if (Status made = makePrivateFolders(folder_); !made) return made.error();
   std::error_code error;
-  std::filesystem::create_directories(folder_, error);
-  if (error) return Error{"cannot create " + folder_.string() + ": " + error.message()};
   const FileLock lock(folder_ / kLockFile);
   if (!lock.held()) return systemError("cannot lock", folder_ / kLockFile);
   Result<std::uint64_t> current = readGeneration(folder_ / kGenerationFile);
+  if (!current && std::filesystem::is_regular_file(folder_ / kGenerationFile, error)) {
+    // Whatever wrote it, a generation that is no number would stop every reload from now on.
+    if (Status replaced = writeGeneration(folder_ / kGenerationFile, 1); !replaced) return replaced.error();
+    return Error{current.error().message + "; replaced by generation 1"};
+  }
   if (!current) return current.error();
   const std::uint64_t next = *current + 1;
   if (Status written = writeGeneration(folder_ / kGenerationFile, next); !written) return written.error();

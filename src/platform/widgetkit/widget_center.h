@@ -17,7 +17,9 @@ class WidgetCenter {
   explicit WidgetCenter(std::filesystem::path folder);
 
   // Asks for fresh timelines of every widget kind of every app. Returns the new generation, or an error
-  // when the folder cannot be written (callers on the platform never see one and may drop it).
+  // when the folder cannot be written (callers on the platform never see one and may drop it). A
+  // generation file that holds no number is replaced by generation 1, so that reloads go on, and the
+  // error says so although the reload went out.
   Result<std::uint64_t> reloadAllTimelines() const;
 
   // The generation reached so far: 0 before the first request, or an error when it cannot be read.

@@ -1,5 +1,6 @@
 #include "platform/widgetkit/widget_center.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,12 +50,16 @@ TEST(WidgetCenter, NoReloadIsLostWhenThreadsAndProcessesAskAtOnce) {
   EXPECT_EQ(*WidgetCenter(folder).reloadGeneration(), 2u * kThreads * kReloadsPerThread);
 }
 
-TEST(WidgetCenter, ReportsAGenerationFileThatIsNotANumber) {
+TEST(WidgetCenter, ReportsAGenerationFileThatIsNotANumberAndReplacesIt) {
   TestFolder device;
   std::ofstream(device.path() / "reload-generation") << "seven\n";
   const WidgetCenter center(device.path());
   EXPECT_FALSE(center.reloadGeneration().ok());
-  EXPECT_FALSE(center.reloadAllTimelines().ok());
+  const Result<std::uint64_t> repaired = center.reloadAllTimelines();
+  ASSERT_FALSE(repaired.ok());
+  EXPECT_THAT(repaired.error().message, ::testing::HasSubstr("replaced by generation 1"));
+  EXPECT_EQ(*center.reloadGeneration(), 1u);
+  EXPECT_EQ(*center.reloadAllTimelines(), 2u);
 }
 
 TEST(WidgetCenter, ReportsAFolderThatCannotBeCreated) {
