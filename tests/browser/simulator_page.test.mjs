@@ -114,11 +114,18 @@ try {
   if (!watchApp) console.log('the watch app is not part of this build: its steps are left out');
   if (watchApp) {
     await page.waitForSelector('#surface-watch', {timeout: limit});
+    const onToday = await version(page, 'watch');
     await page.click('button[data-watch="swipe left"]');
-    await logHas(page, /swipe|page/);
-    const watch = await (await page.$('#surface-watch img')).boundingBox();
-    await page.mouse.click(watch.x + watch.width - 30, watch.y + 80);
-    await logHas(page, /failure/);
+    await waitForNewPicture(page, 'watch', onToday);
+    await page.waitForFunction(() => /Tomorrow/.test(document.querySelector('#surface-watch figcaption').textContent),
+                               {timeout: limit});
+    // A goal's row on tomorrow's page: the watch itself says it refuses there.
+    const goalRow = JSON.parse(await page.$eval('#surface-watch', (figure) => figure.dataset.buttons))
+      .find((button) => button.action.startsWith('refuse'));
+    if (!goalRow) fail('tomorrow\'s page shows no goal');
+    await clickButton(page, 'watch', goalRow);
+    await logHas(page, /"haptic".*"failure"/);
+    await page.waitForSelector('#surface-watch.shaking', {timeout: limit});
     console.log('watch: the tick on tomorrow\'s page was refused with the failure haptic');
     await page.screenshot({path: join(out, 'simulator-watch-refusal.png')});
   }
