@@ -7,11 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "platform/calendar/device_calendar.h"
 #include "platform/calendar/fixed_wall_clock.h"
+#include "platform/resources/file_text.h"
 
 namespace pellory::simulator {
 namespace {
@@ -57,14 +56,6 @@ std::optional<double> finiteField(const rapidjson::Value& body, const char* name
   const double value = found->value.GetDouble();
   if (!std::isfinite(value)) return std::nullopt;
   return value;
-}
-
-std::optional<std::string> fileText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // A few seconds after the next midnight of the devices' calendar.
@@ -121,6 +112,27 @@ bool isPlainArgument(const std::string& text) {
          text.find_first_of("\r\n") == std::string::npos;
 }
 
+// Appends "--OPTION VALUE" to the command when the body has the field; false (and 400 sent) when its value
+// is not a plain argument.
+bool appendOption(const rapidjson::Value& body, const char* field, const std::string& option,
+                  std::vector<std::string>& command, httplib::Response& response) {
+  const auto value = stringField(body, field);
+  if (!value || value->empty()) return true;
+  if (!isPlainArgument(*value)) {
+    reply(response, 400, std::string(field) + ": one line of text, not an option");
+    return false;
+  }
+  command.insert(command.end(), {option, *value});
+  return true;
+}
+
+void runPhoneCommand(Simulation& simulation, const std::vector<std::string>& command,
+                     httplib::Response& response) {
+  Result<std::string> ran = simulation.phoneCommand(command);
+  if (!ran) return reply(response, 422, ran.error().message);
+  response.set_content("{}", "application/json");
+}
+
 }  // namespace
 
 Result<std::unique_ptr<PageServer>> PageServer::start(Simulation& simulation, EventHub& hub,
@@ -175,8 +187,8 @@ void PageServer::route() {
                                          std::tuple{"/simulator.css", "simulator.css", "text/css"}}) {
     http.Get(path, [this, file = std::string(file), type = std::string(type)](const httplib::Request&,
                                                                               httplib::Response& response) {
-      const std::optional<std::string> text = fileText(pageFolder_ / file);
-      if (!text) return reply(response, 500, "the page's file " + file + " is missing");
+      const Result<std::string> text = resources::readFileText((pageFolder_ / file).string());
+      if (!text) return reply(response, 500, text.error().message);
       response.set_header("Cache-Control", "no-store");
       response.set_content(*text, type);
     });
@@ -244,18 +256,12 @@ void PageServer::route() {
       return reply(response, 400, "an addition is {\"type\": \"task\"|\"goal\", \"title\", …}");
     }
     std::vector<std::string> command = {"add", *type, *title};
-    const char* dayOption = *type == "task" ? "day" : "days";
-    if (const auto day = stringField(*body, dayOption); day && !day->empty()) {
-      if (!isPlainArgument(*day)) return reply(response, 400, std::string(dayOption) + ": one line of text");
-      command.insert(command.end(), {std::string("--") + dayOption, *day});
+    const char* dayField = *type == "task" ? "day" : "days";
+    if (!appendOption(*body, dayField, std::string("--") + dayField, command, response) ||
+        !appendOption(*body, "color", "--color", command, response)) {
+      return;
     }
-    if (const auto color = stringField(*body, "color"); color && !color->empty()) {
-      if (!isPlainArgument(*color)) return reply(response, 400, "color: one line of text");
-      command.insert(command.end(), {"--color", *color});
-    }
-    Result<std::string> added = simulation_->phoneCommand(command);
-    if (!added) return reply(response, 422, added.error().message);
-    response.set_content("{}", "application/json");
+    runPhoneCommand(*simulation_, command, response);
   });
 
   http.Post("/phone/tick", [this](const httplib::Request& request, httplib::Response& response) {
@@ -264,13 +270,8 @@ void PageServer::route() {
     const auto id = stringField(*body, "id");
     if (!id || !isPlainArgument(*id)) return reply(response, 400, "a tick is {\"id\", \"day\"}");
     std::vector<std::string> command = {"tick", *id};
-    if (const auto day = stringField(*body, "day"); day && !day->empty()) {
-      if (!isPlainArgument(*day)) return reply(response, 400, "day: one line of text");
-      command.insert(command.end(), {"--day", *day});
-    }
-    Result<std::string> ticked = simulation_->phoneCommand(command);
-    if (!ticked) return reply(response, 422, ticked.error().message);
-    response.set_content("{}", "application/json");
+    if (!appendOption(*body, "day", "--day", command, response)) return;
+    runPhoneCommand(*simulation_, command, response);
   });
 
   http.Post("/controls", [this](const httplib::Request& request, httplib::Response& response) {

@@ -5,10 +5,10 @@
 #include <rapidjson/writer.h>
 
 #include <chrono>
-#include <fstream>
 #include <future>
 #include <sstream>
 
+#include "platform/resources/file_text.h"
 #include "platform/widgetkit/iso8601.h"
 #include "simulator/page_json.h"
 #include "simulator/watch_input.h"
@@ -26,11 +26,9 @@ constexpr auto kReloadCheckInterval = 100ms;
 constexpr const char* kPhoneScale = "3";
 
 std::optional<std::string> fileText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  Result<std::string> text = resources::readFileText(file.string());
+  if (!text) return std::nullopt;
+  return std::move(text).value();
 }
 
 // A reload generation as the widget centre writes it, for the log.
