@@ -1,5 +1,7 @@
 #include "cli/demo_watch_complications.h"
 
+#include <mutex>
+
 #include "cli/command_line.h"
 #include "cli/watch_complication_rendering.h"
 #include "daymodel/build_settings.h"
@@ -34,7 +36,10 @@ std::vector<ComplicationPicture> drawWatchComplications(const Device& watch, con
   if (error)
     throw CommandError("cannot make " + (folder / "complications").string() + ": " + error.message());
 
-  startWatchWidgetProcess(watch, calendar);
+  // The demo draws the complications twice, in one process: like the platform's extension process it
+  // is configured once, before its first request, and serves both drawings.
+  static std::once_flag configured;
+  std::call_once(configured, [&] { startWatchWidgetProcess(watch, calendar); });
   ui::PangoTextMeasurer measurer;
   std::vector<ComplicationPicture> pictures;
   const watchwidget::PelloryWatchWidget widget;
