@@ -183,7 +183,9 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
     lines.emit("{\"event\": \"delivery\", \"transport\": " + jsonText(describe(route)) + "}");
   };
   std::shared_ptr<WatchDataStore> store = WatchDataStore::shared();
-  store->onEvent = [&lines](const WatchDataStore::Event& event) {
+  auto tookOverSnapshot = std::make_shared<bool>(false);
+  store->onEvent = [&lines, tookOverSnapshot](const WatchDataStore::Event& event) {
+    if (event.kind == WatchDataStore::Event::Kind::snapshotTakenOver) *tookOverSnapshot = true;
     lines.emit(std::string("{\"event\": \"") + WatchDataStore::text(event.kind) + "\"" +
                (event.detail.empty() ? "" : ", \"detail\": " + jsonText(event.detail)) + "}");
   };
@@ -201,6 +203,9 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
       [&] { return *reached && socket.session().activationState() == link::ActivationState::activated; },
       10s);
   settleLink(loop, socket);
+  // A phone in reach answers the launch's snapshot request: the first line runs on what it sent (in
+  // virtual time nothing else would give the answer the real time it takes to come).
+  if (socket.session().isReachable()) loop.runUntil([&] { return *tookOverSnapshot; }, 5s);
   lines.emit(std::string("{\"event\": \"launched\", \"page\": ") + std::to_string(app.scene().selection()) +
              ", \"reachable\": " + (socket.session().isReachable() ? "true" : "false") + "}");
 
