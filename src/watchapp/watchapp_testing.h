@@ -1,8 +1,9 @@
 #pragma once
 
 // The watch of the app's view tests: a store on an in-memory app group with a fixed clock
-// (Wednesday 2025-03-05 09:30 UTC), a WatchSession on an in-process link to a recording phone, the
-// app on them and its screen laid out with the fixed-advance measurer, all in virtual time.
+// (Wednesday 2025-03-05 10:00 UTC, the day of every fixture), a WatchSession on an in-process link to a
+// recording phone, the app on them and its screen laid out with the fixed-advance measurer, all in virtual
+// time.
 
 #include <memory>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "daymodel/snapshot_json.h"
+#include "daymodel/testing/day_fixtures.h"
 #include "platform/calendar/fixed_wall_clock.h"
 #include "platform/link/in_process_pair.h"
 #include "platform/link/recording_delegate.h"
@@ -21,18 +23,13 @@
 
 namespace pellory::testing {
 
-inline Instant march5() {
-  return std::chrono::sys_days{std::chrono::year{2025} / 3 / 5} + std::chrono::hours(9) +
-         std::chrono::minutes(30);
-}
-
 // "T1+ T2@2025-03-06 G1{2025-03-04,2025-03-05}": tasks (T, "+" when done, "@day" when not planned for
 // 5 March) and goals (G, the days they are done on), titled "Task T1", "Goal G1"; colours "Color-1" …
 // by position.
-inline WidgetSharable snapshotOf(const std::string& spec, WidgetSharable::Settings settings = {}) {
+inline WidgetSharable snapshotOf(const std::string& description, WidgetSharable::Settings settings = {}) {
   WidgetSharable snapshot;
   snapshot.settings = settings;
-  std::istringstream words(spec);
+  std::istringstream words(description);
   std::string word;
   for (int position = 1; words >> word; ++position) {
     const std::string color = "Color-" + std::to_string(position % 9 + 1);

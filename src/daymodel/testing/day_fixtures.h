@@ -1,7 +1,7 @@
 #pragma once
 
 // Fixtures shared by the tests of everything that shows a day: the day itself, snapshots of it written
-// as short specs, and a one-line description of a snapshot.
+// as short descriptions, and a one-line description of a snapshot.
 
 #include <chrono>
 #include <map>
