@@ -153,7 +153,8 @@ struct RunningSimulator {
   }
 };
 
-// The first button of a surface event whose action names the intent, as "x,y" of its middle.
+// The first button of a surface event whose action names the intent, with the middle of its frame;
+// nothing when the event does not read as a surface with such a button.
 struct PressedButton {
   double x = 0;
   double y = 0;
@@ -162,13 +163,19 @@ struct PressedButton {
 std::optional<PressedButton> buttonMiddle(const std::string& surfaceJson, const std::string& intent) {
   rapidjson::Document surface;
   surface.Parse(surfaceJson.c_str());
-  if (!surface.IsObject()) return std::nullopt;
+  if (!surface.IsObject() || !surface.HasMember("buttons") || !surface["buttons"].IsArray())
+    return std::nullopt;
   for (const auto& button : surface["buttons"].GetArray()) {
-    if (std::string(button["action"].GetString()).starts_with(intent)) {
-      const auto& frame = button["frame"];
-      return PressedButton{frame[0].GetDouble() + frame[2].GetDouble() / 2,
-                           frame[1].GetDouble() + frame[3].GetDouble() / 2, button["action"].GetString()};
+    if (!button.IsObject() || !button.HasMember("action") || !button["action"].IsString()) continue;
+    if (!std::string(button["action"].GetString()).starts_with(intent)) continue;
+    if (!button.HasMember("frame")) return std::nullopt;
+    const auto& frame = button["frame"];
+    if (!frame.IsArray() || frame.Size() != 4) return std::nullopt;
+    for (const auto& side : frame.GetArray()) {
+      if (!side.IsNumber()) return std::nullopt;
     }
+    return PressedButton{frame[0].GetDouble() + frame[2].GetDouble() / 2,
+                         frame[1].GetDouble() + frame[3].GetDouble() / 2, button["action"].GetString()};
   }
   return std::nullopt;
 }
@@ -182,19 +189,24 @@ bool holdsAll(const std::string& data, std::initializer_list<std::string> parts)
                      [&](const std::string& part) { return data.find(part) != std::string::npos; });
 }
 
-// Whether the phone's records (a "records" event) have the goal done on the day.
-bool isDoneOn(const std::string& recordsJson, const std::string& goalID, const std::string& dayKey) {
+// Whether the phone's records (a "records" event) have the goal done on the day; nothing when they do not
+// read or do not hold the goal.
+std::optional<bool> isDoneOn(const std::string& recordsJson, const std::string& goalID,
+                             const std::string& dayKey) {
   rapidjson::Document records;
   records.Parse(recordsJson.c_str());
-  if (!records.IsObject() || !records.HasMember("goals")) return false;
+  if (!records.IsObject() || !records.HasMember("goals") || !records["goals"].IsArray()) return std::nullopt;
   for (const auto& goal : records["goals"].GetArray()) {
-    if (goal["objectIDString"].GetString() != goalID) continue;
+    const auto id = goal.IsObject() ? goal.FindMember("objectIDString") : goal.MemberEnd();
+    if (!goal.IsObject() || id == goal.MemberEnd() || !id->value.IsString() ||
+        id->value.GetString() != goalID)
+      continue;
     const auto days = goal.FindMember("doneDays");
-    if (days == goal.MemberEnd()) return false;
+    if (days == goal.MemberEnd() || !days->value.IsObject()) return false;
     const auto day = days->value.FindMember(dayKey.c_str());
     return day != days->value.MemberEnd() && day->value.IsTrue();
   }
-  return false;
+  return std::nullopt;
 }
 
 std::string dayKeyFromToday(int days) {
@@ -274,7 +286,8 @@ TEST(Simulator, AWatchTickOnYesterdaysPageReachesThePhoneHalfASecondLaterWithYes
   const std::string yesterday = dayKeyFromToday(-1);
   const auto records = simulator.events.latest("records");
   ASSERT_TRUE(records);
-  const bool doneBefore = isDoneOn(records->data, goalID, yesterday);
+  const std::optional<bool> doneBefore = isDoneOn(records->data, goalID, yesterday);
+  ASSERT_TRUE(doneBefore) << records->data;
 
   const std::size_t beforeTap = simulator.events.mark();
   const auto tapped = std::chrono::steady_clock::now();
@@ -296,7 +309,7 @@ TEST(Simulator, AWatchTickOnYesterdaysPageReachesThePhoneHalfASecondLaterWithYes
       beforeTap))
       << "the phone did not receive the tick";
   EXPECT_TRUE(simulator.events.waitFor(
-      "records", [&](const std::string& d) { return isDoneOn(d, goalID, yesterday) != doneBefore; },
+      "records", [&](const std::string& d) { return isDoneOn(d, goalID, yesterday) == !*doneBefore; },
       beforeTap))
       << "the phone's records did not take the tick";
 }
@@ -314,7 +327,8 @@ TEST(Simulator, ATickMadeWhileThePhoneIsAwayWaitsAndArrivesOnceWhenItComesBack) 
   const std::string today = dayKeyFromToday(0);
   const auto records = simulator.events.latest("records");
   ASSERT_TRUE(records);
-  const bool doneBefore = isDoneOn(records->data, goalID, today);
+  const std::optional<bool> doneBefore = isDoneOn(records->data, goalID, today);
+  ASSERT_TRUE(doneBefore) << records->data;
 
   const std::size_t beforeTap = simulator.events.mark();
   ASSERT_EQ(simulator.post("/watch/input", tapLine(*row))->status, 200);
@@ -334,7 +348,8 @@ TEST(Simulator, ATickMadeWhileThePhoneIsAwayWaitsAndArrivesOnceWhenItComesBack) 
   const std::size_t beforeBack = simulator.events.mark();
   ASSERT_EQ(simulator.post("/controls", R"({"phoneReachable":true})")->status, 200);
   const auto applied = simulator.events.waitFor(
-      "records", [&](const std::string& d) { return isDoneOn(d, goalID, today) != doneBefore; }, beforeBack);
+      "records", [&](const std::string& d) { return isDoneOn(d, goalID, today) == !*doneBefore; },
+      beforeBack);
   ASSERT_TRUE(applied) << "the queued tick did not reach the phone's records";
   const auto repeated = [](const std::string& d) { return holdsAll(d, {"applied before"}); };
   EXPECT_EQ(
