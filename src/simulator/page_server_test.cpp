@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 // A simulator on a data folder of its own, which ends cleanly when it is stopped.
 struct FolderOwner {
-  TestFolder folder;
+  base::TestFolder folder;
 };
 struct SimulatorUnderTest : FolderOwner, RunningSimulator {
   SimulatorUnderTest() : RunningSimulator(PELLORY_BINARY, folder.path()) { EXPECT_GT(port, 0) << failure; }
@@ -49,7 +49,7 @@ std::optional<bool> isDoneOn(const std::string& recordsJson, const std::string& 
 }
 
 std::string dayKeyFromToday(int days) {
-  const DeviceCalendar calendar = DeviceCalendar::current();
+  const calendar::DeviceCalendar calendar = calendar::DeviceCalendar::current();
   return calendar.dayKey(calendar.addingDays(calendar.now(), days));
 }
 
