@@ -1,5 +1,5 @@
 // The simulator as a person uses it: `pellory simulate` runs as a process of its own with a page's event
-// stream open, and a tap is the page's POST of a click on the large widget's first goal.
+// stream open, and a tap is the page's POST of a click on the large widget's first task or goal.
 //
 // BM_TapToPushedPicture: wall time from the tap's request until the page holds the widget's new picture,
 // that is the pushed surface event whose count ("N out of M") shows the tap, and the PNG it names fetched
@@ -16,7 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
-#include <regex>
 
 #include "child_process.h"
 #include "cli/demo_phone_steps.h"
@@ -35,20 +34,23 @@ constexpr const char* kLarge = "PelloryWidget-systemLarge";
 // A data folder for the simulator: new (it seeds the sample records), or a phone holding the large
 // snapshot in its records.
 struct PreparedData {
-  TestFolder folder;
+  base::TestFolder folder;
   explicit PreparedData(int data) {
     if (data == 0) return;
-    const Device phone(DeviceKind::Phone, folder.path() / "phone");
-    if (!makePrivateFolders(phone.root())) std::abort();
-    cli::phoneRecordsFromSample(phone, DeviceCalendar::current(), largeSnapshot(scalingShape(1)));
+    const storage::Device phone(base::DeviceKind::Phone, folder.path() / "phone");
+    if (!storage::makePrivateFolders(phone.root())) std::abort();
+    cli::phoneRecordsFromSample(phone, calendar::DeviceCalendar::current(), largeSnapshot(scalingShape(1)));
   }
 };
 
 // The "N out of M" a surface event's texts show, or nothing.
 std::optional<std::string> countShown(const std::string& surfaceJson) {
-  std::smatch count;
-  if (!std::regex_search(surfaceJson, count, std::regex(R"((\d+) out of (\d+))"))) return std::nullopt;
-  return count.str();
+  const std::size_t outOf = surfaceJson.find(" out of ");
+  if (outOf == std::string::npos) return std::nullopt;
+  const std::size_t start = surfaceJson.rfind('"', outOf);
+  const std::size_t end = surfaceJson.find('"', outOf);
+  if (start == std::string::npos || end == std::string::npos) return std::nullopt;
+  return surfaceJson.substr(start + 1, end - start - 1);
 }
 
 // Long-running page and simulator, and the tap that flips the large widget's first goal.
@@ -63,9 +65,9 @@ class TappedSimulator {
       return;
     }
     shown_ = *countShown(large->data);
-    const auto goal = simulator::buttonMiddle(large->data, "UpdateGoalIntent");
+    const auto goal = simulator::buttonMiddle(large->data, "Update");
     if (!goal) {
-      failure_ = "the large widget shows no goal";
+      failure_ = "the large widget shows no task or goal";
       return;
     }
     tap_ = std::string(R"({"id":")") + kLarge + R"(","x":)" + std::to_string(goal->x) + R"(,"y":)" +

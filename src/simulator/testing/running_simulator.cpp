@@ -113,9 +113,11 @@ RunningSimulator::RunningSimulator(const std::filesystem::path& program,
       for (std::size_t end; (end = pending.find("\n\n")) != std::string::npos;) {
         const std::string block = pending.substr(0, end);
         pending.erase(0, end + 2);
-        std::smatch event;
-        if (std::regex_match(block, event, std::regex("event: ([a-z]+)\ndata: (.*)")))
-          events.add(event[1], event[2]);
+        // "event: NAME\ndata: JSON" (a regular expression would recurse once per character of a picture's
+        // event and overflow the stack).
+        const std::size_t data = block.find("\ndata: ");
+        if (block.starts_with("event: ") && data != std::string::npos)
+          events.add(block.substr(7, data - 7), block.substr(data + 7));
       }
       return true;
     });
