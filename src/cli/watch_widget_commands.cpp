@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/json_output.h"
 #include "cli/layout_image_file.h"
 #include "cli/timeline_json.h"
 #include "cli/watch_complication_rendering.h"
@@ -24,6 +25,7 @@ struct WatchWidgetArguments {
   bool preview = false;
   std::string out;  // render
   DataDirOption dataDir;
+  JsonOutput json;
   CalendarOptions calendar;
 };
 
@@ -47,7 +49,7 @@ void runRequest(const WatchWidgetArguments& arguments, const CommandOutput& outp
   const widgetkit::TimelineAnswer<WatchWidgetEntry> answer =
       widgetkit::askProvider(watchwidget::PelloryWatchWidget{}.provider(),
                              widgetkit::timelineRequestNamed(arguments.request).value(), context);
-  output.out << entriesJson(answer.entries, answer.policy) << std::endl;
+  arguments.json.print(output, entriesJson(answer.entries, answer.policy));
 }
 
 ui::LayoutRecord layOut(const WatchWidgetArguments& arguments) {
@@ -59,11 +61,11 @@ ui::LayoutRecord layOut(const WatchWidgetArguments& arguments) {
 void runRender(const WatchWidgetArguments& arguments, const CommandOutput& output) {
   checkImageFile(arguments.out);
   const ui::Size pixels = writeWatchComplicationImage(layOut(arguments), arguments.out);
-  output.out << renderedImageJson(arguments.out, pixels) << std::endl;
+  arguments.json.print(output, renderedImageJson(arguments.out, pixels));
 }
 
 void runTree(const WatchWidgetArguments& arguments, const CommandOutput& output) {
-  output.out << ui::dumpJSON(layOut(arguments)) << std::endl;
+  arguments.json.print(output, ui::dumpJSON(layOut(arguments)));
 }
 
 CLI::App* addCommand(CLI::App& group, const char* name, const char* description,
@@ -77,6 +79,7 @@ CLI::App* addCommand(CLI::App& group, const char* name, const char* description,
   command->add_flag("--preview", arguments.preview, "Ask as the complication gallery does");
   addDataDirOption(*command, arguments.dataDir);
   addCalendarOptions(*command, arguments.calendar);
+  arguments.json.addTo(*command);
   return command;
 }
 

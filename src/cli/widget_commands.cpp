@@ -56,7 +56,7 @@ void runRequest(const RequestArguments& arguments, const CommandOutput& output) 
       !read) {
     throw CommandError("cannot read the widget snapshot: " + read.error().message);
   }
-  output.out << entriesJson(answer.entries, answer.policy) << std::endl;
+  arguments.run.json.print(output, entriesJson(answer.entries, answer.policy));
 }
 
 struct PerformArguments {
@@ -136,7 +136,7 @@ void runPerform(const PerformArguments& arguments, const CommandOutput& output) 
     writeSnapshot(writer, stored);
   }
   writer.EndObject();
-  output.out << std::string(buffer.GetString(), buffer.GetSize()) << std::endl;
+  arguments.run.json.print(output, std::string_view(buffer.GetString(), buffer.GetSize()));
 }
 
 }  // namespace
@@ -144,6 +144,7 @@ void runPerform(const PerformArguments& arguments, const CommandOutput& output) 
 void addExtensionRunOptions(CLI::App& command, ExtensionRunOptions& options) {
   addDataDirOption(command, options.dataDir);
   addCalendarOptions(command, options.calendar);
+  options.json.addTo(command);
 }
 
 std::shared_ptr<intents::HostSoundServices> startExtensionProcess(const ExtensionRunOptions& options,

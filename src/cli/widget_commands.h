@@ -6,6 +6,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/command_line.h"
+#include "cli/json_output.h"
 #include "platform/intents/system_sound_services.h"
 #include "platform/widgetkit/timeline_provider_context.h"
 
@@ -19,16 +20,17 @@ namespace pellory::cli {
 CLI::App& registerWidgetCommands(CLI::App& app, const CommandOutput& output);
 
 // --data-dir and the calendar options: the phone and its clock for one run of
-// the extension.
+// the extension; -o/--output: where its JSON goes.
 struct ExtensionRunOptions {
   DataDirOption dataDir;
   CalendarOptions calendar;
+  JsonOutput json;
 };
 void addExtensionRunOptions(CLI::App& command, ExtensionRunOptions& options);
 
 // Makes this process the phone widget extension on the chosen phone: its own lines go to out, the
-// sounds it plays are shown on err ("tap") and recorded in the returned services. Throws CommandError
-// for a bad calendar option.
+// sounds it plays are shown on err ("sound 1519 played (a light tap)") and recorded in the returned services.
+// Throws CommandError for a bad calendar option.
 std::shared_ptr<intents::HostSoundServices> startExtensionProcess(const ExtensionRunOptions& options,
                                                                   const CommandOutput& output);
 
