@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: write_large_snapshot FILE\n";
     return 2;
   }
-  if (const pellory::Status written =
-          pellory::replaceFileContent(argv[1], pellory::bench::largeSnapshotJson());
+  if (const pellory::base::Status written =
+          pellory::storage::replaceFileContent(argv[1], pellory::bench::largeSnapshotJson());
       !written) {
     std::cerr << "write_large_snapshot: " << written.error().message << "\n";
     return 1;

@@ -32,7 +32,7 @@ void checkTimeZone(const std::string& id) {
 // ICU accepts any text as a locale and falls back to its root data; a locale whose language ICU
 // has no data for is refused instead.
 void checkLocale(const std::string& id) {
-  const icu::Locale locale(icuLocaleID(id).c_str());
+  const icu::Locale locale(calendar::icuLocaleID(id).c_str());
   const std::string language = locale.getLanguage();
   int32_t count = 0;
   const icu::Locale* available = icu::Locale::getAvailableLocales(count);
@@ -46,7 +46,7 @@ void checkLocale(const std::string& id) {
 }  // namespace
 
 std::filesystem::path DataDirOption::folder() const {
-  if (dataDir.empty()) return Device::defaultDataDir();
+  if (dataDir.empty()) return storage::Device::defaultDataDir();
   return dataDir;
 }
 
@@ -59,21 +59,21 @@ void addDataDirOption(CLI::App& command, DataDirOption& option) {
       ->check([](const std::string& dir) { return dir.empty() ? "DIR must not be empty" : ""; });
 }
 
-void addDeviceOption(CLI::App& command, DeviceKind& kind) {
-  kind = DeviceKind::Phone;
+void addDeviceOption(CLI::App& command, base::DeviceKind& kind) {
+  kind = base::DeviceKind::Phone;
   command
       .add_option_function<std::string>(
           "--device",
           [&kind](const std::string& name) {
-            kind = name == "watch" ? DeviceKind::Watch : DeviceKind::Phone;
+            kind = name == "watch" ? base::DeviceKind::Watch : base::DeviceKind::Phone;
           },
           "Which device's app group: phone (default) or watch")
       ->type_name("phone|watch")
       ->check(CLI::IsMember({"phone", "watch"}));
 }
 
-const char* deviceName(DeviceKind kind) {
-  return kind == DeviceKind::Phone ? "phone" : "watch";
+const char* deviceName(base::DeviceKind kind) {
+  return kind == base::DeviceKind::Phone ? "phone" : "watch";
 }
 
 void addCalendarOptions(CLI::App& command, CalendarOptions& options) {
@@ -85,19 +85,19 @@ void addCalendarOptions(CLI::App& command, CalendarOptions& options) {
       ->type_name("L");
 }
 
-DeviceCalendar CalendarOptions::calendar() const {
-  Instant instant = SystemWallClock().now();
+calendar::DeviceCalendar CalendarOptions::calendar() const {
+  calendar::Instant instant = calendar::SystemWallClock().now();
   if (!now.empty()) {
-    Result<Instant> parsed = parseInstant(now);
+    base::Result<calendar::Instant> parsed = parseInstant(now);
     if (!parsed) throw CommandError("--now: " + parsed.error().message);
     instant = *parsed;
   }
-  CalendarSettings settings;
+  calendar::CalendarSettings settings;
   if (!timeZone.empty()) checkTimeZone(timeZone);
   if (!locale.empty()) checkLocale(locale);
   settings.timeZone = timeZone;
   settings.locale = locale;
-  return DeviceCalendar(std::move(settings), std::make_shared<FixedWallClock>(instant));
+  return calendar::DeviceCalendar(std::move(settings), std::make_shared<calendar::FixedWallClock>(instant));
 }
 
 namespace {
@@ -132,7 +132,7 @@ CLI::Validator wholeRange(std::int64_t min, std::int64_t max) {
 }
 
 std::string readInputFile(const std::string& file) {
-  Result<std::string> content = readFileContent(file);
+  base::Result<std::string> content = storage::readFileContent(file);
   if (!content) throw CommandError(content.error().message);
   return std::move(content).value();
 }

@@ -39,10 +39,10 @@ void registerDayCommand(CLI::App& app, const CommandOutput& output) {
   addDataDirOption(*day, arguments->dataDir);
   arguments->json.addTo(*day);
   day->callback([arguments, output] {
-    const WidgetSharable snapshot = loadSnapshotFile(arguments->snapshotFile).snapshot;
-    const DeviceCalendar now = arguments->calendar.calendar();
-    const DeviceCalendar day(
-        now.settings(), std::make_shared<FixedWallClock>(now.addingDays(now.now(), arguments->dayOffset)));
+    const daymodel::WidgetSharable snapshot = loadSnapshotFile(arguments->snapshotFile).snapshot;
+    const calendar::DeviceCalendar now = arguments->calendar.calendar();
+    const calendar::DeviceCalendar day(now.settings(), std::make_shared<calendar::FixedWallClock>(
+                                                           now.addingDays(now.now(), arguments->dayOffset)));
     arguments->json.print(output, dayViewJson(snapshot, day));
   });
 }

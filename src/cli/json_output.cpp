@@ -23,7 +23,7 @@ void JsonOutput::writeAsIs(const CommandOutput& output, std::string_view bytes) 
     if (!output.out) throw CommandError("cannot write to standard output");
     return;
   }
-  if (const Status written = replaceFileContent(file_, bytes); !written) {
+  if (const base::Status written = storage::replaceFileContent(file_, bytes); !written) {
     throw CommandError("--output: " + written.error().message);
   }
 }

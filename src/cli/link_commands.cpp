@@ -70,25 +70,26 @@ std::string secondsText(std::chrono::milliseconds duration) {
 }
 
 // One line for a request that failed: what happened, as a sentence, and the error's name.
-std::string failureSentence(const WatchSession::Failure& failure, std::chrono::milliseconds waited) {
+std::string failureSentence(const watchapp::WatchSession::Failure& failure,
+                            std::chrono::milliseconds waited) {
   if (const auto* error = std::get_if<link::LinkError>(&failure)) {
     return "the link could not carry the request (" + link::describe(*error) + ")";
   }
-  switch (std::get<WatchSession::AIError>(failure)) {
-    case WatchSession::AIError::notReachable:
+  switch (std::get<watchapp::WatchSession::AIError>(failure)) {
+    case watchapp::WatchSession::AIError::notReachable:
       return "the phone is not reachable; is pellory phone serve running on this data folder? (notReachable)";
-    case WatchSession::AIError::timeout:
+    case watchapp::WatchSession::AIError::timeout:
       return "the phone did not answer within " + secondsText(waited) + " (timeout)";
-    case WatchSession::AIError::malformedReply:
+    case watchapp::WatchSession::AIError::malformedReply:
       return "the phone's answer could not be read (malformedReply)";
-    case WatchSession::AIError::payloadTooLarge:
+    case watchapp::WatchSession::AIError::payloadTooLarge:
       return "the request is larger than the link carries (payloadTooLarge)";
   }
   return describe(failure);
 }
 
 void requestSharable(const LinkArguments& arguments, const CommandOutput& output) {
-  using AIError = WatchSession::AIError;
+  using AIError = watchapp::WatchSession::AIError;
   auto client = WatchLinkClient::open(arguments.dataDir.folder());
   if (!client->link().isReachable()) {
     throw CommandError("no snapshot came: " + failureSentence(AIError::notReachable, {}));
@@ -99,7 +100,7 @@ void requestSharable(const LinkArguments& arguments, const CommandOutput& output
   if (!client->latestSnapshot()) {
     throw CommandError("no snapshot came: the phone's answer held no readable snapshot (malformedReply)");
   }
-  arguments.json.print(output, encodeWidgetSharable(*client->latestSnapshot()));
+  arguments.json.print(output, daymodel::encodeWidgetSharable(*client->latestSnapshot()));
 }
 
 void sendAction(const LinkArguments& arguments, const CommandOutput& output) {
@@ -113,8 +114,8 @@ void sendAction(const LinkArguments& arguments, const CommandOutput& output) {
                              : "--day-key: only toggleGoalDay takes a day");
   }
   auto client = WatchLinkClient::open(arguments.dataDir.folder());
-  std::optional<WatchSession::Route> route;
-  client->watch().onDeliveryRoute = [&](const WatchSession::Route& r) {
+  std::optional<watchapp::WatchSession::Route> route;
+  client->watch().onDeliveryRoute = [&](const watchapp::WatchSession::Route& r) {
     client->mainQueue().post([&route, r] { route = r; });
   };
   client->watch().sendAction(*action, arguments.objectID,
@@ -124,7 +125,7 @@ void sendAction(const LinkArguments& arguments, const CommandOutput& output) {
   client->runUntil([&] { return route.has_value(); }, 1s);
   client->watch().onDeliveryRoute = nullptr;
   if (!route) throw CommandError("the action was not handed to the link");
-  if (route->transport == WatchSession::Route::Transport::none)
+  if (route->transport == watchapp::WatchSession::Route::Transport::none)
     throw CommandError("not sent: the link refused the message (" + route->reason + ")");
   if (!settled) {
     output.err << "pellory: the phone has not acknowledged the message within "
@@ -134,26 +135,27 @@ void sendAction(const LinkArguments& arguments, const CommandOutput& output) {
                          member(writer, wire::key::action, arguments.action);
                          member(writer, wire::key::objectID, arguments.objectID);
                          if (withDay) member(writer, wire::key::dayKey, arguments.dayKey);
-                         member(writer, "transport",
-                                route->transport == WatchSession::Route::Transport::interactiveMessage
-                                    ? "interactiveMessage"
-                                    : "userInfo");
+                         member(
+                             writer, "transport",
+                             route->transport == watchapp::WatchSession::Route::Transport::interactiveMessage
+                                 ? "interactiveMessage"
+                                 : "userInfo");
                          if (!route->reason.empty()) member(writer, "reason", route->reason);
                        }));
 }
 
 void aiGenerate(const LinkArguments& arguments, const CommandOutput& output) {
   auto client = WatchLinkClient::open(arguments.dataDir.folder());
-  std::optional<WatchSession::Outcome<wire::WatchAIResult>> outcome;
-  runloop::spawn<WatchSession::Outcome<wire::WatchAIResult>>(
+  std::optional<watchapp::WatchSession::Outcome<wire::WatchAIResult>> outcome;
+  runloop::spawn<watchapp::WatchSession::Outcome<wire::WatchAIResult>>(
       client->watch().requestAIGenerate(arguments.text), [&](auto result) { outcome = std::move(result); });
   // The request's own 30 s limit ends it unless --wait gives up sooner; past that limit, the margin only
   // guards against a queue that stops turning.
-  const std::chrono::milliseconds limit = WatchSession::kAIGenerateLimit;
+  const std::chrono::milliseconds limit = watchapp::WatchSession::kAIGenerateLimit;
   const std::chrono::milliseconds waited = std::min(arguments.answerLimit(limit), limit);
   client->runUntil([&] { return outcome.has_value(); }, waited == limit ? waited + 5s : waited);
-  if (!outcome) throw CommandError(failureSentence(WatchSession::AIError::timeout, waited));
-  if (const auto* failure = std::get_if<WatchSession::Failure>(&*outcome))
+  if (!outcome) throw CommandError(failureSentence(watchapp::WatchSession::AIError::timeout, waited));
+  if (const auto* failure = std::get_if<watchapp::WatchSession::Failure>(&*outcome))
     throw CommandError(failureSentence(*failure, waited));
   arguments.json.print(output, wire::encodeWatchAIResult(std::get<wire::WatchAIResult>(*outcome)));
 }

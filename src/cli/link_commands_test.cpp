@@ -31,20 +31,22 @@ const std::string kNotServing =
 
 class LinkCommandsTest : public ::testing::Test {
  protected:
-  TestFolder folder;
+  base::TestFolder folder;
   const std::filesystem::path& dir = folder.path();
   link::RecordingDelegate phoneLog;
   std::unique_ptr<link::SocketLink> phone;
   std::map<std::string, Dictionary> answers;  // by action; the phone answers nothing else
 
   LinkCommandsTest() {
-    WidgetSharable snapshot;
+    daymodel::WidgetSharable snapshot;
     snapshot.tasks.push_back({"Water plants", "Color-3", "2025-03-05", true, "T7"});
     answers[wire::text(wire::Action::requestSharable)] = {
-        {wire::key::widgetSharablePayload, Data{encodeWidgetSharable(snapshot)}}};
+        {wire::key::widgetSharablePayload, Data{daymodel::encodeWidgetSharable(snapshot)}}};
     answers[wire::text(wire::Action::aiGenerate)] = {{wire::key::aiResultJSON, Data{kResult}}};
     phoneLog.answer = [this](const Dictionary& m) -> std::optional<Dictionary> {
-      auto found = answers.find(*link::valueAt<std::string>(m, wire::key::action));
+      const auto* action = link::valueAt<std::string>(m, wire::key::action);
+      EXPECT_TRUE(action) << "a message without an action: " << link::describe(m);
+      auto found = action ? answers.find(*action) : answers.end();
       return found == answers.end() ? std::nullopt : std::optional(found->second);
     };
   }

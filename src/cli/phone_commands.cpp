@@ -17,6 +17,7 @@
 #include "phoneapp/phone_application.h"
 #include "phoneapp/phone_device.h"
 #include "phoneapp/request_rules.h"
+#include "phoneapp/snapshot_import.h"
 #include "platform/link/socket_transport.h"
 #include "platform/storage/private_files.h"
 
@@ -36,19 +37,26 @@ void addPhoneOptions(CLI::App& command, PhoneOptions& options) {
   addCalendarOptions(command, options.calendar);
 }
 
-// The phone application, started, with a marked snapshot taken over as on becoming active.
-std::unique_ptr<PhoneDevice> startPhoneApplication(const PhoneOptions& options, const CommandOutput& output) {
-  auto phone = PhoneDevice::open(options.dataDir.device(DeviceKind::Phone), options.calendar.calendar());
+std::unique_ptr<PhoneDevice> openPhoneDevice(const PhoneOptions& options,
+                                             RecordsOpening opening = RecordsOpening::KeepRecords) {
+  auto phone = PhoneDevice::open(options.dataDir.device(base::DeviceKind::Phone), options.calendar.calendar(),
+                                 opening);
   if (!phone) throw CommandError(phone.error().message);
-  auto published = (*phone)->data().commit();
-  if (!published) throw CommandError(published.error().message);
-  for (const std::string& taken : published->takenOver) output.err << "took over " << taken << std::endl;
   return std::move(*phone);
 }
 
+// The phone application, started, with a marked snapshot taken over as on becoming active.
+std::unique_ptr<PhoneDevice> startPhoneApplication(const PhoneOptions& options, const CommandOutput& output) {
+  auto phone = openPhoneDevice(options);
+  auto published = phone->data().commit();
+  if (!published) throw CommandError(published.error().message);
+  for (const std::string& taken : published->takenOver) output.err << "took over " << taken << std::endl;
+  return phone;
+}
+
 // "today", "tomorrow", "yesterday", "+N", "-N" (days from today) or a date "YYYY-MM-DD".
-Instant dayNamed(const std::string& text, const DeviceCalendar& calendar) {
-  Instant today = calendar.removeTimeStampSafe(calendar.now());
+calendar::Instant dayNamed(const std::string& text, const calendar::DeviceCalendar& calendar) {
+  calendar::Instant today = calendar.removeTimeStampSafe(calendar.now());
   if (text == "today") return today;
   if (text == "tomorrow") return calendar.addingDays(today, 1);
   if (text == "yesterday") return calendar.addingDays(today, -1);
@@ -106,17 +114,17 @@ struct AddArguments {
   std::string days;
 };
 
-void commitOrThrow(PhoneDevice& phone, const std::function<Status(PhoneRecords&)>& change) {
+void commitOrThrow(PhoneDevice& phone, const std::function<base::Status(PhoneRecords&)>& change) {
   auto published = phone.data().commit(change);
   if (!published) throw CommandError(published.error().message);
 }
 
 void runAddTask(const AddArguments& arguments, const CommandOutput& output) {
   auto phone = startPhoneApplication(arguments.phone, output);
-  Instant day = dayNamed(arguments.day, phone->records().calendar());
+  calendar::Instant day = dayNamed(arguments.day, phone->records().calendar());
   std::string color = arguments.color.empty() ? paletteColorForTitle(arguments.title) : arguments.color;
   std::string id;
-  commitOrThrow(*phone, [&](PhoneRecords& records) -> Status {
+  commitOrThrow(*phone, [&](PhoneRecords& records) -> base::Status {
     auto added = records.addTask({arguments.title, color, day});
     if (!added) return added.error();
     id = *added;
@@ -131,7 +139,7 @@ void runAddGoal(const AddArguments& arguments, const CommandOutput& output) {
   auto phone = startPhoneApplication(arguments.phone, output);
   std::string color = arguments.color.empty() ? paletteColorForTitle(arguments.title) : arguments.color;
   std::string id;
-  commitOrThrow(*phone, [&](PhoneRecords& records) -> Status {
+  commitOrThrow(*phone, [&](PhoneRecords& records) -> base::Status {
     auto added = records.addGoal({arguments.title, color, days});
     if (!added) return added.error();
     id = *added;
@@ -148,16 +156,40 @@ struct TickArguments {
 
 void runTick(const TickArguments& arguments, const CommandOutput& output) {
   auto phone = startPhoneApplication(arguments.phone, output);
-  const DeviceCalendar& calendar = phone->records().calendar();
+  const calendar::DeviceCalendar& calendar = phone->records().calendar();
   std::string dayKey = calendar.dayKey(dayNamed(arguments.day, calendar));
-  commitOrThrow(*phone, [&](PhoneRecords& records) -> Status {
-    Status task = records.toggleTask(arguments.id);
+  commitOrThrow(*phone, [&](PhoneRecords& records) -> base::Status {
+    base::Status task = records.toggleTask(arguments.id);
     if (task) return task;
-    Status goal = records.toggleGoalDay(arguments.id, dayKey);
+    base::Status goal = records.toggleGoalDay(arguments.id, dayKey);
     if (goal) return goal;
-    return Error{"no task or goal with the identity " + arguments.id};
+    return base::Error{"no task or goal with the identity " + arguments.id};
   });
-  arguments.phone.json.print(output, encodeWidgetSharable(phone->data().current()->snapshot));
+  arguments.phone.json.print(output, daymodel::encodeWidgetSharable(phone->data().current()->snapshot));
+}
+
+struct ResetArguments {
+  PhoneOptions phone;
+  bool fromSnapshot = false;
+};
+
+void runReset(const ResetArguments& arguments, const CommandOutput& output) {
+  auto phone = openPhoneDevice(arguments.phone, RecordsOpening::StartOver);
+  // Read before the commit replaces it.
+  std::optional<daymodel::WidgetSharable> kept;
+  if (arguments.fromSnapshot) {
+    base::Result<daymodel::WidgetSharable> stored = phone->data().storedSnapshot();
+    if (!stored) {
+      throw CommandError("the widget snapshot cannot be read, so nothing can be rebuilt from it (" +
+                         stored.error().message + "); `pellory phone reset` starts with no records");
+    }
+    kept = std::move(*stored);
+  }
+  commitOrThrow(*phone, [&](PhoneRecords& records) -> base::Status {
+    if (base::Status removed = records.removeAll(); !removed) return removed;
+    return kept ? importSnapshot(records, *kept) : base::Status::success();
+  });
+  arguments.phone.json.print(output, daymodel::encodeWidgetSharable(phone->data().current()->snapshot));
 }
 
 struct ServeArguments {
@@ -181,8 +213,9 @@ void runServe(const ServeArguments& arguments, const CommandOutput& output) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   // One server per data folder: a second one would take the link's socket over from the first.
-  const std::filesystem::path phoneRoot = arguments.phone.dataDir.device(DeviceKind::Phone).root();
-  if (Status made = makePrivateFolders(phoneRoot); !made) throw CommandError(made.error().message);
+  const std::filesystem::path phoneRoot = arguments.phone.dataDir.device(base::DeviceKind::Phone).root();
+  if (base::Status made = storage::makePrivateFolders(phoneRoot); !made)
+    throw CommandError(made.error().message);
   const SingleInstanceLock serving =
       SingleInstanceLock::acquire(phoneRoot / "serve.lock", "another pellory phone serve is serving " +
                                                                 arguments.phone.dataDir.folder().string());
@@ -200,7 +233,8 @@ void runServe(const ServeArguments& arguments, const CommandOutput& output) {
                                 [speechCache] {
                                   auto files =
                                       prepareRequestSpeechModel(SpeechModelSources::debian(), speechCache);
-                                  if (!files) return Result<std::unique_ptr<SpeechRecognizer>>(files.error());
+                                  if (!files)
+                                    return base::Result<std::unique_ptr<SpeechRecognizer>>(files.error());
                                   return openPocketsphinxRecognizer(*files);
                                 },
                                 log});
@@ -287,13 +321,15 @@ CLI::App& registerPhoneCommands(CLI::App& app, const CommandOutput& output) {
   goalCommand->callback([goal, output] { runAddGoal(*goal, output); });
 
   auto list = std::make_shared<PhoneOptions>();
-  CLI::App* listCommand =
-      group->add_subcommand("list", "Print the records as the phone publishes them (snapshot JSON)");
+  CLI::App* listCommand = group->add_subcommand(
+      "list", "Print the records as the phone would publish them (snapshot JSON); writes nothing");
   addPhoneOptions(*listCommand, *list);
   list->json.addTo(*listCommand);
   listCommand->callback([list, output] {
-    auto phone = startPhoneApplication(*list, output);
-    list->json.print(output, encodeWidgetSharable(phone->data().current()->snapshot));
+    // Only read: widget taps not taken over yet are shown as taken over, and stay for the next change.
+    auto preview = openPhoneDevice(*list)->data().preview();
+    if (!preview) throw CommandError(preview.error().message);
+    list->json.print(output, preview->json);
   });
 
   auto tick = std::make_shared<TickArguments>();
@@ -305,14 +341,16 @@ CLI::App& registerPhoneCommands(CLI::App& app, const CommandOutput& output) {
   tick->phone.json.addTo(*tickCommand);
   tickCommand->callback([tick, output] { runTick(*tick, output); });
 
-  auto reset = std::make_shared<PhoneOptions>();
-  CLI::App* resetCommand =
-      group->add_subcommand("reset", "Remove every task and goal, publish the empty records");
-  addPhoneOptions(*resetCommand, *reset);
-  resetCommand->callback([reset, output] {
-    auto phone = startPhoneApplication(*reset, output);
-    commitOrThrow(*phone, [](PhoneRecords& records) { return records.removeAll(); });
-  });
+  auto reset = std::make_shared<ResetArguments>();
+  CLI::App* resetCommand = group->add_subcommand(
+      "reset",
+      "Remove every task and goal, publish the records and print them; a lost records store is made afresh");
+  resetCommand->add_flag("--from-snapshot", reset->fromSnapshot,
+                         "Then add a record for every task and goal of the widget snapshot, with its "
+                         "completions (the records get new identities)");
+  addPhoneOptions(*resetCommand, reset->phone);
+  reset->phone.json.addTo(*resetCommand);
+  resetCommand->callback([reset, output] { runReset(*reset, output); });
   return *group;
 }
 

@@ -117,7 +117,7 @@ std::set<std::string> commandsNamed(const std::string& text) {
 
 class ReadmeTest : public ::testing::Test {
  protected:
-  TestFolder home;
+  base::TestFolder home;
   const std::string text = readme();
 };
 

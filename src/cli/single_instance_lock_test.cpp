@@ -24,7 +24,7 @@ std::string refusal(const std::filesystem::path& file) {
 }
 
 TEST(SingleInstanceLock, IsRefusedWhileHeldAndFreeOnceTheHolderDies) {
-  TestFolder folder;
+  base::TestFolder folder;
   const std::filesystem::path file = folder.path() / "serve.lock";
   int toParent[2], toChild[2];
   ASSERT_EQ(::pipe(toParent), 0);
@@ -51,7 +51,7 @@ TEST(SingleInstanceLock, IsRefusedWhileHeldAndFreeOnceTheHolderDies) {
 }
 
 TEST(SingleInstanceLock, IsOneLockEvenWithinOneProcess) {
-  TestFolder folder;
+  base::TestFolder folder;
   const std::filesystem::path file = folder.path() / "serve.lock";
   {
     const SingleInstanceLock held = SingleInstanceLock::acquire(file, "");

@@ -8,11 +8,13 @@
 #include "cli/json_output.h"
 #include "cli/layout_image_file.h"
 #include "cli/timeline_json.h"
+#include "cli/unread_snapshot.h"
 #include "cli/watch_complication_rendering.h"
 #include "platform/drawing/pango_text_measurer.h"
 #include "platform/ui/inspect.h"
 #include "platform/widgetkit/timeline_request.h"
 #include "watchwidget/pellory_watch_widget.h"
+#include "watchwidget/watch_snapshot_loader.h"
 
 namespace pellory::cli {
 namespace {
@@ -40,21 +42,22 @@ std::string entriesJson(const std::vector<WatchWidgetEntry>& entries,
 widgetkit::TimelineProviderContext startRun(const WatchWidgetArguments& arguments) {
   const widgetkit::TimelineProviderContext context =
       watchComplicationContext(arguments.family, arguments.preview);
-  startWatchWidgetProcess(arguments.dataDir.device(DeviceKind::Watch), arguments.calendar.calendar());
+  startWatchWidgetProcess(arguments.dataDir.device(base::DeviceKind::Watch), arguments.calendar.calendar());
   return context;
 }
 
 void runRequest(const WatchWidgetArguments& arguments, const CommandOutput& output) {
   const widgetkit::TimelineProviderContext context = startRun(arguments);
+  const widgetkit::TimelineRequest request = widgetkit::timelineRequestNamed(arguments.request).value();
   const widgetkit::TimelineAnswer<WatchWidgetEntry> answer =
-      widgetkit::askProvider(watchwidget::PelloryWatchWidget{}.provider(),
-                             widgetkit::timelineRequestNamed(arguments.request).value(), context);
+      widgetkit::askProvider(watchwidget::PelloryWatchWidget{}.provider(), request, context);
+  failOnUnreadSnapshot(request, context.isPreview, watchwidget::lastWatchSnapshotRead, "watch's snapshot");
   arguments.json.print(output, entriesJson(answer.entries, answer.policy));
 }
 
 ui::LayoutRecord layOut(const WatchWidgetArguments& arguments) {
   const widgetkit::TimelineProviderContext context = startRun(arguments);
-  ui::PangoTextMeasurer measurer;
+  drawing::PangoTextMeasurer measurer;
   return layOutWatchComplication(context, watchComplicationEntry(context), measurer);
 }
 

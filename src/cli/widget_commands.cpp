@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/timeline_json.h"
+#include "cli/unread_snapshot.h"
 #include "daymodel/snapshot_json.h"
 #include "phonewidget/extension_process.h"
 #include "phonewidget/persistence_service.h"
@@ -25,8 +26,8 @@ namespace {
 
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
-void writeSnapshot(Writer& writer, const WidgetSharable& snapshot) {
-  const std::string json = encodeWidgetSharable(snapshot);
+void writeSnapshot(Writer& writer, const daymodel::WidgetSharable& snapshot) {
+  const std::string json = daymodel::encodeWidgetSharable(snapshot);
   writer.RawValue(json.data(), json.size(), rapidjson::kObjectType);
 }
 
@@ -46,16 +47,12 @@ struct RequestArguments {
 void runRequest(const RequestArguments& arguments, const CommandOutput& output) {
   const widgetkit::TimelineProviderContext context = providerContext(arguments.target);
   startExtensionProcess(arguments.run, output);
-  const widgetkit::TimelineAnswer<phonewidget::SimpleEntry> answer = widgetkit::askProvider(
-      phonewidget::Provider{}, widgetkit::timelineRequestNamed(arguments.request).value(), context);
-  // The provider shows an empty day for a snapshot it cannot read, as the platform's would; the host
-  // says that it is no empty day.
-  if (Status read = arguments.request == "placeholder" || arguments.target.preview
-                        ? Status::success()
-                        : phonewidget::PersistenceService::shared().lastLoadStatus();
-      !read) {
-    throw CommandError("cannot read the widget snapshot: " + read.error().message);
-  }
+  const widgetkit::TimelineRequest request = widgetkit::timelineRequestNamed(arguments.request).value();
+  const widgetkit::TimelineAnswer<phonewidget::SimpleEntry> answer =
+      widgetkit::askProvider(phonewidget::Provider{}, request, context);
+  failOnUnreadSnapshot(
+      request, context.isPreview, [] { return phonewidget::PersistenceService::shared().lastLoadStatus(); },
+      "widget snapshot");
   arguments.run.json.print(output, entriesJson(answer.entries, answer.policy));
 }
 
@@ -68,10 +65,10 @@ struct PerformArguments {
 
 // The state the tapped item is in now, as stored: a task's isDone, a goal's entry for the day a tap
 // toggles (today); null when the snapshot holds no such item.
-void writeItemState(Writer& writer, const WidgetSharable& snapshot, const PerformArguments& arguments,
-                    const std::string& today) {
+void writeItemState(Writer& writer, const daymodel::WidgetSharable& snapshot,
+                    const PerformArguments& arguments, const std::string& today) {
   if (arguments.intent == phonewidget::UpdateTaskIntent::kTypeName) {
-    for (const WidgetSharable::Task& task : snapshot.tasks) {
+    for (const daymodel::WidgetSharable::Task& task : snapshot.tasks) {
       if (task.objectIDString != arguments.id) continue;
       writer.StartObject();
       writer.Key("isDone");
@@ -80,7 +77,7 @@ void writeItemState(Writer& writer, const WidgetSharable& snapshot, const Perfor
       return;
     }
   } else {
-    for (const WidgetSharable::Goal& goal : snapshot.goals) {
+    for (const daymodel::WidgetSharable::Goal& goal : snapshot.goals) {
       if (goal.objectIDString != arguments.id) continue;
       writer.StartObject();
       writer.Key("dayKey");
@@ -96,14 +93,14 @@ void writeItemState(Writer& writer, const WidgetSharable& snapshot, const Perfor
 
 void runPerform(const PerformArguments& arguments, const CommandOutput& output) {
   const std::shared_ptr<intents::HostSoundServices> sounds = startExtensionProcess(arguments.run, output);
-  const Result<intents::IntentResult> result =
+  const base::Result<intents::IntentResult> result =
       arguments.intent == phonewidget::UpdateTaskIntent::kTypeName
           ? intents::runIntent(phonewidget::UpdateTaskIntent(arguments.id))
           : intents::runIntent(phonewidget::UpdateGoalIntent(arguments.id));
   if (!result) throw CommandError(result.error().message);
 
   const widgetkit::ExtensionEnvironment& environment = phonewidget::extensionProcess().environment();
-  const Result<std::uint64_t> generation =
+  const base::Result<std::uint64_t> generation =
       widgetkit::WidgetCenter(environment.device.widgetCenterFolder()).reloadGeneration();
   rapidjson::StringBuffer buffer;
   Writer writer(buffer);
@@ -128,7 +125,7 @@ void runPerform(const PerformArguments& arguments, const CommandOutput& output) 
   } else {
     writer.Null();
   }
-  const WidgetSharable stored = phonewidget::PersistenceService::shared().loadWidgetSharable();
+  const daymodel::WidgetSharable stored = phonewidget::PersistenceService::shared().loadWidgetSharable();
   writer.Key("item");
   writeItemState(writer, stored, arguments, environment.calendar.dayKey(environment.calendar.now()));
   if (arguments.printSnapshot) {
@@ -151,14 +148,15 @@ std::shared_ptr<intents::HostSoundServices> startExtensionProcess(const Extensio
                                                                   const CommandOutput& output) {
   auto sounds = std::make_shared<intents::HostSoundServices>(&output.err);
   widgetkit::ExtensionEnvironment environment = phonewidget::extensionProcess().defaults();
-  environment.device = options.dataDir.device(DeviceKind::Phone);
+  environment.device = options.dataDir.device(base::DeviceKind::Phone);
   environment.calendar = options.calendar.calendar();
   environment.standardOutput = &output.out;
   environment.standardError = &output.err;
   environment.soundServices = sounds;
   // Without its resources the extension still runs: every key is its own (English) text.
   if (const auto bundle = widgetkit::extensionResources("PelloryWidgetExtension")) {
-    environment.localizedString = widgetkit::localizedStrings(*bundle, preferredLanguagesFromEnvironment());
+    environment.localizedString =
+        widgetkit::localizedStrings(*bundle, calendar::preferredLanguagesFromEnvironment());
   }
   phonewidget::extensionProcess().configure(std::move(environment));
   return sounds;
@@ -181,7 +179,7 @@ widgetkit::TimelineProviderContext providerContext(const WidgetTargetOptions& op
     throw CommandError("unknown widget kind \"" + options.kind +
                        "\" (PelloryWidget or PelloryWidget-multiline)");
   }
-  const Result<WidgetFamily> family = widgetkit::offeredFamily(*widget, options.family);
+  const base::Result<base::WidgetFamily> family = widgetkit::offeredFamily(*widget, options.family);
   if (!family) throw CommandError(family.error().message);
   return widgetkit::TimelineProviderContext::onPhone(*family, options.preview);
 }

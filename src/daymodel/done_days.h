@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pellory {
+namespace pellory::daymodel {
 
 // A goal's completion per day: day key -> done. Keys are opaque texts compared for equality only.
 // Equality is map equality (order of insertion plays no part). The in-memory shape is compact,
@@ -48,6 +48,8 @@ class DoneDays {
   bool isDone(std::string_view dayKey) const { return find(dayKey).value_or(false); }
   // Inserts or replaces the value under the key.
   void set(std::string_view dayKey, bool done);
+  // Removes the key's entry, if any.
+  void erase(std::string_view dayKey);
   std::size_t size() const { return packed_.size() + texts_.size(); }
   bool empty() const { return size() == 0; }
   // Calls visit(std::string_view dayKey, bool done) for every entry, in an unspecified but stable order.
@@ -99,4 +101,4 @@ class DoneDays {
   std::vector<std::pair<std::string, bool>> texts_;
 };
 
-}  // namespace pellory
+}  // namespace pellory::daymodel

@@ -1,19 +1,37 @@
 #include "phoneapp/phone_data_store.h"
 
 #include "daymodel/snapshot_json.h"
+#include "daymodel/stored_snapshot.h"
 #include "phoneapp/reconciliation.h"
 
 namespace pellory::phoneapp {
 namespace {
 
-Status apply(PhoneRecords& records, const CompletionChange& change) {
+base::Status apply(PhoneRecords& records, const CompletionChange& change) {
   if (change.kind == CompletionChange::Kind::Task) return records.setTaskDone(change.objectID, change.done);
   return records.setGoalDone(change.objectID, change.dayKey, change.done);
 }
 
+// What a commit takes from the stored value: its settings, and the snapshot itself when it is marked
+// needUpdateCoredata. A value that does not decode gives neither: the records are the authority.
+struct StoredState {
+  daymodel::WidgetSharable::Settings settings;
+  std::optional<daymodel::WidgetSharable> marked;
+};
+
+StoredState stateOf(const std::optional<storage::StoredValue>& current) {
+  StoredState state;
+  if (!current || current->kind != storage::StoredValue::Kind::Data) return state;
+  auto stored = daymodel::decodeWidgetSharable(current->bytes);
+  if (!stored) return state;
+  state.settings = stored->settings;
+  if (stored->needUpdateCoredata) state.marked = std::move(*stored);
+  return state;
+}
+
 }  // namespace
 
-PhoneDataStore::PhoneDataStore(PhoneRecords& records, KeyValueSuite& appGroup)
+PhoneDataStore::PhoneDataStore(PhoneRecords& records, storage::KeyValueSuite& appGroup)
     : records_(records), appGroup_(appGroup) {}
 
 void PhoneDataStore::addListener(Listener listener) {
@@ -21,39 +39,35 @@ void PhoneDataStore::addListener(Listener listener) {
 }
 
 std::optional<std::string> PhoneDataStore::storedBytes() const {
-  return readData(appGroup_, kWidgetSharableDataKey);
+  return storage::readData(appGroup_, daymodel::kWidgetSharableDataKey);
 }
 
-Result<Publication> PhoneDataStore::commit(const std::function<Status(PhoneRecords&)>& change) {
+base::Result<Publication> PhoneDataStore::commit(const std::function<base::Status(PhoneRecords&)>& change) {
   Publication publication;
-  std::optional<Error> failure;
-  Status written = appGroup_.update(
-      kWidgetSharableDataKey, [&](const std::optional<StoredValue>& current) -> std::optional<StoredValue> {
+  std::optional<base::Error> failure;
+  base::Status written = appGroup_.update(
+      daymodel::kWidgetSharableDataKey,
+      [&](const std::optional<storage::StoredValue>& current) -> std::optional<storage::StoredValue> {
         publication = {};
         failure.reset();
-        WidgetSharable::Settings settings;
-        // A stored value that does not decode is replaced: the records are the authority.
-        if (current && current->kind == StoredValue::Kind::Data) {
-          if (auto stored = decodeWidgetSharable(current->bytes)) {
-            settings = stored->settings;
-            if (stored->needUpdateCoredata) {
-              auto before = records_.snapshot(settings);
-              if (!before) {
-                failure = before.error();
-                return std::nullopt;
-              }
-              for (const CompletionChange& taken : completionsToTakeOver(*stored, *before)) {
-                if (Status applied = apply(records_, taken); !applied) {
-                  failure = applied.error();
-                  return std::nullopt;
-                }
-                publication.takenOver.push_back(describe(taken));
-              }
+        StoredState stored = stateOf(current);
+        const daymodel::WidgetSharable::Settings& settings = stored.settings;
+        if (stored.marked) {
+          auto before = records_.snapshot(settings);
+          if (!before) {
+            failure = before.error();
+            return std::nullopt;
+          }
+          for (const CompletionChange& taken : completionsToTakeOver(*stored.marked, *before)) {
+            if (base::Status applied = apply(records_, taken); !applied) {
+              failure = applied.error();
+              return std::nullopt;
             }
+            publication.takenOver.push_back(describe(taken));
           }
         }
         if (change) {
-          if (Status changed = change(records_); !changed) failure = changed.error();
+          if (base::Status changed = change(records_); !changed) failure = changed.error();
         }
         auto snapshot = records_.snapshot(settings);
         if (!snapshot) {
@@ -61,8 +75,8 @@ Result<Publication> PhoneDataStore::commit(const std::function<Status(PhoneRecor
           return std::nullopt;
         }
         publication.snapshot = std::move(*snapshot);
-        publication.json = encodeWidgetSharable(publication.snapshot);
-        return StoredValue::data(publication.json);
+        publication.json = daymodel::encodeWidgetSharable(publication.snapshot);
+        return storage::StoredValue::data(publication.json);
       });
   if (!written) return written.error();
   if (publication.json.empty()) return *failure;
@@ -75,14 +89,37 @@ Result<Publication> PhoneDataStore::commit(const std::function<Status(PhoneRecor
   return publication;
 }
 
-Result<Publication> PhoneDataStore::current() {
+base::Result<Publication> PhoneDataStore::current() {
   if (lastPublished_) return *lastPublished_;
-  auto snapshot = records_.snapshot(WidgetSharable::Settings{});
+  auto snapshot = records_.snapshot(daymodel::WidgetSharable::Settings{});
   if (!snapshot) return snapshot.error();
   Publication publication;
   publication.snapshot = std::move(*snapshot);
-  publication.json = encodeWidgetSharable(publication.snapshot);
+  publication.json = daymodel::encodeWidgetSharable(publication.snapshot);
   return publication;
+}
+
+base::Result<Publication> PhoneDataStore::preview() const {
+  base::Result<std::optional<storage::StoredValue>> current =
+      appGroup_.read(daymodel::kWidgetSharableDataKey);
+  if (!current) return current.error();
+  StoredState stored = stateOf(*current);
+  auto snapshot = records_.snapshot(stored.settings);
+  if (!snapshot) return snapshot.error();
+  Publication publication;
+  if (stored.marked) {
+    for (const CompletionChange& taken : completionsToTakeOver(*stored.marked, *snapshot)) {
+      applyToSnapshot(*snapshot, taken);
+      publication.takenOver.push_back(describe(taken));
+    }
+  }
+  publication.snapshot = std::move(*snapshot);
+  publication.json = daymodel::encodeWidgetSharable(publication.snapshot);
+  return publication;
+}
+
+base::Result<daymodel::WidgetSharable> PhoneDataStore::storedSnapshot() const {
+  return daymodel::readStoredWidgetSharable(appGroup_);
 }
 
 }  // namespace pellory::phoneapp

@@ -14,25 +14,40 @@
 // group's suite, and the widget centre that every publication asks to reload.
 namespace pellory::phoneapp {
 
+// What opening the phone may do about a records store that is not there.
+enum class RecordsOpening {
+  // The records are the user's. A store that is missing, empty or not one this program made is made
+  // afresh only while the widget snapshot shows no items: were it made while the snapshot still shows
+  // the user's items, the next publication would replace them with nothing.
+  KeepRecords,
+  // The caller is about to replace every record (a reset, the demo): a missing store is made afresh.
+  StartOver,
+};
+
 class PhoneDevice {
  public:
   // Fails with a plain sentence when the store or the app group cannot be opened ("Unresolved error …"
-  // for a store that does not load).
-  static Result<std::unique_ptr<PhoneDevice>> open(const Device& device, DeviceCalendar calendar);
+  // for a store that does not load), and, keeping the records, when the store is not there but the
+  // widget snapshot holds items or cannot be read: the sentence names the file, what is wrong with it and
+  // how to recover (restore it, or `pellory phone reset` with or without --from-snapshot). Nothing is
+  // created or written then.
+  static base::Result<std::unique_ptr<PhoneDevice>> open(
+      const storage::Device& device, calendar::DeviceCalendar calendar,
+      RecordsOpening opening = RecordsOpening::KeepRecords);
   ~PhoneDevice();
 
-  const Device& device() const { return device_; }
+  const storage::Device& device() const { return device_; }
   PhoneRecords& records() { return *records_; }
   PhoneDataStore& data() { return *data_; }
   // Where the speech recogniser keeps the models it builds: the app's caches folder.
   std::filesystem::path speechCacheFolder() const;
 
  private:
-  explicit PhoneDevice(Device device) : device_(std::move(device)) {}
+  explicit PhoneDevice(storage::Device device) : device_(std::move(device)) {}
 
-  Device device_;
-  std::unique_ptr<PersistentContainer> container_;
-  std::unique_ptr<KeyValueSuite> appGroup_;
+  storage::Device device_;
+  std::unique_ptr<storage::PersistentContainer> container_;
+  std::unique_ptr<storage::KeyValueSuite> appGroup_;
   std::unique_ptr<PhoneRecords> records_;
   std::unique_ptr<PhoneDataStore> data_;
 };

@@ -11,7 +11,7 @@
 #include "platform/resources/resource_bundle.h"
 #include "wire/message_vocabulary.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 namespace {
 
 using namespace std::chrono_literals;
@@ -43,7 +43,7 @@ struct ScriptedStreamer : AudioStreaming {
 };
 
 struct NoSnapshots : SnapshotSink {
-  void applyPayload(const WidgetSharable&) override {}
+  void applyPayload(const daymodel::WidgetSharable&) override {}
 };
 
 std::string itemJSON(const char* id, const char* title) {
@@ -74,7 +74,9 @@ struct Flow {
     streamer->log = &log;
     session = WatchSession::create({&main, &pair.watch(), &store, [] { return std::string("en_GB"); }});
     phone.answer = [this](const Dictionary& m) -> std::optional<Dictionary> {
-      auto found = answers.find(*link::valueAt<std::string>(m, key::action));
+      const auto* action = link::valueAt<std::string>(m, key::action);
+      EXPECT_TRUE(action) << "a message without an action: " << link::describe(m);
+      auto found = action ? answers.find(*action) : answers.end();
       if (found == answers.end()) return std::nullopt;
       return found->second;
     };
@@ -381,4 +383,4 @@ TEST_F(WatchAICreationFlowTest, StartOverClearsTextAndProposalsButKeepsTheMessag
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::watchapp

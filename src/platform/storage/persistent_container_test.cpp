@@ -2,13 +2,18 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
 #include "platform/base/test_folder.h"
 #include "platform/storage/private_files.h"
 
-namespace pellory {
+namespace pellory::storage {
 namespace {
 
 using ::testing::ElementsAre;
@@ -53,7 +58,7 @@ std::vector<std::string> load(PersistentContainer& container) {
 
 class PersistentContainerTest : public ::testing::Test {
  protected:
-  TestFolder dataArea_;
+  base::TestFolder dataArea_;
 };
 
 TEST_F(PersistentContainerTest, OpensAtTheDefaultLocationAndPinsOnlyOnceLoaded) {
@@ -61,7 +66,7 @@ TEST_F(PersistentContainerTest, OpensAtTheDefaultLocationAndPinsOnlyOnceLoaded) 
   container.persistentStoreDescriptions().front().setOption(true, kPersistentHistoryTrackingKey);
   container.viewContext().setAutomaticallyMergesChangesFromParent(true);
   container.viewContext().setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
-  const Status earlyPin =
+  const base::Status earlyPin =
       container.viewContext().setQueryGenerationFromToken(QueryGenerationToken::current());
   EXPECT_FALSE(earlyPin.ok());
   EXPECT_EQ(describeContainer(container, dataArea_.path()),
@@ -84,7 +89,7 @@ TEST_F(PersistentContainerTest, RecordsKeepEveryKindOfValueAcrossContainers) {
       {"title", std::string("Yoga")},
       {"activeDays", ValueSet{{"2", "4", "6"}}},
       {"defaultNotificationIDs", ValueArray{{"n2", "n1"}}},
-      {"creationDate", Instant(std::chrono::seconds(1'741'168'800))},
+      {"creationDate", calendar::Instant(std::chrono::seconds(1'741'168'800))},
       {"defaultNotificationIsOn", true},
       {"displayOrder", std::int64_t{-3}},
   };
@@ -92,7 +97,7 @@ TEST_F(PersistentContainerTest, RecordsKeepEveryKindOfValueAcrossContainers) {
   {
     PersistentContainer container("Pellory", sampleModel(), dataArea_.path());
     ASSERT_THAT(load(container), ElementsAre());
-    Result<ManagedObjectID> inserted = container.viewContext().insert("GoalEntity", goal);
+    base::Result<ManagedObjectID> inserted = container.viewContext().insert("GoalEntity", goal);
     ASSERT_TRUE(inserted.ok()) << inserted.error().message;
     id = *inserted;
     ASSERT_TRUE(container.viewContext()
@@ -105,21 +110,22 @@ TEST_F(PersistentContainerTest, RecordsKeepEveryKindOfValueAcrossContainers) {
   PersistentContainer reopened("Pellory", sampleModel(), dataArea_.path());
   ASSERT_THAT(load(reopened), ElementsAre());
   ManagedObjectContext& context = reopened.viewContext();
-  const Result<ManagedObject> read = context.object(id);
+  const base::Result<ManagedObject> read = context.object(id);
   ASSERT_TRUE(read.ok()) << read.error().message;
   for (const auto& [name, value] : goal) EXPECT_EQ(read->value(name), value) << name;
   EXPECT_EQ(read->value("archivedAt"), AttributeValue{});
   EXPECT_FALSE(read->mirrored);
 
-  ASSERT_TRUE(context.update(id, {{"title", std::string("Stretch")}, {"archivedAt", Instant{}}}).ok());
-  const Result<std::vector<ManagedObject>> goals = context.fetch(FetchRequest{"GoalEntity"});
+  ASSERT_TRUE(
+      context.update(id, {{"title", std::string("Stretch")}, {"archivedAt", calendar::Instant{}}}).ok());
+  const base::Result<std::vector<ManagedObject>> goals = context.fetch(FetchRequest{"GoalEntity"});
   ASSERT_TRUE(goals.ok());
   ASSERT_EQ(goals->size(), 1u);
   EXPECT_EQ(goals->front().value("title"), AttributeValue{std::string("Stretch")});
   EXPECT_EQ(goals->front().value("activeDays"), goal.at("activeDays"));
   EXPECT_EQ(goals->front(), *read) << "the same object, whatever its values";
 
-  const Result<std::vector<ManagedObject>> tasks = context.fetch(FetchRequest{"TaskEntity"});
+  const base::Result<std::vector<ManagedObject>> tasks = context.fetch(FetchRequest{"TaskEntity"});
   ASSERT_TRUE(tasks.ok());
   ASSERT_EQ(tasks->size(), 1u);
   EXPECT_EQ(tasks->front().value("files"), AttributeValue{BinaryData{std::string("\0\1", 2)}});
@@ -155,7 +161,7 @@ TEST_F(PersistentContainerTest, RefusesWhatTheModelDoesNotAllow) {
        "TaskEntity has no attribute \"title\" TEXT); DROP TABLE GoalEntity; --\""},
   };
   for (const auto& [entity, values, error] : badInserts) {
-    const Result<ManagedObjectID> inserted = context.insert(entity, values);
+    const base::Result<ManagedObjectID> inserted = context.insert(entity, values);
     ASSERT_FALSE(inserted.ok()) << error;
     EXPECT_EQ(inserted.error().message, error);
   }
@@ -204,7 +210,7 @@ TEST_F(PersistentContainerTest, ReportsStoresThatCannotBeLoaded) {
 
 TEST_F(PersistentContainerTest, HistoryTrackingRecordsEveryChange) {
   for (const bool tracking : {true, false}) {
-    TestFolder area;
+    base::TestFolder area;
     PersistentContainer container("Pellory", sampleModel(), area.path());
     container.persistentStoreDescriptions().front().setOption(tracking, kPersistentHistoryTrackingKey);
     ASSERT_THAT(load(container), ElementsAre());
@@ -227,7 +233,7 @@ TEST_F(PersistentContainerTest, ChangesSavedWithAReceiptAreSavedOnceAndAllOrNoth
   ASSERT_THAT(load(container), ElementsAre());
   ManagedObjectContext& context = container.viewContext();
   auto goalCount = [&] { return context.fetch(FetchRequest{"GoalEntity"})->size(); };
-  auto twoGoals = [&]() -> Status {
+  auto twoGoals = [&]() -> base::Status {
     for (int i = 0; i < 2; ++i) {
       if (auto inserted = context.insert("GoalEntity", {}); !inserted) return inserted.error();
     }
@@ -236,14 +242,82 @@ TEST_F(PersistentContainerTest, ChangesSavedWithAReceiptAreSavedOnceAndAllOrNoth
   EXPECT_EQ(context.saveTogether("watch:1", twoGoals).value(), true);
   EXPECT_EQ(context.saveTogether("watch:1", twoGoals).value(), false) << "a repeat changes nothing";
   EXPECT_EQ(goalCount(), 2u);
-  auto failsHalfWay = [&]() -> Status {
+  auto failsHalfWay = [&]() -> base::Status {
     (void)context.insert("GoalEntity", {});
-    return Error{"the second change failed"};
+    return base::Error{"the second change failed"};
   };
   EXPECT_FALSE(context.saveTogether("watch:2", failsHalfWay).ok());
   EXPECT_EQ(goalCount(), 2u) << "the first change went with the failed one";
   EXPECT_EQ(context.saveTogether("watch:2", twoGoals).value(), true) << "and so did the receipt";
   EXPECT_EQ(goalCount(), 4u);
+}
+
+TEST_F(PersistentContainerTest, OnlyTheNewestReceiptsAreKept) {
+  PersistentContainer container("Pellory", sampleModel(), dataArea_.path());
+  container.persistentStoreDescriptions().front().rememberedReceipts = 2;
+  ASSERT_THAT(load(container), ElementsAre());
+  ManagedObjectContext& context = container.viewContext();
+  auto nothing = [] { return base::Status::success(); };
+  for (const char* receipt : {"watch:1", "watch:2", "watch:3"}) {
+    ASSERT_EQ(context.saveTogether(receipt, nothing).value(), true) << receipt;
+  }
+  EXPECT_EQ(context.saveTogether("watch:3", nothing).value(), false) << "a recent repeat is still one";
+  EXPECT_EQ(context.saveTogether("watch:2", nothing).value(), false);
+  EXPECT_EQ(context.saveTogether("watch:1", nothing).value(), true) << "beyond the bound it counts as new";
+}
+
+// Keeping its records, a caller opens only a store this program made: a missing, truncated or foreign
+// file is refused as no store (and left as it was), a store made before is opened as it is.
+TEST_F(PersistentContainerTest, AnExistingOnlyOpeningTakesOnlyAStoreThisProgramMade) {
+  const auto storeFile = PersistentContainer::defaultDirectory(dataArea_.path()) / "Pellory.sqlite";
+  auto openExisting = [&] {
+    PersistentContainer container("Pellory", sampleModel(), dataArea_.path());
+    container.persistentStoreDescriptions().front().opening = StoreOpening::ExistingOnly;
+    std::optional<StoreError> error;
+    container.loadPersistentStores([&](const auto&, const std::optional<StoreError>& e) { error = e; });
+    if (!error) return std::string("loaded");
+    std::string reason;
+    for (const auto& [key, value] : error->userInfo) {
+      if (key == "reason") reason = value;
+    }
+    return (error->isNoStore() ? "no store: " : "failed: ") + reason;
+  };
+  EXPECT_EQ(openExisting(), "no store: it does not exist");
+  EXPECT_FALSE(std::filesystem::exists(dataArea_.path() / "Library")) << "nothing is made";
+  {
+    PersistentContainer made("Pellory", sampleModel(), dataArea_.path());
+    ASSERT_THAT(load(made), ElementsAre());
+    ASSERT_TRUE(made.viewContext().insert("GoalEntity", {{"title", std::string("Read")}}).ok());
+  }
+  EXPECT_EQ(openExisting(), "loaded");
+  std::filesystem::resize_file(storeFile, 0);
+  std::filesystem::remove(storeFile.string() + "-wal");
+  EXPECT_EQ(openExisting(), "no store: it is empty (0 bytes)");
+  EXPECT_EQ(std::filesystem::file_size(storeFile), 0u) << "the refused file is left as it was";
+  std::filesystem::remove(storeFile);
+  sqlite3* foreign = nullptr;
+  ASSERT_EQ(sqlite3_open(storeFile.c_str(), &foreign), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(foreign, "CREATE TABLE notes (text TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(foreign);
+  EXPECT_EQ(openExisting(), "no store: it holds no store of this program");
+}
+
+// A store that cannot be written (here: no file may grow, as on a full disk) fails to open and leaves
+// neither a file nor the folders made for it.
+TEST_F(PersistentContainerTest, AFailedOpenLeavesNothingBehind) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    PersistentContainer container("Pellory", sampleModel(), dataArea_.path());
+    ::_exit(load(container).size() == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the open did not fail";
+  EXPECT_TRUE(std::filesystem::is_empty(dataArea_.path()));
 }
 
 TEST_F(PersistentContainerTest, TheMirroredVariantMarksItsRecords) {
@@ -257,4 +331,4 @@ TEST_F(PersistentContainerTest, TheMirroredVariantMarksItsRecords) {
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::storage
