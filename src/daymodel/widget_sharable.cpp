@@ -43,7 +43,7 @@ std::size_t std::hash<pellory::WidgetSharable::Goal>::operator()(
   pellory::hashCombine(seed, goal.objectIDString);
   pellory::hashCombine(seed, goal.activeDays.has_value());
   if (goal.activeDays) {
-    for (const int weekday : *goal.activeDays) pellory::hashCombine(seed, weekday);
+    for (const std::int64_t weekday : *goal.activeDays) pellory::hashCombine(seed, weekday);
   }
   return seed;
 }

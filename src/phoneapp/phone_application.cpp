@@ -252,7 +252,7 @@ void PhoneApplication::addItems(const std::string& itemsJSON, const link::Identi
           } else {
             NewGoal goal{item.title, item.color, std::nullopt};
             if (item.activeDays && !item.activeDays->empty() && item.activeDays->size() < 7) {
-              goal.activeDays = std::set<int>(item.activeDays->begin(), item.activeDays->end());
+              goal.activeDays = std::set<std::int64_t>(item.activeDays->begin(), item.activeDays->end());
             }
             auto added = records.addGoal(goal);
             if (!added) return added.error();
