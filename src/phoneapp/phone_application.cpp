@@ -247,7 +247,8 @@ void PhoneApplication::addItems(const std::string& itemsJSON, const link::Identi
         for (const wire::WatchAIItem& item : *items) {
           if (item.kind == wire::WatchAIItem::Kind::task) {
             auto added = records.addTask(
-                {item.title, item.color, item.completionDay.value_or(records.calendar().now())});
+                {item.title, item.color,
+                 item.completionDay ? item.completionDay->instant() : records.calendar().now()});
             if (!added) return added.error();
           } else {
             NewGoal goal{item.title, item.color, std::nullopt};
