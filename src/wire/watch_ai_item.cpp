@@ -31,20 +31,20 @@ const char* failureText(WatchAIResult::Failure failure) {
 }
 
 std::string join(std::string path, std::string_view member) {
-  appendMemberSegment(path, member, false);
+  daymodel::appendMemberSegment(path, member, false);
   return path;
 }
 
 std::string indexed(std::string path, std::size_t index) {
-  appendIndexSegment(path, static_cast<long long>(index));
+  daymodel::appendIndexSegment(path, static_cast<long long>(index));
   return path;
 }
 
 // Reads one JSON value into a field; the error says where and why.
-using Problem = std::optional<Error>;
+using Problem = std::optional<base::Error>;
 
 Problem mistyped(const std::string& path, const char* expected, const Json& found) {
-  return Error{path + ": expected " + expected + ", found " + found.typeName()};
+  return base::Error{path + ": expected " + expected + ", found " + found.typeName()};
 }
 
 Problem read(const Json& json, const std::string& path, std::string& out) {
@@ -63,7 +63,7 @@ Problem read(const Json& json, const std::string& path, std::int64_t& out) {
 Problem read(const Json& json, const std::string& path, WireInstant& out) {
   if (json.type != Json::Type::number) return mistyped(path, "number of seconds since 2001-01-01", json);
   const std::optional<WireInstant> instant = WireInstant::parse(json.text);
-  if (!instant) return Error{path + ": instant out of range"};
+  if (!instant) return base::Error{path + ": instant out of range"};
   out = *instant;
   return std::nullopt;
 }
@@ -71,7 +71,7 @@ Problem read(const Json& json, const std::string& path, WireInstant& out) {
 Problem read(const Json& json, const std::string& path, Uuid& out) {
   if (json.type != Json::Type::string) return mistyped(path, "identifier string", json);
   auto parsed = Uuid::parse(json.text);
-  if (!parsed) return Error{path + ": not an identifier"};
+  if (!parsed) return base::Error{path + ": not an identifier"};
   out = *parsed;
   return std::nullopt;
 }
@@ -86,7 +86,7 @@ Problem readEnum(const Json& json, const std::string& path, Enum& out, const std
       return std::nullopt;
     }
   }
-  return Error{path + ": unknown value \"" + json.text + "\""};
+  return base::Error{path + ": unknown value \"" + json.text + "\""};
 }
 
 Problem read(const Json& json, const std::string& path, WatchAIItem::Kind& out) {
@@ -118,7 +118,7 @@ Problem read(const Json& json, const std::string& path, std::vector<T>& out) {
 template <class T>
 Problem member(const Json& object, const std::string& path, const char* name, T& out) {
   const Json* found = object.find(name);
-  if (!found) return Error{join(path, name) + ": missing"};
+  if (!found) return base::Error{join(path, name) + ": missing"};
   return read(*found, join(path, name), out);
 }
 
@@ -160,7 +160,7 @@ Problem read(const Json& json, const std::string& path, WatchAIResult& out) {
 }
 
 template <class T>
-Result<T> decode(std::string_view text, const std::string& rootPath) {
+base::Result<T> decode(std::string_view text, const std::string& rootPath) {
   auto tree = parseJsonTree(text);
   if (!tree) return tree.error();
   T value{};
@@ -232,15 +232,15 @@ std::string encode(const T& value) {
 
 }  // namespace
 
-Result<WatchAIItem> decodeWatchAIItem(std::string_view json) {
+base::Result<WatchAIItem> decodeWatchAIItem(std::string_view json) {
   return decode<WatchAIItem>(json, "");
 }
 
-Result<std::vector<WatchAIItem>> decodeWatchAIItems(std::string_view json) {
+base::Result<std::vector<WatchAIItem>> decodeWatchAIItems(std::string_view json) {
   return decode<std::vector<WatchAIItem>>(json, "");
 }
 
-Result<WatchAIResult> decodeWatchAIResult(std::string_view json) {
+base::Result<WatchAIResult> decodeWatchAIResult(std::string_view json) {
   return decode<WatchAIResult>(json, "");
 }
 

@@ -52,9 +52,9 @@ struct WatchAIResult {
 // 2001-01-01 00:00:00 UTC, written back as received (see WireInstant); optional members written only when
 // present, read as absent when missing or null; unknown members ignored. Decoding is all or nothing; the
 // error names the JSON path and the reason, e.g. `items[2].priority: expected integer, found number`.
-Result<WatchAIItem> decodeWatchAIItem(std::string_view json);
-Result<std::vector<WatchAIItem>> decodeWatchAIItems(std::string_view json);  // a top-level array
-Result<WatchAIResult> decodeWatchAIResult(std::string_view json);
+base::Result<WatchAIItem> decodeWatchAIItem(std::string_view json);
+base::Result<std::vector<WatchAIItem>> decodeWatchAIItems(std::string_view json);  // a top-level array
+base::Result<WatchAIResult> decodeWatchAIResult(std::string_view json);
 std::string encodeWatchAIItem(const WatchAIItem& item);
 std::string encodeWatchAIItems(const std::vector<WatchAIItem>& items);
 std::string encodeWatchAIResult(const WatchAIResult& result);

@@ -36,9 +36,9 @@ TEST(WatchAIItem, EveryFieldSurvivesARoundTripWithIdentifiersInUpperCase) {
   const auto again = decodeWatchAIItem(encodeWatchAIItem(*decoded));
   ASSERT_TRUE(again) << again.error().message;
   EXPECT_EQ(*again, *decoded);
-  EXPECT_EQ(
-      decoded->completionDay->instant() - Instant(std::chrono::sys_days{std::chrono::year{2001} / 1 / 1}),
-      std::chrono::microseconds(757382400250000));
+  EXPECT_EQ(decoded->completionDay->instant() -
+                calendar::Instant(std::chrono::sys_days{std::chrono::year{2001} / 1 / 1}),
+            std::chrono::microseconds(757382400250000));
 }
 
 // A received instant is written back exactly as it came, digits beyond the microsecond included; what
@@ -64,7 +64,7 @@ TEST(WatchAIItem, InstantsGoBackExactlyAsReceived) {
     ASSERT_TRUE(again) << again.error().message << ": " << encoded;
     EXPECT_EQ(*again, *decoded) << encoded;
     EXPECT_NE(encoded.find("\"reminderTime\":" + seconds + "}"), std::string::npos) << encoded;
-    const Instant reference(std::chrono::sys_days{std::chrono::year{2001} / 1 / 1});
+    const calendar::Instant reference(std::chrono::sys_days{std::chrono::year{2001} / 1 / 1});
     EXPECT_EQ(decoded->reminderTime->instant(), reference + std::chrono::microseconds(micros)) << seconds;
   }
   for (const char* notANumber : {"", "1.", "+1", "01", "1e", "0x10", "1 ", "1,\"x\":2"}) {

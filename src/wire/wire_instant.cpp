@@ -80,11 +80,12 @@ std::optional<WireInstant> WireInstant::parse(std::string_view number) {
   if (!isJsonNumber(number)) return std::nullopt;
   const std::optional<std::int64_t> micros = microsecondsOf(std::string(number));
   if (!micros) return std::nullopt;
-  return WireInstant(std::string(number), Instant(kReferenceDate) + std::chrono::microseconds(*micros));
+  return WireInstant(std::string(number),
+                     calendar::Instant(kReferenceDate) + std::chrono::microseconds(*micros));
 }
 
-WireInstant WireInstant::of(Instant instant) {
-  return WireInstant(secondsText((instant - Instant(kReferenceDate)).count()), instant);
+WireInstant WireInstant::of(calendar::Instant instant) {
+  return WireInstant(secondsText((instant - calendar::Instant(kReferenceDate)).count()), instant);
 }
 
 }  // namespace pellory::wire

@@ -18,21 +18,21 @@ class WireInstant {
   // microseconds do not fit 64 bits.
   static std::optional<WireInstant> parse(std::string_view number);
   // An instant of this system, written as exact decimal seconds without trailing zeros (757382400.25).
-  static WireInstant of(Instant instant);
+  static WireInstant of(calendar::Instant instant);
 
   // The number as it is written: as received, or as `of` wrote it.
   const std::string& text() const { return text_; }
   // Rounded to the microsecond (half up).
-  Instant instant() const { return instant_; }
+  calendar::Instant instant() const { return instant_; }
 
   // Equal when written alike.
   bool operator==(const WireInstant& other) const { return text_ == other.text_; }
 
  private:
-  WireInstant(std::string text, Instant instant) : text_(std::move(text)), instant_(instant) {}
+  WireInstant(std::string text, calendar::Instant instant) : text_(std::move(text)), instant_(instant) {}
 
   std::string text_ = "0";
-  Instant instant_{};
+  calendar::Instant instant_{};
 };
 
 }  // namespace pellory::wire
