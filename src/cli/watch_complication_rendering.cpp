@@ -20,13 +20,6 @@ namespace {
 // Watch faces are black behind their complications.
 constexpr ui::RGBA kWatchFace{0, 0, 0, 1};
 
-std::shared_ptr<const resources::ResourceBundle> extensionResources() {
-  Result<std::shared_ptr<const resources::ResourceBundle>> bundle =
-      widgetkit::extensionResources("PelloryWatchWidgetExtension");
-  if (!bundle) throw CommandError("the complication extension's resources: " + bundle.error().message);
-  return std::move(bundle).value();
-}
-
 std::vector<std::string> preferredLanguages() {
   static const std::vector<std::string> languages = preferredLanguagesFromEnvironment();
   return languages;
@@ -39,33 +32,11 @@ widgetkit::WidgetHost watchHost() {
   settings.colorScheme = ui::ColorScheme::Dark;
   settings.preferredLanguages = preferredLanguages();
   return widgetkit::WidgetHost(
-      widgetkit::DeviceClass::watch45mm(), settings, extensionResources(),
+      widgetkit::DeviceClass::watch45mm(), settings, watchWidgetResources(),
       std::make_shared<const DeviceCalendar>(watchwidget::watchWidgetProcess().environment().calendar));
 }
 
 }  // namespace
-
-void startWatchWidgetProcess(const Device& watch, const DeviceCalendar& calendar) {
-  widgetkit::ExtensionEnvironment environment = watchwidget::watchWidgetProcess().defaults();
-  environment.device = watch;
-  environment.calendar = calendar;
-  environment.localizedString = widgetkit::localizedStrings(extensionResources(), preferredLanguages());
-  watchwidget::watchWidgetProcess().configure(std::move(environment));
-}
-
-widgetkit::TimelineProviderContext watchComplicationContext(const std::string& family, bool preview) {
-  const Result<WidgetFamily> offered =
-      widgetkit::offeredFamily(watchwidget::PelloryWatchWidget{}.configuration(), family);
-  if (!offered) throw CommandError(offered.error().message);
-  return widgetkit::TimelineProviderContext::onWatch(*offered, preview);
-}
-
-watchwidget::WatchWidgetEntry watchComplicationEntry(const widgetkit::TimelineProviderContext& context) {
-  std::optional<watchwidget::WatchWidgetEntry> entry =
-      widgetkit::entryToDraw(watchwidget::PelloryWatchWidget{}.provider(), context);
-  if (!entry) throw CommandError("the provider gave no entry");
-  return std::move(*entry);
-}
 
 ui::LayoutRecord layOutWatchComplication(const widgetkit::TimelineProviderContext& context,
                                          watchwidget::WatchWidgetEntry entry, ui::TextMeasurer& measurer) {
