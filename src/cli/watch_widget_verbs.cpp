@@ -4,10 +4,12 @@
 #include <optional>
 
 #include "cli/timeline_json.h"
+#include "cli/unread_snapshot.h"
 #include "platform/calendar/preferred_languages.h"
 #include "platform/widgetkit/extension_resources.h"
 #include "platform/widgetkit/timeline_request.h"
 #include "watchwidget/pellory_watch_widget.h"
+#include "watchwidget/watch_snapshot_loader.h"
 #include "watchwidget/watch_widget_process.h"
 
 namespace pellory::cli {
@@ -31,9 +33,10 @@ widgetkit::TimelineProviderContext startRun(const WatchWidgetTarget& target) {
 
 void runRequest(const RequestArguments& arguments, const CommandOutput& output) {
   const widgetkit::TimelineProviderContext context = startRun(arguments.target);
+  const widgetkit::TimelineRequest request = widgetkit::timelineRequestNamed(arguments.request).value();
   const widgetkit::TimelineAnswer<WatchWidgetEntry> answer =
-      widgetkit::askProvider(watchwidget::PelloryWatchWidget{}.provider(),
-                             widgetkit::timelineRequestNamed(arguments.request).value(), context);
+      widgetkit::askProvider(watchwidget::PelloryWatchWidget{}.provider(), request, context);
+  failOnUnreadSnapshot(request, context.isPreview, watchwidget::lastWatchSnapshotRead, "watch's snapshot");
   std::vector<DatedSnapshot> dated;
   for (const WatchWidgetEntry& entry : answer.entries) dated.push_back({entry.date, &entry.sharable});
   writeTimelineJson(output.out, dated, "sharable", answer.policy);
@@ -100,6 +103,8 @@ watchwidget::WatchWidgetEntry watchComplicationEntry(const widgetkit::TimelinePr
   std::optional<watchwidget::WatchWidgetEntry> entry =
       widgetkit::entryToDraw(watchwidget::PelloryWatchWidget{}.provider(), context);
   if (!entry) throw CommandError("the provider gave no entry");
+  failOnUnreadSnapshot(widgetkit::drawnRequest(context), context.isPreview,
+                       watchwidget::lastWatchSnapshotRead, "watch's snapshot");
   return std::move(*entry);
 }
 
