@@ -12,16 +12,16 @@ void writeTimelineJson(std::ostream& out, const std::vector<DatedSnapshot>& entr
   out << "{\"entries\":[";
   for (std::size_t i = 0; i < entries.size(); ++i) {
     std::string head = i > 0 ? ",{\"date\":" : "{\"date\":";
-    appendJsonString(head, formatInstant(entries[i].date));
+    daymodel::appendJsonString(head, formatInstant(entries[i].date));
     head += ',';
-    appendJsonString(head, snapshotKey);
+    daymodel::appendJsonString(head, snapshotKey);
     head += ':';
-    out << head << encodeWidgetSharable(*entries[i].snapshot) << '}';
+    out << head << daymodel::encodeWidgetSharable(*entries[i].snapshot) << '}';
   }
   out << ']';
   if (policy) {
     std::string tail = ",\"policy\":";
-    appendJsonString(tail, widgetkit::describeReloadPolicy(*policy));
+    daymodel::appendJsonString(tail, widgetkit::describeReloadPolicy(*policy));
     out << tail;
   }
   out << '}';

@@ -21,7 +21,7 @@ namespace {
 constexpr ui::RGBA kWatchFace{0, 0, 0, 1};
 
 std::vector<std::string> preferredLanguages() {
-  static const std::vector<std::string> languages = preferredLanguagesFromEnvironment();
+  static const std::vector<std::string> languages = calendar::preferredLanguagesFromEnvironment();
   return languages;
 }
 
@@ -31,9 +31,9 @@ widgetkit::WidgetHost watchHost() {
   widgetkit::WidgetHostSettings settings;
   settings.colorScheme = ui::ColorScheme::Dark;
   settings.preferredLanguages = preferredLanguages();
-  return widgetkit::WidgetHost(
-      widgetkit::DeviceClass::watch45mm(), settings, watchWidgetResources(),
-      std::make_shared<const DeviceCalendar>(watchwidget::watchWidgetProcess().environment().calendar));
+  return widgetkit::WidgetHost(widgetkit::DeviceClass::watch45mm(), settings, watchWidgetResources(),
+                               std::make_shared<const calendar::DeviceCalendar>(
+                                   watchwidget::watchWidgetProcess().environment().calendar));
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ widgetkit::WidgetHost watchHost() {
 ui::LayoutRecord layOutWatchComplication(const widgetkit::TimelineProviderContext& context,
                                          watchwidget::WatchWidgetEntry entry, ui::TextMeasurer& measurer) {
   const watchwidget::PelloryWatchWidget widget;
-  Result<ui::LayoutRecord> record =
+  base::Result<ui::LayoutRecord> record =
       watchHost().layout(widget.content(std::move(entry)), widget.configuration(), context.family, measurer);
   if (!record) throw CommandError(record.error().message);
   return std::move(record).value();

@@ -21,9 +21,9 @@ struct ViewArguments {
 ui::LayoutRecord layOut(const ViewArguments& arguments) {
   const widgetkit::TimelineProviderContext context =
       watchComplicationContext(arguments.target.family, arguments.target.preview);
-  startWatchWidgetProcess(arguments.target.dataDir.device(DeviceKind::Watch),
+  startWatchWidgetProcess(arguments.target.dataDir.device(base::DeviceKind::Watch),
                           arguments.target.calendar.calendar());
-  ui::PangoTextMeasurer measurer;
+  drawing::PangoTextMeasurer measurer;
   return layOutWatchComplication(context, watchComplicationEntry(context), measurer);
 }
 

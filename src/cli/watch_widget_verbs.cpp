@@ -27,7 +27,7 @@ struct RequestArguments {
 // The family is checked before the process starts, so that a bad one reads nothing.
 widgetkit::TimelineProviderContext startRun(const WatchWidgetTarget& target) {
   const widgetkit::TimelineProviderContext context = watchComplicationContext(target.family, target.preview);
-  startWatchWidgetProcess(target.dataDir.device(DeviceKind::Watch), target.calendar.calendar());
+  startWatchWidgetProcess(target.dataDir.device(base::DeviceKind::Watch), target.calendar.calendar());
   return context;
 }
 
@@ -77,23 +77,23 @@ void registerWatchWidgetExtensionVerbs(CLI::App& parent, const CommandOutput& ou
 }
 
 std::shared_ptr<const resources::ResourceBundle> watchWidgetResources() {
-  Result<std::shared_ptr<const resources::ResourceBundle>> bundle =
+  base::Result<std::shared_ptr<const resources::ResourceBundle>> bundle =
       widgetkit::extensionResources("PelloryWatchWidgetExtension");
   if (!bundle) throw CommandError("the complication extension's resources: " + bundle.error().message);
   return std::move(bundle).value();
 }
 
-void startWatchWidgetProcess(const Device& watch, const DeviceCalendar& calendar) {
+void startWatchWidgetProcess(const storage::Device& watch, const calendar::DeviceCalendar& calendar) {
   widgetkit::ExtensionEnvironment environment = watchwidget::watchWidgetProcess().defaults();
   environment.device = watch;
   environment.calendar = calendar;
   environment.localizedString =
-      widgetkit::localizedStrings(watchWidgetResources(), preferredLanguagesFromEnvironment());
+      widgetkit::localizedStrings(watchWidgetResources(), calendar::preferredLanguagesFromEnvironment());
   watchwidget::watchWidgetProcess().configure(std::move(environment));
 }
 
 widgetkit::TimelineProviderContext watchComplicationContext(const std::string& family, bool preview) {
-  const Result<WidgetFamily> offered =
+  const base::Result<base::WidgetFamily> offered =
       widgetkit::offeredFamily(watchwidget::PelloryWatchWidget{}.configuration(), family);
   if (!offered) throw CommandError(offered.error().message);
   return widgetkit::TimelineProviderContext::onWatch(*offered, preview);

@@ -41,7 +41,7 @@ void registerWatchWidgetExtensionVerbs(CLI::App& parent, const CommandOutput& ou
 // Makes this process the complication extension on `watch`: its clock and calendar, and its string
 // table in the user's preferred languages (LANGUAGE, else LC_ALL / LC_MESSAGES / LANG). Call once per
 // process, before the first request. Throws CommandError when the extension's resources do not load.
-void startWatchWidgetProcess(const Device& watch, const DeviceCalendar& calendar);
+void startWatchWidgetProcess(const storage::Device& watch, const calendar::DeviceCalendar& calendar);
 
 // The complication extension's resources. Throws CommandError when they do not load.
 std::shared_ptr<const resources::ResourceBundle> watchWidgetResources();
