@@ -70,7 +70,7 @@ struct RunningApp {
          }});
     session = WatchSession::create({&main, &pair.watch(), store.get(), [] { return std::string("en_US"); }});
     app = std::make_unique<PelloryWatchApp>(PelloryWatchApp::Platform{
-        &main, &pair.watch(), session, store, std::make_shared<haptics::HostHapticEngine>()});
+        &main, &pair.watch(), session, store, std::make_shared<haptics::HostHapticEngine>(), {}, {}, {}});
     screen = std::make_unique<WatchScreen>(app->scene(), WatchScreen::Options{.resources = watchResources()},
                                            measurer);
   }
