@@ -121,18 +121,25 @@ struct RunningSimulator {
   }
 };
 
-// The first button of a surface event whose action names the intent, as "x,y" of its middle.
+// The first button of a surface event whose action names the intent, as "x,y" of its middle; nothing when
+// the event does not read as a surface with such a button.
 std::optional<std::pair<double, double>> buttonMiddle(const std::string& surfaceJson,
                                                       const std::string& intent) {
   rapidjson::Document surface;
   surface.Parse(surfaceJson.c_str());
-  if (!surface.IsObject()) return std::nullopt;
+  if (!surface.IsObject() || !surface.HasMember("buttons") || !surface["buttons"].IsArray())
+    return std::nullopt;
   for (const auto& button : surface["buttons"].GetArray()) {
-    if (std::string(button["action"].GetString()).starts_with(intent)) {
-      const auto& frame = button["frame"];
-      return std::pair{frame[0].GetDouble() + frame[2].GetDouble() / 2,
-                       frame[1].GetDouble() + frame[3].GetDouble() / 2};
+    if (!button.IsObject() || !button.HasMember("action") || !button["action"].IsString()) continue;
+    if (!std::string(button["action"].GetString()).starts_with(intent)) continue;
+    if (!button.HasMember("frame")) return std::nullopt;
+    const auto& frame = button["frame"];
+    if (!frame.IsArray() || frame.Size() != 4) return std::nullopt;
+    for (const auto& side : frame.GetArray()) {
+      if (!side.IsNumber()) return std::nullopt;
     }
+    return std::pair{frame[0].GetDouble() + frame[2].GetDouble() / 2,
+                     frame[1].GetDouble() + frame[3].GetDouble() / 2};
   }
   return std::nullopt;
 }
