@@ -30,7 +30,7 @@ void checkTimeZone(const std::string& id) {
 // ICU accepts any text as a locale and falls back to its root data; a locale whose language ICU
 // has no data for is refused instead.
 void checkLocale(const std::string& id) {
-  const icu::Locale locale(icuLocaleID(id).c_str());
+  const icu::Locale locale(calendar::icuLocaleID(id).c_str());
   const std::string language = locale.getLanguage();
   int32_t count = 0;
   const icu::Locale* available = icu::Locale::getAvailableLocales(count);
@@ -44,7 +44,7 @@ void checkLocale(const std::string& id) {
 }  // namespace
 
 std::filesystem::path DataDirOption::folder() const {
-  if (dataDir.empty()) return Device::defaultDataDir();
+  if (dataDir.empty()) return storage::Device::defaultDataDir();
   return dataDir;
 }
 
@@ -57,16 +57,17 @@ void addDataDirOption(CLI::App& command, DataDirOption& option) {
       ->check([](const std::string& dir) { return dir.empty() ? "DIR must not be empty" : ""; });
 }
 
-void addDeviceOption(CLI::App& command, DeviceKind& kind) {
-  kind = DeviceKind::Phone;
-  const std::map<std::string, DeviceKind> kinds{{"phone", DeviceKind::Phone}, {"watch", DeviceKind::Watch}};
+void addDeviceOption(CLI::App& command, base::DeviceKind& kind) {
+  kind = base::DeviceKind::Phone;
+  const std::map<std::string, base::DeviceKind> kinds{{"phone", base::DeviceKind::Phone},
+                                                      {"watch", base::DeviceKind::Watch}};
   command.add_option("--device", kind, "Which device's app group: phone (default) or watch")
       ->type_name("phone|watch")
       ->transform(CLI::CheckedTransformer(kinds));
 }
 
-const char* deviceName(DeviceKind kind) {
-  return kind == DeviceKind::Phone ? "phone" : "watch";
+const char* deviceName(base::DeviceKind kind) {
+  return kind == base::DeviceKind::Phone ? "phone" : "watch";
 }
 
 void addCalendarOptions(CLI::App& command, CalendarOptions& options) {
@@ -78,19 +79,19 @@ void addCalendarOptions(CLI::App& command, CalendarOptions& options) {
       ->type_name("L");
 }
 
-DeviceCalendar CalendarOptions::calendar() const {
-  Instant instant = SystemWallClock().now();
+calendar::DeviceCalendar CalendarOptions::calendar() const {
+  calendar::Instant instant = calendar::SystemWallClock().now();
   if (!now.empty()) {
-    Result<Instant> parsed = parseInstant(now);
+    base::Result<calendar::Instant> parsed = parseInstant(now);
     if (!parsed) throw CommandError("--now: " + parsed.error().message);
     instant = *parsed;
   }
-  CalendarSettings settings;
+  calendar::CalendarSettings settings;
   if (!timeZone.empty()) checkTimeZone(timeZone);
   if (!locale.empty()) checkLocale(locale);
   settings.timeZone = timeZone;
   settings.locale = locale;
-  return DeviceCalendar(std::move(settings), std::make_shared<FixedWallClock>(instant));
+  return calendar::DeviceCalendar(std::move(settings), std::make_shared<calendar::FixedWallClock>(instant));
 }
 
 CLI::Validator finiteRange(double min, double max) {
@@ -109,7 +110,7 @@ CLI::Validator finiteRange(double min, double max) {
 }
 
 std::string readInputFile(const std::string& file) {
-  Result<std::string> content = readFileContent(file);
+  base::Result<std::string> content = storage::readFileContent(file);
   if (!content) throw CommandError(content.error().message);
   return std::move(content).value();
 }

@@ -15,13 +15,13 @@ struct DataDirOption {
 
   // The given folder, or the default one.
   std::filesystem::path folder() const;
-  Device device(DeviceKind kind) const { return Device::inDataDir(kind, folder()); }
+  storage::Device device(base::DeviceKind kind) const { return storage::Device::inDataDir(kind, folder()); }
 };
 void addDataDirOption(CLI::App& command, DataDirOption& option);
 
 // --device phone|watch (default phone).
-void addDeviceOption(CLI::App& command, DeviceKind& kind);
-const char* deviceName(DeviceKind kind);
+void addDeviceOption(CLI::App& command, base::DeviceKind& kind);
+const char* deviceName(base::DeviceKind kind);
 
 // --now INSTANT, --time-zone TZ, --locale L: the device clock and calendar of one run. Absent options
 // take the process environment's (TZ, LC_ALL / LC_TIME / LANG) and the system clock.
@@ -31,7 +31,7 @@ struct CalendarOptions {
   std::string locale;
 
   // A calendar whose clock stands at the chosen instant, or CommandError naming the bad value.
-  DeviceCalendar calendar() const;
+  calendar::DeviceCalendar calendar() const;
 };
 void addCalendarOptions(CLI::App& command, CalendarOptions& options);
 

@@ -31,8 +31,8 @@ struct DemoArguments {
 // What the steps of one demo run share.
 struct DemoRun {
   const CommandOutput& output;
-  DeviceCalendar calendar;
-  Device phone;
+  calendar::DeviceCalendar calendar;
+  storage::Device phone;
   std::string snapshotJson;
   std::shared_ptr<DemoWidgetGallery> phoneWidgets;
   CalendarOptions calendarOptions;  // handed on to the processes the demo starts
@@ -43,24 +43,27 @@ struct DemoStep {
   std::function<void(DemoRun&)> run;
 };
 
-void throwIfFailed(const Status& status) {
+void throwIfFailed(const base::Status& status) {
   if (!status) throw CommandError(status.error().message);
 }
 
-std::unique_ptr<KeyValueSuite> openPhoneSuite(const DemoRun& run) {
-  Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(run.phone, build::kAppGroupID);
+std::unique_ptr<storage::KeyValueSuite> openPhoneSuite(const DemoRun& run) {
+  base::Result<std::unique_ptr<storage::KeyValueSuite>> suite =
+      storage::openAppGroupSuite(run.phone, daymodel::build::kAppGroupID);
   if (!suite) throw CommandError(suite.error().message);
   return std::move(suite).value();
 }
 
 // The row number (from 1) of the first item on the page `offset` days from now that `wanted` picks;
 // CommandError when there is none.
-int rowOnPage(const DemoRun& run, int offset,
-              const std::function<bool(const WidgetSharable::CombinedGoal&, Instant)>& wanted) {
-  const WidgetSharable snapshot = decodeWidgetSharableOrEmpty(run.snapshotJson);
-  const Instant day = run.calendar.addingDays(run.calendar.now(), offset);
-  const DayItems items = arrangedForDisplay(dayItems(day, snapshot.tasks, snapshot.goals, run.calendar), day,
-                                            snapshot.settings, run.calendar);
+int rowOnPage(
+    const DemoRun& run, int offset,
+    const std::function<bool(const daymodel::WidgetSharable::CombinedGoal&, calendar::Instant)>& wanted) {
+  const daymodel::WidgetSharable snapshot = daymodel::decodeWidgetSharableOrEmpty(run.snapshotJson);
+  const calendar::Instant day = run.calendar.addingDays(run.calendar.now(), offset);
+  const daymodel::DayItems items =
+      daymodel::arrangedForDisplay(daymodel::dayItems(day, snapshot.tasks, snapshot.goals, run.calendar), day,
+                                   snapshot.settings, run.calendar);
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (wanted(items[i], day)) return static_cast<int>(i) + 1;
   }
@@ -71,10 +74,11 @@ void watchAppTicks(DemoRun& run) {
   const std::filesystem::path folder = run.phone.root().parent_path();
   const std::filesystem::path pages = folder / "watch-app";
   std::filesystem::create_directories(pages);
-  const int openGoalToday = rowOnPage(run, 0, [&](const auto& item, Instant day) {
-    return item.isGoal() && !isDoneOn(item, day, run.calendar);
+  const int openGoalToday = rowOnPage(run, 0, [&](const auto& item, calendar::Instant day) {
+    return item.isGoal() && !daymodel::isDoneOn(item, day, run.calendar);
   });
-  const int goalTomorrow = rowOnPage(run, 1, [](const auto& item, Instant) { return item.isGoal(); });
+  const int goalTomorrow =
+      rowOnPage(run, 1, [](const auto& item, calendar::Instant) { return item.isGoal(); });
   std::vector<std::pair<std::string, std::string>> drawn;  // file, caption
   std::ostringstream script;
   const auto renderAll = [&](const std::string& stage) {
@@ -97,10 +101,10 @@ void watchAppTicks(DemoRun& run) {
   for (const auto& [file, caption] : drawn) run.phoneWidgets->addPicture(file, caption, 198);
   run.output.err << "      " << run.phoneWidgets->drawAll("after-watch")
                  << " phone pictures after the watch's tick\n";
-  const Device watch = Device::inDataDir(DeviceKind::Watch, folder);
-  auto suite = openAppGroupSuite(watch, build::kAppGroupID);
+  const storage::Device watch = storage::Device::inDataDir(base::DeviceKind::Watch, folder);
+  auto suite = storage::openAppGroupSuite(watch, daymodel::build::kAppGroupID);
   if (!suite) throw CommandError(suite.error().message);
-  const std::optional<std::string> cached = readData(**suite, kWidgetSharableDataKey);
+  const std::optional<std::string> cached = storage::readData(**suite, daymodel::kWidgetSharableDataKey);
   const std::vector<ComplicationPicture> complications =
       drawWatchComplications(watch, run.calendar, cached.value_or(""), folder / "after-watch");
   for (const ComplicationPicture& picture : complications) {
@@ -113,26 +117,28 @@ void watchAppTicks(DemoRun& run) {
 std::vector<DemoStep> demoSteps(const DemoRun& run) {
   return {
       {"preparing the phone in " + run.phone.root().string(),
-       [](DemoRun& run) { throwIfFailed(makePrivateFolders(run.phone.root())); }},
+       [](DemoRun& run) { throwIfFailed(storage::makePrivateFolders(run.phone.root())); }},
       {"filling in the sample snapshot around " +
            formatInstant(std::chrono::floor<std::chrono::seconds>(run.calendar.now())) + " (today is " +
            run.calendar.dayKey(run.calendar.now()) + ")",
        [](DemoRun& run) {
-         Result<WidgetSharable> sample = decodeWidgetSharable(sampleSnapshotJson(run.calendar));
+         base::Result<daymodel::WidgetSharable> sample =
+             daymodel::decodeWidgetSharable(sampleSnapshotJson(run.calendar));
          if (!sample) throw CommandError("the sample snapshot does not read: " + sample.error().message);
          // Stored as the phone application writes it: encoded from the record, not the file's text.
-         run.snapshotJson = encodeWidgetSharable(*sample);
+         run.snapshotJson = daymodel::encodeWidgetSharable(*sample);
        }},
       {std::string("the phone application takes it into its records and publishes them under \"") +
-           kWidgetSharableDataKey + "\" in app group " + build::kAppGroupID,
+           daymodel::kWidgetSharableDataKey + "\" in app group " + daymodel::build::kAppGroupID,
        [](DemoRun& run) {
-         run.snapshotJson =
-             phoneRecordsFromSample(run.phone, run.calendar, decodeWidgetSharableOrEmpty(run.snapshotJson));
+         run.snapshotJson = phoneRecordsFromSample(run.phone, run.calendar,
+                                                   daymodel::decodeWidgetSharableOrEmpty(run.snapshotJson));
        }},
       {"a widget reads it back and lists today",
        [](DemoRun& run) {
-         const std::optional<std::string> stored = readData(*openPhoneSuite(run), kWidgetSharableDataKey);
-         const WidgetSharable snapshot = decodeWidgetSharableOrEmpty(stored.value_or(""));
+         const std::optional<std::string> stored =
+             storage::readData(*openPhoneSuite(run), daymodel::kWidgetSharableDataKey);
+         const daymodel::WidgetSharable snapshot = daymodel::decodeWidgetSharableOrEmpty(stored.value_or(""));
          run.output.out << dayViewJson(snapshot, run.calendar) << "\n";
        }},
       {"the phone's widget extension draws every widget in every family, light and dark",
@@ -157,8 +163,9 @@ std::vector<DemoStep> demoSteps(const DemoRun& run) {
       {"the watch app caches the sample; each complication family is drawn from that cache",
        [](DemoRun& run) {
          const std::filesystem::path folder = run.phone.root().parent_path();
-         const std::vector<ComplicationPicture> pictures = drawWatchComplications(
-             Device::inDataDir(DeviceKind::Watch, folder), run.calendar, run.snapshotJson, folder);
+         const std::vector<ComplicationPicture> pictures =
+             drawWatchComplications(storage::Device::inDataDir(base::DeviceKind::Watch, folder), run.calendar,
+                                    run.snapshotJson, folder);
          for (const ComplicationPicture& picture : pictures) {
            run.phoneWidgets->addPicture(picture.file, picture.caption, picture.widthInPoints);
          }
@@ -189,7 +196,7 @@ void registerDemoCommand(CLI::App& app, const CommandOutput& output) {
     DataDirOption dataDir{arguments->out};
     DemoRun run{output,
                 arguments->calendar.calendar(),
-                dataDir.device(DeviceKind::Phone),
+                dataDir.device(base::DeviceKind::Phone),
                 {},
                 std::make_shared<DemoWidgetGallery>(
                     dataDir.folder(), ExtensionRunOptions{dataDir, arguments->calendar}, output),

@@ -23,14 +23,14 @@ namespace {
 constexpr ui::RGBA kWatchFace{0, 0, 0, 1};
 
 std::shared_ptr<const resources::ResourceBundle> extensionResources() {
-  Result<std::shared_ptr<const resources::ResourceBundle>> bundle =
+  base::Result<std::shared_ptr<const resources::ResourceBundle>> bundle =
       widgetkit::extensionResources("PelloryWatchWidgetExtension");
   if (!bundle) throw CommandError("the complication extension's resources: " + bundle.error().message);
   return std::move(bundle).value();
 }
 
 std::vector<std::string> preferredLanguages() {
-  static const std::vector<std::string> languages = preferredLanguagesFromEnvironment();
+  static const std::vector<std::string> languages = calendar::preferredLanguagesFromEnvironment();
   return languages;
 }
 
@@ -40,14 +40,14 @@ widgetkit::WidgetHost watchHost() {
   widgetkit::WidgetHostSettings settings;
   settings.colorScheme = ui::ColorScheme::Dark;
   settings.preferredLanguages = preferredLanguages();
-  return widgetkit::WidgetHost(
-      widgetkit::DeviceClass::watch45mm(), settings, extensionResources(),
-      std::make_shared<const DeviceCalendar>(watchwidget::watchWidgetProcess().environment().calendar));
+  return widgetkit::WidgetHost(widgetkit::DeviceClass::watch45mm(), settings, extensionResources(),
+                               std::make_shared<const calendar::DeviceCalendar>(
+                                   watchwidget::watchWidgetProcess().environment().calendar));
 }
 
 }  // namespace
 
-void startWatchWidgetProcess(const Device& watch, const DeviceCalendar& calendar) {
+void startWatchWidgetProcess(const storage::Device& watch, const calendar::DeviceCalendar& calendar) {
   widgetkit::ExtensionEnvironment environment = watchwidget::watchWidgetProcess().defaults();
   environment.device = watch;
   environment.calendar = calendar;
@@ -56,7 +56,7 @@ void startWatchWidgetProcess(const Device& watch, const DeviceCalendar& calendar
 }
 
 widgetkit::TimelineProviderContext watchComplicationContext(const std::string& family, bool preview) {
-  const Result<WidgetFamily> offered =
+  const base::Result<base::WidgetFamily> offered =
       widgetkit::offeredFamily(watchwidget::PelloryWatchWidget{}.configuration(), family);
   if (!offered) throw CommandError(offered.error().message);
   return widgetkit::TimelineProviderContext::onWatch(*offered, preview);
@@ -74,7 +74,7 @@ watchwidget::WatchWidgetEntry watchComplicationEntry(const widgetkit::TimelinePr
 ui::LayoutRecord layOutWatchComplication(const widgetkit::TimelineProviderContext& context,
                                          watchwidget::WatchWidgetEntry entry, ui::TextMeasurer& measurer) {
   const watchwidget::PelloryWatchWidget widget;
-  Result<ui::LayoutRecord> record =
+  base::Result<ui::LayoutRecord> record =
       watchHost().layout(widget.content(std::move(entry)), widget.configuration(), context.family, measurer);
   if (!record) throw CommandError(record.error().message);
   return std::move(record).value();

@@ -14,7 +14,7 @@ namespace pellory::cli {
 // Makes this process the complication extension on `watch`: its clock and calendar, and its string
 // table in the user's preferred languages (LANGUAGE, else LC_ALL / LC_MESSAGES / LANG). Call once per
 // process, before the first request. Throws CommandError when the extension's resources do not load.
-void startWatchWidgetProcess(const Device& watch, const DeviceCalendar& calendar);
+void startWatchWidgetProcess(const storage::Device& watch, const calendar::DeviceCalendar& calendar);
 
 // The context the watch's host gives for the family: its size on the 45 mm watch. Throws CommandError
 // naming the families on offer when the widget does not offer this one.

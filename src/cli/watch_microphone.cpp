@@ -10,7 +10,7 @@
 
 namespace pellory::cli {
 
-Result<WatchMicrophone> openWatchMicrophone(const std::string& source, audio::Pacing pacing) {
+base::Result<WatchMicrophone> openWatchMicrophone(const std::string& source, audio::Pacing pacing) {
   if (source == "voice") {
     auto voice = std::make_shared<audio::UtteranceInput>(pacing);
     return WatchMicrophone{voice, voice};
@@ -21,26 +21,26 @@ Result<WatchMicrophone> openWatchMicrophone(const std::string& source, audio::Pa
   }
   if (source == "alsa" || source.starts_with("alsa:")) {
     auto device = audio::makeAlsaInput(source == "alsa" ? "default" : source.substr(5));
-    if (!device) return Error{"no microphone at " + source + ": " + device.error().message};
+    if (!device) return base::Error{"no microphone at " + source + ": " + device.error().message};
     return WatchMicrophone{*device, nullptr};
   }
   auto file = audio::makeSoundFileInput(source, {.pacing = pacing});
   if (!file)
-    return Error{"the microphone is voice, alsa[:DEVICE], generated, none or a sound file; " +
-                 file.error().message};
+    return base::Error{"the microphone is voice, alsa[:DEVICE], generated, none or a sound file; " +
+                       file.error().message};
   return WatchMicrophone{*file, nullptr};
 }
 
-Result<std::vector<float>> utteranceSamples(const Utterance& utterance) {
+base::Result<std::vector<float>> utteranceSamples(const watchapp::Utterance& utterance) {
   const double rate = audio::UtteranceInput::kSampleRate;
   if (!utterance.soundFile.empty()) return audio::readMonoSamples(utterance.soundFile, rate);
   // espeak-ng writes a file: into a folder of our own, removed afterwards.
   std::string pattern = (std::filesystem::temp_directory_path() / "pellory-speech-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return Error{"cannot make a folder for the spoken text"};
+  if (mkdtemp(pattern.data()) == nullptr) return base::Error{"cannot make a folder for the spoken text"};
   const std::filesystem::path folder(pattern);
-  Result<std::vector<float>> samples = [&]() -> Result<std::vector<float>> {
+  base::Result<std::vector<float>> samples = [&]() -> base::Result<std::vector<float>> {
     const std::filesystem::path wav = folder / "utterance.wav";
-    if (Status spoken = audio::speakIntoSoundFile(utterance.text, wav); !spoken) return spoken.error();
+    if (base::Status spoken = audio::speakIntoSoundFile(utterance.text, wav); !spoken) return spoken.error();
     return audio::readMonoSamples(wav, rate);
   }();
   std::error_code ignored;

@@ -23,10 +23,10 @@ struct WatchMicrophone {
   std::shared_ptr<audio::UtteranceInput> voice;  // for "voice" only
 };
 // Fails with why when the source cannot be opened (no such device, an unreadable file).
-Result<WatchMicrophone> openWatchMicrophone(const std::string& source, audio::Pacing pacing);
+base::Result<WatchMicrophone> openWatchMicrophone(const std::string& source, audio::Pacing pacing);
 
 // What the voice says for an utterance: the text spoken by espeak-ng, or the sound file's samples, at the
 // voice's rate. Fails when espeak-ng cannot speak or the file cannot be read.
-Result<std::vector<float>> utteranceSamples(const Utterance& utterance);
+base::Result<std::vector<float>> utteranceSamples(const watchapp::Utterance& utterance);
 
 }  // namespace pellory::cli

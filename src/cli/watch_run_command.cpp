@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cli/cli_options.h"
+#include "cli/concurrent_line_reader.h"
 #include "cli/instant_text.h"
 #include "cli/layout_image_file.h"
 #include "cli/watch_microphone.h"
@@ -36,14 +37,14 @@ struct WatchRunArguments {
 
 // The watch's wall clock during a run: it moves with the run's clock (virtual or steady) from where it
 // was last set. Safe from any thread.
-class RunWallClock final : public WallClock {
+class RunWallClock final : public calendar::WallClock {
  public:
-  RunWallClock(const runloop::Clock& clock, Instant start) : clock_(clock) { set(start); }
-  Instant now() const override {
+  RunWallClock(const runloop::Clock& clock, calendar::Instant start) : clock_(clock) { set(start); }
+  calendar::Instant now() const override {
     std::lock_guard lock(mutex_);
     return base_ + std::chrono::duration_cast<std::chrono::microseconds>(clock_.now() - setAt_);
   }
-  void set(Instant instant) {
+  void set(calendar::Instant instant) {
     std::lock_guard lock(mutex_);
     base_ = instant;
     setAt_ = clock_.now();
@@ -52,7 +53,7 @@ class RunWallClock final : public WallClock {
  private:
   const runloop::Clock& clock_;
   mutable std::mutex mutex_;
-  Instant base_;
+  calendar::Instant base_;
   runloop::MonoTime setAt_;
 };
 
@@ -72,7 +73,7 @@ class JsonLines {
 
 std::string jsonText(std::string_view text) {
   std::string out;
-  appendJsonString(out, text);
+  daymodel::appendJsonString(out, text);
   return out;
 }
 
@@ -138,9 +139,9 @@ ui::PlatformVersion platformVersion(const std::string& text) {
 
 // The log line of a change of the creation screen's model: its phase, request text, proposals or banner.
 std::optional<std::string> creationChangeLine(const std::string& what,
-                                              const WatchAICreationViewModel& model) {
+                                              const watchapp::WatchAICreationViewModel& model) {
   if (what == "ai.phase")
-    return std::string("{\"event\": \"aiPhase\", \"phase\": \"") + text(model.phase()) + "\"}";
+    return std::string("{\"event\": \"aiPhase\", \"phase\": \"") + watchapp::text(model.phase()) + "\"}";
   if (what == "ai.userText") return "{\"event\": \"aiText\", \"text\": " + jsonText(model.userText()) + "}";
   if (what == "ai.notification") {
     return "{\"event\": \"aiBanner\", \"text\": " +
@@ -174,18 +175,18 @@ void hearPhone(RunLoop& loop, link::SocketLink& socket) {
 
 // The voice says the utterance; returns once the microphone has heard all of it and the streamer has
 // sent it.
-Status speakInto(audio::UtteranceInput& voice, const Utterance& utterance, RunLoop& loop) {
-  const Result<std::vector<float>> samples = utteranceSamples(utterance);
+base::Status speakInto(audio::UtteranceInput& voice, const watchapp::Utterance& utterance, RunLoop& loop) {
+  const base::Result<std::vector<float>> samples = utteranceSamples(utterance);
   if (!samples) return samples.error();
   voice.say(*samples);
   if (!loop.runUntil([&] { return voice.heardAll(); }, 120s))
-    return Error{"the microphone did not hear it all"};
-  return Status::success();
+    return base::Error{"the microphone did not hear it all"};
+  return base::Status::success();
 }
 
 void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
-  const Device watch = arguments.dataDir.device(DeviceKind::Watch);
-  const Result<DeviceSettings> settings = watch.loadSettings();
+  const storage::Device watch = arguments.dataDir.device(base::DeviceKind::Watch);
+  const base::Result<storage::DeviceSettings> settings = watch.loadSettings();
   if (!settings) throw CommandError(settings.error().message);
   std::ifstream scriptFile;
   if (!arguments.script.empty()) {
@@ -193,26 +194,26 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
     if (!scriptFile) throw CommandError("cannot read the script " + arguments.script);
   }
   std::istream& input = arguments.script.empty() ? std::cin : scriptFile;
-  const DeviceCalendar given = arguments.calendar.calendar();
+  const calendar::DeviceCalendar given = arguments.calendar.calendar();
 
   RunLoop loop(arguments.virtualTime);
   auto wall = std::make_shared<RunWallClock>(
       loop.clock(), arguments.calendar.now.empty() ? std::chrono::time_point_cast<std::chrono::microseconds>(
                                                          std::chrono::system_clock::now())
                                                    : given.now());
-  const DeviceCalendar calendar(given.settings(), wall);
+  const calendar::DeviceCalendar calendar(given.settings(), wall);
   JsonLines lines(output.out);
   auto link = link::SocketLink::open(link::Role::watch, arguments.dataDir.folder());
   if (!link) throw CommandError("cannot open the watch's link: " + link.error().message);
   link::SocketLink& socket = **link;
 
   const widgetkit::WidgetCenter widgetCenter(watch.widgetCenterFolder());
-  WatchDataStore::provideSharedEnvironment(
+  watchapp::WatchDataStore::provideSharedEnvironment(
       {&loop.main(), calendar,
-       [watch](const std::string& groupID) -> Result<std::shared_ptr<KeyValueSuite>> {
-         auto suite = openAppGroupSuite(watch, groupID);
+       [watch](const std::string& groupID) -> base::Result<std::shared_ptr<storage::KeyValueSuite>> {
+         auto suite = storage::openAppGroupSuite(watch, groupID);
          if (!suite) return suite.error();
-         return std::shared_ptr<KeyValueSuite>(std::move(suite).value());
+         return std::shared_ptr<storage::KeyValueSuite>(std::move(suite).value());
        },
        [&lines, widgetCenter] {
          const auto generation = widgetCenter.reloadAllTimelines();
@@ -225,19 +226,20 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
          lines.emit(std::string("{\"event\": \"send\", \"action\": \"") + wire::text(action) +
                     "\", \"objectID\": " + jsonText(id) +
                     (dayKey ? ", \"dayKey\": " + jsonText(*dayKey) : "") + "}");
-         WatchSession::shared().sendAction(action, id, dayKey);
+         watchapp::WatchSession::shared().sendAction(action, id, dayKey);
        }});
-  WatchSession::provideSharedEnvironment({&loop.main(), &socket.session(), WatchDataStore::shared().get(),
-                                          [locale = calendar.settings().locale] { return locale; }});
-  WatchSession& session = WatchSession::shared();
-  session.onDeliveryRoute = [&lines](const WatchSession::Route& route) {
+  watchapp::WatchSession::provideSharedEnvironment(
+      {&loop.main(), &socket.session(), watchapp::WatchDataStore::shared().get(),
+       [locale = calendar.settings().locale] { return locale; }});
+  watchapp::WatchSession& session = watchapp::WatchSession::shared();
+  session.onDeliveryRoute = [&lines](const watchapp::WatchSession::Route& route) {
     lines.emit("{\"event\": \"delivery\", \"transport\": " + jsonText(describe(route)) + "}");
   };
-  std::shared_ptr<WatchDataStore> store = WatchDataStore::shared();
+  std::shared_ptr<watchapp::WatchDataStore> store = watchapp::WatchDataStore::shared();
   auto tookOverSnapshot = std::make_shared<bool>(false);
-  store->onEvent = [&lines, tookOverSnapshot](const WatchDataStore::Event& event) {
-    if (event.kind == WatchDataStore::Event::Kind::snapshotTakenOver) *tookOverSnapshot = true;
-    lines.emit(std::string("{\"event\": \"") + WatchDataStore::text(event.kind) + "\"" +
+  store->onEvent = [&lines, tookOverSnapshot](const watchapp::WatchDataStore::Event& event) {
+    if (event.kind == watchapp::WatchDataStore::Event::Kind::snapshotTakenOver) *tookOverSnapshot = true;
+    lines.emit(std::string("{\"event\": \"") + watchapp::WatchDataStore::text(event.kind) + "\"" +
                (event.detail.empty() ? "" : ", \"detail\": " + jsonText(event.detail)) + "}");
   };
   auto haptics = std::make_shared<haptics::HostHapticEngine>(haptics::HostHapticEngine::Options{
@@ -247,24 +249,24 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
       }});
 
   const auto resources = watchResources();
-  const std::vector<std::string> languages = preferredLanguagesFromEnvironment();
-  Result<WatchMicrophone> microphone = openWatchMicrophone(
+  const std::vector<std::string> languages = calendar::preferredLanguagesFromEnvironment();
+  base::Result<WatchMicrophone> microphone = openWatchMicrophone(
       arguments.microphone, arguments.virtualTime ? audio::Pacing::atOnce : audio::Pacing::realTime);
   if (!microphone) throw CommandError(microphone.error().message);
   const std::unique_ptr<audio::AudioApplication> audioApplication =
       audio::audioApplicationFor(settings->recordPermission);
   audio::AudioSession audioSession;
-  auto makeStreamer = [&]() -> std::shared_ptr<AudioStreaming> {
-    return std::make_shared<WatchAudioStreamer>(WatchAudioStreamer::Environment{
+  auto makeStreamer = [&]() -> std::shared_ptr<watchapp::AudioStreaming> {
+    return std::make_shared<watchapp::WatchAudioStreamer>(watchapp::WatchAudioStreamer::Environment{
         &loop.main(), audioApplication.get(), &audioSession, microphone->input, &socket.session()});
   };
 
-  PelloryWatchApp app({&loop.main(), &socket.session(), session.shared_from_this(), store, haptics,
-                       makeStreamer,
-                       [&](std::string_view key) { return resources->localized(key, languages); },
-                       [&lines](const std::string& line) {
-                         lines.emit("{\"event\": \"console\", \"line\": " + jsonText(line) + "}");
-                       }});
+  watchapp::PelloryWatchApp app({&loop.main(), &socket.session(), session.shared_from_this(), store, haptics,
+                                 makeStreamer,
+                                 [&](std::string_view key) { return resources->localized(key, languages); },
+                                 [&lines](const std::string& line) {
+                                   lines.emit("{\"event\": \"console\", \"line\": " + jsonText(line) + "}");
+                                 }});
   // Activation, then the outcome of the first attempt to reach the phone.
   auto reached = std::make_shared<bool>(false);
   socket.linkQueue().post([&loop, reached] { loop.main().post([reached] { *reached = true; }); });
@@ -278,17 +280,17 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
   lines.emit(std::string("{\"event\": \"launched\", \"page\": ") + std::to_string(app.scene().selection()) +
              ", \"reachable\": " + (socket.session().isReachable() ? "true" : "false") + "}");
 
-  ui::PangoTextMeasurer measurer;
-  WatchScreen screen(app.scene(),
-                     {.platformVersion = platformVersion(settings->platformVersion),
-                      .locale = calendar.settings().locale,
-                      .preferredLanguages = languages,
-                      .resources = resources},
-                     measurer);
-  app.scene().onChange = [&lines, &app](const WatchRootView::Change& change) {
+  drawing::PangoTextMeasurer measurer;
+  watchapp::WatchScreen screen(app.scene(),
+                               {.platformVersion = platformVersion(settings->platformVersion),
+                                .locale = calendar.settings().locale,
+                                .preferredLanguages = languages,
+                                .resources = resources},
+                               measurer);
+  app.scene().onChange = [&lines, &app](const watchapp::WatchRootView::Change& change) {
     if (change.what == "sharable" || change.what == "shake") return;  // the store and rows report their own
     if (change.what.starts_with("ai.")) {
-      if (const WatchAICreationViewModel* model = app.scene().creationModel()) {
+      if (const watchapp::WatchAICreationViewModel* model = app.scene().creationModel()) {
         if (auto line = creationChangeLine(change.what, *model)) lines.emit(*line);
       }
       return;
@@ -297,30 +299,32 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
                (change.animation ? ", \"animation\": " + jsonText(change.animation->description()) : "") +
                "}");
   };
-  WatchEventHost host{
+  watchapp::WatchEventHost host{
       &screen,
       &app.scene(),
       [&loop](runloop::Duration d) { loop.wait(d); },
-      [&wall](std::string_view text) -> Status {
+      [&wall](std::string_view text) -> base::Status {
         auto instant = parseInstant(text);
         if (!instant) return instant.error();
         wall->set(*instant);
-        return Status::success();
+        return base::Status::success();
       },
-      [](const ui::LayoutRecord& record, const std::string& file) -> Status {
+      [](const ui::LayoutRecord& record, const std::string& file) -> base::Status {
         try {
-          writeLayoutImage(record, {.scale = WatchScreen::kScale, .background = ui::RGBA{0, 0, 0, 1}}, file);
+          writeLayoutImage(
+              record, {.scale = watchapp::WatchScreen::kScale, .background = ui::RGBA{0, 0, 0, 1}}, file);
         } catch (const CommandError& error) {
-          return Error{error.what()};
+          return base::Error{error.what()};
         }
-        return Status::success();
+        return base::Status::success();
       },
       [&lines](const std::string& json) { lines.emit(json); },
-      [&](const Utterance& utterance) -> Status {
-        if (!microphone->voice) return Error{"speak needs the watch's own microphone (--microphone voice)"};
-        WatchAICreationViewModel* model = app.scene().creationModel();
+      [&](const watchapp::Utterance& utterance) -> base::Status {
+        if (!microphone->voice)
+          return base::Error{"speak needs the watch's own microphone (--microphone voice)"};
+        watchapp::WatchAICreationViewModel* model = app.scene().creationModel();
         if (!model || !model->streamer().isRunning()) {
-          return Error{"the microphone is off: nothing would hear it (open the creation screen first)"};
+          return base::Error{"the microphone is off: nothing would hear it (open the creation screen first)"};
         }
         return speakInto(*microphone->voice, utterance, loop);
       },
@@ -329,11 +333,22 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
         hearPhone(loop, socket);
       }};
 
+  // Standard input in real time is read beside the main queue, so that the app's timers run between
+  // lines; a script, or virtual time, moves only as its lines say.
+  std::optional<ConcurrentLineReader> standardInput;
+  if (arguments.script.empty() && !arguments.virtualTime) standardInput.emplace(input, loop.main());
+  const auto nextLine = [&]() -> std::optional<std::string> {
+    if (standardInput) return standardInput->next();
+    std::string line;
+    if (!std::getline(input, line)) return std::nullopt;
+    return line;
+  };
   int lineNumber = 0;
   int failed = 0;
-  for (std::string line; std::getline(input, line);) {
+  while (const std::optional<std::string> next = nextLine()) {
+    const std::string& line = *next;
     ++lineNumber;
-    const Result<bool> outcome = runWatchEventLine(line, host);
+    const base::Result<bool> outcome = watchapp::runWatchEventLine(line, host);
     settleLink(loop, socket);
     if (!outcome) {
       ++failed;

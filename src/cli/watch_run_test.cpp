@@ -24,7 +24,7 @@ struct Outcome {
 
 class WatchRunTest : public ::testing::Test {
  protected:
-  TestFolder folder;
+  base::TestFolder folder;
   pid_t server = -1;
 
   ~WatchRunTest() override { stopPhone(); }
@@ -110,7 +110,7 @@ class WatchRunTest : public ::testing::Test {
 
   bool goalDoneOnPhone(const std::string& day) {
     const Outcome list = run({"phone", "list"});
-    const auto snapshot = decodeWidgetSharable(list.out);
+    const auto snapshot = daymodel::decodeWidgetSharable(list.out);
     EXPECT_TRUE(snapshot && !snapshot->goals.empty()) << list.out << list.err;
     return snapshot && !snapshot->goals.empty() && snapshot->goals[0].doneDays.isDone(day);
   }
@@ -124,7 +124,7 @@ class WatchRunTest : public ::testing::Test {
 
 std::vector<std::string> titlesOf(const std::string& snapshotJSON) {
   std::vector<std::string> titles;
-  if (const auto snapshot = decodeWidgetSharable(snapshotJSON)) {
+  if (const auto snapshot = daymodel::decodeWidgetSharable(snapshotJSON)) {
     for (const auto& task : snapshot->tasks) titles.push_back(task.title);
     for (const auto& goal : snapshot->goals) titles.push_back(goal.title);
   }

@@ -1,6 +1,6 @@
 #include "watchapp/pulse_modifier.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 ui::Animation PulseModifier::animation() const {
   return active ? ui::Animation::easeInOut(0.7).repeatForever(true) : ui::Animation::defaultAnimation();
@@ -10,4 +10,4 @@ ui::View PulseModifier::apply(const ui::View& content) const {
   return content.scaleEffect(isOn ? kSwollenScale : 1.0).animation(animation(), isOn ? "true" : "false");
 }
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -3,7 +3,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/view.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 // Makes a view pulse while `active`: it is drawn scaled by 1.12 about its centre while `isOn` and by 1
 // otherwise, and a change of `isOn` animates ease-in-out over 0.7 s, repeated forever with autoreverse,
@@ -18,4 +18,4 @@ struct PulseModifier {
   ui::View apply(const ui::View& content) const;
 };
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

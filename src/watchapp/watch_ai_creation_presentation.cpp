@@ -1,6 +1,6 @@
 #include "watchapp/watch_ai_creation_presentation.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 using Field = WatchAICreationViewModel::Field;
 using Phase = WatchAICreationViewModel::Phase;
@@ -74,4 +74,4 @@ WatchAICreationView WatchAICreationPresentation::view(ui::Binding<bool> isPresen
   return {model_, std::move(isPresented), pulseIsOn_};
 }
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

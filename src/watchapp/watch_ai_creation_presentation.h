@@ -8,7 +8,7 @@
 #include "watchapp/watch_ai_creation_view.h"
 #include "watchapp/watch_ai_creation_view_model.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 // What the presenter keeps while the AI creation screen is up: the screen's model, the microphone's pulse
 // state and the notification banner's timer. When a notification is first shown, the banner's one-shot
@@ -46,4 +46,4 @@ const char* text(WatchAICreationViewModel::Field field);
 // "input", "streaming", "generating", "results".
 const char* text(WatchAICreationViewModel::Phase phase);
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

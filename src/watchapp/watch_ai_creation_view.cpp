@@ -3,7 +3,7 @@
 #include "watchapp/pulse_modifier.h"
 #include "watchapp/watch_ai_item_row.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 namespace {
 
@@ -200,4 +200,4 @@ ui::View WatchAICreationView::body(const ui::Environment&) const {
   return ui::ZStack(std::move(layers)).navigationBarBackButtonHidden();
 }
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

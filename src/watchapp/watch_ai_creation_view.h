@@ -6,7 +6,7 @@
 #include "platform/ui/view.h"
 #include "watchapp/watch_ai_creation_view_model.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 // The AI creation screen: the request's compose column (header, text panel with the microphone control,
 // Generate button), the thinking block while generating, the result column (proposals and "Add all"),
@@ -29,4 +29,4 @@ struct WatchAICreationView {
   static ui::Transition bannerTransition();
 };
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-namespace pellory {
+namespace pellory::watchapp {
 namespace {
 
 constexpr const char* kIPhoneNeeded = "iPhone needed";
@@ -248,4 +248,4 @@ void WatchAICreationViewModel::startOver(std::optional<ui::Animation> animation)
   announce(Field::phase, std::move(animation));
 }
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

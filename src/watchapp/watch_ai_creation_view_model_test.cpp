@@ -12,7 +12,7 @@
 #include "watchapp/watchapp_testing.h"
 #include "wire/message_vocabulary.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 namespace {
 
 using namespace std::chrono_literals;
@@ -24,7 +24,7 @@ using ::testing::ElementsAre;
 using testing::ScriptedStreamer;
 
 struct NoSnapshots : SnapshotSink {
-  void applyPayload(const WidgetSharable&) override {}
+  void applyPayload(const daymodel::WidgetSharable&) override {}
 };
 
 std::string itemJSON(const char* id, const char* title) {
@@ -364,4 +364,4 @@ TEST_F(WatchAICreationFlowTest, StartOverClearsTextAndProposalsButKeepsTheMessag
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::watchapp

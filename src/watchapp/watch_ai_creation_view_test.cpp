@@ -7,10 +7,13 @@
 #include "watchapp/watchapp_testing.h"
 #include "wire/message_vocabulary.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 namespace {
 
 using namespace std::chrono_literals;
+using calendar::DeviceCalendar;
+using calendar::FixedWallClock;
+using calendar::Instant;
 using std::chrono::sys_days;
 using testing::snapshotOf;
 using testing::TestWatchApp;
@@ -133,7 +136,7 @@ TEST(WatchAICreationViewTest, WithoutThePhoneTheMicrophoneOpensTheTextInputAndAT
   CreationScreen screen(/*reachable=*/false);
   EXPECT_EQ(screen.model().phase(), Phase::input);
   EXPECT_EQ(screen.node("mic").role, "TextFieldLink") << "decided when the screen renders";
-  const Status typed = screen.watch.screen->submitText("Call mum");
+  const base::Status typed = screen.watch.screen->submitText("Call mum");
   ASSERT_TRUE(typed) << typed.error().message << screen.dump();
   EXPECT_EQ(screen.model().userText(), "Call mum");
   EXPECT_TRUE(screen.hasControl("generate"));
@@ -204,4 +207,4 @@ TEST(WatchAICreationViewTest, ClosingWhileListeningStopsTheMicrophoneAndTellsThe
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::watchapp

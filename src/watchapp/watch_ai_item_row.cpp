@@ -4,7 +4,10 @@
 #include <cassert>
 #include <memory>
 
-namespace pellory {
+namespace pellory::watchapp {
+
+using calendar::DeviceCalendar;
+using calendar::Instant;
 
 namespace {
 
@@ -86,4 +89,4 @@ ui::View WatchAIItemRow::body(const ui::Environment& environment) const {
       .id(item.id.text());
 }
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -7,7 +7,7 @@
 #include "platform/ui/view.h"
 #include "wire/watch_ai_item.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 // What a proposal's row says under its title: a habit's weekdays or "Every day", a task's day ("Today",
 // "Tomorrow", "9 March") or "No date". `isKey` says whether `text` is a key of the string table ("Every
@@ -23,7 +23,8 @@ struct WatchAIItemDateText {
 // the locale's short stand-alone names joined with one space (duplicates and numbers outside 1…7 add
 // nothing); every other habit is "Every day". A task falls on today, tomorrow or another day, which is
 // written "d MMMM"; without a day it has none. Repeat rules, times and reminders play no part. Pure.
-WatchAIItemDateText watchAIItemDateText(const wire::WatchAIItem& item, const DeviceCalendar& calendar);
+WatchAIItemDateText watchAIItemDateText(const wire::WatchAIItem& item,
+                                        const calendar::DeviceCalendar& calendar);
 
 // One proposal of the AI creation screen's result list: a ring of the item's colour, its title over its
 // date text, and a delete button that calls onDelete. The environment holds the DeviceCalendar the date
@@ -43,4 +44,4 @@ ui::View iconBadge(const std::string& systemName, double size, const ui::Color& 
 // fading.
 ui::Transition scaleAndFade();
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

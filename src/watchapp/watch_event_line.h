@@ -8,7 +8,7 @@
 #include "platform/runloop/clock.h"
 #include "watchapp/watch_screen.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 // What the wearer says into the watch: a text spoken by the host's voice, or a sound file.
 struct Utterance {
@@ -21,12 +21,12 @@ struct Utterance {
 struct WatchEventHost {
   WatchScreen* screen = nullptr;
   WatchRootView* root = nullptr;
-  std::function<void(runloop::Duration)> wait;               // lets the app run that long (virtual or real)
-  std::function<Status(std::string_view iso8601)> setClock;  // moves the watch's wall clock
-  std::function<Status(const ui::LayoutRecord&, const std::string& file)> render;  // draws the screen
-  std::function<void(const std::string& jsonLine)> emit;                           // one JSON object per call
+  std::function<void(runloop::Duration)> wait;  // lets the app run that long (virtual or real)
+  std::function<base::Status(std::string_view iso8601)> setClock;  // moves the watch's wall clock
+  std::function<base::Status(const ui::LayoutRecord&, const std::string& file)> render;  // draws the screen
+  std::function<void(const std::string& jsonLine)> emit;  // one JSON object per call
   // Lets the microphone hear the utterance (absent: this host has no voice, and speak fails).
-  std::function<Status(const Utterance&)> speak;
+  std::function<base::Status(const Utterance&)> speak;
   // Called after a line that streams the voice or may end its streaming (speak, tap-mic, tap-generate,
   // tap-close), so that the host can let in what the phone answers to it before the next line.
   std::function<void()> hearPhone;
@@ -48,9 +48,9 @@ struct WatchEventHost {
 // A TEXT is the rest of the line, or one double-quoted string in which \" and \\ stand for " and \.
 // Blank lines and lines starting with "#" do nothing. Emits one JSON line for what the line did
 // ({"event": "tap", "x": 20, "y": 80, "handled": true}); the app's own effects (haptics, messages,
-// snapshots) are the host's to report. Returns false for quit, true to go on, or an Error saying what
+// snapshots) are the host's to report. Returns false for quit, true to go on, or an base::Error saying what
 // is wrong with the line (unknown word, missing or malformed argument) or why it could not be done;
 // nothing has happened then.
-Result<bool> runWatchEventLine(std::string_view line, WatchEventHost& host);
+base::Result<bool> runWatchEventLine(std::string_view line, WatchEventHost& host);
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -5,7 +5,7 @@
 #include "watchapp/watchapp_testing.h"
 #include "wire/message_vocabulary.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 namespace {
 
 using testing::snapshotOf;
@@ -20,12 +20,12 @@ struct EventLines {
   WatchEventHost host{watch.screen.get(),
                       &watch.app->scene(),
                       [this](runloop::Duration d) { watch.clock.advance(d); },
-                      [](std::string_view) { return Status::success(); },
-                      [](const ui::LayoutRecord&, const std::string&) { return Status::success(); },
+                      [](std::string_view) { return base::Status::success(); },
+                      [](const ui::LayoutRecord&, const std::string&) { return base::Status::success(); },
                       [this](const std::string& json) { emitted.push_back(json); },
                       [this](const Utterance& u) {
                         spoken.push_back(u.soundFile.empty() ? "text " + u.text : "file " + u.soundFile);
-                        return Status::success();
+                        return base::Status::success();
                       },
                       [this] { spoken.push_back("heard the phone"); }};
 
@@ -41,7 +41,7 @@ struct EventLines {
   }
   // The line's JSON, or "error: why".
   std::string run(const std::string& line) {
-    const Result<bool> outcome = runWatchEventLine(line, host);
+    const base::Result<bool> outcome = runWatchEventLine(line, host);
     watch.clock.settle();
     if (!outcome) return "error: " + outcome.error().message;
     return emitted.empty() ? "" : emitted.back();
@@ -97,4 +97,4 @@ TEST(WatchEventLineTest, AControlThatIsNotShownIsAnError) {
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -5,7 +5,7 @@
 #include "platform/ui/hit_test.h"
 #include "platform/ui/inspect.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 namespace {
 
@@ -38,7 +38,7 @@ WatchScreen::WatchScreen(WatchRootView& root, Options options, ui::TextMeasurer&
 
 ui::Environment WatchScreen::environment() const {
   ui::Environment environment;
-  environment.device = DeviceKind::Watch;
+  environment.device = base::DeviceKind::Watch;
   environment.colorScheme = ui::ColorScheme::Dark;
   environment.platformVersion = options_.platformVersion;
   environment.locale = options_.locale;
@@ -58,57 +58,57 @@ bool WatchScreen::tap(ui::Point point) {
   return ui::tap(record_, point);
 }
 
-Status WatchScreen::tapNode(const std::vector<int>& nodes, std::size_t index, const std::string& what) {
-  if (index >= nodes.size()) return Error{what + " is not on screen"};
+base::Status WatchScreen::tapNode(const std::vector<int>& nodes, std::size_t index, const std::string& what) {
+  if (index >= nodes.size()) return base::Error{what + " is not on screen"};
   const ui::Point point = middle(record_.nodes[nodes[index]]);
   if (point.x < 0 || point.y < 0 || point.x > kSize.width || point.y > kSize.height) {
-    return Error{what + " is scrolled off screen"};
+    return base::Error{what + " is scrolled off screen"};
   }
-  if (!ui::tap(record_, point)) return Error{what + " is covered"};
-  return Status::success();
+  if (!ui::tap(record_, point)) return base::Error{what + " is covered"};
+  return base::Status::success();
 }
 
-Status WatchScreen::tapRow(int row) {
+base::Status WatchScreen::tapRow(int row) {
   layout();
-  if (row < 1) return Error{"rows are counted from 1"};
+  if (row < 1) return base::Error{"rows are counted from 1"};
   return tapNode(nodesWhere(record_, isRow), static_cast<std::size_t>(row - 1), "row " + std::to_string(row));
 }
 
-Status WatchScreen::tapAdd() {
+base::Status WatchScreen::tapAdd() {
   layout();
   return tapNode(ui::findById(record_, "WatchAddButton"), 0, "the add button");
 }
 
-Status WatchScreen::alertOK() {
+base::Status WatchScreen::alertOK() {
   layout();
   const auto buttons =
       nodesWhere(record_, [](const ui::LayoutNode& node) { return node.action.description == "alert OK"; });
   return tapNode(buttons, 0, "the alert's OK");
 }
 
-Status WatchScreen::tapControl(const std::string& id) {
+base::Status WatchScreen::tapControl(const std::string& id) {
   layout();
   return tapNode(ui::findById(record_, id), 0, "the " + id + " button");
 }
 
-Status WatchScreen::tapDeleteItem(int item) {
+base::Status WatchScreen::tapDeleteItem(int item) {
   layout();
-  if (item < 1) return Error{"proposals are counted from 1"};
+  if (item < 1) return base::Error{"proposals are counted from 1"};
   const auto buttons = nodesWhere(
       record_, [](const ui::LayoutNode& node) { return node.action.description.starts_with("deleteItem "); });
   return tapNode(buttons, static_cast<std::size_t>(item - 1), "proposal " + std::to_string(item));
 }
 
-Status WatchScreen::submitText(const std::string& text) {
+base::Status WatchScreen::submitText(const std::string& text) {
   layout();
   for (const char* id : {"text panel", "mic"}) {
     for (int node : ui::findById(record_, id)) {
       if (record_.nodes[node].role != "TextFieldLink") continue;
-      if (ui::submitText(record_, middle(record_.nodes[node]), text)) return Status::success();
-      return Error{std::string("the ") + id + " is covered"};
+      if (ui::submitText(record_, middle(record_.nodes[node]), text)) return base::Status::success();
+      return base::Error{std::string("the ") + id + " is covered"};
     }
   }
-  return Error{"no text input is on screen"};
+  return base::Error{"no text input is on screen"};
 }
 
 double WatchScreen::scroll(double dy) {
@@ -129,4 +129,4 @@ double WatchScreen::scroll(double dy) {
   return offset;
 }
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -19,9 +19,10 @@ std::vector<std::string> wordsOf(std::string_view text) {
 
 }  // namespace
 
-Result<std::vector<float>> synthesizeSpeech(std::string_view text, const std::filesystem::path& workFolder) {
+base::Result<std::vector<float>> synthesizeSpeech(std::string_view text,
+                                                  const std::filesystem::path& workFolder) {
   const std::filesystem::path wav = workFolder / "speech.wav";
-  if (Status spoken = audio::speakIntoSoundFile(text, wav); !spoken) return spoken.error();
+  if (base::Status spoken = audio::speakIntoSoundFile(text, wav); !spoken) return spoken.error();
   return audio::readMonoSamples(wav, kTargetRate);
 }
 

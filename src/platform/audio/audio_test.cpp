@@ -148,7 +148,7 @@ bool writeStereoWav(const std::filesystem::path& path, int rate, sf_count_t fram
 }
 
 TEST(SoundFileInput, PlaysAFileInItsOwnFormat) {
-  TestFolder folder;
+  base::TestFolder folder;
   const auto path = folder.path() / "speech.wav";
   ASSERT_TRUE(writeStereoWav(path, 22050, 3000, {0.25f, -0.25f}, SF_FORMAT_PCM_16));
 
@@ -191,7 +191,7 @@ TEST(UtteranceInput, HearsEachUtteranceOnceAndKnowsWhenTheEngineIsDoneWithIt) {
 }
 
 TEST(SpokenSound, ASoundFileIsReadAsItsFirstChannelAtTheAskedRate) {
-  TestFolder folder;
+  base::TestFolder folder;
   const auto path = folder.path() / "tone.wav";
   ASSERT_TRUE(writeStereoWav(path, 8000, 8000, {0.25f, -0.75f}, SF_FORMAT_FLOAT));
   const auto samples = readMonoSamples(path, 48000);

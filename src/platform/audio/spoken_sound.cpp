@@ -11,7 +11,7 @@ extern char** environ;
 
 namespace pellory::audio {
 
-Status speakIntoSoundFile(std::string_view text, const std::filesystem::path& wavFile) {
+base::Status speakIntoSoundFile(std::string_view text, const std::filesystem::path& wavFile) {
   std::string program = "espeak-ng";
   std::string voice = "en-us";
   std::string spoken(text);
@@ -21,22 +21,22 @@ Status speakIntoSoundFile(std::string_view text, const std::filesystem::path& wa
                              output.data(),  endOfOptions.data(), spoken.data(), nullptr};
   pid_t child = 0;
   if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-    return Error{"espeak-ng cannot be run (is the espeak-ng package installed?)"};
+    return base::Error{"espeak-ng cannot be run (is the espeak-ng package installed?)"};
   }
   int status = 0;
   if (waitpid(child, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return Error{"espeak-ng failed"};
+    return base::Error{"espeak-ng failed"};
   }
-  return Status::success();
+  return base::Status::success();
 }
 
-Result<std::vector<float>> readMonoSamples(const std::filesystem::path& file, double sampleRate) {
+base::Result<std::vector<float>> readMonoSamples(const std::filesystem::path& file, double sampleRate) {
   SF_INFO info{};
   SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
-  if (sound == nullptr) return Error{file.string() + ": " + sf_strerror(nullptr)};
+  if (sound == nullptr) return base::Error{file.string() + ": " + sf_strerror(nullptr)};
   if (info.samplerate <= 0 || info.channels <= 0 || info.frames < 0) {
     sf_close(sound);
-    return Error{file.string() + ": no audio in the file"};
+    return base::Error{file.string() + ": no audio in the file"};
   }
   std::vector<float> interleaved(static_cast<std::size_t>(info.frames * info.channels));
   const sf_count_t frames = sf_readf_float(sound, interleaved.data(), info.frames);
@@ -51,7 +51,7 @@ Result<std::vector<float>> readMonoSamples(const std::filesystem::path& file, do
   const soxr_error_t error =
       soxr_oneshot(info.samplerate, sampleRate, 1, mono.data(), mono.size(), nullptr, resampled.data(),
                    resampled.size(), &produced, nullptr, nullptr, nullptr);
-  if (error) return Error{std::string("resampling failed: ") + error};
+  if (error) return base::Error{std::string("resampling failed: ") + error};
   resampled.resize(produced);
   return resampled;
 }

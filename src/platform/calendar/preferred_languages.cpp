@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace pellory {
+namespace pellory::calendar {
 namespace {
 
 std::string languageOf(const char* locale) {
@@ -38,4 +38,4 @@ std::vector<std::string> preferredLanguagesFromEnvironment() {
   return languages;
 }
 
-}  // namespace pellory
+}  // namespace pellory::calendar

@@ -10,7 +10,7 @@
 
 #include "platform/storage/private_files.h"
 
-namespace pellory {
+namespace pellory::storage {
 namespace {
 
 bool isMissing(const std::filesystem::path& path) {
@@ -30,15 +30,16 @@ std::vector<std::filesystem::path> missingFolders(const std::filesystem::path& f
 
 }  // namespace
 
-Result<DatabaseFileOpening> DatabaseFileOpening::begin(const std::filesystem::path& file,
-                                                       const std::filesystem::path& privateFrom) {
+base::Result<DatabaseFileOpening> DatabaseFileOpening::begin(const std::filesystem::path& file,
+                                                             const std::filesystem::path& privateFrom) {
   // Made before anything is made, so that the folders undone are only those this opening made.
   DatabaseFileOpening opening(file, missingFolders(file.parent_path()), false);
-  if (Status folders = makePrivateFolders(file.parent_path(), privateFrom); !folders) return folders.error();
+  if (base::Status folders = makePrivateFolders(file.parent_path(), privateFrom); !folders)
+    return folders.error();
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   opening.madeFile_ = fd >= 0;
   if (fd < 0 && errno == EEXIST) fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return Error{"cannot create " + file.string() + ": " + std::strerror(errno)};
+  if (fd < 0) return base::Error{"cannot create " + file.string() + ": " + std::strerror(errno)};
   ::close(fd);
   return opening;
 }
@@ -69,4 +70,4 @@ void DatabaseFileOpening::takeAway() const {
   }
 }
 
-}  // namespace pellory
+}  // namespace pellory::storage

@@ -18,8 +18,8 @@
 namespace pellory::widgetkit {
 
 // Opens the app group's key–value suite on the device.
-using SuiteOpener = std::function<Result<std::unique_ptr<KeyValueSuite>>(
-    const Device&, const std::string& groupID, SuiteOpening opening)>;
+using SuiteOpener = std::function<base::Result<std::unique_ptr<storage::KeyValueSuite>>(
+    const storage::Device&, const std::string& groupID, storage::SuiteOpening opening)>;
 // The extension's string table: the text for a key (the key itself when the table has none).
 using StringLookup = std::function<std::string(std::string_view key)>;
 
@@ -27,8 +27,8 @@ using StringLookup = std::function<std::string(std::string_view key)>;
 // its bundle identifier, its standard output and error, the system's sound services, its string table,
 // the way to the app group's storage, and monotonic time with a way to wait (for pauses between tries).
 struct ExtensionEnvironment {
-  Device device;
-  DeviceCalendar calendar;
+  storage::Device device;
+  calendar::DeviceCalendar calendar;
   std::string bundleID;
   std::ostream* standardOutput;
   std::ostream* standardError;
@@ -41,7 +41,7 @@ struct ExtensionEnvironment {
   // The device of that kind under the default data folder, the environment's calendar and the system
   // clock, the bundle identifier, the process's own stdout and stderr, sound services that only
   // record, keys as texts, the app-group suites of the storage layer, and the steady clock with sleeps.
-  static ExtensionEnvironment defaults(DeviceKind device, std::string bundleID);
+  static ExtensionEnvironment defaults(base::DeviceKind device, std::string bundleID);
 };
 
 // The environment of one widget extension in this process: the one its host configured, else the
@@ -49,7 +49,7 @@ struct ExtensionEnvironment {
 // read it when they are made). Safe from any thread.
 class ExtensionProcess {
  public:
-  ExtensionProcess(DeviceKind device, std::string bundleID);
+  ExtensionProcess(base::DeviceKind device, std::string bundleID);
 
   // Sets the environment. A host calls it once, before the first request reaches the extension; a
   // call after the environment was first read is a programmer error and is ignored, since the shared
@@ -64,7 +64,7 @@ class ExtensionProcess {
   const ExtensionEnvironment& environment();
 
  private:
-  DeviceKind device_;
+  base::DeviceKind device_;
   std::string bundleID_;
   std::mutex mutex_;
   std::optional<ExtensionEnvironment> environment_;
