@@ -59,6 +59,11 @@ void addDataDirOption(CLI::App& command, DataDirOption& option) {
       ->check([](const std::string& dir) { return dir.empty() ? "DIR must not be empty" : ""; });
 }
 
+std::vector<std::string> commandLineOf(const DataDirOption& option) {
+  if (option.dataDir.empty()) return {};
+  return {"--data-dir=" + option.dataDir};
+}
+
 void addDeviceOption(CLI::App& command, base::DeviceKind& kind) {
   kind = base::DeviceKind::Phone;
   command
@@ -83,6 +88,15 @@ void addCalendarOptions(CLI::App& command, CalendarOptions& options) {
       ->type_name("TZ");
   command.add_option("--locale", options.locale, "The device's locale (default: $LC_ALL, $LC_TIME or $LANG)")
       ->type_name("L");
+}
+
+std::vector<std::string> commandLineOf(const CalendarOptions& options) {
+  std::vector<std::string> words;
+  // In the joined form, so that a value that starts with a dash stays a value.
+  if (!options.now.empty()) words.push_back("--now=" + options.now);
+  if (!options.timeZone.empty()) words.push_back("--time-zone=" + options.timeZone);
+  if (!options.locale.empty()) words.push_back("--locale=" + options.locale);
+  return words;
 }
 
 calendar::DeviceCalendar CalendarOptions::calendar() const {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/command_line.h"
 
@@ -21,6 +24,12 @@ class JsonOutput {
   void print(const CommandOutput& output, std::string_view json) const;
   // The same for bytes printed as they are, with no newline added (a stored value).
   void writeAsIs(const CommandOutput& output, std::string_view bytes) const;
+  // The same for a document `write` streams, never held whole: into a temporary file beside the file,
+  // renamed over it once complete, or on out.
+  void stream(const CommandOutput& output, const std::function<void(std::ostream&)>& write) const;
+
+  // The option as a command line that sets it again (nothing when it was left out).
+  std::vector<std::string> commandLine() const;
 
   // The file given, or empty for standard output.
   const std::string& file() const { return file_; }
