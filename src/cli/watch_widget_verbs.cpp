@@ -39,8 +39,8 @@ void runRequest(const RequestArguments& arguments, const CommandOutput& output) 
   failOnUnreadSnapshot(request, context.isPreview, watchwidget::lastWatchSnapshotRead, "watch's snapshot");
   std::vector<DatedSnapshot> dated;
   for (const WatchWidgetEntry& entry : answer.entries) dated.push_back({entry.date, &entry.sharable});
-  arguments.target.json.stream(output,
-                               [&](std::ostream& out) { writeTimelineJson(out, dated, "sharable", answer.policy); });
+  arguments.target.json.stream(
+      output, [&](std::ostream& out) { writeTimelineJson(out, dated, "sharable", answer.policy); });
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ void runRequest(const RequestArguments& arguments, const CommandOutput& output) 
   failOnUnreadSnapshot(
       request, context.isPreview, [] { return phonewidget::PersistenceService::shared().lastLoadStatus(); },
       "widget snapshot");
-  arguments.run.json.stream(output, [&](std::ostream& out) { writeEntriesJson(out, answer.entries, answer.policy); });
+  arguments.run.json.stream(output,
+                            [&](std::ostream& out) { writeEntriesJson(out, answer.entries, answer.policy); });
 }
 
 struct PerformArguments {
@@ -155,7 +156,8 @@ void addExtensionRunOptions(CLI::App& command, ExtensionRunOptions& options) {
 }
 
 std::vector<std::string> commandLineOf(const ExtensionRunOptions& options) {
-  return joined(joined(commandLineOf(options.dataDir), commandLineOf(options.calendar)), options.json.commandLine());
+  return joined(joined(commandLineOf(options.dataDir), commandLineOf(options.calendar)),
+                options.json.commandLine());
 }
 
 std::shared_ptr<intents::HostSoundServices> startExtensionProcess(const ExtensionRunOptions& options,

@@ -35,8 +35,8 @@ void addExtensionRunOptions(CLI::App& command, ExtensionRunOptions& options);
 std::vector<std::string> commandLineOf(const ExtensionRunOptions& options);
 
 // Makes this process the phone widget extension on the chosen phone: its own lines go to out, the
-// sounds it plays are shown on err ("sound 1519 played (tap)") and recorded in the returned services. Throws CommandError
-// for a bad calendar option.
+// sounds it plays are shown on err ("sound 1519 played (tap)") and recorded in the returned services. Throws
+// CommandError for a bad calendar option.
 std::shared_ptr<intents::HostSoundServices> startExtensionProcess(const ExtensionRunOptions& options,
                                                                   const CommandOutput& output);
 
