@@ -32,7 +32,7 @@ wire::WatchAIItem habit(std::optional<std::vector<std::int64_t>> activeDays) {
 }
 wire::WatchAIItem task(std::optional<Instant> day) {
   wire::WatchAIItem item;
-  item.completionDay = day;
+  if (day) item.completionDay = wire::WireInstant::of(*day);
   return item;
 }
 

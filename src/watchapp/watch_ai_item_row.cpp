@@ -42,7 +42,7 @@ WatchAIItemDateText watchAIItemDateText(const wire::WatchAIItem& item, const Dev
     return {"Every day", true};
   }
   if (!item.completionDay) return {"No date", true};
-  return taskDay(*item.completionDay, calendar);
+  return taskDay(item.completionDay->instant(), calendar);
 }
 
 ui::Transition scaleAndFade() {
