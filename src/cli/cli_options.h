@@ -1,8 +1,10 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/calendar/device_calendar.h"
 #include "platform/storage/device.h"
@@ -18,6 +20,8 @@ struct DataDirOption {
   storage::Device device(base::DeviceKind kind) const { return storage::Device::inDataDir(kind, folder()); }
 };
 void addDataDirOption(CLI::App& command, DataDirOption& option);
+// The option as a command line that sets it again (nothing when it was left out).
+std::vector<std::string> commandLineOf(const DataDirOption& option);
 
 // --device phone|watch (default phone).
 void addDeviceOption(CLI::App& command, base::DeviceKind& kind);
@@ -34,9 +38,14 @@ struct CalendarOptions {
   calendar::DeviceCalendar calendar() const;
 };
 void addCalendarOptions(CLI::App& command, CalendarOptions& options);
+// The options as a command line that sets them again (the ones left out stay out).
+std::vector<std::string> commandLineOf(const CalendarOptions& options);
 
-// A check of a number option: a finite number (no NaN, no infinity) from min to max.
+// Checks of a number option; a refusal names the accepted form ("expected a number from 0.25 to 8, not
+// \"nan\""). finiteRange: a finite number (no NaN, no infinity) from min to max; wholeRange: a whole
+// number from min to max.
 CLI::Validator finiteRange(double min, double max);
+CLI::Validator wholeRange(std::int64_t min, std::int64_t max);
 
 // The content of FILE, or CommandError naming it and the reason.
 std::string readInputFile(const std::string& file);

@@ -1,34 +1,42 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/cli_options.h"
 #include "cli/command_line.h"
+#include "cli/extension_verb.h"
+#include "cli/json_output.h"
 #include "platform/intents/system_sound_services.h"
 #include "platform/widgetkit/timeline_provider_context.h"
 
 namespace pellory::cli {
 
-// Registers the `widget` group, where each verb is one run of the phone widget
-// extension process on the phone device:
-//   widget request placeholder|snapshot|timeline --kind KIND --family FAMILY
-//   [--preview] widget perform UpdateTaskIntent|UpdateGoalIntent --id ID
-// Returns the group, so that further verbs can join it with the helpers below.
-CLI::App& registerWidgetCommands(CLI::App& app, const CommandOutput& output);
+// Adds the phone widget extension's verbs to `parent`, each one run of the extension process on the
+// phone device:
+//   request placeholder|snapshot|timeline --kind KIND --family FAMILY [--preview]
+//   perform UpdateTaskIntent|UpdateGoalIntent --id ID [--print-snapshot]
+// They run in this process when `forward` is empty (the extension's own program), else through it.
+void registerWidgetExtensionVerbs(CLI::App& parent, const CommandOutput& output,
+                                  const ExtensionForwarder& forward);
 
 // --data-dir and the calendar options: the phone and its clock for one run of
 // the extension.
 struct ExtensionRunOptions {
   DataDirOption dataDir;
   CalendarOptions calendar;
+  JsonOutput json;  // -o/--output: where the verb's JSON goes
 };
 void addExtensionRunOptions(CLI::App& command, ExtensionRunOptions& options);
+// The options as a command line that sets them again (the ones left out stay out).
+std::vector<std::string> commandLineOf(const ExtensionRunOptions& options);
 
 // Makes this process the phone widget extension on the chosen phone: its own lines go to out, the
-// sounds it plays are shown on err ("tap") and recorded in the returned services. Throws CommandError
-// for a bad calendar option.
+// sounds it plays are shown on err ("sound 1519 played (tap)") and recorded in the returned services. Throws
+// CommandError for a bad calendar option.
 std::shared_ptr<intents::HostSoundServices> startExtensionProcess(const ExtensionRunOptions& options,
                                                                   const CommandOutput& output);
 
@@ -39,6 +47,7 @@ struct WidgetTargetOptions {
   bool preview = false;
 };
 void addWidgetTargetOptions(CLI::App& command, WidgetTargetOptions& options);
+std::vector<std::string> commandLineOf(const WidgetTargetOptions& options);
 
 // The context a phone host gives the provider for that widget. Throws
 // CommandError when the kind is not one of the extension's widgets or the

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <memory>
 
+#include "cli/extension_program.h"
 #include "cli/layout_image_file.h"
 #include "cli/phone_widget_rendering.h"
 #include "cli/widget_commands.h"
@@ -58,11 +59,11 @@ ui::Point parsePoint(const std::string& text) {
 void runRender(const ViewArguments& arguments, const CommandOutput& output) {
   checkImageFile(arguments.out);
   const LaidOutWidget widget = layOut(arguments, output);
-  output.out << renderedImageJson(arguments.out, writeWidgetImage(widget, arguments.out)) << std::endl;
+  arguments.run.json.print(output, renderedImageJson(arguments.out, writeWidgetImage(widget, arguments.out)));
 }
 
 void runTree(const ViewArguments& arguments, const CommandOutput& output) {
-  output.out << ui::dumpJSON(layOut(arguments, output).record) << std::endl;
+  arguments.run.json.print(output, ui::dumpJSON(layOut(arguments, output).record));
 }
 
 void runTap(const ViewArguments& arguments, const CommandOutput& output) {
@@ -95,10 +96,20 @@ void runTap(const ViewArguments& arguments, const CommandOutput& output) {
     writer.Null();
   }
   writer.EndObject();
-  output.out << buffer.GetString() << std::endl;
+  arguments.run.json.print(output, buffer.GetString());
 }
 
 }  // namespace
+
+CLI::App& registerWidgetCommands(CLI::App& app, const CommandOutput& output) {
+  CLI::App* group =
+      app.add_subcommand("widget", "Run the phone widget extension as the phone's platform would");
+  group->require_subcommand(1);
+  registerWidgetExtensionVerbs(*group, output, [output](const std::vector<std::string>& commandLine) {
+    runExtension(kPhoneWidgetExtensionProgram, commandLine, output);
+  });
+  return *group;
+}
 
 void registerWidgetViewCommands(CLI::App& widgetGroup, const CommandOutput& output) {
   auto render = std::make_shared<ViewArguments>();

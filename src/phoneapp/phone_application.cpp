@@ -71,8 +71,13 @@ void PhoneApplication::pushToWatch(const daymodel::WidgetSharable& snapshot) {
   }
   if (link.isReachable()) {
     link.sendMessage(payloadMessage(snapshotJSON), nullptr,
-                     [log = environment_.log](const link::LinkError& error) {
-                       log("snapshot push failed: " + link::describe(error));
+                     [log = environment_.log, awayLogged = awayLogged_](const link::LinkError& error) {
+                       if (error.code != link::ErrorCode::notReachable) {
+                         log("snapshot push failed: " + link::describe(error));
+                       } else if (!*awayLogged) {
+                         *awayLogged = true;
+                         log("watch not connected; it will ask on reconnecting");
+                       }
                      });
     environment_.log("pushed snapshot (" + std::to_string(snapshotJSON.size()) + " bytes)");
   }
@@ -86,6 +91,7 @@ void PhoneApplication::activationDidComplete(link::ActivationState state,
 
 void PhoneApplication::reachabilityDidChange() {
   if (!environment_.link->isReachable()) return;
+  *awayLogged_ = false;
   if (auto current = environment_.data->current()) pushToWatch(current->snapshot);
 }
 
@@ -249,12 +255,13 @@ void PhoneApplication::addItems(const std::string& itemsJSON, const link::Identi
         for (const wire::WatchAIItem& item : *items) {
           if (item.kind == wire::WatchAIItem::Kind::task) {
             auto added = records.addTask(
-                {item.title, item.color, item.completionDay.value_or(records.calendar().now())});
+                {item.title, item.color,
+                 item.completionDay ? item.completionDay->instant() : records.calendar().now()});
             if (!added) return added.error();
           } else {
             NewGoal goal{item.title, item.color, std::nullopt};
             if (item.activeDays && !item.activeDays->empty() && item.activeDays->size() < 7) {
-              goal.activeDays = std::set<int>(item.activeDays->begin(), item.activeDays->end());
+              goal.activeDays = std::set<std::int64_t>(item.activeDays->begin(), item.activeDays->end());
             }
             auto added = records.addGoal(goal);
             if (!added) return added.error();
