@@ -18,23 +18,25 @@ struct ViewArguments {
   std::string out;  // render
 };
 
-ui::LayoutRecord layOut(const ViewArguments& arguments) {
+// The host's side of a view verb: the extension's program archives the entry's view, the host lays it out.
+ui::LayoutRecord layOut(const ViewArguments& arguments, const CommandOutput& output) {
   const widgetkit::TimelineProviderContext context =
       watchComplicationContext(arguments.target.family, arguments.target.preview);
-  startWatchWidgetProcess(arguments.target.dataDir.device(base::DeviceKind::Watch),
-                          arguments.target.calendar.calendar());
+  const calendar::DeviceCalendar calendar = arguments.target.calendar.calendar();
+  const std::string archive = lastLineOfExtension(kWatchWidgetExtensionProgram,
+                                                  joined({"view"}, arguments.target.commandLine()), output);
   drawing::PangoTextMeasurer measurer;
-  return layOutWatchComplication(context, watchComplicationEntry(context), measurer);
+  return layOutWatchComplication(context, calendar, archive, measurer);
 }
 
 void runRender(const ViewArguments& arguments, const CommandOutput& output) {
   checkImageFile(arguments.out);
-  const ui::Size pixels = writeWatchComplicationImage(layOut(arguments), arguments.out);
+  const ui::Size pixels = writeWatchComplicationImage(layOut(arguments, output), arguments.out);
   output.out << renderedImageJson(arguments.out, pixels) << std::endl;
 }
 
 void runTree(const ViewArguments& arguments, const CommandOutput& output) {
-  output.out << ui::dumpJSON(layOut(arguments)) << std::endl;
+  output.out << ui::dumpJSON(layOut(arguments, output)) << std::endl;
 }
 
 }  // namespace
