@@ -14,6 +14,7 @@
 #include "platform/resources/resource_bundle.h"
 #include "platform/widgetkit/extension_resources.h"
 #include "platform/widgetkit/timeline_request.h"
+#include "platform/widgetkit/widget_host_settings.h"
 
 namespace pellory::cli {
 namespace {
@@ -51,7 +52,7 @@ void runView(const ViewArguments& arguments, const CommandOutput& output) {
   startExtensionProcess(arguments.run, output);
   const std::string archive = archivedPhoneWidget(arguments.run.dataDir.device(base::DeviceKind::Phone),
                                                   arguments.target, arguments.look);
-  output.out << archive << std::endl;
+  arguments.run.json.print(output, archive);
 }
 
 struct ActionArguments {
@@ -84,18 +85,25 @@ void registerWidgetViewVerbs(CLI::App& parent, const CommandOutput& output,
   actionCommand
       ->add_option("DESCRIPTION", action->description, "Such as \"UpdateGoalIntent coreDataObjectID=G1\"")
       ->required();
-  addExtensionRunOptions(*actionCommand, action->run);
+  // An action prints nothing of its own: no -o.
+  addDataDirOption(*actionCommand, action->run.dataDir);
+  addCalendarOptions(*actionCommand, action->run.calendar);
   actionCommand->callback(verbCallback(action, output, forward, &runAction));
+}
+
+// The phone and the clock of the run: where the host's own JSON goes is none of the extension's business.
+std::vector<std::string> deviceCommandLine(const ExtensionRunOptions& run) {
+  return joined(commandLineOf(run.dataDir), commandLineOf(run.calendar));
 }
 
 std::vector<std::string> viewCommandLine(const WidgetTargetOptions& target, const WidgetLookOptions& look,
                                          const ExtensionRunOptions& run) {
-  return joined(joined(joined({"view"}, commandLineOf(target)), commandLineOf(look)), commandLineOf(run));
+  return joined(joined(joined({"view"}, commandLineOf(target)), commandLineOf(look)), deviceCommandLine(run));
 }
 
 std::vector<std::string> actionCommandLine(const std::string& description, const ExtensionRunOptions& run) {
   // The description last, after "--": it is taken as it is, whatever it starts with.
-  return joined(joined({"run-action"}, commandLineOf(run)), {"--", description});
+  return joined(joined({"run-action"}, deviceCommandLine(run)), {"--", description});
 }
 
 void addWidgetLookOptions(CLI::App& command, WidgetLookOptions& options) {
@@ -107,8 +115,14 @@ void addWidgetLookOptions(CLI::App& command, WidgetLookOptions& options) {
       .add_option("--rendering-mode", options.renderingMode,
                   "fullColor, accented or vibrant (default the phone's setting)")
       ->check(CLI::IsMember({"fullColor", "accented", "vibrant"}));
-  command.add_option("--platform-version", options.platformVersion,
-                     "The phone's platform version, such as 16.4 or 17.0 (default the phone's setting)");
+  command
+      .add_option("--platform-version", options.platformVersion,
+                  "The phone's platform version, such as 16.4 or 17.0 (default the phone's setting)")
+      ->type_name("V")
+      ->check([](const std::string& text) -> std::string {
+        if (widgetkit::parsePlatformVersion(text)) return {};
+        return "expected a version such as 16.4 or 17.0, not \"" + text + "\"";
+      });
 }
 
 std::vector<std::string> commandLineOf(const WidgetLookOptions& options) {

@@ -23,8 +23,11 @@ ui::LayoutRecord layOut(const ViewArguments& arguments, const CommandOutput& out
   const widgetkit::TimelineProviderContext context =
       watchComplicationContext(arguments.target.family, arguments.target.preview);
   const calendar::DeviceCalendar calendar = arguments.target.calendar.calendar();
+  // The host's own JSON goes where -o says; the extension's archive comes back on its stdout.
+  WatchWidgetTarget extensionTarget = arguments.target;
+  extensionTarget.json = {};
   const std::string archive = lastLineOfExtension(kWatchWidgetExtensionProgram,
-                                                  joined({"view"}, arguments.target.commandLine()), output);
+                                                  joined({"view"}, extensionTarget.commandLine()), output);
   drawing::PangoTextMeasurer measurer;
   return layOutWatchComplication(context, calendar, archive, measurer);
 }
@@ -32,11 +35,11 @@ ui::LayoutRecord layOut(const ViewArguments& arguments, const CommandOutput& out
 void runRender(const ViewArguments& arguments, const CommandOutput& output) {
   checkImageFile(arguments.out);
   const ui::Size pixels = writeWatchComplicationImage(layOut(arguments, output), arguments.out);
-  output.out << renderedImageJson(arguments.out, pixels) << std::endl;
+  arguments.target.json.print(output, renderedImageJson(arguments.out, pixels));
 }
 
 void runTree(const ViewArguments& arguments, const CommandOutput& output) {
-  output.out << ui::dumpJSON(layOut(arguments, output)) << std::endl;
+  arguments.target.json.print(output, ui::dumpJSON(layOut(arguments, output)));
 }
 
 }  // namespace
