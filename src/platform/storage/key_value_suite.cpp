@@ -403,12 +403,13 @@ Result<std::unique_ptr<KeyValueSuite>> SqliteKeyValueSuite::open(const std::file
     if (Status folders = makePrivateFolders(file.parent_path(), privateFrom); !folders)
       return folders.error();
     // Made here rather than by SQLite so that it is the owner's alone from the start; SQLite gives
-    // its log files the same permissions.
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // its log files the same permissions. A file that exists is left to SQLite to open: closing a
+    // descriptor of our own on it would drop every lock this process holds on it, those of a suite
+    // still open here included.
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     made = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return failed("create", std::strerror(errno));
-    ::close(fd);
+    if (fd < 0 && errno != EEXIST) return failed("create", std::strerror(errno));
+    if (fd >= 0) ::close(fd);
   } else if (struct stat info{}; ::lstat(file.c_str(), &info) != 0) {
     if (errno == ENOENT) return std::unique_ptr<KeyValueSuite>();
     return failed("open", std::strerror(errno));
