@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/calendar/device_calendar.h"
 #include "platform/storage/device.h"
@@ -23,17 +24,23 @@ void addDataDirOption(CLI::App& command, DataDirOption& option);
 void addDeviceOption(CLI::App& command, DeviceKind& kind);
 const char* deviceName(DeviceKind kind);
 
-// --now INSTANT, --time-zone TZ, --locale L: the device clock and calendar of one run. Absent options
-// take the process environment's (TZ, LC_ALL / LC_TIME / LANG) and the system clock.
+// --now INSTANT, --time-zone TZ, --locale L: the device clock and calendar of one run, and for the
+// commands that draw or describe, --languages L,L: the user's preferred languages. Absent options take
+// the process environment's (TZ, LC_ALL / LC_TIME / LANG) and the system clock; absent languages come
+// from LANGUAGE, else from the language of --locale or of the environment's locale.
 struct CalendarOptions {
   std::string now;
   std::string timeZone;
   std::string locale;
+  std::string languages;  // "ar,en"
 
   // A calendar whose clock stands at the chosen instant, or CommandError naming the bad value.
   DeviceCalendar calendar() const;
+  // The preferred languages, first choice first, or CommandError naming one that is not a language.
+  std::vector<std::string> preferredLanguages() const;
 };
 void addCalendarOptions(CLI::App& command, CalendarOptions& options);
+void addLanguagesOption(CLI::App& command, CalendarOptions& options);
 
 // A check of a number option: a finite number (no NaN, no infinity) from min to max.
 CLI::Validator finiteRange(double min, double max);

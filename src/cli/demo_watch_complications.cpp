@@ -28,6 +28,7 @@ void cacheOnWatch(const Device& watch, const std::string& snapshotJson) {
 }  // namespace
 
 std::vector<ComplicationPicture> drawWatchComplications(const Device& watch, const DeviceCalendar& calendar,
+                                                        const std::vector<std::string>& languages,
                                                         const std::string& snapshotJson,
                                                         const std::filesystem::path& folder) {
   cacheOnWatch(watch, snapshotJson);
@@ -39,7 +40,7 @@ std::vector<ComplicationPicture> drawWatchComplications(const Device& watch, con
   // The demo draws the complications twice, in one process: like the platform's extension process it
   // is configured once, before its first request, and serves both drawings.
   static std::once_flag configured;
-  std::call_once(configured, [&] { startWatchWidgetProcess(watch, calendar); });
+  std::call_once(configured, [&] { startWatchWidgetProcess(watch, calendar, languages); });
   ui::PangoTextMeasurer measurer;
   std::vector<ComplicationPicture> pictures;
   const watchwidget::PelloryWatchWidget widget;

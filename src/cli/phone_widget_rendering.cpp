@@ -7,7 +7,6 @@
 #include "cli/layout_image_file.h"
 #include "phonewidget/extension_process.h"
 #include "phonewidget/widget_bundle.h"
-#include "platform/calendar/preferred_languages.h"
 #include "platform/drawing/renderer.h"
 #include "platform/resources/resource_bundle.h"
 #include "platform/widgetkit/extension_resources.h"
@@ -17,7 +16,8 @@
 namespace pellory::cli {
 namespace {
 
-// The host's settings: the phone's settings.json with the run's options over it.
+// The host's settings: the phone's settings.json with the run's options over it, in the languages the
+// extension runs in.
 widgetkit::WidgetHostSettings hostSettings(const Device& phone, const WidgetLookOptions& look) {
   const Result<DeviceSettings> stored = phone.loadSettings();
   if (!stored) throw CommandError(stored.error().message);
@@ -25,8 +25,8 @@ widgetkit::WidgetHostSettings hostSettings(const Device& phone, const WidgetLook
   if (!look.appearance.empty()) settings.appearance = look.appearance;
   if (!look.renderingMode.empty()) settings.renderingMode = look.renderingMode;
   if (!look.platformVersion.empty()) settings.platformVersion = look.platformVersion;
-  Result<widgetkit::WidgetHostSettings> host =
-      widgetkit::WidgetHostSettings::fromDevice(settings, preferredLanguagesFromEnvironment());
+  Result<widgetkit::WidgetHostSettings> host = widgetkit::WidgetHostSettings::fromDevice(
+      settings, phonewidget::extensionProcess().environment().preferredLanguages);
   if (!host) throw CommandError(host.error().message);
   return std::move(host).value();
 }

@@ -5,7 +5,6 @@
 
 #include "cli/command_line.h"
 #include "cli/layout_image_file.h"
-#include "platform/calendar/preferred_languages.h"
 #include "platform/resources/resource_bundle.h"
 #include "platform/widgetkit/device_class.h"
 #include "platform/widgetkit/extension_resources.h"
@@ -27,17 +26,12 @@ std::shared_ptr<const resources::ResourceBundle> extensionResources() {
   return std::move(bundle).value();
 }
 
-std::vector<std::string> preferredLanguages() {
-  static const std::vector<std::string> languages = preferredLanguagesFromEnvironment();
-  return languages;
-}
-
 // The watch shows its complications in the dark, whatever its settings say of the phone-style
 // appearance; the host shows every accessory family vibrant.
 widgetkit::WidgetHost watchHost() {
   widgetkit::WidgetHostSettings settings;
   settings.colorScheme = ui::ColorScheme::Dark;
-  settings.preferredLanguages = preferredLanguages();
+  settings.preferredLanguages = watchwidget::watchWidgetProcess().environment().preferredLanguages;
   return widgetkit::WidgetHost(
       widgetkit::DeviceClass::watch45mm(), settings, extensionResources(),
       std::make_shared<const DeviceCalendar>(watchwidget::watchWidgetProcess().environment().calendar));
@@ -45,11 +39,13 @@ widgetkit::WidgetHost watchHost() {
 
 }  // namespace
 
-void startWatchWidgetProcess(const Device& watch, const DeviceCalendar& calendar) {
+void startWatchWidgetProcess(const Device& watch, const DeviceCalendar& calendar,
+                             std::vector<std::string> languages) {
   widgetkit::ExtensionEnvironment environment = watchwidget::watchWidgetProcess().defaults();
   environment.device = watch;
   environment.calendar = calendar;
-  environment.localizedString = widgetkit::localizedStrings(extensionResources(), preferredLanguages());
+  environment.localizedString = widgetkit::localizedStrings(extensionResources(), languages);
+  environment.preferredLanguages = std::move(languages);
   watchwidget::watchWidgetProcess().configure(std::move(environment));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/calendar/device_calendar.h"
 #include "platform/storage/device.h"
@@ -11,10 +12,11 @@
 
 namespace pellory::cli {
 
-// Makes this process the complication extension on `watch`: its clock and calendar, and its string
-// table in the user's preferred languages (LANGUAGE, else LC_ALL / LC_MESSAGES / LANG). Call once per
-// process, before the first request. Throws CommandError when the extension's resources do not load.
-void startWatchWidgetProcess(const Device& watch, const DeviceCalendar& calendar);
+// Makes this process the complication extension on `watch`: its clock and calendar, the user's preferred
+// languages and its string table in them. Call once per process, before the first request. Throws
+// CommandError when the extension's resources do not load.
+void startWatchWidgetProcess(const Device& watch, const DeviceCalendar& calendar,
+                             std::vector<std::string> languages);
 
 // The context the watch's host gives for the family: its size on the 45 mm watch. Throws CommandError
 // naming the families on offer when the widget does not offer this one.

@@ -11,7 +11,6 @@
 #include "cli/layout_image_file.h"
 #include "daymodel/build_settings.h"
 #include "daymodel/json_string.h"
-#include "platform/calendar/preferred_languages.h"
 #include "platform/drawing/pango_text_measurer.h"
 #include "platform/link/socket_transport.h"
 #include "platform/widgetkit/widget_center.h"
@@ -143,6 +142,7 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
   }
   std::istream& input = arguments.script.empty() ? std::cin : scriptFile;
   const DeviceCalendar given = arguments.calendar.calendar();
+  const std::vector<std::string> languages = arguments.calendar.preferredLanguages();
 
   RunLoop loop(arguments.virtualTime);
   auto wall = std::make_shared<RunWallClock>(
@@ -213,7 +213,7 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
   WatchScreen screen(app.scene(),
                      {.platformVersion = platformVersion(settings->platformVersion),
                       .locale = calendar.settings().locale,
-                      .preferredLanguages = preferredLanguagesFromEnvironment(),
+                      .preferredLanguages = languages,
                       .resources = watchResources()},
                      measurer);
   app.scene().onChange = [&lines](const WatchRootView::Change& change) {
@@ -277,6 +277,7 @@ void registerWatchCommands(CLI::App& app, const CommandOutput& output) {
                                         "or standard input; prints what happens as JSON lines");
   addDataDirOption(*run, arguments->dataDir);
   addCalendarOptions(*run, arguments->calendar);
+  addLanguagesOption(*run, arguments->calendar);
   run->add_option("--script", arguments->script, "Read the events from FILE instead of standard input");
   run->add_flag("--virtual-time", arguments->virtualTime,
                 "Waits advance a virtual clock instead of taking time");

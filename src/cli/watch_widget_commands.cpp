@@ -38,7 +38,8 @@ std::string entriesJson(const std::vector<WatchWidgetEntry>& entries,
 widgetkit::TimelineProviderContext startRun(const WatchWidgetArguments& arguments) {
   const widgetkit::TimelineProviderContext context =
       watchComplicationContext(arguments.family, arguments.preview);
-  startWatchWidgetProcess(arguments.dataDir.device(DeviceKind::Watch), arguments.calendar.calendar());
+  startWatchWidgetProcess(arguments.dataDir.device(DeviceKind::Watch), arguments.calendar.calendar(),
+                          arguments.calendar.preferredLanguages());
   return context;
 }
 
@@ -77,6 +78,7 @@ CLI::App* addCommand(CLI::App& group, const char* name, const char* description,
   command->add_flag("--preview", arguments.preview, "Ask as the complication gallery does");
   addDataDirOption(*command, arguments.dataDir);
   addCalendarOptions(*command, arguments.calendar);
+  addLanguagesOption(*command, arguments.calendar);
   return command;
 }
 

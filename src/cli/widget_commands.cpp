@@ -14,7 +14,6 @@
 #include "phonewidget/provider.h"
 #include "phonewidget/update_intents.h"
 #include "phonewidget/widget_kinds.h"
-#include "platform/calendar/preferred_languages.h"
 #include "platform/intents/intent_runner.h"
 #include "platform/widgetkit/extension_resources.h"
 #include "platform/widgetkit/timeline_request.h"
@@ -144,6 +143,7 @@ void runPerform(const PerformArguments& arguments, const CommandOutput& output) 
 void addExtensionRunOptions(CLI::App& command, ExtensionRunOptions& options) {
   addDataDirOption(command, options.dataDir);
   addCalendarOptions(command, options.calendar);
+  addLanguagesOption(command, options.calendar);
 }
 
 std::shared_ptr<intents::HostSoundServices> startExtensionProcess(const ExtensionRunOptions& options,
@@ -152,12 +152,13 @@ std::shared_ptr<intents::HostSoundServices> startExtensionProcess(const Extensio
   widgetkit::ExtensionEnvironment environment = phonewidget::extensionProcess().defaults();
   environment.device = options.dataDir.device(DeviceKind::Phone);
   environment.calendar = options.calendar.calendar();
+  environment.preferredLanguages = options.calendar.preferredLanguages();
   environment.standardOutput = &output.out;
   environment.standardError = &output.err;
   environment.soundServices = sounds;
   // Without its resources the extension still runs: every key is its own (English) text.
   if (const auto bundle = widgetkit::extensionResources("PelloryWidgetExtension")) {
-    environment.localizedString = widgetkit::localizedStrings(*bundle, preferredLanguagesFromEnvironment());
+    environment.localizedString = widgetkit::localizedStrings(*bundle, environment.preferredLanguages);
   }
   phonewidget::extensionProcess().configure(std::move(environment));
   return sounds;

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/calendar/preferred_languages.h"
+
 namespace pellory::widgetkit {
 
 ExtensionEnvironment ExtensionEnvironment::defaults(DeviceKind device, std::string bundleID) {
@@ -14,6 +16,7 @@ ExtensionEnvironment ExtensionEnvironment::defaults(DeviceKind device, std::stri
       &std::cout,
       &std::cerr,
       std::make_shared<intents::HostSoundServices>(),
+      preferredLanguagesFromEnvironment(),
       [](std::string_view key) { return std::string(key); },
       [](const Device& where, const std::string& groupID, SuiteOpening opening) {
         return openAppGroupSuite(where, groupID, opening);
