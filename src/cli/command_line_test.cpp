@@ -286,6 +286,118 @@ TEST_F(CommandLineTest, DemoStoresTheSampleAndShowsToday) {
   });
 }
 
+// A records store that is lost (missing, truncated) is not made afresh while the widgets still show the
+// user's items: every phone command, a read included, refuses with one line that says how to recover, and
+// the snapshot keeps its items until the user chooses a reset.
+TEST_F(CommandLineTest, ALostRecordsStoreIsNeverPublishedOverTheWidgets) {
+  const std::string store =
+      (dir_ / "data/phone/Containers/app.pellory/Library/Application Support/Pellory.sqlite").string();
+  auto removeStore = [&] {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(store + suffix);
+  };
+  const Matcher<std::string> refused = HasSubstr(
+      "while the widget snapshot still holds 1 task and 1 goal; restore the file, or run `pellory "
+      "phone reset --from-snapshot`");
+  const Matcher<std::string> bothItems =
+      AllOf(HasSubstr(R"("title":"Buy milk")"), HasSubstr(R"("title":"Read")"));
+  expectOutcomes({
+      {{"phone", "add", "task", "Buy milk", "--data-dir", "{dir}/data"}, 0, kAnything, kNothing},
+      {{"phone", "add", "goal", "Read", "--data-dir", "{dir}/data"}, 0, kAnything, kNothing},
+  });
+  removeStore();
+  expectOutcomes({
+      {{"phone", "list", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       AllOf(HasSubstr("(it does not exist)"), refused)},
+      {{"phone", "add", "task", "Call mom", "--data-dir", "{dir}/data"}, 1, kNothing, refused},
+      {{"snapshot", "get", "--data-dir", "{dir}/data"}, 0, bothItems, kNothing},
+  });
+  EXPECT_FALSE(std::filesystem::exists(store)) << "nothing was made in its place";
+  std::ofstream{store};
+  expectOutcomes({
+      {{"phone", "tick", "x", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       AllOf(HasSubstr("(it is empty (0 bytes))"), refused)},
+      {{"phone", "reset", "--from-snapshot", "--data-dir", "{dir}/data"}, 0, bothItems, kNothing},
+      {{"phone", "list", "--data-dir", "{dir}/data"}, 0, bothItems, kNothing},
+  });
+  removeStore();
+  expectOutcomes({
+      {{"phone", "reset", "--data-dir", "{dir}/data"}, 0, StartsWith(R"({"tasks":[],"goals":[])"), kNothing},
+      {{"phone", "list", "--data-dir", "{dir}/data"}, 0, StartsWith(R"({"tasks":[],"goals":[])"), kNothing},
+  });
+}
+
+// `phone list` only reads: a widget tap not taken over yet shows in what it prints, and the stored
+// snapshot stays marked for the next change to take over.
+TEST_F(CommandLineTest, PhoneListShowsAPendingTapAndPublishesNothing) {
+  const Outcome added = run({"phone", "add", "task", "Buy milk", "--data-dir", "{dir}/data"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  const std::size_t at = added.out.find(": \"") + 3;
+  const std::string id = added.out.substr(at, added.out.find('"', at) - at);
+  expectOutcomes({
+      {{"widget", "perform", "UpdateTaskIntent", "--id", id, "--data-dir", "{dir}/data"},
+       0,
+       kAnything,
+       kAnything},
+      {{"phone", "list", "--data-dir", "{dir}/data"}, 0, HasSubstr(R"("isDone":true)"), kNothing},
+      {{"snapshot", "get", "--data-dir", "{dir}/data"},
+       0,
+       HasSubstr(R"("needUpdateCoredata":true)"),
+       kNothing},
+  });
+}
+
+// A cache the complications cannot read is no empty day: the host says so with one line, as the phone's
+// widget host does; the samples of a placeholder and a preview read nothing and still show.
+TEST_F(CommandLineTest, UnreadableSnapshotsFailTheWidgetHostsInsteadOfShowingAnEmptyDay) {
+  const std::string watchSuite =
+      (dir_ / "data/watch/AppGroups/group.app.pellory.shared/values.sqlite").string();
+  expectOutcomes({
+      {{"snapshot", "put", "{dir}/good.json", "--device", "watch", "--as-text", "--data-dir", "{dir}/data"},
+       0,
+       kAnything,
+       kNothing},
+      {{"snapshot", "put", "{dir}/good.json", "--as-text", "--data-dir", "{dir}/data"},
+       0,
+       kAnything,
+       kNothing},
+      {{"watch-widget", "request", "timeline", "--family", "accessoryInline", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       HasSubstr(
+           "cannot read the watch's snapshot: the stored snapshot does not read: it is text, not data")},
+      {{"watch-widget", "tree", "--family", "accessoryCircular", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       HasSubstr("cannot read the watch's snapshot")},
+      {{"watch-widget", "request", "placeholder", "--family", "accessoryInline", "--data-dir", "{dir}/data"},
+       0,
+       kAnything,
+       kNothing},
+      {{"watch-widget", "request", "snapshot", "--preview", "--family", "accessoryInline", "--data-dir",
+        "{dir}/data"},
+       0,
+       HasSubstr("Limit Caffeine"),
+       kNothing},
+      {{"widget", "tree", "--kind", "PelloryWidget", "--family", "systemSmall", "--data-dir", "{dir}/data"},
+       1,
+       kAnything,  // the extension's line about the cloud account
+       HasSubstr("cannot read the widget snapshot")},
+  });
+  std::ofstream(watchSuite, std::ios::trunc) << std::string(4096, 'x');
+  expectOutcomes({
+      {{"watch-widget", "render", "--family", "accessoryRectangular", "--out", "{dir}/r.png", "--data-dir",
+        "{dir}/data"},
+       1,
+       kNothing,
+       HasSubstr("cannot read the watch's snapshot")},
+  });
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "r.png"));
+}
+
 TEST_F(CommandLineTest, WatchComplicationsReadTheWatchsCacheNotThePhonesSnapshot) {
   const std::string now = "2025-03-05T12:00:00Z";
   expectOutcomes({

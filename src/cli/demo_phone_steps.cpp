@@ -21,8 +21,10 @@ extern char** environ;
 namespace pellory::cli {
 namespace {
 
-std::unique_ptr<phoneapp::PhoneDevice> openPhone(const Device& phone, const DeviceCalendar& calendar) {
-  auto opened = phoneapp::PhoneDevice::open(phone, calendar);
+std::unique_ptr<phoneapp::PhoneDevice> openPhone(
+    const Device& phone, const DeviceCalendar& calendar,
+    phoneapp::RecordsOpening opening = phoneapp::RecordsOpening::KeepRecords) {
+  auto opened = phoneapp::PhoneDevice::open(phone, calendar, opening);
   if (!opened) throw CommandError(opened.error().message);
   return std::move(*opened);
 }
@@ -108,7 +110,7 @@ std::filesystem::path pelloryProgram() {
 
 std::string phoneRecordsFromSample(const Device& phone, const DeviceCalendar& calendar,
                                    const WidgetSharable& sample) {
-  auto device = openPhone(phone, calendar);
+  auto device = openPhone(phone, calendar, phoneapp::RecordsOpening::StartOver);
   return commitOrThrow(*device,
                        [&](phoneapp::PhoneRecords& records) -> Status {
                          if (Status removed = records.removeAll(); !removed) return removed;

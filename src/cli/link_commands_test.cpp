@@ -39,7 +39,9 @@ class LinkCommandsTest : public ::testing::Test {
         {wire::key::widgetSharablePayload, Data{encodeWidgetSharable(snapshot)}}};
     answers[wire::text(wire::Action::aiGenerate)] = {{wire::key::aiResultJSON, Data{kResult}}};
     phoneLog.answer = [this](const Dictionary& m) -> std::optional<Dictionary> {
-      auto found = answers.find(*link::valueAt<std::string>(m, wire::key::action));
+      const auto* action = link::valueAt<std::string>(m, wire::key::action);
+      EXPECT_TRUE(action) << "a message without an action: " << link::describe(m);
+      auto found = action ? answers.find(*action) : answers.end();
       return found == answers.end() ? std::nullopt : std::optional(found->second);
     };
   }

@@ -15,6 +15,7 @@
 #include "phoneapp/phone_application.h"
 #include "phoneapp/phone_device.h"
 #include "phoneapp/request_rules.h"
+#include "phoneapp/snapshot_import.h"
 #include "platform/link/socket_transport.h"
 
 namespace pellory::cli {
@@ -32,14 +33,21 @@ void addPhoneOptions(CLI::App& command, PhoneOptions& options) {
   addCalendarOptions(command, options.calendar);
 }
 
+std::unique_ptr<PhoneDevice> openPhoneDevice(const PhoneOptions& options,
+                                             RecordsOpening opening = RecordsOpening::KeepRecords) {
+  auto phone =
+      PhoneDevice::open(options.dataDir.device(DeviceKind::Phone), options.calendar.calendar(), opening);
+  if (!phone) throw CommandError(phone.error().message);
+  return std::move(*phone);
+}
+
 // The phone application, started, with a marked snapshot taken over as on becoming active.
 std::unique_ptr<PhoneDevice> startPhoneApplication(const PhoneOptions& options, const CommandOutput& output) {
-  auto phone = PhoneDevice::open(options.dataDir.device(DeviceKind::Phone), options.calendar.calendar());
-  if (!phone) throw CommandError(phone.error().message);
-  auto published = (*phone)->data().commit();
+  auto phone = openPhoneDevice(options);
+  auto published = phone->data().commit();
   if (!published) throw CommandError(published.error().message);
   for (const std::string& taken : published->takenOver) output.err << "took over " << taken << std::endl;
-  return std::move(*phone);
+  return phone;
 }
 
 // "today", "tomorrow", "yesterday", "+N", "-N" (days from today) or a date "YYYY-MM-DD".
@@ -151,6 +159,30 @@ void runTick(const TickArguments& arguments, const CommandOutput& output) {
     Status goal = records.toggleGoalDay(arguments.id, dayKey);
     if (goal) return goal;
     return Error{"no task or goal with the identity " + arguments.id};
+  });
+  output.out << encodeWidgetSharable(phone->data().current()->snapshot) << std::endl;
+}
+
+struct ResetArguments {
+  PhoneOptions phone;
+  bool fromSnapshot = false;
+};
+
+void runReset(const ResetArguments& arguments, const CommandOutput& output) {
+  auto phone = openPhoneDevice(arguments.phone, RecordsOpening::StartOver);
+  // Read before the commit replaces it.
+  std::optional<WidgetSharable> kept;
+  if (arguments.fromSnapshot) {
+    Result<WidgetSharable> stored = phone->data().storedSnapshot();
+    if (!stored) {
+      throw CommandError("the widget snapshot cannot be read, so nothing can be rebuilt from it (" +
+                         stored.error().message + "); `pellory phone reset` starts with no records");
+    }
+    kept = std::move(*stored);
+  }
+  commitOrThrow(*phone, [&](PhoneRecords& records) -> Status {
+    if (Status removed = records.removeAll(); !removed) return removed;
+    return kept ? importSnapshot(records, *kept) : Status::success();
   });
   output.out << encodeWidgetSharable(phone->data().current()->snapshot) << std::endl;
 }
@@ -267,12 +299,14 @@ CLI::App& registerPhoneCommands(CLI::App& app, const CommandOutput& output) {
   goalCommand->callback([goal, output] { runAddGoal(*goal, output); });
 
   auto list = std::make_shared<PhoneOptions>();
-  CLI::App* listCommand =
-      group->add_subcommand("list", "Print the records as the phone publishes them (snapshot JSON)");
+  CLI::App* listCommand = group->add_subcommand(
+      "list", "Print the records as the phone would publish them (snapshot JSON); writes nothing");
   addPhoneOptions(*listCommand, *list);
   listCommand->callback([list, output] {
-    auto phone = startPhoneApplication(*list, output);
-    output.out << encodeWidgetSharable(phone->data().current()->snapshot) << std::endl;
+    // Only read: widget taps not taken over yet are shown as taken over, and stay for the next change.
+    auto preview = openPhoneDevice(*list)->data().preview();
+    if (!preview) throw CommandError(preview.error().message);
+    output.out << preview->json << std::endl;
   });
 
   auto tick = std::make_shared<TickArguments>();
@@ -283,14 +317,15 @@ CLI::App& registerPhoneCommands(CLI::App& app, const CommandOutput& output) {
   addPhoneOptions(*tickCommand, tick->phone);
   tickCommand->callback([tick, output] { runTick(*tick, output); });
 
-  auto reset = std::make_shared<PhoneOptions>();
-  CLI::App* resetCommand =
-      group->add_subcommand("reset", "Remove every task and goal, publish the empty records");
-  addPhoneOptions(*resetCommand, *reset);
-  resetCommand->callback([reset, output] {
-    auto phone = startPhoneApplication(*reset, output);
-    commitOrThrow(*phone, [](PhoneRecords& records) { return records.removeAll(); });
-  });
+  auto reset = std::make_shared<ResetArguments>();
+  CLI::App* resetCommand = group->add_subcommand(
+      "reset",
+      "Remove every task and goal, publish the records and print them; a lost records store is made afresh");
+  resetCommand->add_flag("--from-snapshot", reset->fromSnapshot,
+                         "Then add a record for every task and goal of the widget snapshot, with its "
+                         "completions (the records get new identities)");
+  addPhoneOptions(*resetCommand, reset->phone);
+  resetCommand->callback([reset, output] { runReset(*reset, output); });
   return *group;
 }
 

@@ -5,7 +5,9 @@
 #include "cli/cli_options.h"
 #include "cli/command_line.h"
 #include "cli/layout_image_file.h"
+#include "cli/unread_snapshot.h"
 #include "phonewidget/extension_process.h"
+#include "phonewidget/persistence_service.h"
 #include "phonewidget/widget_bundle.h"
 #include "platform/drawing/renderer.h"
 #include "platform/resources/resource_bundle.h"
@@ -65,6 +67,9 @@ LaidOutWidget layOutPhoneWidget(const Device& phone, const WidgetTargetOptions& 
   // Handed to the view, which owns it for the layout: no second copy of a large snapshot.
   std::optional<phonewidget::SimpleEntry> entry = widgetkit::entryToDraw(widget->provider, context);
   if (!entry) throw CommandError("the provider gave no entry");
+  failOnUnreadSnapshot(
+      widgetkit::drawnRequest(context), context.isPreview,
+      [] { return phonewidget::PersistenceService::shared().lastLoadStatus(); }, "widget snapshot");
   Result<ui::LayoutRecord> record =
       host.layout(widget->content(std::move(*entry)), widget->configuration, context.family, measurer);
   if (!record) throw CommandError(record.error().message);

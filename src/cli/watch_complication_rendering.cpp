@@ -5,12 +5,14 @@
 
 #include "cli/command_line.h"
 #include "cli/layout_image_file.h"
+#include "cli/unread_snapshot.h"
 #include "platform/resources/resource_bundle.h"
 #include "platform/widgetkit/device_class.h"
 #include "platform/widgetkit/extension_resources.h"
 #include "platform/widgetkit/timeline_request.h"
 #include "platform/widgetkit/widget_host.h"
 #include "watchwidget/pellory_watch_widget.h"
+#include "watchwidget/watch_snapshot_loader.h"
 #include "watchwidget/watch_widget_process.h"
 
 namespace pellory::cli {
@@ -60,6 +62,8 @@ watchwidget::WatchWidgetEntry watchComplicationEntry(const widgetkit::TimelinePr
   std::optional<watchwidget::WatchWidgetEntry> entry =
       widgetkit::entryToDraw(watchwidget::PelloryWatchWidget{}.provider(), context);
   if (!entry) throw CommandError("the provider gave no entry");
+  failOnUnreadSnapshot(widgetkit::drawnRequest(context), context.isPreview,
+                       watchwidget::lastWatchSnapshotRead, "watch's snapshot");
   return std::move(*entry);
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cli/cli_options.h"
+#include "cli/concurrent_line_reader.h"
 #include "cli/instant_text.h"
 #include "cli/layout_image_file.h"
 #include "daymodel/build_settings.h"
@@ -242,9 +243,20 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
       },
       [&lines](const std::string& json) { lines.emit(json); }};
 
+  // Standard input in real time is read beside the main queue, so that the app's timers run between
+  // lines; a script, or virtual time, moves only as its lines say.
+  std::optional<ConcurrentLineReader> standardInput;
+  if (arguments.script.empty() && !arguments.virtualTime) standardInput.emplace(input, loop.main());
+  const auto nextLine = [&]() -> std::optional<std::string> {
+    if (standardInput) return standardInput->next();
+    std::string line;
+    if (!std::getline(input, line)) return std::nullopt;
+    return line;
+  };
   int lineNumber = 0;
   int failed = 0;
-  for (std::string line; std::getline(input, line);) {
+  while (const std::optional<std::string> next = nextLine()) {
+    const std::string& line = *next;
     ++lineNumber;
     const Result<bool> outcome = runWatchEventLine(line, host);
     settleLink(loop, socket);

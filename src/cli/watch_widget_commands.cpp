@@ -7,11 +7,13 @@
 #include "cli/cli_options.h"
 #include "cli/layout_image_file.h"
 #include "cli/timeline_json.h"
+#include "cli/unread_snapshot.h"
 #include "cli/watch_complication_rendering.h"
 #include "platform/drawing/pango_text_measurer.h"
 #include "platform/ui/inspect.h"
 #include "platform/widgetkit/timeline_request.h"
 #include "watchwidget/pellory_watch_widget.h"
+#include "watchwidget/watch_snapshot_loader.h"
 
 namespace pellory::cli {
 namespace {
@@ -45,9 +47,10 @@ widgetkit::TimelineProviderContext startRun(const WatchWidgetArguments& argument
 
 void runRequest(const WatchWidgetArguments& arguments, const CommandOutput& output) {
   const widgetkit::TimelineProviderContext context = startRun(arguments);
+  const widgetkit::TimelineRequest request = widgetkit::timelineRequestNamed(arguments.request).value();
   const widgetkit::TimelineAnswer<WatchWidgetEntry> answer =
-      widgetkit::askProvider(watchwidget::PelloryWatchWidget{}.provider(),
-                             widgetkit::timelineRequestNamed(arguments.request).value(), context);
+      widgetkit::askProvider(watchwidget::PelloryWatchWidget{}.provider(), request, context);
+  failOnUnreadSnapshot(request, context.isPreview, watchwidget::lastWatchSnapshotRead, "watch's snapshot");
   output.out << entriesJson(answer.entries, answer.policy) << std::endl;
 }
 

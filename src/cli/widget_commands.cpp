@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/timeline_json.h"
+#include "cli/unread_snapshot.h"
 #include "daymodel/snapshot_json.h"
 #include "phonewidget/extension_process.h"
 #include "phonewidget/persistence_service.h"
@@ -45,16 +46,12 @@ struct RequestArguments {
 void runRequest(const RequestArguments& arguments, const CommandOutput& output) {
   const widgetkit::TimelineProviderContext context = providerContext(arguments.target);
   startExtensionProcess(arguments.run, output);
-  const widgetkit::TimelineAnswer<phonewidget::SimpleEntry> answer = widgetkit::askProvider(
-      phonewidget::Provider{}, widgetkit::timelineRequestNamed(arguments.request).value(), context);
-  // The provider shows an empty day for a snapshot it cannot read, as the platform's would; the host
-  // says that it is no empty day.
-  if (Status read = arguments.request == "placeholder" || arguments.target.preview
-                        ? Status::success()
-                        : phonewidget::PersistenceService::shared().lastLoadStatus();
-      !read) {
-    throw CommandError("cannot read the widget snapshot: " + read.error().message);
-  }
+  const widgetkit::TimelineRequest request = widgetkit::timelineRequestNamed(arguments.request).value();
+  const widgetkit::TimelineAnswer<phonewidget::SimpleEntry> answer =
+      widgetkit::askProvider(phonewidget::Provider{}, request, context);
+  failOnUnreadSnapshot(
+      request, context.isPreview, [] { return phonewidget::PersistenceService::shared().lastLoadStatus(); },
+      "widget snapshot");
   output.out << entriesJson(answer.entries, answer.policy) << std::endl;
 }
 

@@ -190,6 +190,16 @@ void DoneDays::set(std::string_view dayKey, bool done) {
   }
 }
 
+void DoneDays::erase(std::string_view dayKey) {
+  if (const auto number = packedKeyNumber(dayKey)) {
+    const auto it = packedLowerBound(packed_, *number);
+    if (it != packed_.end() && keyNumberOf(*it) == *number) packed_.erase(it);
+    return;
+  }
+  const auto it = textLowerBound(texts_, dayKey);
+  if (it != texts_.end() && it->first == dayKey) texts_.erase(it);
+}
+
 std::size_t DoneDays::hash() const noexcept {
   std::size_t seed = size();
   for (const std::uint32_t entry : packed_) hashCombine(seed, entry);

@@ -48,6 +48,8 @@ class DoneDays {
   bool isDone(std::string_view dayKey) const { return find(dayKey).value_or(false); }
   // Inserts or replaces the value under the key.
   void set(std::string_view dayKey, bool done);
+  // Removes the key's entry, if any.
+  void erase(std::string_view dayKey);
   std::size_t size() const { return packed_.size() + texts_.size(); }
   bool empty() const { return size() == 0; }
   // Calls visit(std::string_view dayKey, bool done) for every entry, in an unspecified but stable order.

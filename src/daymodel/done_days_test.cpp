@@ -47,6 +47,19 @@ TEST(DoneDays, SetReplacesAndIsDoneNeedsTrue) {
   EXPECT_TRUE(days.isDone("2025-03-04"));
 }
 
+TEST(DoneDays, EraseRemovesOnlyTheKeysEntryOfEitherShape) {
+  DoneDays days;
+  for (const char* key : kKeys) days.set(key, true);
+  days.erase("2025-03-05");
+  days.erase("2025-3-5");
+  days.erase("2025-03-06");  // absent: nothing happens
+  EXPECT_EQ(days.size(), std::size(kKeys) - 2);
+  EXPECT_EQ(days.find("2025-03-05"), std::nullopt);
+  EXPECT_EQ(days.find("2025-3-5"), std::nullopt);
+  EXPECT_EQ(days.find("0000-00-00"), true);
+  EXPECT_EQ(days.find("2025/03/05"), true);
+}
+
 TEST(DoneDays, EqualityAndHashIgnoreInsertionOrder) {
   DoneDays forward, backward;
   for (const char* key : kKeys) forward.set(key, true);

@@ -8,7 +8,7 @@ Result<WidgetSharable> readStoredWidgetSharable(const KeyValueSuite& suite, std:
   Result<WidgetSharable> loaded = WidgetSharable::empty();
   const Status read = suite.stream(key, [&loaded](StoredValue::Kind kind, ByteSource& bytes) {
     if (kind != StoredValue::Kind::Data) {
-      loaded = Error{"the stored snapshot is text, not data"};
+      loaded = Error{"it is text, not data"};
       return;
     }
     loaded = decodeWidgetSharable(bytes);

@@ -92,7 +92,9 @@ TEST(PhoneApplication, AYearOfTenDailyHabitsReachesTheWatchCutToTheDaysItCanShow
   for (const link::Dictionary& sent : {reply, rig.pair.watch().receivedApplicationContext()}) {
     const link::Data* payload = link::valueAt<link::Data>(sent, "widgetSharablePayload");
     ASSERT_TRUE(payload) << link::describe(sent);
-    const WidgetSharable snapshot = decodeWidgetSharable(payload->bytes).value();
+    const auto decoded = decodeWidgetSharable(payload->bytes);
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    const WidgetSharable& snapshot = *decoded;
     EXPECT_EQ(snapshot.goals.size(), 10u);
     EXPECT_EQ(snapshot.goals.front().doneDays.size(), 22u) << "two weeks back, today, one week ahead";
     EXPECT_TRUE(snapshot.goals.front().doneDays.isDone("2027-02-17"));

@@ -45,6 +45,15 @@ class PhoneDataStore {
   // The snapshot as it was last published by this object, or the records' snapshot when none was.
   Result<Publication> current();
 
+  // What commit() without a change would publish now (the records with the stored settings, and what a
+  // marked stored snapshot hands over), worked out without writing anything: for readers. Fails when
+  // the store or the suite cannot be read.
+  Result<Publication> preview() const;
+
+  // The stored snapshot; the empty snapshot when nothing is stored; an error when the suite cannot be
+  // read or the stored value does not decode.
+  Result<WidgetSharable> storedSnapshot() const;
+
   const DeviceCalendar& calendar() const { return records_.calendar(); }
 
   // The stored snapshot's bytes, or nothing when absent or unreadable: for watching changes made by

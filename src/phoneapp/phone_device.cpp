@@ -2,13 +2,57 @@
 
 #include "appmodel/pellory_model.h"
 #include "daymodel/build_settings.h"
+#include "daymodel/stored_snapshot.h"
 #include "platform/storage/ubiquity_identity.h"
 #include "platform/widgetkit/widget_center.h"
 
 namespace pellory::phoneapp {
 
-Result<std::unique_ptr<PhoneDevice>> PhoneDevice::open(const Device& device, DeviceCalendar calendar) {
+namespace {
+
+// Loads the container's one store; the reason when it does not load.
+std::optional<StoreError> loadStore(PersistentContainer& container) {
+  std::optional<StoreError> failed;
+  container.loadPersistentStores(
+      [&](const PersistentStoreDescription&, const std::optional<StoreError>& error) {
+        if (error && !failed) failed = error;
+      });
+  return failed;
+}
+
+std::string counted(std::size_t count, const char* noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// Nothing when a new, empty store may replace the one that is not there; else why not and what to do.
+std::optional<std::string> refusalOfNewStore(const KeyValueSuite& appGroup) {
+  Result<WidgetSharable> shown = readStoredWidgetSharable(appGroup);
+  if (!shown) {
+    return "the widget snapshot cannot be read (" + shown.error().message +
+           "); restore the file, or run `pellory phone reset` to start with no records";
+  }
+  if (shown->tasks.empty() && shown->goals.empty()) return std::nullopt;
+  return "the widget snapshot still holds " + counted(shown->tasks.size(), "task") + " and " +
+         counted(shown->goals.size(), "goal") +
+         "; restore the file, or run `pellory phone reset --from-snapshot` to rebuild the records from the "
+         "snapshot (`pellory phone reset` starts with none)";
+}
+
+std::string reasonOf(const StoreError& error) {
+  for (const auto& [key, value] : error.userInfo) {
+    if (key == "reason") return value;
+  }
+  return error.reason;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<PhoneDevice>> PhoneDevice::open(const Device& device, DeviceCalendar calendar,
+                                                       RecordsOpening opening) {
   std::unique_ptr<PhoneDevice> phone(new PhoneDevice(device));
+  auto suite = openAppGroupSuite(device, build::kAppGroupID);
+  if (!suite) return suite.error();
+  phone->appGroup_ = std::move(*suite);
   std::filesystem::path dataArea = device.containerFolder(build::kPhoneAppBundleID);
   phone->container_ =
       ubiquityIdentityToken(device)
@@ -16,16 +60,22 @@ Result<std::unique_ptr<PhoneDevice>> PhoneDevice::open(const Device& device, Dev
                                                dataArea, build::kCloudContainerID)
           : std::make_unique<PersistentContainer>(appmodel::kPelloryModelName, appmodel::pelloryModel(),
                                                   dataArea);
-  std::optional<Error> failed;
-  phone->container_->loadPersistentStores(
-      [&](const PersistentStoreDescription&, const std::optional<StoreError>& error) {
-        if (error && !failed)
-          failed = Error{"Unresolved error " + error->description() + ", " + error->userInfoDescription()};
-      });
-  if (failed) return *failed;
-  auto suite = openAppGroupSuite(device, build::kAppGroupID);
-  if (!suite) return suite.error();
-  phone->appGroup_ = std::move(*suite);
+  PersistentStoreDescription& store = phone->container_->persistentStoreDescriptions().front();
+  // Every store this program made carries its metadata from the start, so a store that lacks it (or a
+  // missing or truncated file) was lost, not begun.
+  store.opening =
+      opening == RecordsOpening::KeepRecords ? StoreOpening::ExistingOnly : StoreOpening::CreateWhenMissing;
+  std::optional<StoreError> failed = loadStore(*phone->container_);
+  if (failed && failed->isNoStore() && store.opening == StoreOpening::ExistingOnly) {
+    if (std::optional<std::string> refused = refusalOfNewStore(*phone->appGroup_)) {
+      return Error{"the phone's records store " + store.url.string() + " cannot be used (" +
+                   reasonOf(*failed) + ") while " + *refused};
+    }
+    store.opening = StoreOpening::CreateWhenMissing;
+    failed = loadStore(*phone->container_);
+  }
+  if (failed)
+    return Error{"Unresolved error " + failed->description() + ", " + failed->userInfoDescription()};
   phone->records_ = std::make_unique<PhoneRecords>(phone->container_->viewContext(), std::move(calendar));
   phone->data_ = std::make_unique<PhoneDataStore>(*phone->records_, *phone->appGroup_);
   phone->data_->addListener(

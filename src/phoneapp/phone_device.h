@@ -14,11 +14,25 @@
 // group's suite, and the widget centre that every publication asks to reload.
 namespace pellory::phoneapp {
 
+// What opening the phone may do about a records store that is not there.
+enum class RecordsOpening {
+  // The records are the user's. A store that is missing, empty or not one this program made is made
+  // afresh only while the widget snapshot shows no items: were it made while the snapshot still shows
+  // the user's items, the next publication would replace them with nothing.
+  KeepRecords,
+  // The caller is about to replace every record (a reset, the demo): a missing store is made afresh.
+  StartOver,
+};
+
 class PhoneDevice {
  public:
   // Fails with a plain sentence when the store or the app group cannot be opened ("Unresolved error …"
-  // for a store that does not load).
-  static Result<std::unique_ptr<PhoneDevice>> open(const Device& device, DeviceCalendar calendar);
+  // for a store that does not load), and, keeping the records, when the store is not there but the
+  // widget snapshot holds items or cannot be read: the sentence names the file, what is wrong with it and
+  // how to recover (restore it, or `pellory phone reset` with or without --from-snapshot). Nothing is
+  // created or written then.
+  static Result<std::unique_ptr<PhoneDevice>> open(const Device& device, DeviceCalendar calendar,
+                                                   RecordsOpening opening = RecordsOpening::KeepRecords);
   ~PhoneDevice();
 
   const Device& device() const { return device_; }

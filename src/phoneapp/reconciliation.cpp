@@ -29,6 +29,23 @@ std::vector<CompletionChange> completionsToTakeOver(const WidgetSharable& stored
   return changes;
 }
 
+void applyToSnapshot(WidgetSharable& records, const CompletionChange& change) {
+  if (change.kind == CompletionChange::Kind::Task) {
+    for (auto& task : records.tasks) {
+      if (task.objectIDString == change.objectID) task.isDone = change.done;
+    }
+    return;
+  }
+  for (auto& goal : records.goals) {
+    if (goal.objectIDString != change.objectID) continue;
+    if (change.done) {
+      goal.doneDays.set(change.dayKey, true);
+    } else {
+      goal.doneDays.erase(change.dayKey);
+    }
+  }
+}
+
 std::string describe(const CompletionChange& change) {
   std::string text = change.kind == CompletionChange::Kind::Task
                          ? "task " + change.objectID

@@ -25,6 +25,10 @@ struct CompletionChange {
 std::vector<CompletionChange> completionsToTakeOver(const WidgetSharable& stored,
                                                     const WidgetSharable& records);
 
+// The records' snapshot as the records would publish it once the change were applied to them: the
+// task's isDone set, or the goal's day entry present when done and absent when not. Pure.
+void applyToSnapshot(WidgetSharable& records, const CompletionChange& change);
+
 // "task T1 done" / "goal G1 2025-03-05 not done", for logs and tests.
 std::string describe(const CompletionChange& change);
 

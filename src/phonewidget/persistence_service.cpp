@@ -74,19 +74,11 @@ Result<WidgetSharable> PersistenceService::readWidgetSharable() const {
 }
 
 WidgetSharable PersistenceService::loadWidgetSharable() const {
-  Result<WidgetSharable> read = readWidgetSharable();
-  const std::lock_guard lock(loadMutex_);
-  if (!read) {
-    lastLoad_ = read.error();
-    return WidgetSharable::empty();
-  }
-  lastLoad_ = Status::success();
-  return std::move(read).value();
+  return lastLoad_.keep(readWidgetSharable());
 }
 
 Status PersistenceService::lastLoadStatus() const {
-  const std::lock_guard lock(loadMutex_);
-  return lastLoad_;
+  return lastLoad_.status();
 }
 
 Status PersistenceService::rewriteSnapshot(const SnapshotFlip& flip) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "daymodel/latest_snapshot_read.h"
 #include "daymodel/widget_sharable.h"
 #include "phonewidget/extension_process.h"
 #include "phonewidget/snapshot_toggles.h"
@@ -68,8 +69,7 @@ class PersistenceService {
   widgetkit::ExtensionEnvironment environment_;
   mutable std::mutex suiteMutex_;
   mutable std::unique_ptr<KeyValueSuite> suite_;
-  mutable std::mutex loadMutex_;
-  mutable Status lastLoad_;
+  mutable LatestSnapshotRead lastLoad_;
 };
 
 // The line written when no cloud account is signed in.

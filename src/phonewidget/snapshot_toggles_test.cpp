@@ -98,7 +98,9 @@ TEST(SnapshotToggles, ATogglesStoredValueIsTheWholeSnapshotFlaggedOrNothing) {
 
   const std::optional<StoredValue> fromNothing = toggledSnapshotValue(std::nullopt, flipT2);
   ASSERT_TRUE(fromNothing.has_value());
-  EXPECT_EQ(describeSnapshot(*decodeWidgetSharable(fromNothing->bytes)), "| | flagged");
+  const auto created = decodeWidgetSharable(fromNothing->bytes);
+  ASSERT_TRUE(created) << created.error().message;
+  EXPECT_EQ(describeSnapshot(*created), "| | flagged");
 
   const struct {
     const char* name;

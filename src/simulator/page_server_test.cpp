@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "platform/base/test_folder.h"
+#include "platform/calendar/device_calendar.h"
 #include "simulator/child_process.h"
 
 namespace pellory::simulator {
@@ -21,9 +23,14 @@ using namespace std::chrono_literals;
 // One page's view of the server-sent events, gathered on a thread of its own.
 class EventLog {
  public:
+  struct Event {
+    std::string name;
+    std::string data;
+    std::chrono::steady_clock::time_point arrivedAt;
+  };
   void add(const std::string& name, const std::string& data) {
     std::lock_guard lock(mutex_);
-    events_.push_back({name, data});
+    events_.push_back({name, data, std::chrono::steady_clock::now()});
     changed_.notify_all();
   }
   // How many events came so far: a mark to wait from.
@@ -32,16 +39,15 @@ class EventLog {
     return events_.size();
   }
   // Waits (up to the limit) for an event of that name, after the mark, whose data the predicate
-  // accepts; its data.
-  std::optional<std::string> waitFor(const std::string& name,
-                                     const std::function<bool(const std::string&)>& accept,
-                                     std::size_t since = 0, std::chrono::milliseconds limit = 20s) {
+  // accepts.
+  std::optional<Event> waitFor(const std::string& name, const std::function<bool(const std::string&)>& accept,
+                               std::size_t since = 0, std::chrono::milliseconds limit = 20s) {
     std::unique_lock lock(mutex_);
-    std::optional<std::string> found;
+    std::optional<Event> found;
     changed_.wait_for(lock, limit, [&] {
       for (std::size_t i = since; i < events_.size(); ++i) {
-        if (events_[i].first == name && accept(events_[i].second)) {
-          found = events_[i].second;
+        if (events_[i].name == name && accept(events_[i].data)) {
+          found = events_[i];
           return true;
         }
       }
@@ -49,11 +55,29 @@ class EventLog {
     });
     return found;
   }
+  // The latest event of that name, if one came.
+  std::optional<Event> latest(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    for (auto event = events_.rbegin(); event != events_.rend(); ++event) {
+      if (event->name == name) return *event;
+    }
+    return std::nullopt;
+  }
+  // How many events of that name after the mark the predicate accepts.
+  std::size_t count(const std::string& name, const std::function<bool(const std::string&)>& accept,
+                    std::size_t since = 0) {
+    std::lock_guard lock(mutex_);
+    std::size_t counted = 0;
+    for (std::size_t i = since; i < events_.size(); ++i) {
+      if (events_[i].name == name && accept(events_[i].data)) ++counted;
+    }
+    return counted;
+  }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::pair<std::string, std::string>> events_;
+  std::vector<Event> events_;
 };
 
 struct RunningSimulator {
@@ -113,6 +137,14 @@ struct RunningSimulator {
     if (streamer.joinable()) streamer.join();
   }
 
+  // The watch app's screen as drawn after the mark (and the server up).
+  std::optional<EventLog::Event> watchDrawn(std::size_t since) {
+    if (port == 0) return std::nullopt;
+    return events.waitFor(
+        "surface", [](const std::string& d) { return d.find(R"("id":"watch")") != std::string::npos; },
+        since);
+  }
+
   httplib::Result post(const std::string& path, const std::string& body, bool withToken = true) {
     httplib::Client client("127.0.0.1", port);
     httplib::Headers headers;
@@ -121,18 +153,29 @@ struct RunningSimulator {
   }
 };
 
-// The first button of a surface event whose action names the intent, as "x,y" of its middle.
-std::optional<std::pair<double, double>> buttonMiddle(const std::string& surfaceJson,
-                                                      const std::string& intent) {
+// The first button of a surface event whose action names the intent, with the middle of its frame;
+// nothing when the event does not read as a surface with such a button.
+struct PressedButton {
+  double x = 0;
+  double y = 0;
+  std::string action;
+};
+std::optional<PressedButton> buttonMiddle(const std::string& surfaceJson, const std::string& intent) {
   rapidjson::Document surface;
   surface.Parse(surfaceJson.c_str());
-  if (!surface.IsObject()) return std::nullopt;
+  if (!surface.IsObject() || !surface.HasMember("buttons") || !surface["buttons"].IsArray())
+    return std::nullopt;
   for (const auto& button : surface["buttons"].GetArray()) {
-    if (std::string(button["action"].GetString()).starts_with(intent)) {
-      const auto& frame = button["frame"];
-      return std::pair{frame[0].GetDouble() + frame[2].GetDouble() / 2,
-                       frame[1].GetDouble() + frame[3].GetDouble() / 2};
+    if (!button.IsObject() || !button.HasMember("action") || !button["action"].IsString()) continue;
+    if (!std::string(button["action"].GetString()).starts_with(intent)) continue;
+    if (!button.HasMember("frame")) return std::nullopt;
+    const auto& frame = button["frame"];
+    if (!frame.IsArray() || frame.Size() != 4) return std::nullopt;
+    for (const auto& side : frame.GetArray()) {
+      if (!side.IsNumber()) return std::nullopt;
     }
+    return PressedButton{frame[0].GetDouble() + frame[2].GetDouble() / 2,
+                         frame[1].GetDouble() + frame[3].GetDouble() / 2, button["action"].GetString()};
   }
   return std::nullopt;
 }
@@ -141,18 +184,60 @@ bool isSurface(const std::string& data, const std::string& id) {
   return data.find("\"id\":\"" + id + "\"") != std::string::npos;
 }
 
+bool holdsAll(const std::string& data, std::initializer_list<std::string> parts) {
+  return std::all_of(parts.begin(), parts.end(),
+                     [&](const std::string& part) { return data.find(part) != std::string::npos; });
+}
+
+// Whether the phone's records (a "records" event) have the goal done on the day; nothing when they do not
+// read or do not hold the goal.
+std::optional<bool> isDoneOn(const std::string& recordsJson, const std::string& goalID,
+                             const std::string& dayKey) {
+  rapidjson::Document records;
+  records.Parse(recordsJson.c_str());
+  if (!records.IsObject() || !records.HasMember("goals") || !records["goals"].IsArray()) return std::nullopt;
+  for (const auto& goal : records["goals"].GetArray()) {
+    const auto id = goal.IsObject() ? goal.FindMember("objectIDString") : goal.MemberEnd();
+    if (!goal.IsObject() || id == goal.MemberEnd() || !id->value.IsString() ||
+        id->value.GetString() != goalID)
+      continue;
+    const auto days = goal.FindMember("doneDays");
+    if (days == goal.MemberEnd() || !days->value.IsObject()) return false;
+    const auto day = days->value.FindMember(dayKey.c_str());
+    return day != days->value.MemberEnd() && day->value.IsTrue();
+  }
+  return std::nullopt;
+}
+
+std::string dayKeyFromToday(int days) {
+  const DeviceCalendar calendar = DeviceCalendar::current();
+  return calendar.dayKey(calendar.addingDays(calendar.now(), days));
+}
+
+std::string tapLine(const PressedButton& button) {
+  return R"({"line":"tap )" + std::to_string(button.x) + " " + std::to_string(button.y) + R"("})";
+}
+
+// The watch's goal row of the page the surface event shows, by its action; its goal's ID.
+std::optional<PressedButton> goalRow(const std::optional<EventLog::Event>& watch, std::string& goalID) {
+  if (!watch) return std::nullopt;
+  const auto row = buttonMiddle(watch->data, "toggleGoal ");
+  if (row) goalID = row->action.substr(std::string("toggleGoal ").size());
+  return row;
+}
+
 TEST(Simulator, ATapOnAWidgetRunsItsIntentAndPushesEveryWidgetAgain) {
   RunningSimulator simulator;
   ASSERT_GT(simulator.port, 0);
   const auto large = simulator.events.waitFor(
       "surface", [](const std::string& d) { return isSurface(d, "PelloryWidget-systemLarge"); });
   ASSERT_TRUE(large);
-  const auto goal = buttonMiddle(*large, "UpdateGoalIntent");
+  const auto goal = buttonMiddle(large->data, "UpdateGoalIntent");
   ASSERT_TRUE(goal);
 
   // Refused: no token, a foreign Host, a malformed body, a place with no button. None changes anything.
-  const std::string tap = R"({"id":"PelloryWidget-systemLarge","x":)" + std::to_string(goal->first) +
-                          R"(,"y":)" + std::to_string(goal->second) + "}";
+  const std::string tap = R"({"id":"PelloryWidget-systemLarge","x":)" + std::to_string(goal->x) + R"(,"y":)" +
+                          std::to_string(goal->y) + "}";
   EXPECT_EQ(simulator.post("/widget/tap", tap, false)->status, 403);
   httplib::Client foreign("127.0.0.1", simulator.port);
   EXPECT_EQ(foreign.Get("/", {{"Host", "rebound.example:" + std::to_string(simulator.port)}})->status, 403);
@@ -184,6 +269,93 @@ TEST(Simulator, ATapOnAWidgetRunsItsIntentAndPushesEveryWidgetAgain) {
   EXPECT_EQ(picture->status, 200);
   EXPECT_EQ(picture->body.substr(1, 3), "PNG");
   EXPECT_EQ(reader.Get("/")->status, 200);
+}
+
+TEST(Simulator, AWatchTickOnYesterdaysPageReachesThePhoneHalfASecondLaterWithYesterdaysKey) {
+  RunningSimulator simulator;
+  ASSERT_TRUE(simulator.watchDrawn(0));
+  const std::size_t beforeSwipe = simulator.events.mark();
+  ASSERT_EQ(simulator.post("/watch/input", R"({"line":"swipe right"})")->status, 200);
+  std::string goalID;
+  const auto row = goalRow(
+      simulator.events.waitFor(
+          "surface", [](const std::string& d) { return isSurface(d, "watch") && holdsAll(d, {"Yesterday"}); },
+          beforeSwipe),
+      goalID);
+  ASSERT_TRUE(row) << "yesterday's page shows a goal";
+  const std::string yesterday = dayKeyFromToday(-1);
+  const auto records = simulator.events.latest("records");
+  ASSERT_TRUE(records);
+  const std::optional<bool> doneBefore = isDoneOn(records->data, goalID, yesterday);
+  ASSERT_TRUE(doneBefore) << records->data;
+
+  const std::size_t beforeTap = simulator.events.mark();
+  const auto tapped = std::chrono::steady_clock::now();
+  ASSERT_EQ(simulator.post("/watch/input", tapLine(*row))->status, 200);
+  // Nothing more is put to the watch: the tick goes out on the watch's own timer.
+  const auto sent = simulator.events.waitFor(
+      "log",
+      [&](const std::string& d) {
+        return holdsAll(d, {"\"send\"", "toggleGoalDay", goalID, yesterday});
+      },
+      beforeTap);
+  ASSERT_TRUE(sent) << "the watch sent no toggleGoalDay for " << goalID << " on " << yesterday;
+  EXPECT_GE(sent->arrivedAt - tapped, 450ms) << "the tick is sent half a second after it was made";
+  EXPECT_TRUE(simulator.events.waitFor(
+      "log",
+      [&](const std::string& d) {
+        return holdsAll(d, {"phone: received", "toggleGoalDay", goalID, yesterday});
+      },
+      beforeTap))
+      << "the phone did not receive the tick";
+  EXPECT_TRUE(simulator.events.waitFor(
+      "records", [&](const std::string& d) { return isDoneOn(d, goalID, yesterday) == !*doneBefore; },
+      beforeTap))
+      << "the phone's records did not take the tick";
+}
+
+TEST(Simulator, ATickMadeWhileThePhoneIsAwayWaitsAndArrivesOnceWhenItComesBack) {
+  RunningSimulator simulator;
+  ASSERT_TRUE(simulator.watchDrawn(0));
+  const std::size_t beforeAway = simulator.events.mark();
+  ASSERT_EQ(simulator.post("/controls", R"({"phoneReachable":false})")->status, 200);
+  ASSERT_TRUE(simulator.events.waitFor(
+      "log", [](const std::string& d) { return holdsAll(d, {"the phone is away"}); }, beforeAway));
+  std::string goalID;
+  const auto row = goalRow(simulator.watchDrawn(beforeAway), goalID);
+  ASSERT_TRUE(row) << "today's page shows a goal";
+  const std::string today = dayKeyFromToday(0);
+  const auto records = simulator.events.latest("records");
+  ASSERT_TRUE(records);
+  const std::optional<bool> doneBefore = isDoneOn(records->data, goalID, today);
+  ASSERT_TRUE(doneBefore) << records->data;
+
+  const std::size_t beforeTap = simulator.events.mark();
+  ASSERT_EQ(simulator.post("/watch/input", tapLine(*row))->status, 200);
+  EXPECT_TRUE(simulator.events.waitFor(
+      "log",
+      [](const std::string& d) {
+        return holdsAll(d, {"\"delivery\"", "not reachable"});
+      },
+      beforeTap))
+      << "the tick was not queued for the absent phone";
+
+  const auto received = [&](const std::string& d) {
+    return holdsAll(d, {"phone: received", "toggleGoalDay", goalID});
+  };
+  EXPECT_EQ(simulator.events.count("log", received, beforeTap), 0u) << "nothing reached the absent phone";
+
+  const std::size_t beforeBack = simulator.events.mark();
+  ASSERT_EQ(simulator.post("/controls", R"({"phoneReachable":true})")->status, 200);
+  const auto applied = simulator.events.waitFor(
+      "records", [&](const std::string& d) { return isDoneOn(d, goalID, today) == !*doneBefore; },
+      beforeBack);
+  ASSERT_TRUE(applied) << "the queued tick did not reach the phone's records";
+  const auto repeated = [](const std::string& d) { return holdsAll(d, {"applied before"}); };
+  EXPECT_EQ(
+      simulator.events.count("log", received, beforeTap) - simulator.events.count("log", repeated, beforeTap),
+      1u)
+      << "the tick is applied once";
 }
 
 }  // namespace

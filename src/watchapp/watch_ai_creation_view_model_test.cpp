@@ -74,7 +74,9 @@ struct Flow {
     streamer->log = &log;
     session = WatchSession::create({&main, &pair.watch(), &store, [] { return std::string("en_GB"); }});
     phone.answer = [this](const Dictionary& m) -> std::optional<Dictionary> {
-      auto found = answers.find(*link::valueAt<std::string>(m, key::action));
+      const auto* action = link::valueAt<std::string>(m, key::action);
+      EXPECT_TRUE(action) << "a message without an action: " << link::describe(m);
+      auto found = action ? answers.find(*action) : answers.end();
       if (found == answers.end()) return std::nullopt;
       return found->second;
     };

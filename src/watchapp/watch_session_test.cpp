@@ -56,7 +56,9 @@ struct WatchSessionTest : ::testing::Test {
     };
     session->onSpeechError = [this](const std::string& message) { log.push_back("speechError " + message); };
     phone.answer = [this](const Dictionary& m) -> std::optional<Dictionary> {
-      auto found = answers.find(*link::valueAt<std::string>(m, key::action));
+      const auto* action = link::valueAt<std::string>(m, key::action);
+      EXPECT_TRUE(action) << "a message without an action: " << link::describe(m);
+      auto found = action ? answers.find(*action) : answers.end();
       if (found == answers.end()) return std::nullopt;
       return found->second;
     };
@@ -316,6 +318,53 @@ TEST_F(WatchSessionTest, AGenerateReplyAfterTheLimitIsIgnored) {
   EXPECT_EQ(log.back(), "failed notReachable @60.0s");
 }
 
+TEST_F(WatchSessionTest, AReplyOrAnErrorTakenAsTheTimeOutFallsDueFinishesTheRequestOnce) {
+  // On a device the link's queue has a thread of its own: a reply or an error can be taken there just before
+  // the time-out fires on the main queue, while the request's resumption still waits behind the time-out. A
+  // main queue made after the link's queues runs after them at any one moment, which is that order.
+  runloop::TaskQueue laterMain{clock};
+  const auto racing =
+      WatchSession::create({&laterMain, &pair.watch(), &store, [] { return std::string("de_DE"); }});
+  pair.watch().setDelegate(racing.get());
+  activateWatch();
+  const auto limit = WatchSession::kStartSpeechLimit;
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;  // makes the reply or the error arrive just as the time-out falls due
+    const char* outcome;
+  };
+  const std::vector<Case> cases = {
+      {"reply",
+       [&] {
+         answers[wire::text(Action::startSpeech)] = {{key::speechReady, true}};
+         pair.setDelay(runloop::Duration(limit) / 2);
+       },
+       "ready @5.0s"},
+      {"error",
+       [&] {
+         pair.setSilent(Role::phone, true);
+         pair.linkQueue(Role::phone).postAfter(limit, [&] { pair.setReachable(false); });
+       },
+       "failed notReachable (7007): the connection to the peer closed @5.0s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pair.setDelay({});
+    pair.setSilent(Role::phone, false);
+    pair.setReachable(true);
+    clock.advance(1min);
+    start = clock.now();
+    log.clear();
+    answers.clear();
+    c.arrange();
+    run<WatchSession::Outcome<std::monostate>>(racing->startSpeechSession(),
+                                               [](const auto& o) { return show(o); });
+    clock.advance(limit * 2);
+    EXPECT_EQ(log, std::vector<std::string>{c.outcome}) << "the first to arrive, and nothing after it";
+  }
+  pair.watch().setDelegate(session.get());
+}
+
 TEST_F(WatchSessionTest, FireAndForgetMessagesFallBackToUserInfo) {
   std::vector<std::string> routes;
   session->onDeliveryRoute = [&](const WatchSession::Route& route) { routes.push_back(describe(route)); };
@@ -328,7 +377,9 @@ TEST_F(WatchSessionTest, FireAndForgetMessagesFallBackToUserInfo) {
   pair.setFailDeliveries(false);
   pair.setReachable(false);
   clock.settle();
-  session->sendAIAddAll({*wire::decodeWatchAIItem(kItemJSON)});
+  const auto item = wire::decodeWatchAIItem(kItemJSON);
+  ASSERT_TRUE(item) << item.error().message;
+  session->sendAIAddAll({*item});
   session->sendAIAddAll({});
   clock.settle();
   EXPECT_EQ(pair.watch().outstandingUserInfoTransfers(), 2u);

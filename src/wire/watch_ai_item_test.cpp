@@ -33,7 +33,9 @@ TEST(WatchAIItem, EveryFieldSurvivesARoundTripWithIdentifiersInUpperCase) {
       R"("note":"after dinner","completionDay":757382400.25,"completionTime":"19:00","notificationTime":-3600,)"
       R"("tag":"home","priority":0,"subtasks":["a","b"],"repeatRule":2,"goal":3,"activeDays":[1,7],)"
       R"("goalPeriodicity":1,"reminderTime":0,"reminderWeekDays":[2]})");
-  EXPECT_EQ(decodeWatchAIItem(encodeWatchAIItem(*decoded)).value(), *decoded);
+  const auto again = decodeWatchAIItem(encodeWatchAIItem(*decoded));
+  ASSERT_TRUE(again) << again.error().message;
+  EXPECT_EQ(*again, *decoded);
   EXPECT_EQ(*decoded->completionDay - Instant(std::chrono::sys_days{std::chrono::year{2001} / 1 / 1}),
             std::chrono::microseconds(757382400250000));
 }
@@ -54,21 +56,24 @@ TEST(WatchAIItem, InstantsGoBackToTheMicrosecond) {
     auto decoded = decodeWatchAIItem(item(",\"reminderTime\":" + seconds));
     ASSERT_TRUE(decoded.ok()) << decoded.error().message;
     const std::string encoded = encodeWatchAIItem(*decoded);
-    EXPECT_EQ(decodeWatchAIItem(encoded).value(), *decoded) << encoded;
+    const auto again = decodeWatchAIItem(encoded);
+    ASSERT_TRUE(again) << again.error().message << ": " << encoded;
+    EXPECT_EQ(*again, *decoded) << encoded;
     EXPECT_NE(encoded.find("\"reminderTime\":" + written + "}"), std::string::npos) << encoded;
   }
-  EXPECT_EQ(decodeWatchAIItem(item(R"(,"reminderTime":1e13)")).error().message,
-            "reminderTime: instant out of range");
-  EXPECT_EQ(decodeWatchAIItem(item(R"(,"reminderTime":12345678901234)")).error().message,
-            "reminderTime: instant out of range");
+  for (const char* outOfRange : {R"(,"reminderTime":1e13)", R"(,"reminderTime":12345678901234)"}) {
+    const auto refused = decodeWatchAIItem(item(outOfRange));
+    ASSERT_FALSE(refused) << outOfRange;
+    EXPECT_EQ(refused.error().message, "reminderTime: instant out of range") << outOfRange;
+  }
 }
 
 TEST(WatchAIItem, NullOptionalsAreLeftOutWhenWrittenBack) {
   auto decoded = decodeWatchAIItem(item(R"(,"note":null,"subtasks":null)"));
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
-  EXPECT_EQ(encodeWatchAIItem(*decoded), decodeWatchAIItem(kMinimal + "}").value() == *decoded
-                                             ? encodeWatchAIItem(decodeWatchAIItem(kMinimal + "}").value())
-                                             : "different");
+  const auto minimal = decodeWatchAIItem(kMinimal + "}");
+  ASSERT_TRUE(minimal) << minimal.error().message;
+  EXPECT_EQ(encodeWatchAIItem(*decoded), *minimal == *decoded ? encodeWatchAIItem(*minimal) : "different");
   EXPECT_EQ(encodeWatchAIItem(*decoded).find("note"), std::string::npos);
 }
 
@@ -115,12 +120,18 @@ TEST(WatchAIResult, DecodesItemsAndFailureAllOrNothing) {
 }
 
 TEST(WatchAIItem, AddListIsATopLevelArrayAndHashesFollowEquality) {
-  auto a = decodeWatchAIItem(item("")).value();
+  const auto decoded = decodeWatchAIItem(item(""));
+  ASSERT_TRUE(decoded) << decoded.error().message;
+  const WatchAIItem a = *decoded;
   auto b = a;
   b.tag = "x";
   EXPECT_EQ(encodeWatchAIItems({}), "[]");
-  EXPECT_EQ(decodeWatchAIItems(encodeWatchAIItems({a, b})).value(), (std::vector<WatchAIItem>{a, b}));
-  EXPECT_EQ(decodeWatchAIItems("[1]").error().message, "[0]: expected object, found number");
+  const auto list = decodeWatchAIItems(encodeWatchAIItems({a, b}));
+  ASSERT_TRUE(list) << list.error().message;
+  EXPECT_EQ(*list, (std::vector<WatchAIItem>{a, b}));
+  const auto notObjects = decodeWatchAIItems("[1]");
+  ASSERT_FALSE(notObjects);
+  EXPECT_EQ(notObjects.error().message, "[0]: expected object, found number");
   std::unordered_set<WatchAIItem> set{a, a, b};
   EXPECT_EQ(set.size(), 2u);
 }

@@ -30,23 +30,42 @@ bool isWhite(RGBA c) {
   return c.red > 0.9 && c.green > 0.9 && c.blue > 0.9 && c.alpha > 0.9;
 }
 
-TEST(Render, TrimmedRotatedRingLeavesItsGapAtTwelve) {
+// A white ring stroked along a circle of radius 33 about (36, 36), trimmed, and turned a quarter back so
+// that its path starts at 12 o'clock, as the gauges draw their progress; drawn at 2× on black.
+struct Ring {
+  Bitmap bitmap;
+  // Whether the stroke covers the point (x, y), in points.
+  bool lit(double x, double y) const {
+    return isWhite(bitmap.at(static_cast<int>(x * 2), static_cast<int>(y * 2)));
+  }
+  // The same at `radians` clockwise from 12 o'clock on the stroke's circle.
+  bool litAt(double radians) const { return lit(36 + 33 * std::sin(radians), 36 - 33 * std::cos(radians)); }
+};
+
+Ring drawRing(double from, double to, const char* name) {
   StrokeStyle line{.lineWidth = 5.5, .lineCap = LineCap::Round};
-  View ring = ZStack({Circle().trim(0.1, 0.9).stroke(Color::white(), line)})
+  View ring = ZStack({Circle().trim(from, to).stroke(Color::white(), line)})
                   .rotationEffect(Angle::degrees(-90))
                   .padding(3);
-  Bitmap bitmap = render(ring, {72, 72}, 2, "ring", kBlack);
-  // The stroke runs along a circle of radius 33 about (36, 36); at 2× every point doubles.
-  auto probe = [&](double x, double y) {
-    return bitmap.at(static_cast<int>(x * 2), static_cast<int>(y * 2));
-  };
-  EXPECT_FALSE(isWhite(probe(36, 3))) << "12 o'clock lies in the gap";
-  EXPECT_TRUE(isWhite(probe(69, 36))) << "3 o'clock";
-  EXPECT_TRUE(isWhite(probe(36, 69))) << "6 o'clock";
-  EXPECT_TRUE(isWhite(probe(3, 36))) << "9 o'clock";
+  return {render(ring, {72, 72}, 2, name, kBlack)};
+}
+
+TEST(Render, TrimmedRotatedRingLeavesItsGapAtTwelve) {
+  const Ring ring = drawRing(0.1, 0.9, "ring");
+  EXPECT_FALSE(ring.lit(36, 3)) << "12 o'clock lies in the gap";
+  EXPECT_TRUE(ring.lit(69, 36)) << "3 o'clock";
+  EXPECT_TRUE(ring.lit(36, 69)) << "6 o'clock";
+  EXPECT_TRUE(ring.lit(3, 36)) << "9 o'clock";
   // The gap spans 0.2 of the turn: 36° either side of 12, with round caps reaching a little past.
-  EXPECT_FALSE(isWhite(probe(36 + 33 * std::sin(0.5), 36 - 33 * std::cos(0.5))));
-  EXPECT_TRUE(isWhite(probe(36 + 33 * std::sin(0.8), 36 - 33 * std::cos(0.8))));
+  EXPECT_FALSE(ring.litAt(0.5));
+  EXPECT_TRUE(ring.litAt(0.8));
+}
+
+TEST(Render, TrimmedRotatedRingGrowsClockwiseFromTwelve) {
+  // From a tenth to half of the turn: past 3 o'clock down to 6, with the left half dark.
+  const Ring ring = drawRing(0.1, 0.5, "progress");
+  EXPECT_TRUE(ring.lit(69, 36)) << "3 o'clock";
+  EXPECT_FALSE(ring.lit(3, 36)) << "9 o'clock";
 }
 
 TEST(Render, ContinuousCornersLeaveTheEdgeEarlierThanCircularOnes) {

@@ -61,7 +61,8 @@ constexpr const char* kSchema = R"(
 
 }  // namespace
 
-LinkStore::LinkStore(sqlite3* db) : db_(db) {}
+LinkStore::LinkStore(sqlite3* db, std::size_t rememberedIdentities)
+    : db_(db), rememberedIdentities_(rememberedIdentities) {}
 
 LinkStore::~LinkStore() {
   sqlite3_close(db_);
@@ -77,7 +78,8 @@ Status LinkStore::execute(const char* sql) const {
   return {};
 }
 
-Result<std::unique_ptr<LinkStore>> LinkStore::open(const std::filesystem::path& file) {
+Result<std::unique_ptr<LinkStore>> LinkStore::open(const std::filesystem::path& file,
+                                                   std::size_t rememberedIdentities) {
   sqlite3* db = nullptr;
   const std::string name = file.empty() ? ":memory:" : file.string();
   if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
@@ -87,7 +89,7 @@ Result<std::unique_ptr<LinkStore>> LinkStore::open(const std::filesystem::path& 
     return error;
   }
   sqlite3_busy_timeout(db, 5000);
-  std::unique_ptr<LinkStore> store(new LinkStore(db));
+  std::unique_ptr<LinkStore> store(new LinkStore(db, rememberedIdentities));
   // Every record survives the process being killed; several processes share the file.
   if (!file.empty()) {
     if (auto status = store->execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL"); !status)
@@ -168,6 +170,12 @@ Status LinkStore::recordDelivered(const std::string& identity) {
   Statement insert(db_, "INSERT OR IGNORE INTO delivered(identity) VALUES(?)");
   if (insert.bind(1, identity).step() != SQLITE_DONE)
     return Error{std::string("link store: ") + sqlite3_errmsg(db_)};
+  if (sqlite3_changes(db_) == 0) return {};
+  // Rows are numbered in the order they came: those beyond the newest kept go. The record above stands
+  // either way; a forgetting that fails only leaves more rows for the next one.
+  Statement forget(db_, "DELETE FROM delivered WHERE rowid <= ?");
+  const auto newest = static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_));
+  (void)forget.bind(1, newest - static_cast<std::int64_t>(rememberedIdentities_)).step();
   return {};
 }
 

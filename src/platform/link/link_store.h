@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -34,8 +35,15 @@ class LinkStore {
     std::string body;
   };
 
+  // How many delivered identities are kept: the newest ones. A repeat of an older one is delivered as
+  // new. Only what its sender has not heard acknowledged comes again, and that is always among the
+  // newest: a queue resent after a lost acknowledgement, or the transfer that replaces a message whose
+  // delivery the sender did not hear of, which waits behind no more than the sender's own queue.
+  static constexpr std::size_t kRememberedIdentities = 10'000;
+
   // Opens or creates the file; an empty path keeps everything in memory (for tests).
-  static Result<std::unique_ptr<LinkStore>> open(const std::filesystem::path& file);
+  static Result<std::unique_ptr<LinkStore>> open(const std::filesystem::path& file,
+                                                 std::size_t rememberedIdentities = kRememberedIdentities);
   ~LinkStore();
 
   // Names this file; a re-created file has a new one.
@@ -46,7 +54,8 @@ class LinkStore {
   void removeTransfer(std::int64_t sequence);
   std::size_t queuedTransferCount() const;
 
-  // Whether what carries this identity was delivered here before; and the record that it was.
+  // Whether what carries this identity was delivered here before (among the newest kept); and the record
+  // that it was.
   bool wasDelivered(const std::string& identity) const;
   Status recordDelivered(const std::string& identity);
 
@@ -58,11 +67,12 @@ class LinkStore {
   std::optional<std::string> receivedContext() const;
 
  private:
-  explicit LinkStore(sqlite3* db);
+  LinkStore(sqlite3* db, std::size_t rememberedIdentities);
   Status execute(const char* sql) const;
   Status migrateOldQueue();
 
   sqlite3* db_;
+  std::size_t rememberedIdentities_;
   std::string generation_;
   mutable std::mutex mutex_;
 };

@@ -80,7 +80,9 @@ TEST(PlistValue, IllFormedTextIsRefusedSoThatWhatDecodesAlsoEncodes) {
 
 TEST(PlistValue, TypedLookupTreatsMistypedAsAbsent) {
   const Dictionary message{{"action", "transcript"}, {"isFinal", "yes"}};
-  EXPECT_EQ(*valueAt<std::string>(message, "action"), "transcript");
+  const auto* action = valueAt<std::string>(message, "action");
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(*action, "transcript");
   EXPECT_EQ(valueAt<bool>(message, "isFinal"), nullptr);
   EXPECT_EQ(valueAt<std::string>(message, "missing"), nullptr);
 }

@@ -144,6 +144,25 @@ TEST_F(PairFixture, UserInfoQueuedWhileAwayIsDeliveredOnceInOrderAfterAWatchRest
   EXPECT_EQ(pair.watch().outstandingUserInfoTransfers(), 0u);
 }
 
+TEST_F(PairFixture, ATransferLostOnTheWireWithItsConnectionIsSentAgainOnReconnecting) {
+  activateBoth();
+  pair.setDelay(10ms);
+  EXPECT_FALSE(pair.watch().transferUserInfo({{"n", 1}}));
+  clock.advance(5ms);  // on the wire
+  pair.setReachable(false);
+  clock.advance(1s);
+  ASSERT_EQ(pair.watch().outstandingUserInfoTransfers(), 1u);
+  const auto received = [&] {
+    const auto lines = phoneLog.lines();
+    return std::count(lines.begin(), lines.end(), "userInfo {\"n\": 1}");
+  };
+  ASSERT_EQ(received(), 0) << "the frame went down with its connection";
+  pair.setReachable(true);  // the same watch process, a new connection
+  clock.advance(1s);
+  EXPECT_EQ(received(), 1);
+  EXPECT_EQ(pair.watch().outstandingUserInfoTransfers(), 0u);
+}
+
 TEST_F(PairFixture, ATransferSentAgainAfterALostAcknowledgementIsTakenOnce) {
   activateBoth();
   pair.setDelay(10ms);

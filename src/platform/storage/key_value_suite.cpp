@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/storage/database_file_opening.h"
 #include "platform/storage/private_files.h"
 
 namespace pellory {
@@ -391,50 +392,34 @@ Status SqliteKeyValueSuite::useWriteAheadLog() {
 
 Result<std::unique_ptr<KeyValueSuite>> SqliteKeyValueSuite::open(const std::filesystem::path& file,
                                                                  const std::filesystem::path& privateFrom,
-                                                                 SuiteOpening opening) {
+                                                                 SuiteOpening openingMode) {
   auto failed = [&file](std::string_view action, std::string_view reason) {
     return Error{"app-group storage " + file.string() + ": cannot " + std::string(action) + ": " +
                  std::string(reason)};
   };
-  // A file made here that no connection made into a suite (still empty, no log beside it) is taken away
-  // again: a failed open leaves no empty suite file behind.
-  bool made = false;
-  if (opening == SuiteOpening::CreateWhenMissing) {
-    if (Status folders = makePrivateFolders(file.parent_path(), privateFrom); !folders)
-      return folders.error();
-    // Made here rather than by SQLite so that it is the owner's alone from the start; SQLite gives
-    // its log files the same permissions. A file that exists is left to SQLite to open: closing a
-    // descriptor of our own on it would drop every lock this process holds on it, those of a suite
-    // still open here included.
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    made = fd >= 0;
-    if (fd < 0 && errno != EEXIST) return failed("create", std::strerror(errno));
-    if (fd >= 0) ::close(fd);
+  // The suite's file and folders are made by the opening; a failed open takes them away again.
+  std::optional<DatabaseFileOpening> opening;
+  if (openingMode == SuiteOpening::CreateWhenMissing) {
+    Result<DatabaseFileOpening> begun = DatabaseFileOpening::begin(file, privateFrom);
+    if (!begun) return begun.error();
+    opening.emplace(std::move(begun).value());
   } else if (struct stat info{}; ::lstat(file.c_str(), &info) != 0) {
     if (errno == ENOENT) return std::unique_ptr<KeyValueSuite>();
     return failed("open", std::strerror(errno));
   }
-  auto undo = [&](Error error) {
-    struct stat info {};
-    std::error_code absent;
-    if (made && ::lstat(file.c_str(), &info) == 0 && info.st_size == 0 &&
-        !std::filesystem::exists(file.string() + "-wal", absent)) {
-      ::unlink(file.c_str());
-    }
-    return error;
-  };
   sqlite3* raw = nullptr;
   int opened = sqlite3_open_v2(file.c_str(), &raw,
                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
   Connection connection(raw);
   if (opened != SQLITE_OK) {
-    return undo(failed("open", raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(opened)));
+    return failed("open", raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(opened));
   }
   std::unique_ptr<SqliteKeyValueSuite> suite(new SqliteKeyValueSuite(std::move(connection), file));
   if (Status prepared = suite->prepare(); !prepared) {
     suite.reset();
-    return undo(prepared.error());
+    return prepared.error();
   }
+  if (opening) opening->succeeded();
   return std::unique_ptr<KeyValueSuite>(std::move(suite));
 }
 

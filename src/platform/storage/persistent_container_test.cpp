@@ -2,6 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -244,6 +249,74 @@ TEST_F(PersistentContainerTest, ChangesSavedWithAReceiptAreSavedOnceAndAllOrNoth
   EXPECT_EQ(goalCount(), 2u) << "the first change went with the failed one";
   EXPECT_EQ(context.saveTogether("watch:2", twoGoals).value(), true) << "and so did the receipt";
   EXPECT_EQ(goalCount(), 4u);
+}
+
+TEST_F(PersistentContainerTest, OnlyTheNewestReceiptsAreKept) {
+  PersistentContainer container("Pellory", sampleModel(), dataArea_.path());
+  container.persistentStoreDescriptions().front().rememberedReceipts = 2;
+  ASSERT_THAT(load(container), ElementsAre());
+  ManagedObjectContext& context = container.viewContext();
+  auto nothing = [] { return Status::success(); };
+  for (const char* receipt : {"watch:1", "watch:2", "watch:3"}) {
+    ASSERT_EQ(context.saveTogether(receipt, nothing).value(), true) << receipt;
+  }
+  EXPECT_EQ(context.saveTogether("watch:3", nothing).value(), false) << "a recent repeat is still one";
+  EXPECT_EQ(context.saveTogether("watch:2", nothing).value(), false);
+  EXPECT_EQ(context.saveTogether("watch:1", nothing).value(), true) << "beyond the bound it counts as new";
+}
+
+// Keeping its records, a caller opens only a store this program made: a missing, truncated or foreign
+// file is refused as no store (and left as it was), a store made before is opened as it is.
+TEST_F(PersistentContainerTest, AnExistingOnlyOpeningTakesOnlyAStoreThisProgramMade) {
+  const auto storeFile = PersistentContainer::defaultDirectory(dataArea_.path()) / "Pellory.sqlite";
+  auto openExisting = [&] {
+    PersistentContainer container("Pellory", sampleModel(), dataArea_.path());
+    container.persistentStoreDescriptions().front().opening = StoreOpening::ExistingOnly;
+    std::optional<StoreError> error;
+    container.loadPersistentStores([&](const auto&, const std::optional<StoreError>& e) { error = e; });
+    if (!error) return std::string("loaded");
+    std::string reason;
+    for (const auto& [key, value] : error->userInfo) {
+      if (key == "reason") reason = value;
+    }
+    return (error->isNoStore() ? "no store: " : "failed: ") + reason;
+  };
+  EXPECT_EQ(openExisting(), "no store: it does not exist");
+  EXPECT_FALSE(std::filesystem::exists(dataArea_.path() / "Library")) << "nothing is made";
+  {
+    PersistentContainer made("Pellory", sampleModel(), dataArea_.path());
+    ASSERT_THAT(load(made), ElementsAre());
+    ASSERT_TRUE(made.viewContext().insert("GoalEntity", {{"title", std::string("Read")}}).ok());
+  }
+  EXPECT_EQ(openExisting(), "loaded");
+  std::filesystem::resize_file(storeFile, 0);
+  std::filesystem::remove(storeFile.string() + "-wal");
+  EXPECT_EQ(openExisting(), "no store: it is empty (0 bytes)");
+  EXPECT_EQ(std::filesystem::file_size(storeFile), 0u) << "the refused file is left as it was";
+  std::filesystem::remove(storeFile);
+  sqlite3* foreign = nullptr;
+  ASSERT_EQ(sqlite3_open(storeFile.c_str(), &foreign), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(foreign, "CREATE TABLE notes (text TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(foreign);
+  EXPECT_EQ(openExisting(), "no store: it holds no store of this program");
+}
+
+// A store that cannot be written (here: no file may grow, as on a full disk) fails to open and leaves
+// neither a file nor the folders made for it.
+TEST_F(PersistentContainerTest, AFailedOpenLeavesNothingBehind) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    PersistentContainer container("Pellory", sampleModel(), dataArea_.path());
+    ::_exit(load(container).size() == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the open did not fail";
+  EXPECT_TRUE(std::filesystem::is_empty(dataArea_.path()));
 }
 
 TEST_F(PersistentContainerTest, TheMirroredVariantMarksItsRecords) {

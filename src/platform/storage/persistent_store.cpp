@@ -1,19 +1,18 @@
 #include "platform/storage/persistent_store.h"
 
-#include <fcntl.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <sqlite3.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <charconv>
-#include <cstring>
+#include <optional>
 #include <random>
 #include <system_error>
 
-#include "platform/storage/private_files.h"
+#include "platform/storage/database_file_opening.h"
 
 namespace pellory {
 namespace {
@@ -22,6 +21,8 @@ constexpr const char* kCocoaErrorDomain = "NSCocoaErrorDomain";
 constexpr int kFileReadUnknownError = 256;
 constexpr int kFileWriteUnknownError = 512;
 constexpr int kIncompatibleVersionHashError = 134100;
+constexpr int kFileNoSuchFileError = 4;
+constexpr int kFileReadCorruptFileError = 259;
 
 // Names reach SQL only from the model, which holds identifiers; they are still quoted.
 std::string quoted(const std::string& name) {
@@ -192,6 +193,33 @@ std::string createTableSQL(const EntityDescription& entity) {
   return sql + ")";
 }
 
+StoreError noStore(const std::filesystem::path& file, int code, std::string reason) {
+  return StoreError{
+      kCocoaErrorDomain,
+      code,
+      code == kFileNoSuchFileError ? "The file doesn’t exist." : "The file isn’t in the correct format.",
+      {{"NSFilePath", file.string()}, {"reason", std::move(reason)}}};
+}
+
+// Nothing when the database holds the metadata every store of this program is created with (written
+// in the transaction that makes its tables); else the refusal of it, or the error that kept it from
+// being read.
+std::optional<StoreError> refusalOfUnmarked(sqlite3* db, const std::filesystem::path& file) {
+  Statement table(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'Z_METADATA'");
+  const int tableFound = table.step();
+  if (tableFound != SQLITE_ROW && tableFound != SQLITE_DONE) return sqliteError(db, file);
+  if (tableFound == SQLITE_ROW) {
+    Statement hash(db, "SELECT 1 FROM Z_METADATA WHERE Z_KEY = 'versionHash'");
+    const int hashFound = hash.step();
+    if (hashFound == SQLITE_ROW) return std::nullopt;
+    if (hashFound != SQLITE_DONE) return sqliteError(db, file);
+  }
+  std::error_code unknown;
+  const bool empty = std::filesystem::file_size(file, unknown) == 0 && !unknown;
+  return noStore(file, kFileReadCorruptFileError,
+                 empty ? "it is empty (0 bytes)" : "it holds no store of this program");
+}
+
 // Creates the tables of a new store, or checks that an existing one was made by the same model;
 // returns the store's identifier.
 std::variant<std::string, StoreError> prepareSchema(sqlite3* db, const ManagedObjectModel& model,
@@ -253,23 +281,25 @@ std::string StoreError::userInfoDescription() const {
   return text + "]";
 }
 
+bool StoreError::isNoStore() const {
+  return domain == kCocoaErrorDomain && (code == kFileNoSuchFileError || code == kFileReadCorruptFileError);
+}
+
 std::variant<std::unique_ptr<PersistentStore>, StoreError> PersistentStore::open(
     const PersistentStoreDescription& description, const ManagedObjectModel& model) {
   const std::filesystem::path& file = description.url;
-  // Folders and file are the owner's alone from the start (the records hold every title); SQLite gives
-  // its log files the file's permissions.
-  Status folders = makePrivateFolders(file.parent_path());
-  if (const int fd = folders ? ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600) : -1;
-      fd >= 0) {
-    ::close(fd);
-  } else if (folders) {
-    folders = Error{std::strerror(errno)};
+  const bool existingOnly = description.opening == StoreOpening::ExistingOnly;
+  if (struct stat info{}; existingOnly && ::lstat(file.c_str(), &info) != 0 && errno == ENOENT) {
+    return noStore(file, kFileNoSuchFileError, "it does not exist");
   }
-  if (!folders) {
+  // Folders and file are the owner's alone from the start (the records hold every title); a failed
+  // open takes away what it made.
+  Result<DatabaseFileOpening> opening = DatabaseFileOpening::begin(file);
+  if (!opening) {
     return StoreError{kCocoaErrorDomain,
                       kFileWriteUnknownError,
                       "The folder of the store couldn’t be created.",
-                      {{"NSFilePath", file.parent_path().string()}, {"reason", folders.error().message}}};
+                      {{"NSFilePath", file.parent_path().string()}, {"reason", opening.error().message}}};
   }
   sqlite3* db = nullptr;
   const int opened = sqlite3_open_v2(
@@ -278,22 +308,35 @@ std::variant<std::unique_ptr<PersistentStore>, StoreError> PersistentStore::open
   std::variant<std::string, StoreError> schema = sqliteError(db, file);
   if (opened == SQLITE_OK) {
     sqlite3_busy_timeout(db, 10'000);
-    // WAL lets the phone application read while another process writes; a failure here shows in the
-    // schema step.
-    (void)execute(db, "PRAGMA journal_mode=WAL");
-    schema = prepareSchema(db, model, history, file);
+    // Looked at before anything is written: a refused file is left exactly as it was.
+    std::optional<StoreError> refused = existingOnly ? refusalOfUnmarked(db, file) : std::nullopt;
+    if (refused) {
+      schema = std::move(*refused);
+    } else {
+      // WAL lets the phone application read while another process writes; a failure here shows in the
+      // schema step.
+      (void)execute(db, "PRAGMA journal_mode=WAL");
+      schema = prepareSchema(db, model, history, file);
+    }
   }
   if (auto* error = std::get_if<StoreError>(&schema)) {
     sqlite3_close(db);
     return std::move(*error);
   }
+  opening->succeeded();
   return std::unique_ptr<PersistentStore>(new PersistentStore(
-      db, model, std::get<std::string>(schema), description.cloudKitContainerOptions.has_value(), history));
+      db, model, std::get<std::string>(schema), description.cloudKitContainerOptions.has_value(), history,
+      description.rememberedReceipts));
 }
 
 PersistentStore::PersistentStore(sqlite3* db, const ManagedObjectModel& model, std::string storeID,
-                                 bool mirrored, bool history)
-    : db_(db), model_(model), storeID_(std::move(storeID)), mirrored_(mirrored), history_(history) {}
+                                 bool mirrored, bool history, std::size_t rememberedReceipts)
+    : db_(db),
+      model_(model),
+      storeID_(std::move(storeID)),
+      mirrored_(mirrored),
+      history_(history),
+      rememberedReceipts_(rememberedReceipts) {}
 
 PersistentStore::~PersistentStore() {
   sqlite3_close(db_);
@@ -439,6 +482,11 @@ Result<bool> PersistentStore::together(const std::string& receipt, const std::fu
   bindValue(insert.get(), 1, receipt);
   if (Status inserted = insert.run(); !inserted) return inserted.error();
   if (sqlite3_changes(db_) == 0) return false;  // held already: nothing is changed
+  // Only the newest receipts are kept (rows are numbered in the order they came).
+  Statement forget(db_, "DELETE FROM Z_RECEIPT WHERE rowid <= ?");
+  sqlite3_bind_int64(forget.get(), 1,
+                     sqlite3_last_insert_rowid(db_) - static_cast<sqlite3_int64>(rememberedReceipts_));
+  if (Status forgotten = forget.run(); !forgotten) return forgotten.error();
   if (Status changed = changes(); !changed) return changed.error();
   if (Status committed = transaction.commit(); !committed) return committed.error();
   return true;

@@ -22,8 +22,10 @@ namespace pellory {
 // before it returns. Safe to use from several threads and processes at once.
 class PersistentStore {
  public:
-  // Opens the store of the description, creating its file, folders and tables when absent. Fails when
-  // the file cannot be opened as a store or was created by another model.
+  // Opens the store of the description, creating its file, folders and tables when absent (unless the
+  // description's opening is ExistingOnly). Fails, leaving nothing it made behind, when the file cannot
+  // be opened as a store or was created by another model; with ExistingOnly also when the file is
+  // missing, empty or not a store this program made (StoreError::isNoStore), changing nothing.
   static std::variant<std::unique_ptr<PersistentStore>, StoreError> open(
       const PersistentStoreDescription& description, const ManagedObjectModel& model);
   ~PersistentStore();
@@ -44,7 +46,8 @@ class PersistentStore {
   // Runs `changes` (this store's operations, on this thread) as one transaction together with a receipt:
   // a text naming where the changes came from. Returns false, changing nothing, when the store already
   // holds that receipt; true when the changes and the receipt were saved; an error (nothing saved) when
-  // a change or the save failed. A process killed at any point leaves both or neither.
+  // a change or the save failed. A process killed at any point leaves both or neither. The store keeps
+  // the description's rememberedReceipts newest receipts; an older one counts as new again.
   Result<bool> together(const std::string& receipt, const std::function<Status()>& changes);
 
  private:
@@ -53,7 +56,7 @@ class PersistentStore {
     long long key;
   };
   PersistentStore(sqlite3* db, const ManagedObjectModel& model, std::string storeID, bool mirrored,
-                  bool history);
+                  bool history, std::size_t rememberedReceipts);
   Result<ParsedID> parse(const ManagedObjectID& id) const;
   Result<std::vector<ManagedObject>> select(const EntityDescription& entity, const long long* key) const;
   Status check(const EntityDescription& entity, const AttributeValues& values) const;
@@ -65,6 +68,7 @@ class PersistentStore {
   std::string storeID_;
   bool mirrored_;
   bool history_;
+  std::size_t rememberedReceipts_;
   mutable std::recursive_mutex mutex_;  // recursive: operations run inside together()
 };
 

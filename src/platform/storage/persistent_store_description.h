@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -19,12 +20,25 @@ struct CloudKitContainerOptions {
   bool operator==(const CloudKitContainerOptions&) const = default;
 };
 
+// Whether loading a store may make it.
+enum class StoreOpening {
+  CreateWhenMissing,  // a missing or empty file becomes a new, empty store
+  ExistingOnly,       // only a store this program made is loaded; nothing is created (isNoStore below)
+};
+
+// How many receipts (see PersistentStore::together) a store keeps: the newest ones. A repeat of a
+// receipt older than that is no longer known as one; a sender resends only what it has not heard
+// acknowledged, which is always among the newest.
+inline constexpr std::size_t kRememberedReceipts = 10'000;
+
 // How one store of a container is to be opened: its type, its file and its options.
 struct PersistentStoreDescription {
   std::string type = "SQLite";
   std::filesystem::path url;
   std::map<std::string, bool> options;
   std::optional<CloudKitContainerOptions> cloudKitContainerOptions;
+  StoreOpening opening = StoreOpening::CreateWhenMissing;
+  std::size_t rememberedReceipts = kRememberedReceipts;
 
   void setOption(bool value, const std::string& key) { options[key] = value; }
   // The option's value; false when unset.
@@ -47,6 +61,9 @@ struct StoreError {
   std::string description() const;
   // `["key": "value", …]`, or `[:]` when empty.
   std::string userInfoDescription() const;
+  // Whether the error says that the file holds no store this program made: it is missing, empty, or
+  // another kind of database (an ExistingOnly opening's refusal). Its user info's "reason" says which.
+  bool isNoStore() const;
   bool operator==(const StoreError&) const = default;
 };
 

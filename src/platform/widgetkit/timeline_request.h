@@ -53,13 +53,17 @@ TimelineAnswer<ProviderEntry<Provider>> askProvider(const Provider& provider, Ti
   return answer;
 }
 
-// The entry a host draws for the context: in a preview the provider's snapshot, else the first entry
-// of its timeline; nothing when the provider gave none.
+// What a host asks for the entry it draws: in a preview the provider's snapshot, else its timeline.
+inline TimelineRequest drawnRequest(const TimelineProviderContext& context) {
+  return context.isPreview ? TimelineRequest::snapshot : TimelineRequest::timeline;
+}
+
+// The entry a host draws for the context (see drawnRequest): the first entry the provider gave, or
+// nothing when it gave none.
 template <class Provider>
 std::optional<ProviderEntry<Provider>> entryToDraw(const Provider& provider,
                                                    const TimelineProviderContext& context) {
-  TimelineAnswer<ProviderEntry<Provider>> answer = askProvider(
-      provider, context.isPreview ? TimelineRequest::snapshot : TimelineRequest::timeline, context);
+  TimelineAnswer<ProviderEntry<Provider>> answer = askProvider(provider, drawnRequest(context), context);
   if (answer.entries.empty()) return std::nullopt;
   return std::move(answer.entries.front());
 }
