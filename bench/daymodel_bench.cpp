@@ -18,14 +18,14 @@ const std::string& largeJson() {
   return json;
 }
 
-const WidgetSharable& largeRecords() {
-  static const WidgetSharable snapshot = largeSnapshot();
+const daymodel::WidgetSharable& largeRecords() {
+  static const daymodel::WidgetSharable snapshot = largeSnapshot();
   return snapshot;
 }
 
 // The large snapshot as this system writes it: day entries in key order.
 const std::string& largeJsonAsWritten() {
-  static const std::string json = encodeWidgetSharable(largeRecords());
+  static const std::string json = daymodel::encodeWidgetSharable(largeRecords());
   return json;
 }
 
@@ -41,7 +41,7 @@ void runDecode(benchmark::State& state, Decode decode, const std::string& json =
 
 template <class Encode>
 void runEncode(benchmark::State& state, Encode encode) {
-  const WidgetSharable& snapshot = largeRecords();
+  const daymodel::WidgetSharable& snapshot = largeRecords();
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::string json = encode(snapshot);
@@ -52,12 +52,12 @@ void runEncode(benchmark::State& state, Encode encode) {
 }
 
 void BM_DecodeSnapshot_RapidJsonSax(benchmark::State& state) {
-  runDecode(state, [](std::string_view json) { return decodeWidgetSharable(json); });
+  runDecode(state, [](std::string_view json) { return daymodel::decodeWidgetSharable(json); });
 }
 // Pulled from a source in pieces, as a stored snapshot is read: the text is never whole in memory.
-Result<WidgetSharable> decodePiecewise(std::string_view json) {
-  ViewByteSource bytes(json);
-  return decodeWidgetSharable(bytes);
+base::Result<daymodel::WidgetSharable> decodePiecewise(std::string_view json) {
+  base::ViewByteSource bytes(json);
+  return daymodel::decodeWidgetSharable(bytes);
 }
 void BM_DecodeSnapshot_RapidJsonSaxPiecewise(benchmark::State& state) {
   runDecode(state, decodePiecewise);
@@ -75,7 +75,7 @@ void BM_DecodeSnapshot_RapidJsonSaxInPlace(benchmark::State& state) {
     state.PauseTiming();
     std::string buffer = json;
     state.ResumeTiming();
-    auto decoded = decodeWidgetSharableInPlace(std::move(buffer));
+    auto decoded = daymodel::decodeWidgetSharableInPlace(std::move(buffer));
     if (!decoded.ok()) state.SkipWithError(decoded.error().message.c_str());
     benchmark::DoNotOptimize(decoded);
   }
@@ -85,31 +85,31 @@ void BM_DecodeSnapshot_NlohmannDom(benchmark::State& state) {
   runDecode(state, decodeWithNlohmann);
 }
 void BM_EncodeSnapshot_RapidJsonWriter(benchmark::State& state) {
-  runEncode(state, encodeWidgetSharable);
+  runEncode(state, daymodel::encodeWidgetSharable);
 }
 void BM_EncodeSnapshot_NlohmannDump(benchmark::State& state) {
   runEncode(state, encodeWithNlohmann);
 }
 
 void BM_DayItems(benchmark::State& state) {
-  const WidgetSharable& snapshot = largeRecords();
+  const daymodel::WidgetSharable& snapshot = largeRecords();
   using namespace std::chrono;
-  const Instant now{sys_days{2025y / March / 5} + 12h};
-  const DeviceCalendar calendar({"Europe/Berlin", "de_DE", "gregorian"},
-                                std::make_shared<FixedWallClock>(now));
+  const calendar::Instant now{sys_days{2025y / March / 5} + 12h};
+  const calendar::DeviceCalendar calendar({"Europe/Berlin", "de_DE", "gregorian"},
+                                          std::make_shared<calendar::FixedWallClock>(now));
   for (auto _ : state) {
-    DayItems items = dayItems(now, snapshot.tasks, snapshot.goals, calendar);
+    daymodel::DayItems items = daymodel::dayItems(now, snapshot.tasks, snapshot.goals, calendar);
     benchmark::DoNotOptimize(items);
   }
 }
 
 void BM_TodayProgress(benchmark::State& state) {
-  const WidgetSharable& snapshot = largeRecords();
+  const daymodel::WidgetSharable& snapshot = largeRecords();
   using namespace std::chrono;
-  const Instant now{sys_days{2025y / March / 5} + 12h};
-  const DeviceCalendar calendar({"Europe/Berlin", "de_DE", "gregorian"},
-                                std::make_shared<FixedWallClock>(now));
-  for (auto _ : state) benchmark::DoNotOptimize(todayProgress(snapshot, calendar));
+  const calendar::Instant now{sys_days{2025y / March / 5} + 12h};
+  const calendar::DeviceCalendar calendar({"Europe/Berlin", "de_DE", "gregorian"},
+                                          std::make_shared<calendar::FixedWallClock>(now));
+  for (auto _ : state) benchmark::DoNotOptimize(daymodel::todayProgress(snapshot, calendar));
 }
 
 BENCHMARK(BM_DecodeSnapshot_RapidJsonSax)->Unit(benchmark::kMillisecond);

@@ -30,14 +30,16 @@ constexpr const char* kNow = "2025-03-05T12:00:00+00:00";
 
 // A data folder whose phone holds one size of snapshot in its app group, after kEarlierTaps taps.
 struct PreparedPhone {
-  TestFolder folder;
+  base::TestFolder folder;
   std::string json;
   std::string goalID;
 
   explicit PreparedPhone(int shape) : json(largeSnapshotJson(scalingShape(shape))) {
-    goalID = decodeWidgetSharable(json)->goals.front().objectIDString;
-    auto suite = openAppGroupSuite(Device(DeviceKind::Phone, folder.path() / "phone"), build::kAppGroupID);
-    if (!suite || !(*suite)->write(kWidgetSharableDataKey, StoredValue::data(json))) std::abort();
+    goalID = daymodel::decodeWidgetSharable(json)->goals.front().objectIDString;
+    auto suite = storage::openAppGroupSuite(storage::Device(base::DeviceKind::Phone, folder.path() / "phone"),
+                                            daymodel::build::kAppGroupID);
+    if (!suite || !(*suite)->write(daymodel::kWidgetSharableDataKey, storage::StoredValue::data(json)))
+      std::abort();
     for (int tap = 0; tap < kEarlierTaps; ++tap) {
       if (!runChild(command({"widget", "perform", "UpdateGoalIntent", "--id", goalID})).succeeded)
         std::abort();
@@ -64,8 +66,8 @@ struct PreparedPhone {
 void BM_DecodePiecewise(benchmark::State& state) {
   const std::string json = largeSnapshotJson(scalingShape(static_cast<int>(state.range(0))));
   for (auto _ : state) {
-    ViewByteSource bytes(json);
-    Result<WidgetSharable> decoded = decodeWidgetSharable(bytes);
+    base::ViewByteSource bytes(json);
+    base::Result<daymodel::WidgetSharable> decoded = daymodel::decodeWidgetSharable(bytes);
     if (!decoded) state.SkipWithError(decoded.error().message.c_str());
     benchmark::DoNotOptimize(decoded);
   }
@@ -73,18 +75,20 @@ void BM_DecodePiecewise(benchmark::State& state) {
 }
 
 void BM_WarmDecodeFlipEncodeWrite(benchmark::State& state) {
-  const TestFolder folder;
-  auto suite = openAppGroupSuite(Device(DeviceKind::Phone, folder.path() / "phone"), build::kAppGroupID);
+  const base::TestFolder folder;
+  auto suite = storage::openAppGroupSuite(storage::Device(base::DeviceKind::Phone, folder.path() / "phone"),
+                                          daymodel::build::kAppGroupID);
   const std::string json = largeSnapshotJson(scalingShape(static_cast<int>(state.range(0))));
-  if (!suite || !(*suite)->write(kWidgetSharableDataKey, StoredValue::data(json))) {
+  if (!suite || !(*suite)->write(daymodel::kWidgetSharableDataKey, storage::StoredValue::data(json))) {
     state.SkipWithError("cannot store the snapshot");
     return;
   }
   for (auto _ : state) {
-    WidgetSharable snapshot = loadStoredWidgetSharable(**suite);
-    DoneDays& days = snapshot.goals.front().doneDays;
+    daymodel::WidgetSharable snapshot = daymodel::loadStoredWidgetSharable(**suite);
+    daymodel::DoneDays& days = snapshot.goals.front().doneDays;
     days.set("2025-03-05", !days.isDone("2025-03-05"));
-    if (!(*suite)->write(kWidgetSharableDataKey, StoredValue::data(encodeWidgetSharable(snapshot)))) {
+    if (!(*suite)->write(daymodel::kWidgetSharableDataKey,
+                         storage::StoredValue::data(daymodel::encodeWidgetSharable(snapshot)))) {
       state.SkipWithError("the write failed");
     }
   }

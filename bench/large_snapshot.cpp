@@ -110,8 +110,8 @@ std::string largeSnapshotJson(LargeSnapshotShape shape) {
   return json;
 }
 
-WidgetSharable largeSnapshot(LargeSnapshotShape shape) {
-  Result<WidgetSharable> decoded = decodeWidgetSharable(largeSnapshotJson(shape));
+daymodel::WidgetSharable largeSnapshot(LargeSnapshotShape shape) {
+  base::Result<daymodel::WidgetSharable> decoded = daymodel::decodeWidgetSharable(largeSnapshotJson(shape));
   if (!decoded) throw std::logic_error("generated snapshot does not decode: " + decoded.error().message);
   return std::move(decoded).value();
 }

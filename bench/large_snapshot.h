@@ -20,6 +20,6 @@ struct LargeSnapshotShape {
 std::string largeSnapshotJson(LargeSnapshotShape shape = {});
 
 // The records of largeSnapshotJson(shape).
-WidgetSharable largeSnapshot(LargeSnapshotShape shape = {});
+daymodel::WidgetSharable largeSnapshot(LargeSnapshotShape shape = {});
 
 }  // namespace pellory::bench

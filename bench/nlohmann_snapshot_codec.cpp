@@ -26,18 +26,18 @@ bool boolean(const json& value, const char* what) {
   return value.get<bool>();
 }
 
-WidgetSharable::Task taskFrom(const json& object) {
+daymodel::WidgetSharable::Task taskFrom(const json& object) {
   return {text(object, "title"), text(object, "color"), text(object, "completionDayString"),
           boolean(member(object, "isDone"), "isDone"), text(object, "objectIDString")};
 }
 
-WidgetSharable::Goal goalFrom(const json& object) {
-  WidgetSharable::Goal goal;
+daymodel::WidgetSharable::Goal goalFrom(const json& object) {
+  daymodel::WidgetSharable::Goal goal;
   goal.title = text(object, "title");
   goal.color = text(object, "color");
   const json& doneDays = member(object, "doneDays");
   if (!doneDays.is_object()) throw std::runtime_error("doneDays: expected object");
-  DoneDays::Builder builder;
+  daymodel::DoneDays::Builder builder;
   for (const auto& [key, value] : doneDays.items()) builder.add(key, boolean(value, "doneDays"));
   goal.doneDays = std::move(builder).build();
   goal.objectIDString = text(object, "objectIDString");
@@ -52,7 +52,7 @@ WidgetSharable::Goal goalFrom(const json& object) {
   return goal;
 }
 
-json taskJson(const WidgetSharable::Task& task) {
+json taskJson(const daymodel::WidgetSharable::Task& task) {
   return {{"title", task.title},
           {"color", task.color},
           {"completionDayString", task.completionDayString},
@@ -60,7 +60,7 @@ json taskJson(const WidgetSharable::Task& task) {
           {"objectIDString", task.objectIDString}};
 }
 
-json goalJson(const WidgetSharable::Goal& goal) {
+json goalJson(const daymodel::WidgetSharable::Goal& goal) {
   json doneDays = json::object();
   goal.doneDays.forEach([&](std::string_view key, bool done) { doneDays[std::string(key)] = done; });
   json object = {{"title", goal.title},
@@ -73,11 +73,11 @@ json goalJson(const WidgetSharable::Goal& goal) {
 
 }  // namespace
 
-Result<WidgetSharable> decodeWithNlohmann(std::string_view text) {
+base::Result<daymodel::WidgetSharable> decodeWithNlohmann(std::string_view text) {
   const json document = json::parse(text, nullptr, false);
-  if (document.is_discarded()) return Error{"invalid JSON"};
+  if (document.is_discarded()) return base::Error{"invalid JSON"};
   try {
-    WidgetSharable snapshot;
+    daymodel::WidgetSharable snapshot;
     const json& tasks = member(document, "tasks");
     const json& goals = member(document, "goals");
     if (!tasks.is_array() || !goals.is_array()) throw std::runtime_error("expected array");
@@ -90,11 +90,11 @@ Result<WidgetSharable> decodeWithNlohmann(std::string_view text) {
     }
     return snapshot;
   } catch (const std::exception& failure) {
-    return Error{failure.what()};
+    return base::Error{failure.what()};
   }
 }
 
-std::string encodeWithNlohmann(const WidgetSharable& snapshot) {
+std::string encodeWithNlohmann(const daymodel::WidgetSharable& snapshot) {
   json tasks = json::array();
   for (const auto& task : snapshot.tasks) tasks.push_back(taskJson(task));
   json goals = json::array();

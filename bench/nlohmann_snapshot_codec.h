@@ -10,7 +10,7 @@ namespace pellory::bench {
 
 // The baseline the benchmarks compare against: the same records and the same strict rules, written the
 // usual way with nlohmann-json's document tree (parse, then walk; build a tree, then dump).
-Result<WidgetSharable> decodeWithNlohmann(std::string_view json);
-std::string encodeWithNlohmann(const WidgetSharable& snapshot);
+base::Result<daymodel::WidgetSharable> decodeWithNlohmann(std::string_view json);
+std::string encodeWithNlohmann(const daymodel::WidgetSharable& snapshot);
 
 }  // namespace pellory::bench

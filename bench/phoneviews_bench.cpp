@@ -35,12 +35,14 @@ using namespace pellory;
 
 // Stores the large snapshot on the phone as the phone application would: in a child process, so
 // that making the document does not count towards the extension's memory.
-void storeLargeSnapshot(const Device& phone) {
+void storeLargeSnapshot(const storage::Device& phone) {
   const pid_t child = ::fork();
   if (child == 0) {
-    auto suite = openAppGroupSuite(phone, build::kAppGroupID);
-    const bool stored =
-        suite && (*suite)->write(kWidgetSharableDataKey, StoredValue::data(bench::largeSnapshotJson())).ok();
+    auto suite = storage::openAppGroupSuite(phone, daymodel::build::kAppGroupID);
+    const bool stored = suite && (*suite)
+                                     ->write(daymodel::kWidgetSharableDataKey,
+                                             storage::StoredValue::data(bench::largeSnapshotJson()))
+                                     .ok();
     ::_exit(stored ? 0 : 1);
   }
   int status = 0;
@@ -58,13 +60,13 @@ struct LargeSnapshotPhone {
   LargeSnapshotPhone() {
     std::string pattern = (std::filesystem::temp_directory_path() / "pellory-phoneviews-XXXXXX").string();
     folder = ::mkdtemp(pattern.data());
-    const Device phone(DeviceKind::Phone, folder / "phone");
+    const storage::Device phone(base::DeviceKind::Phone, folder / "phone");
     storeLargeSnapshot(phone);
     widgetkit::ExtensionEnvironment environment = phonewidget::extensionProcess().defaults();
     environment.device = phone;
-    environment.calendar =
-        DeviceCalendar(CalendarSettings{"UTC", "en_US", "gregorian"},
-                       std::make_shared<FixedWallClock>(Instant(std::chrono::seconds(1'741'168'800))));
+    environment.calendar = calendar::DeviceCalendar(
+        calendar::CalendarSettings{"UTC", "en_US", "gregorian"},
+        std::make_shared<calendar::FixedWallClock>(calendar::Instant(std::chrono::seconds(1'741'168'800))));
     static std::ostringstream discarded;
     environment.standardOutput = &discarded;
     phonewidget::extensionProcess().configure(std::move(environment));
@@ -119,19 +121,23 @@ double childPeakGrowthMiB(const std::function<void()>& load) {
 // Loading the stored snapshot from the app group's suite, the stored bytes copied out of SQLite
 // whole and decoded in place (`streamed` false, the baseline) or decoded as they stream out.
 void loadStoredSnapshot(benchmark::State& state, bool streamed) {
-  const Device device(DeviceKind::Phone, phone().folder / "phone");
+  const storage::Device device(base::DeviceKind::Phone, phone().folder / "phone");
   double growth = 0;
   for (auto _ : state) {
     growth = childPeakGrowthMiB([&device, streamed] {
-      auto suite = openAppGroupSuite(device, build::kAppGroupID, SuiteOpening::ExistingOnly);
+      auto suite = storage::openAppGroupSuite(device, daymodel::build::kAppGroupID,
+                                              storage::SuiteOpening::ExistingOnly);
       if (!suite) std::abort();
-      std::optional<WidgetSharable> loaded;
+      std::optional<daymodel::WidgetSharable> loaded;
       if (streamed) {
-        (void)(*suite)->stream(kWidgetSharableDataKey, [&loaded](StoredValue::Kind, ByteSource& bytes) {
-          loaded = decodeWidgetSharable(bytes).value();
-        });
+        (void)(*suite)->stream(daymodel::kWidgetSharableDataKey,
+                               [&loaded](storage::StoredValue::Kind, base::ByteSource& bytes) {
+                                 loaded = daymodel::decodeWidgetSharable(bytes).value();
+                               });
       } else {
-        loaded = decodeWidgetSharableInPlace(readData(**suite, kWidgetSharableDataKey).value()).value();
+        loaded = daymodel::decodeWidgetSharableInPlace(
+                     storage::readData(**suite, daymodel::kWidgetSharableDataKey).value())
+                     .value();
       }
       if (!loaded || loaded->goals.empty()) std::abort();
     });
@@ -152,7 +158,7 @@ BENCHMARK(BM_LoadStoredSnapshotStreamed)->Unit(benchmark::kMillisecond)->Iterati
 phonewidget::SimpleEntry requestTimelineEntry() {
   std::optional<phonewidget::SimpleEntry> entry;
   phonewidget::Provider{}.getTimeline(
-      widgetkit::TimelineProviderContext::onPhone(WidgetFamily::systemLarge, false),
+      widgetkit::TimelineProviderContext::onPhone(base::WidgetFamily::systemLarge, false),
       [&entry](widgetkit::Timeline<phonewidget::SimpleEntry> timeline) {
         entry = std::move(timeline.entries.front());
       });
@@ -175,18 +181,19 @@ void timelineAndLargeWidget(benchmark::State& state, bool withPNG) {
   phone();
   const auto resources = std::make_shared<const resources::ResourceBundle>(
       resources::ResourceBundle::load(resources::defaultResourcesRoot(), "PelloryWidgetExtension").value());
-  const widgetkit::WidgetHost host(
-      widgetkit::DeviceClass::phone430(), widgetkit::WidgetHostSettings{}, resources,
-      std::make_shared<const DeviceCalendar>(phonewidget::extensionProcess().environment().calendar));
+  const widgetkit::WidgetHost host(widgetkit::DeviceClass::phone430(), widgetkit::WidgetHostSettings{},
+                                   resources,
+                                   std::make_shared<const calendar::DeviceCalendar>(
+                                       phonewidget::extensionProcess().environment().calendar));
   const phonewidget::PhoneWidget widget =
       phonewidget::HomeScreenWidget{}.body(host.settings().platformVersion);
-  ui::PangoTextMeasurer measurer;
+  drawing::PangoTextMeasurer measurer;
   std::size_t bytes = 0;
   for (auto _ : state) {
     const ui::LayoutRecord record = host.layout(widget.content(requestTimelineEntry()), widget.configuration,
-                                                WidgetFamily::systemLarge, measurer)
+                                                base::WidgetFamily::systemLarge, measurer)
                                         .value();
-    bytes = withPNG ? ui::renderPNG(record, {.scale = 3})->size() : record.nodes.size();
+    bytes = withPNG ? drawing::renderPNG(record, {.scale = 3})->size() : record.nodes.size();
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["peak_rss_MiB"] = peakResidentMiB();

@@ -13,27 +13,28 @@
 #include "platform/base/test_folder.h"
 #include "platform/calendar/fixed_wall_clock.h"
 
-namespace pellory {
+namespace pellory::bench {
 namespace {
 
 // A phone whose app group holds the large snapshot.
 struct LargeSnapshotPhone {
-  TestFolder folder;
-  Device device{DeviceKind::Phone, folder.path() / "phone"};
+  base::TestFolder folder;
+  storage::Device device{base::DeviceKind::Phone, folder.path() / "phone"};
   std::string json = bench::largeSnapshotJson();
   std::ostringstream out;
   std::ostringstream err;
 
   LargeSnapshotPhone() {
-    auto suite = openAppGroupSuite(device, build::kAppGroupID);
-    if (!suite || !(*suite)->write(kWidgetSharableDataKey, StoredValue::data(json)).ok()) std::abort();
+    auto suite = storage::openAppGroupSuite(device, daymodel::build::kAppGroupID);
+    if (!suite || !(*suite)->write(daymodel::kWidgetSharableDataKey, storage::StoredValue::data(json)).ok())
+      std::abort();
   }
   widgetkit::ExtensionEnvironment environment() {
     widgetkit::ExtensionEnvironment environment = phonewidget::extensionProcess().defaults();
     environment.device = device;
-    environment.calendar =
-        DeviceCalendar(CalendarSettings{"UTC", "en_US", "gregorian"},
-                       std::make_shared<FixedWallClock>(Instant(std::chrono::seconds(1'741'168'800))));
+    environment.calendar = calendar::DeviceCalendar(
+        calendar::CalendarSettings{"UTC", "en_US", "gregorian"},
+        std::make_shared<calendar::FixedWallClock>(calendar::Instant(std::chrono::seconds(1'741'168'800))));
     environment.standardOutput = &out;
     environment.standardError = &err;
     return environment;
@@ -43,8 +44,8 @@ struct LargeSnapshotPhone {
 void BM_DecodeThenEncodeLargeSnapshot(benchmark::State& state) {
   LargeSnapshotPhone phone;
   for (auto _ : state) {
-    Result<WidgetSharable> decoded = decodeWidgetSharable(phone.json);
-    std::string encoded = encodeWidgetSharable(*decoded);
+    base::Result<daymodel::WidgetSharable> decoded = daymodel::decodeWidgetSharable(phone.json);
+    std::string encoded = daymodel::encodeWidgetSharable(*decoded);
     benchmark::DoNotOptimize(encoded);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -56,8 +57,8 @@ BENCHMARK(BM_DecodeThenEncodeLargeSnapshot)->Unit(benchmark::kMillisecond);
 void BM_CopyDecodeInPlaceThenEncodeLargeSnapshot(benchmark::State& state) {
   LargeSnapshotPhone phone;
   for (auto _ : state) {
-    Result<WidgetSharable> decoded = decodeWidgetSharableInPlace(phone.json);
-    std::string encoded = encodeWidgetSharable(*decoded);
+    base::Result<daymodel::WidgetSharable> decoded = daymodel::decodeWidgetSharableInPlace(phone.json);
+    std::string encoded = daymodel::encodeWidgetSharable(*decoded);
     benchmark::DoNotOptimize(encoded);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -68,7 +69,7 @@ BENCHMARK(BM_CopyDecodeInPlaceThenEncodeLargeSnapshot)->Unit(benchmark::kMillise
 void BM_ToggleGoalInLargeSnapshot(benchmark::State& state) {
   LargeSnapshotPhone phone;
   phonewidget::PersistenceService service(phone.environment());
-  const std::string id = decodeWidgetSharable(phone.json)->goals.at(150).objectIDString;
+  const std::string id = daymodel::decodeWidgetSharable(phone.json)->goals.at(150).objectIDString;
   for (auto _ : state) {
     if (!service.toggleGoalInSnapshot(id)) state.SkipWithError("the toggle failed");
   }
@@ -80,7 +81,7 @@ BENCHMARK(BM_ToggleGoalInLargeSnapshot)->Unit(benchmark::kMillisecond);
 void BM_ToggleTaskInLargeSnapshot(benchmark::State& state) {
   LargeSnapshotPhone phone;
   phonewidget::PersistenceService service(phone.environment());
-  const std::string id = decodeWidgetSharable(phone.json)->tasks.at(1000).objectIDString;
+  const std::string id = daymodel::decodeWidgetSharable(phone.json)->tasks.at(1000).objectIDString;
   for (auto _ : state) {
     if (!service.toggleTaskInSnapshot(id)) state.SkipWithError("the toggle failed");
   }
@@ -90,6 +91,6 @@ void BM_ToggleTaskInLargeSnapshot(benchmark::State& state) {
 BENCHMARK(BM_ToggleTaskInLargeSnapshot)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::bench
 
 BENCHMARK_MAIN();

@@ -36,9 +36,11 @@ long peakResidentKiB() {
 }
 
 // The app group suite of a phone in the folder.
-pellory::Result<std::unique_ptr<pellory::KeyValueSuite>> openSuite(const std::string& directory) {
-  return pellory::openAppGroupSuite(pellory::Device(pellory::DeviceKind::Phone, directory + "/phone"),
-                                    pellory::build::kAppGroupID);
+pellory::base::Result<std::unique_ptr<pellory::storage::KeyValueSuite>> openSuite(
+    const std::string& directory) {
+  return pellory::storage::openAppGroupSuite(
+      pellory::storage::Device(pellory::base::DeviceKind::Phone, directory + "/phone"),
+      pellory::daymodel::build::kAppGroupID);
 }
 
 bool generateInChild(const std::string& path, const std::string& directory, bool inSuite) {
@@ -51,8 +53,8 @@ bool generateInChild(const std::string& path, const std::string& directory, bool
     }
     auto suite = openSuite(directory);
     const bool stored =
-        suite && (*suite)->write(pellory::kWidgetSharableDataKey,
-                                 pellory::StoredValue::data(pellory::bench::largeSnapshotJson()));
+        suite && (*suite)->write(pellory::daymodel::kWidgetSharableDataKey,
+                                 pellory::storage::StoredValue::data(pellory::bench::largeSnapshotJson()));
     _exit(stored ? 0 : 1);
   }
   int status = 0;
@@ -85,12 +87,14 @@ int main(int argc, char** argv) {
   if (inSuite) {
     auto suite = openSuite(directory);
     if (!suite) return 1;
-    pellory::WidgetSharable snapshot = pellory::loadStoredWidgetSharable(**suite);
-    pellory::DoneDays& days = snapshot.goals.at(0).doneDays;
+    pellory::daymodel::WidgetSharable snapshot = pellory::daymodel::loadStoredWidgetSharable(**suite);
+    pellory::daymodel::DoneDays& days = snapshot.goals.at(0).doneDays;
     days.set("2025-03-05", !days.isDone("2025-03-05"));
     snapshot.needUpdateCoredata = true;
-    const std::string written = pellory::encodeWidgetSharable(snapshot);
-    if (!(*suite)->write(pellory::kWidgetSharableDataKey, pellory::StoredValue::data(written))) return 1;
+    const std::string written = pellory::daymodel::encodeWidgetSharable(snapshot);
+    if (!(*suite)->write(pellory::daymodel::kWidgetSharableDataKey,
+                         pellory::storage::StoredValue::data(written)))
+      return 1;
     const long peakKiB = peakResidentKiB();
     std::printf("{\"codec\": \"suite\", \"bytes\": %zu, \"startKiB\": %ld, \"peakKiB\": %ld}\n",
                 written.size(), startKiB, peakKiB);
@@ -105,19 +109,19 @@ int main(int argc, char** argv) {
       std::string stored = readFile(path);
       bytes = stored.size();
       if (nlohmann) return pellory::bench::decodeWithNlohmann(stored);
-      if (codec == "view") return pellory::decodeWidgetSharable(stored);
-      return pellory::decodeWidgetSharableInPlace(std::move(stored));
+      if (codec == "view") return pellory::daymodel::decodeWidgetSharable(stored);
+      return pellory::daymodel::decodeWidgetSharableInPlace(std::move(stored));
     }();
     if (!decoded) {
       std::fprintf(stderr, "decode failed: %s\n", decoded.error().message.c_str());
       return 1;
     }
-    pellory::WidgetSharable& snapshot = decoded.value();
-    pellory::DoneDays& days = snapshot.goals.front().doneDays;
+    pellory::daymodel::WidgetSharable& snapshot = decoded.value();
+    pellory::daymodel::DoneDays& days = snapshot.goals.front().doneDays;
     days.set("2025-03-05", !days.isDone("2025-03-05"));
     snapshot.needUpdateCoredata = true;
-    const std::string written =
-        nlohmann ? pellory::bench::encodeWithNlohmann(snapshot) : pellory::encodeWidgetSharable(snapshot);
+    const std::string written = nlohmann ? pellory::bench::encodeWithNlohmann(snapshot)
+                                         : pellory::daymodel::encodeWidgetSharable(snapshot);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << written;
   }
   const long peakKiB = peakResidentKiB();

@@ -9,7 +9,7 @@
 #include "platform/storage/memory_key_value_suite.h"
 #include "platform/storage/private_files.h"
 
-namespace pellory {
+namespace pellory::bench {
 namespace {
 
 constexpr const char* kKey = "widgetSharableData";
@@ -17,21 +17,24 @@ constexpr const char* kKey = "widgetSharableData";
 enum class Backend { Sqlite, InMemory };
 
 struct Bench {
-  TestFolder folder;
-  std::unique_ptr<KeyValueSuite> suite;
+  base::TestFolder folder;
+  std::unique_ptr<storage::KeyValueSuite> suite;
 
   explicit Bench(Backend backend) {
     if (backend == Backend::InMemory) {
-      suite = std::make_unique<InMemoryKeyValueSuite>();
+      suite = std::make_unique<storage::InMemoryKeyValueSuite>();
     } else {
-      suite = std::move(openAppGroupSuite(Device(DeviceKind::Phone, folder.path()), "group.bench").value());
+      suite = std::move(
+          storage::openAppGroupSuite(storage::Device(base::DeviceKind::Phone, folder.path()), "group.bench")
+              .value());
     }
   }
 };
 
 void writeValue(benchmark::State& state, Backend backend) {
   Bench bench(backend);
-  const StoredValue value = StoredValue::data(std::string(static_cast<std::size_t>(state.range(0)), 'x'));
+  const storage::StoredValue value =
+      storage::StoredValue::data(std::string(static_cast<std::size_t>(state.range(0)), 'x'));
   for (auto _ : state) {
     if (!bench.suite->write(kKey, value)) state.SkipWithError("write failed");
   }
@@ -40,20 +43,20 @@ void writeValue(benchmark::State& state, Backend backend) {
 
 void readValue(benchmark::State& state, Backend backend) {
   Bench bench(backend);
-  (void)bench.suite->write(kKey,
-                           StoredValue::data(std::string(static_cast<std::size_t>(state.range(0)), 'x')));
-  for (auto _ : state) benchmark::DoNotOptimize(readData(*bench.suite, kKey));
+  (void)bench.suite->write(
+      kKey, storage::StoredValue::data(std::string(static_cast<std::size_t>(state.range(0)), 'x')));
+  for (auto _ : state) benchmark::DoNotOptimize(storage::readData(*bench.suite, kKey));
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
 // What a widget tap does to the stored snapshot: read it, change a byte, write it back, atomically.
 void updateValue(benchmark::State& state, Backend backend) {
   Bench bench(backend);
-  (void)bench.suite->write(kKey,
-                           StoredValue::data(std::string(static_cast<std::size_t>(state.range(0)), 'x')));
+  (void)bench.suite->write(
+      kKey, storage::StoredValue::data(std::string(static_cast<std::size_t>(state.range(0)), 'x')));
   for (auto _ : state) {
-    Status updated = bench.suite->update(kKey, [](const std::optional<StoredValue>& current) {
-      StoredValue next = *current;
+    base::Status updated = bench.suite->update(kKey, [](const std::optional<storage::StoredValue>& current) {
+      storage::StoredValue next = *current;
       next.bytes[0] = next.bytes[0] == 'x' ? 'y' : 'x';
       return std::optional(std::move(next));
     });
@@ -63,10 +66,10 @@ void updateValue(benchmark::State& state, Backend backend) {
 }
 
 void BM_FileReplace(benchmark::State& state) {
-  TestFolder folder;
+  base::TestFolder folder;
   const std::string bytes(static_cast<std::size_t>(state.range(0)), 'x');
   for (auto _ : state) {
-    if (!replaceFileContent(folder.path() / "value", bytes)) state.SkipWithError("replace failed");
+    if (!storage::replaceFileContent(folder.path() / "value", bytes)) state.SkipWithError("replace failed");
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
@@ -81,6 +84,6 @@ BENCHMARK_CAPTURE(updateValue, Sqlite, Backend::Sqlite) SIZES;
 BENCHMARK_CAPTURE(updateValue, InMemory, Backend::InMemory) SIZES;
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::bench
 
 BENCHMARK_MAIN();

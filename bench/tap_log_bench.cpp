@@ -18,19 +18,19 @@
 #include "platform/base/test_folder.h"
 #include "platform/calendar/fixed_wall_clock.h"
 
-namespace pellory {
+namespace pellory::bench {
 namespace {
 
 // One tap in a process of its own; false when it failed.
-bool tapInOwnProcess(const Device& device, const std::string& goalID) {
+bool tapInOwnProcess(const storage::Device& device, const std::string& goalID) {
   const pid_t child = ::fork();
   if (child == 0) {
     std::ostringstream out, err;
     widgetkit::ExtensionEnvironment environment = phonewidget::extensionProcess().defaults();
     environment.device = device;
-    environment.calendar =
-        DeviceCalendar(CalendarSettings{"UTC", "en_US", "gregorian"},
-                       std::make_shared<FixedWallClock>(Instant(std::chrono::seconds(1'741'168'800))));
+    environment.calendar = calendar::DeviceCalendar(
+        calendar::CalendarSettings{"UTC", "en_US", "gregorian"},
+        std::make_shared<calendar::FixedWallClock>(calendar::Instant(std::chrono::seconds(1'741'168'800))));
     environment.standardOutput = &out;
     environment.standardError = &err;
     phonewidget::PersistenceService service(environment);
@@ -41,13 +41,13 @@ bool tapInOwnProcess(const Device& device, const std::string& goalID) {
 }
 
 void BM_ColdTapAfterEarlierTaps(benchmark::State& state) {
-  TestFolder folder;
-  const Device device(DeviceKind::Phone, folder.path() / "phone");
+  base::TestFolder folder;
+  const storage::Device device(base::DeviceKind::Phone, folder.path() / "phone");
   const std::string json = bench::largeSnapshotJson();
-  const std::string goalID = decodeWidgetSharable(json)->goals.at(150).objectIDString;
+  const std::string goalID = daymodel::decodeWidgetSharable(json)->goals.at(150).objectIDString;
   {
-    auto suite = openAppGroupSuite(device, build::kAppGroupID);
-    if (!suite || !(*suite)->write(kWidgetSharableDataKey, StoredValue::data(json))) {
+    auto suite = storage::openAppGroupSuite(device, daymodel::build::kAppGroupID);
+    if (!suite || !(*suite)->write(daymodel::kWidgetSharableDataKey, storage::StoredValue::data(json))) {
       state.SkipWithError("cannot publish the snapshot");
       return;
     }
@@ -62,6 +62,6 @@ void BM_ColdTapAfterEarlierTaps(benchmark::State& state) {
 BENCHMARK(BM_ColdTapAfterEarlierTaps)->Arg(0)->Arg(49)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::bench
 
 BENCHMARK_MAIN();

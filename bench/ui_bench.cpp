@@ -54,7 +54,7 @@ View widget() {
 
 Environment environment() {
   Environment env;
-  env.widgetFamily = WidgetFamily::systemLarge;
+  env.widgetFamily = base::WidgetFamily::systemLarge;
   env.displayScale = kScale;
   auto bundle = resources::ResourceBundle::load(resources::defaultResourcesRoot(), "PelloryWidgetExtension");
   if (bundle.ok()) env.resources = std::make_shared<resources::ResourceBundle>(std::move(*bundle));
@@ -71,7 +71,7 @@ void BM_LayoutWidget(benchmark::State& state) {
   Environment env = environment();
   View view = widget();
   for (auto _ : state) {
-    PangoTextMeasurer measurer;  // a fresh measurer per render, as a widget process has
+    drawing::PangoTextMeasurer measurer;  // a fresh measurer per render, as a widget process has
     benchmark::DoNotOptimize(layout(view, kLargeWidget, env, measurer));
   }
   reportPeakMemory(state);
@@ -83,9 +83,9 @@ void BM_LayoutAndRenderWidgetPNG(benchmark::State& state) {
   View view = widget();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    PangoTextMeasurer measurer;
+    drawing::PangoTextMeasurer measurer;
     auto record = layout(view, kLargeWidget, env, measurer);
-    auto png = renderPNG(record, {kScale, RGBA::clear()});
+    auto png = drawing::renderPNG(record, {kScale, RGBA::clear()});
     bytes = png.ok() ? png->size() : 0;
     benchmark::DoNotOptimize(bytes);
   }
@@ -94,21 +94,21 @@ void BM_LayoutAndRenderWidgetPNG(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutAndRenderWidgetPNG)->Unit(benchmark::kMillisecond);
 
-Bitmap renderedWidget() {
+drawing::Bitmap renderedWidget() {
   Environment env = environment();
-  PangoTextMeasurer measurer;
-  return renderBitmap(layout(widget(), kLargeWidget, env, measurer), {kScale, RGBA::clear()});
+  drawing::PangoTextMeasurer measurer;
+  return drawing::renderBitmap(layout(widget(), kLargeWidget, env, measurer), {kScale, RGBA::clear()});
 }
 
 void BM_EncodeLibpngLowLevel(benchmark::State& state) {
-  Bitmap bitmap = renderedWidget();
-  for (auto _ : state) benchmark::DoNotOptimize(encodePNG(bitmap));
+  drawing::Bitmap bitmap = renderedWidget();
+  for (auto _ : state) benchmark::DoNotOptimize(drawing::encodePNG(bitmap));
 }
 BENCHMARK(BM_EncodeLibpngLowLevel)->Unit(benchmark::kMillisecond);
 
 // Baseline: cairo's own PNG writer on the same pixels.
 void BM_EncodeCairoWriter(benchmark::State& state) {
-  Bitmap bitmap = renderedWidget();
+  drawing::Bitmap bitmap = renderedWidget();
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height);
   unsigned char* data = cairo_image_surface_get_data(surface);
   int stride = cairo_image_surface_get_stride(surface);

@@ -16,20 +16,21 @@
 #include "watchapp/pellory_watch_app.h"
 #include "watchapp/watch_screen.h"
 
-namespace pellory {
+namespace pellory::bench {
 namespace {
 
 // A watch whose app group holds the large snapshot.
 struct LargeSnapshotWatch {
-  TestFolder folder;
-  Device device{DeviceKind::Watch, folder.path() / "watch"};
+  base::TestFolder folder;
+  storage::Device device{base::DeviceKind::Watch, folder.path() / "watch"};
   std::string firstTaskID;
 
   LargeSnapshotWatch() {
     const std::string json = bench::largeSnapshotJson();
-    firstTaskID = decodeWidgetSharable(json)->tasks.front().objectIDString;
-    auto suite = openAppGroupSuite(device, build::kAppGroupID);
-    if (!suite || !(*suite)->write(kWidgetSharableDataKey, StoredValue::data(json)).ok()) std::abort();
+    firstTaskID = daymodel::decodeWidgetSharable(json)->tasks.front().objectIDString;
+    auto suite = storage::openAppGroupSuite(device, daymodel::build::kAppGroupID);
+    if (!suite || !(*suite)->write(daymodel::kWidgetSharableDataKey, storage::StoredValue::data(json)).ok())
+      std::abort();
   }
   static LargeSnapshotWatch& shared() {
     static LargeSnapshotWatch watch;
@@ -48,34 +49,37 @@ struct RunningApp {
   runloop::ManualClock clock;
   runloop::TaskQueue main{clock};
   link::InProcessPair pair{clock};
-  std::shared_ptr<WatchDataStore> store;
-  std::shared_ptr<WatchSession> session;
-  std::unique_ptr<PelloryWatchApp> app;
-  ui::PangoTextMeasurer measurer;
-  std::unique_ptr<WatchScreen> screen;
+  std::shared_ptr<watchapp::WatchDataStore> store;
+  std::shared_ptr<watchapp::WatchSession> session;
+  std::unique_ptr<watchapp::PelloryWatchApp> app;
+  drawing::PangoTextMeasurer measurer;
+  std::unique_ptr<watchapp::WatchScreen> screen;
 
-  explicit RunningApp(const Device& device) {
-    store = WatchDataStore::create(
+  explicit RunningApp(const storage::Device& device) {
+    store = watchapp::WatchDataStore::create(
         {&main,
-         DeviceCalendar({"UTC", "en_US", "gregorian"},
-                        std::make_shared<FixedWallClock>(Instant(std::chrono::seconds(1'741'168'800)))),
-         [device](const std::string& groupID) -> Result<std::shared_ptr<KeyValueSuite>> {
-           auto suite = openAppGroupSuite(device, groupID);
+         calendar::DeviceCalendar({"UTC", "en_US", "gregorian"},
+                                  std::make_shared<calendar::FixedWallClock>(
+                                      calendar::Instant(std::chrono::seconds(1'741'168'800)))),
+         [device](const std::string& groupID) -> base::Result<std::shared_ptr<storage::KeyValueSuite>> {
+           auto suite = storage::openAppGroupSuite(device, groupID);
            if (!suite) return suite.error();
-           return std::shared_ptr<KeyValueSuite>(std::move(suite).value());
+           return std::shared_ptr<storage::KeyValueSuite>(std::move(suite).value());
          },
          {},
          [this](wire::Action action, const std::string& id, const std::optional<std::string>& key) {
            session->sendAction(action, id, key);
          }});
-    session = WatchSession::create({&main, &pair.watch(), store.get(), [] { return std::string("en_US"); }});
-    app = std::make_unique<PelloryWatchApp>(PelloryWatchApp::Platform{
+    session = watchapp::WatchSession::create(
+        {&main, &pair.watch(), store.get(), [] { return std::string("en_US"); }});
+    app = std::make_unique<watchapp::PelloryWatchApp>(watchapp::PelloryWatchApp::Platform{
         &main, &pair.watch(), session, store, std::make_shared<haptics::HostHapticEngine>()});
-    screen = std::make_unique<WatchScreen>(app->scene(), WatchScreen::Options{.resources = watchResources()},
-                                           measurer);
+    screen = std::make_unique<watchapp::WatchScreen>(
+        app->scene(), watchapp::WatchScreen::Options{.resources = watchResources()}, measurer);
   }
   std::string drawnPage() {
-    return ui::renderPNG(screen->layout(), {.scale = WatchScreen::kScale, .background = {0, 0, 0, 1}})
+    return drawing::renderPNG(screen->layout(),
+                              {.scale = watchapp::WatchScreen::kScale, .background = {0, 0, 0, 1}})
         .value();
   }
 };
@@ -83,8 +87,9 @@ struct RunningApp {
 void BM_ReadAndDecodeLargeCache(benchmark::State& state) {
   const LargeSnapshotWatch& watch = LargeSnapshotWatch::shared();
   for (auto _ : state) {
-    auto suite = openAppGroupSuite(watch.device, build::kAppGroupID);
-    auto decoded = decodeWidgetSharableInPlace(*readData(**suite, kWidgetSharableDataKey));
+    auto suite = storage::openAppGroupSuite(watch.device, daymodel::build::kAppGroupID);
+    auto decoded =
+        daymodel::decodeWidgetSharableInPlace(*storage::readData(**suite, daymodel::kWidgetSharableDataKey));
     benchmark::DoNotOptimize(decoded);
   }
 }
@@ -114,5 +119,5 @@ void BM_PageDrawn(benchmark::State& state) {
 BENCHMARK(BM_PageDrawn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::bench
 BENCHMARK_MAIN();

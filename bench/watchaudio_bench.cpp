@@ -59,7 +59,7 @@ struct StreamerRig {
   std::unique_ptr<audio::AudioApplication> application = std::make_unique<audio::AudioApplication>(
       audio::RecordPermission::granted, audio::AudioApplication::Prompt());
   audio::AudioSession audioSession;
-  std::unique_ptr<WatchAudioStreamer> streamer;
+  std::unique_ptr<watchapp::WatchAudioStreamer> streamer;
 
   StreamerRig() {
     pair.phone().activate();
@@ -67,7 +67,7 @@ struct StreamerRig {
     clock.settle();
     audio::GeneratedSignal silent = kSignal;
     silent.totalFrames = 0;
-    streamer = std::make_unique<WatchAudioStreamer>(WatchAudioStreamer::Environment{
+    streamer = std::make_unique<watchapp::WatchAudioStreamer>(watchapp::WatchAudioStreamer::Environment{
         &main, application.get(), &audioSession, audio::makeGeneratedSignalInput(silent), &pair.watch()});
     if (streamer->start()) std::abort();
   }

@@ -26,20 +26,22 @@ namespace {
 
 // The benchmark process as the extension on a watch whose app group holds the large snapshot.
 struct LargeSnapshotWatch {
-  TestFolder folder;
-  Device device{DeviceKind::Watch, folder.path() / "watch"};
+  base::TestFolder folder;
+  storage::Device device{base::DeviceKind::Watch, folder.path() / "watch"};
 
   LargeSnapshotWatch() {
-    auto suite = openAppGroupSuite(device, build::kAppGroupID);
+    auto suite = storage::openAppGroupSuite(device, daymodel::build::kAppGroupID);
     if (!suite ||
-        !(*suite)->write(kWidgetSharableDataKey, StoredValue::data(bench::largeSnapshotJson())).ok()) {
+        !(*suite)
+             ->write(daymodel::kWidgetSharableDataKey, storage::StoredValue::data(bench::largeSnapshotJson()))
+             .ok()) {
       std::abort();
     }
     widgetkit::ExtensionEnvironment process = watchWidgetProcess().defaults();
     process.device = device;
-    process.calendar =
-        DeviceCalendar(CalendarSettings{"UTC", "en_US", "gregorian"},
-                       std::make_shared<FixedWallClock>(Instant(std::chrono::seconds(1'741'168'800))));
+    process.calendar = calendar::DeviceCalendar(
+        calendar::CalendarSettings{"UTC", "en_US", "gregorian"},
+        std::make_shared<calendar::FixedWallClock>(calendar::Instant(std::chrono::seconds(1'741'168'800))));
     watchWidgetProcess().configure(std::move(process));
   }
 
@@ -52,7 +54,7 @@ struct LargeSnapshotWatch {
 void BM_LoadLargeCachedSnapshot(benchmark::State& state) {
   LargeSnapshotWatch::shared();
   for (auto _ : state) {
-    WidgetSharable snapshot = loadWatchWidgetSharable();
+    daymodel::WidgetSharable snapshot = loadWatchWidgetSharable();
     benchmark::DoNotOptimize(snapshot);
   }
 }
@@ -60,7 +62,7 @@ BENCHMARK(BM_LoadLargeCachedSnapshot)->Unit(benchmark::kMillisecond);
 
 void BM_TimelineLayoutAndPNGOfLargeCachedSnapshot(benchmark::State& state) {
   LargeSnapshotWatch::shared();
-  const auto family = static_cast<WidgetFamily>(state.range(0));
+  const auto family = static_cast<base::WidgetFamily>(state.range(0));
   const auto resources = std::make_shared<const resources::ResourceBundle>(
       resources::ResourceBundle::load(resources::defaultResourcesRoot(), "PelloryWatchWidgetExtension")
           .value());
@@ -68,9 +70,9 @@ void BM_TimelineLayoutAndPNGOfLargeCachedSnapshot(benchmark::State& state) {
   settings.colorScheme = ui::ColorScheme::Dark;
   const widgetkit::WidgetHost host(
       widgetkit::DeviceClass::watch45mm(), settings, resources,
-      std::make_shared<const DeviceCalendar>(watchWidgetProcess().environment().calendar));
+      std::make_shared<const calendar::DeviceCalendar>(watchWidgetProcess().environment().calendar));
   const PelloryWatchWidget widget;
-  ui::PangoTextMeasurer measurer;
+  drawing::PangoTextMeasurer measurer;
   for (auto _ : state) {
     std::optional<WatchWidgetEntry> entry;
     widget.provider().getTimeline(
@@ -78,27 +80,29 @@ void BM_TimelineLayoutAndPNGOfLargeCachedSnapshot(benchmark::State& state) {
         [&](const widgetkit::Timeline<WatchWidgetEntry>& timeline) { entry = timeline.entries.front(); });
     const ui::LayoutRecord record =
         host.layout(widget.content(std::move(*entry)), widget.configuration(), family, measurer).value();
-    Result<std::string> png =
-        ui::renderPNG(record, {.scale = widgetkit::kWatchDisplayScale, .background = {0, 0, 0, 1}});
+    base::Result<std::string> png =
+        drawing::renderPNG(record, {.scale = widgetkit::kWatchDisplayScale, .background = {0, 0, 0, 1}});
     benchmark::DoNotOptimize(png);
   }
-  state.SetLabel(std::string(widgetFamilyName(family)));
+  state.SetLabel(std::string(base::widgetFamilyName(family)));
 }
 BENCHMARK(BM_TimelineLayoutAndPNGOfLargeCachedSnapshot)
-    ->Arg(static_cast<int>(WidgetFamily::accessoryCircular))
-    ->Arg(static_cast<int>(WidgetFamily::accessoryRectangular))
-    ->Arg(static_cast<int>(WidgetFamily::accessoryInline))
-    ->Arg(static_cast<int>(WidgetFamily::accessoryCorner))
+    ->Arg(static_cast<int>(base::WidgetFamily::accessoryCircular))
+    ->Arg(static_cast<int>(base::WidgetFamily::accessoryRectangular))
+    ->Arg(static_cast<int>(base::WidgetFamily::accessoryInline))
+    ->Arg(static_cast<int>(base::WidgetFamily::accessoryCorner))
     ->Unit(benchmark::kMillisecond);
 
 // A data folder whose watch holds one size of snapshot as the watch app's cache.
 struct PreparedWatch {
-  TestFolder folder;
+  base::TestFolder folder;
 
   explicit PreparedWatch(int shape) {
-    auto suite = openAppGroupSuite(Device(DeviceKind::Watch, folder.path() / "watch"), build::kAppGroupID);
+    auto suite = storage::openAppGroupSuite(storage::Device(base::DeviceKind::Watch, folder.path() / "watch"),
+                                            daymodel::build::kAppGroupID);
     const std::string json = bench::largeSnapshotJson(bench::scalingShape(shape));
-    if (!suite || !(*suite)->write(kWidgetSharableDataKey, StoredValue::data(json))) std::abort();
+    if (!suite || !(*suite)->write(daymodel::kWidgetSharableDataKey, storage::StoredValue::data(json)))
+      std::abort();
   }
 
   std::vector<std::string> command(const std::vector<std::string>& arguments) const {

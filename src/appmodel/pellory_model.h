@@ -10,18 +10,18 @@ namespace pellory::appmodel {
 // hold texts: the sets activeDays (weekday numbers 1 = Sunday … 7), doneDays (day starts in ISO 8601)
 // and doneDaysStrings (day keys); the arrays defaultNotificationIDs, defaultNotificationWeekDays
 // (weekday numbers) and fileNames.
-const ManagedObjectModel& pelloryModel();
+const storage::ManagedObjectModel& pelloryModel();
 
 inline constexpr const char* kPelloryModelName = "Pellory";
 
 // The managed-object classes add only a fetch request for their entity.
 struct GoalEntity {
   static constexpr const char* kEntityName = "GoalEntity";
-  static FetchRequest fetchRequest() { return {kEntityName}; }
+  static storage::FetchRequest fetchRequest() { return {kEntityName}; }
 };
 struct TaskEntity {
   static constexpr const char* kEntityName = "TaskEntity";
-  static FetchRequest fetchRequest() { return {kEntityName}; }
+  static storage::FetchRequest fetchRequest() { return {kEntityName}; }
 };
 
 }  // namespace pellory::appmodel

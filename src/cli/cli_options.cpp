@@ -29,8 +29,8 @@ void checkTimeZone(const std::string& id) {
   }
 }
 
-// ICU accepts any text as a locale and falls back to its root data; a locale whose language ICU
-// has no data for is refused instead.
+// ICU accepts any text as a locale and falls back to its root data; a locale or language whose
+// language ICU has no data for is refused instead.
 bool isKnownLanguage(const icu::Locale& locale) {
   const std::string language = locale.getLanguage();
   int32_t count = 0;
@@ -42,7 +42,7 @@ bool isKnownLanguage(const icu::Locale& locale) {
 }
 
 void checkLocale(const std::string& id) {
-  if (isKnownLanguage(icu::Locale(icuLocaleID(id).c_str()))) return;
+  if (isKnownLanguage(icu::Locale(calendar::icuLocaleID(id).c_str()))) return;
   throw CommandError("unknown locale \"" + id +
                      "\" (expected such as en_US, de_DE.UTF-8 or th_TH@calendar=buddhist)");
 }
@@ -71,7 +71,7 @@ std::vector<std::string> languageList(const std::string& list) {
 }  // namespace
 
 std::filesystem::path DataDirOption::folder() const {
-  if (dataDir.empty()) return Device::defaultDataDir();
+  if (dataDir.empty()) return storage::Device::defaultDataDir();
   return dataDir;
 }
 
@@ -84,16 +84,17 @@ void addDataDirOption(CLI::App& command, DataDirOption& option) {
       ->check([](const std::string& dir) { return dir.empty() ? "DIR must not be empty" : ""; });
 }
 
-void addDeviceOption(CLI::App& command, DeviceKind& kind) {
-  kind = DeviceKind::Phone;
-  const std::map<std::string, DeviceKind> kinds{{"phone", DeviceKind::Phone}, {"watch", DeviceKind::Watch}};
+void addDeviceOption(CLI::App& command, base::DeviceKind& kind) {
+  kind = base::DeviceKind::Phone;
+  const std::map<std::string, base::DeviceKind> kinds{{"phone", base::DeviceKind::Phone},
+                                                      {"watch", base::DeviceKind::Watch}};
   command.add_option("--device", kind, "Which device's app group: phone (default) or watch")
       ->type_name("phone|watch")
       ->transform(CLI::CheckedTransformer(kinds));
 }
 
-const char* deviceName(DeviceKind kind) {
-  return kind == DeviceKind::Phone ? "phone" : "watch";
+const char* deviceName(base::DeviceKind kind) {
+  return kind == base::DeviceKind::Phone ? "phone" : "watch";
 }
 
 void addCalendarOptions(CLI::App& command, CalendarOptions& options) {
@@ -117,22 +118,22 @@ void addLanguagesOption(CLI::App& command, CalendarOptions& options) {
 std::vector<std::string> CalendarOptions::preferredLanguages() const {
   if (!languages.empty()) return languageList(languages);
   if (!locale.empty()) checkLocale(locale);
-  return preferredLanguagesFromEnvironment(locale);
+  return calendar::preferredLanguagesFromEnvironment(locale);
 }
 
-DeviceCalendar CalendarOptions::calendar() const {
-  Instant instant = SystemWallClock().now();
+calendar::DeviceCalendar CalendarOptions::calendar() const {
+  calendar::Instant instant = calendar::SystemWallClock().now();
   if (!now.empty()) {
-    Result<Instant> parsed = parseInstant(now);
+    base::Result<calendar::Instant> parsed = parseInstant(now);
     if (!parsed) throw CommandError("--now: " + parsed.error().message);
     instant = *parsed;
   }
-  CalendarSettings settings;
+  calendar::CalendarSettings settings;
   if (!timeZone.empty()) checkTimeZone(timeZone);
   if (!locale.empty()) checkLocale(locale);
   settings.timeZone = timeZone;
   settings.locale = locale;
-  return DeviceCalendar(std::move(settings), std::make_shared<FixedWallClock>(instant));
+  return calendar::DeviceCalendar(std::move(settings), std::make_shared<calendar::FixedWallClock>(instant));
 }
 
 CLI::Validator finiteRange(double min, double max) {
@@ -151,7 +152,7 @@ CLI::Validator finiteRange(double min, double max) {
 }
 
 std::string readInputFile(const std::string& file) {
-  Result<std::string> content = readFileContent(file);
+  base::Result<std::string> content = storage::readFileContent(file);
   if (!content) throw CommandError(content.error().message);
   return std::move(content).value();
 }

@@ -16,13 +16,13 @@ struct DataDirOption {
 
   // The given folder, or the default one.
   std::filesystem::path folder() const;
-  Device device(DeviceKind kind) const { return Device::inDataDir(kind, folder()); }
+  storage::Device device(base::DeviceKind kind) const { return storage::Device::inDataDir(kind, folder()); }
 };
 void addDataDirOption(CLI::App& command, DataDirOption& option);
 
 // --device phone|watch (default phone).
-void addDeviceOption(CLI::App& command, DeviceKind& kind);
-const char* deviceName(DeviceKind kind);
+void addDeviceOption(CLI::App& command, base::DeviceKind& kind);
+const char* deviceName(base::DeviceKind kind);
 
 // --now INSTANT, --time-zone TZ, --locale L: the device clock and calendar of one run, and for the
 // commands that draw or describe, --languages L,L: the user's preferred languages. Absent options take
@@ -35,7 +35,7 @@ struct CalendarOptions {
   std::string languages;  // "ar,en"
 
   // A calendar whose clock stands at the chosen instant, or CommandError naming the bad value.
-  DeviceCalendar calendar() const;
+  calendar::DeviceCalendar calendar() const;
   // The preferred languages, first choice first, or CommandError naming one that is not a language.
   std::vector<std::string> preferredLanguages() const;
 };

@@ -36,10 +36,10 @@ void registerDayCommand(CLI::App& app, const CommandOutput& output) {
   addCalendarOptions(*day, arguments->calendar);
   addDataDirOption(*day, arguments->dataDir);
   day->callback([arguments, output] {
-    const WidgetSharable snapshot = loadSnapshotFile(arguments->snapshotFile).snapshot;
-    const DeviceCalendar now = arguments->calendar.calendar();
-    const DeviceCalendar day(
-        now.settings(), std::make_shared<FixedWallClock>(now.addingDays(now.now(), arguments->dayOffset)));
+    const daymodel::WidgetSharable snapshot = loadSnapshotFile(arguments->snapshotFile).snapshot;
+    const calendar::DeviceCalendar now = arguments->calendar.calendar();
+    const calendar::DeviceCalendar day(now.settings(), std::make_shared<calendar::FixedWallClock>(
+                                                           now.addingDays(now.now(), arguments->dayOffset)));
     output.out << dayViewJson(snapshot, day) << "\n";
   });
 }

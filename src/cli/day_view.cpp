@@ -11,11 +11,11 @@ namespace {
 
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
-void writeItems(JsonWriter& writer, const char* key, const DayItems& items) {
+void writeItems(JsonWriter& writer, const char* key, const daymodel::DayItems& items) {
   writer.Key(key);
   writer.StartArray();
-  for (const WidgetSharable::CombinedGoal& item : items) {
-    const std::string json = encodeCombinedGoal(item);
+  for (const daymodel::WidgetSharable::CombinedGoal& item : items) {
+    const std::string json = daymodel::encodeCombinedGoal(item);
     writer.RawValue(json.data(), json.size(), rapidjson::kObjectType);
   }
   writer.EndArray();
@@ -23,11 +23,11 @@ void writeItems(JsonWriter& writer, const char* key, const DayItems& items) {
 
 }  // namespace
 
-std::string dayViewJson(const WidgetSharable& snapshot, const DeviceCalendar& calendar) {
-  const Instant day = calendar.now();
-  const DayItems items = dayItems(day, snapshot.tasks, snapshot.goals, calendar);
-  const DayItems display = arrangedForDisplay(items, day, snapshot.settings, calendar);
-  const DayProgress progress = todayProgress(snapshot, calendar);
+std::string dayViewJson(const daymodel::WidgetSharable& snapshot, const calendar::DeviceCalendar& calendar) {
+  const calendar::Instant day = calendar.now();
+  const daymodel::DayItems items = daymodel::dayItems(day, snapshot.tasks, snapshot.goals, calendar);
+  const daymodel::DayItems display = daymodel::arrangedForDisplay(items, day, snapshot.settings, calendar);
+  const daymodel::DayProgress progress = daymodel::todayProgress(snapshot, calendar);
   const std::string dayKey = calendar.dayKey(day);
 
   rapidjson::StringBuffer buffer;

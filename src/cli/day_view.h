@@ -11,6 +11,6 @@ namespace pellory::cli {
 // {"dayKey", "weekday", "items": [CombinedGoal...], "display": [CombinedGoal...], "done", "total"}.
 // items are the day's list in order, display the same arranged with the snapshot's settings, and
 // done/total the day's counts.
-std::string dayViewJson(const WidgetSharable& snapshot, const DeviceCalendar& calendar);
+std::string dayViewJson(const daymodel::WidgetSharable& snapshot, const calendar::DeviceCalendar& calendar);
 
 }  // namespace pellory::cli

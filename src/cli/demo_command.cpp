@@ -32,8 +32,8 @@ struct DemoArguments {
 // What the steps of one demo run share.
 struct DemoRun {
   const CommandOutput& output;
-  DeviceCalendar calendar;
-  Device phone;
+  calendar::DeviceCalendar calendar;
+  storage::Device phone;
   std::string snapshotJson;
   std::shared_ptr<DemoWidgetGallery> phoneWidgets;
   CalendarOptions calendarOptions;  // handed on to the processes the demo starts
@@ -52,28 +52,29 @@ struct DemoStep {
   std::function<void(DemoRun&)> run;
 };
 
-void throwIfFailed(const Status& status) {
+void throwIfFailed(const base::Status& status) {
   if (!status) throw CommandError(status.error().message);
 }
 
-std::unique_ptr<KeyValueSuite> openSuite(const Device& device) {
-  Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(device, build::kAppGroupID);
+std::unique_ptr<storage::KeyValueSuite> openSuite(const storage::Device& device) {
+  base::Result<std::unique_ptr<storage::KeyValueSuite>> suite =
+      storage::openAppGroupSuite(device, daymodel::build::kAppGroupID);
   if (!suite) throw CommandError(suite.error().message);
   return std::move(suite).value();
 }
 
 // The snapshot the device's app group holds now, as text ("" when there is none).
-std::string storedSnapshotJson(const Device& device) {
-  return readData(*openSuite(device), kWidgetSharableDataKey).value_or("");
+std::string storedSnapshotJson(const storage::Device& device) {
+  return storage::readData(*openSuite(device), daymodel::kWidgetSharableDataKey).value_or("");
 }
 
 // The title of the goal or task with the id, quoted; the id itself when the snapshot has no such item.
 std::string quotedTitle(const std::string& snapshotJson, const std::string& id) {
-  const WidgetSharable snapshot = decodeWidgetSharableOrEmpty(snapshotJson);
-  for (const WidgetSharable::Goal& goal : snapshot.goals) {
+  const daymodel::WidgetSharable snapshot = daymodel::decodeWidgetSharableOrEmpty(snapshotJson);
+  for (const daymodel::WidgetSharable::Goal& goal : snapshot.goals) {
     if (goal.objectIDString == id) return "\u201C" + goal.title + "\u201D";
   }
-  for (const WidgetSharable::Task& task : snapshot.tasks) {
+  for (const daymodel::WidgetSharable::Task& task : snapshot.tasks) {
     if (task.objectIDString == id) return "\u201C" + task.title + "\u201D";
   }
   return id;
@@ -87,12 +88,14 @@ struct PageRow {
 
 // The first item on the page `offset` days from now that `wanted` picks; CommandError when there is
 // none.
-PageRow rowOnPage(const DemoRun& run, int offset,
-                  const std::function<bool(const WidgetSharable::CombinedGoal&, Instant)>& wanted) {
-  const WidgetSharable snapshot = decodeWidgetSharableOrEmpty(run.snapshotJson);
-  const Instant day = run.calendar.addingDays(run.calendar.now(), offset);
-  const DayItems items = arrangedForDisplay(dayItems(day, snapshot.tasks, snapshot.goals, run.calendar), day,
-                                            snapshot.settings, run.calendar);
+PageRow rowOnPage(
+    const DemoRun& run, int offset,
+    const std::function<bool(const daymodel::WidgetSharable::CombinedGoal&, calendar::Instant)>& wanted) {
+  const daymodel::WidgetSharable snapshot = daymodel::decodeWidgetSharableOrEmpty(run.snapshotJson);
+  const calendar::Instant day = run.calendar.addingDays(run.calendar.now(), offset);
+  const daymodel::DayItems items =
+      daymodel::arrangedForDisplay(daymodel::dayItems(day, snapshot.tasks, snapshot.goals, run.calendar), day,
+                                   snapshot.settings, run.calendar);
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (wanted(items[i], day)) return {static_cast<int>(i) + 1, "\u201C" + items[i].title() + "\u201D"};
   }
@@ -141,10 +144,11 @@ void watchAppTicks(DemoRun& run) {
   std::filesystem::create_directories(pages);
   // The watch app takes over the phone's latest snapshot when it starts; its rows are that snapshot's.
   run.snapshotJson = storedSnapshotJson(run.phone);
-  const PageRow openGoalToday = rowOnPage(run, 0, [&](const auto& item, Instant day) {
-    return item.isGoal() && !isDoneOn(item, day, run.calendar);
+  const PageRow openGoalToday = rowOnPage(run, 0, [&](const auto& item, calendar::Instant day) {
+    return item.isGoal() && !daymodel::isDoneOn(item, day, run.calendar);
   });
-  const PageRow goalTomorrow = rowOnPage(run, 1, [](const auto& item, Instant) { return item.isGoal(); });
+  const PageRow goalTomorrow =
+      rowOnPage(run, 1, [](const auto& item, calendar::Instant) { return item.isGoal(); });
   std::ostringstream script;
   const auto renderAll = [&](const std::string& stage) {
     script << "swipe right\n";
@@ -198,7 +202,7 @@ void watchAppTicks(DemoRun& run) {
       run.phoneWidgets->drawAll("after-watch", "after the watch's tick");
   run.output.err << "      " << widgetsBefore.size() + widgetsAfter.size()
                  << " phone pictures before and after the watch's tick\n";
-  const Device watch = Device::inDataDir(DeviceKind::Watch, folder);
+  const storage::Device watch = storage::Device::inDataDir(base::DeviceKind::Watch, folder);
   std::vector<ComplicationPicture> complicationsAfter = drawWatchComplications(
       watch, run.calendar, run.languages, storedSnapshotJson(watch), folder / "after-watch");
   for (ComplicationPicture& picture : complicationsAfter) picture.file = "after-watch/" + picture.file;
@@ -266,25 +270,27 @@ void drawInEveryLocale(DemoRun& run) {
 std::vector<DemoStep> demoSteps(const DemoRun& run) {
   return {
       {"preparing the phone in " + run.phone.root().string(),
-       [](DemoRun& run) { throwIfFailed(makePrivateFolders(run.phone.root())); }},
+       [](DemoRun& run) { throwIfFailed(storage::makePrivateFolders(run.phone.root())); }},
       {"filling in the sample snapshot around " +
            formatInstant(std::chrono::floor<std::chrono::seconds>(run.calendar.now())) + " (today is " +
            run.calendar.dayKey(run.calendar.now()) + ")",
        [](DemoRun& run) {
-         Result<WidgetSharable> sample = decodeWidgetSharable(sampleSnapshotJson(run.calendar));
+         base::Result<daymodel::WidgetSharable> sample =
+             daymodel::decodeWidgetSharable(sampleSnapshotJson(run.calendar));
          if (!sample) throw CommandError("the sample snapshot does not read: " + sample.error().message);
          // Stored as the phone application writes it: encoded from the record, not the file's text.
-         run.snapshotJson = encodeWidgetSharable(*sample);
+         run.snapshotJson = daymodel::encodeWidgetSharable(*sample);
        }},
       {std::string("the phone application takes it into its records and publishes them under \"") +
-           kWidgetSharableDataKey + "\" in app group " + build::kAppGroupID,
+           daymodel::kWidgetSharableDataKey + "\" in app group " + daymodel::build::kAppGroupID,
        [](DemoRun& run) {
-         run.snapshotJson =
-             phoneRecordsFromSample(run.phone, run.calendar, decodeWidgetSharableOrEmpty(run.snapshotJson));
+         run.snapshotJson = phoneRecordsFromSample(run.phone, run.calendar,
+                                                   daymodel::decodeWidgetSharableOrEmpty(run.snapshotJson));
        }},
       {"a widget reads it back and lists today",
        [](DemoRun& run) {
-         const WidgetSharable snapshot = decodeWidgetSharableOrEmpty(storedSnapshotJson(run.phone));
+         const daymodel::WidgetSharable snapshot =
+             daymodel::decodeWidgetSharableOrEmpty(storedSnapshotJson(run.phone));
          run.output.out << dayViewJson(snapshot, run.calendar) << "\n";
        }},
       {"the phone's widget extension draws every widget in every family, light and dark",
@@ -338,8 +344,8 @@ std::vector<DemoStep> demoSteps(const DemoRun& run) {
       {"the watch caches the phone's snapshot; each complication family is drawn from that cache",
        [](DemoRun& run) {
          run.complicationsBefore =
-             drawWatchComplications(Device::inDataDir(DeviceKind::Watch, run.folder()), run.calendar,
-                                    run.languages, storedSnapshotJson(run.phone), run.folder());
+             drawWatchComplications(storage::Device::inDataDir(base::DeviceKind::Watch, run.folder()),
+                                    run.calendar, run.languages, storedSnapshotJson(run.phone), run.folder());
          run.output.err << "      " << run.complicationsBefore.size() << " pictures\n";
        }},
       {"the watch app against the serving phone: a tick on today's page, sent 0.5 s later, and the refusal "
@@ -374,7 +380,7 @@ void registerDemoCommand(CLI::App& app, const CommandOutput& output) {
     DataDirOption dataDir{arguments->out};
     DemoRun run{output,
                 arguments->calendar.calendar(),
-                dataDir.device(DeviceKind::Phone),
+                dataDir.device(base::DeviceKind::Phone),
                 {},
                 std::make_shared<DemoWidgetGallery>(
                     dataDir.folder(), ExtensionRunOptions{dataDir, arguments->calendar}, output),

@@ -22,15 +22,15 @@ namespace pellory::cli {
 namespace {
 
 std::unique_ptr<phoneapp::PhoneDevice> openPhone(
-    const Device& phone, const DeviceCalendar& calendar,
+    const storage::Device& phone, const calendar::DeviceCalendar& calendar,
     phoneapp::RecordsOpening opening = phoneapp::RecordsOpening::KeepRecords) {
   auto opened = phoneapp::PhoneDevice::open(phone, calendar, opening);
   if (!opened) throw CommandError(opened.error().message);
   return std::move(*opened);
 }
 
-Result<phoneapp::Publication> commitOrThrow(phoneapp::PhoneDevice& phone,
-                                            const std::function<Status(phoneapp::PhoneRecords&)>& change) {
+base::Result<phoneapp::Publication> commitOrThrow(
+    phoneapp::PhoneDevice& phone, const std::function<base::Status(phoneapp::PhoneRecords&)>& change) {
   auto published = phone.data().commit(change);
   if (!published) throw CommandError(published.error().message);
   return published;
@@ -89,7 +89,7 @@ std::string runPellory(const std::vector<std::string>& arguments, std::ostream& 
 }
 
 std::string firstGoalID(const std::string& snapshotJSON) {
-  auto snapshot = decodeWidgetSharable(snapshotJSON);
+  auto snapshot = daymodel::decodeWidgetSharable(snapshotJSON);
   if (!snapshot || snapshot->goals.empty()) throw CommandError("the phone's snapshot holds no goal");
   return snapshot->goals.front().objectIDString;
 }
@@ -108,18 +108,19 @@ std::filesystem::path pelloryProgram() {
   return program;
 }
 
-std::string phoneRecordsFromSample(const Device& phone, const DeviceCalendar& calendar,
-                                   const WidgetSharable& sample) {
+std::string phoneRecordsFromSample(const storage::Device& phone, const calendar::DeviceCalendar& calendar,
+                                   const daymodel::WidgetSharable& sample) {
   auto device = openPhone(phone, calendar, phoneapp::RecordsOpening::StartOver);
   return commitOrThrow(*device,
-                       [&](phoneapp::PhoneRecords& records) -> Status {
-                         if (Status removed = records.removeAll(); !removed) return removed;
+                       [&](phoneapp::PhoneRecords& records) -> base::Status {
+                         if (base::Status removed = records.removeAll(); !removed) return removed;
                          return phoneapp::importSnapshot(records, sample);
                        })
       ->json;
 }
 
-void phoneTakesOverTaps(const Device& phone, const DeviceCalendar& calendar, std::ostream& err) {
+void phoneTakesOverTaps(const storage::Device& phone, const calendar::DeviceCalendar& calendar,
+                        std::ostream& err) {
   auto device = openPhone(phone, calendar);
   auto published = commitOrThrow(*device, {});
   for (const std::string& taken : published->takenOver) err << "      took over " << taken << "\n";
@@ -181,7 +182,7 @@ LinkToggle watchTalksToServingPhone(const std::filesystem::path& dataDir, const 
   LinkToggle toggle;
   whileThePhoneServes(dataDir, calendar, err, [&] {
     std::string snapshot = runPellory({"link", "request-sharable", "--data-dir", folder}, err);
-    DeviceCalendar phoneCalendar = calendar.calendar();
+    calendar::DeviceCalendar phoneCalendar = calendar.calendar();
     toggle = {firstGoalID(snapshot), phoneCalendar.dayKey(phoneCalendar.now())};
     runPellory({"link", "send-action", "toggleGoalDay", "--object-id", toggle.goalID, "--day-key",
                 toggle.dayKey, "--data-dir", folder},

@@ -16,12 +16,13 @@ std::filesystem::path pelloryProgram();
 
 // The phone application starts from empty records, takes the sample's tasks and goals into them and
 // publishes; returns the published snapshot's JSON. Throws CommandError when the phone cannot be opened.
-std::string phoneRecordsFromSample(const Device& phone, const DeviceCalendar& calendar,
-                                   const WidgetSharable& sample);
+std::string phoneRecordsFromSample(const storage::Device& phone, const calendar::DeviceCalendar& calendar,
+                                   const daymodel::WidgetSharable& sample);
 
 // The phone application becomes active: it takes a widget tap from the marked snapshot into its records.
 // Writes what it took over, and the records' snapshot, to err.
-void phoneTakesOverTaps(const Device& phone, const DeviceCalendar& calendar, std::ostream& err);
+void phoneTakesOverTaps(const storage::Device& phone, const calendar::DeviceCalendar& calendar,
+                        std::ostream& err);
 
 // What the watch's end toggled over the link: the goal and the day.
 struct LinkToggle {

@@ -14,20 +14,22 @@
 namespace pellory::cli {
 namespace {
 
-void throwIfFailed(const Status& status) {
+void throwIfFailed(const base::Status& status) {
   if (!status) throw CommandError(status.error().message);
 }
 
-void cacheOnWatch(const Device& watch, const std::string& snapshotJson) {
-  throwIfFailed(makePrivateFolders(watch.root()));
-  Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(watch, build::kAppGroupID);
+void cacheOnWatch(const storage::Device& watch, const std::string& snapshotJson) {
+  throwIfFailed(storage::makePrivateFolders(watch.root()));
+  base::Result<std::unique_ptr<storage::KeyValueSuite>> suite =
+      storage::openAppGroupSuite(watch, daymodel::build::kAppGroupID);
   if (!suite) throw CommandError(suite.error().message);
-  throwIfFailed((*suite)->write(kWidgetSharableDataKey, StoredValue::data(snapshotJson)));
+  throwIfFailed((*suite)->write(daymodel::kWidgetSharableDataKey, storage::StoredValue::data(snapshotJson)));
 }
 
 }  // namespace
 
-std::vector<ComplicationPicture> drawWatchComplications(const Device& watch, const DeviceCalendar& calendar,
+std::vector<ComplicationPicture> drawWatchComplications(const storage::Device& watch,
+                                                        const calendar::DeviceCalendar& calendar,
                                                         const std::vector<std::string>& languages,
                                                         const std::string& snapshotJson,
                                                         const std::filesystem::path& folder) {
@@ -41,11 +43,11 @@ std::vector<ComplicationPicture> drawWatchComplications(const Device& watch, con
   // is configured once, before its first request, and serves both drawings.
   static std::once_flag configured;
   std::call_once(configured, [&] { startWatchWidgetProcess(watch, calendar, languages); });
-  ui::PangoTextMeasurer measurer;
+  drawing::PangoTextMeasurer measurer;
   std::vector<ComplicationPicture> pictures;
   const watchwidget::PelloryWatchWidget widget;
-  for (const WidgetFamily family : widget.configuration().supportedFamilies) {
-    const std::string name(widgetFamilyName(family));
+  for (const base::WidgetFamily family : widget.configuration().supportedFamilies) {
+    const std::string name(base::widgetFamilyName(family));
     const widgetkit::TimelineProviderContext context =
         widgetkit::TimelineProviderContext::onWatch(family, false);
     const ui::LayoutRecord record =

@@ -22,7 +22,8 @@ struct ComplicationPicture {
 // extension (started on `watch` in the languages by the first call of the process) draws each of its
 // families from that cache over a black face into folder/complications/. Throws CommandError when the
 // cache cannot be written or a picture drawn.
-std::vector<ComplicationPicture> drawWatchComplications(const Device& watch, const DeviceCalendar& calendar,
+std::vector<ComplicationPicture> drawWatchComplications(const storage::Device& watch,
+                                                        const calendar::DeviceCalendar& calendar,
                                                         const std::vector<std::string>& languages,
                                                         const std::string& snapshotJson,
                                                         const std::filesystem::path& folder);

@@ -37,15 +37,15 @@ void DemoWidgetGallery::startExtension() {
 
 std::vector<WidgetPicture> DemoWidgetGallery::drawAll(const std::string& stage, const std::string& caption) {
   startExtension();
-  ui::PangoTextMeasurer measurer;
-  const Device phone = run_.dataDir.device(DeviceKind::Phone);
+  drawing::PangoTextMeasurer measurer;
+  const storage::Device phone = run_.dataDir.device(base::DeviceKind::Phone);
   std::vector<WidgetPicture> drawn;
   // The platform version of the phone's settings decides nothing here: kinds and families are the same.
   for (const phonewidget::PhoneWidget& widget : phonewidget::WidgetBundle_widget{}.body({17, 0})) {
-    for (const WidgetFamily family : widget.configuration.supportedFamilies) {
+    for (const base::WidgetFamily family : widget.configuration.supportedFamilies) {
       for (const std::string appearance : {"light", "dark"}) {
-        const WidgetTargetOptions target{widget.configuration.kind, std::string(widgetFamilyName(family)),
-                                         false};
+        const WidgetTargetOptions target{widget.configuration.kind,
+                                         std::string(base::widgetFamilyName(family)), false};
         const std::string file =
             "widgets/" + stage + "-" + target.kind + "-" + target.family + "-" + appearance + ".png";
         const LaidOutWidget laidOut = layOutPhoneWidget(phone, target, {.appearance = appearance}, measurer);
@@ -62,8 +62,8 @@ std::vector<WidgetPicture> DemoWidgetGallery::drawAll(const std::string& stage, 
 
 WidgetTap DemoWidgetGallery::tapFirstOpenGoal() {
   startExtension();
-  ui::PangoTextMeasurer measurer;
-  const Device phone = run_.dataDir.device(DeviceKind::Phone);
+  drawing::PangoTextMeasurer measurer;
+  const storage::Device phone = run_.dataDir.device(base::DeviceKind::Phone);
   const LaidOutWidget widget = layOutPhoneWidget(phone, kTappedWidget, {}, measurer);
   const phonewidget::WidgetDay day =
       phonewidget::widgetDay(phonewidget::PersistenceService::shared().loadWidgetSharable(),

@@ -30,7 +30,7 @@ TEST(InstantTextTest, ReadsInstantsWithTheirOffset) {
       {"", nullptr},
   };
   for (const Case& c : cases) {
-    Result<Instant> instant = parseInstant(c.text);
+    base::Result<calendar::Instant> instant = parseInstant(c.text);
     if (c.utc == nullptr) {
       EXPECT_FALSE(instant.ok()) << c.text;
     } else {

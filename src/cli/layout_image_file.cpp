@@ -13,13 +13,13 @@ void checkImageFile(const std::string& file) {
   }
 }
 
-ui::Size writeLayoutImage(const ui::LayoutRecord& record, const ui::RenderOptions& options,
+ui::Size writeLayoutImage(const ui::LayoutRecord& record, const drawing::RenderOptions& options,
                           const std::string& file) {
   checkImageFile(file);
-  const Result<std::string> bytes =
-      file.ends_with(".png") ? ui::renderPNG(record, options) : ui::renderSVG(record, options);
+  const base::Result<std::string> bytes =
+      file.ends_with(".png") ? drawing::renderPNG(record, options) : drawing::renderSVG(record, options);
   if (!bytes) throw CommandError(bytes.error().message);
-  if (const Status written = ui::writeFile(file, *bytes); !written)
+  if (const base::Status written = drawing::writeFile(file, *bytes); !written)
     throw CommandError(written.error().message);
   return {record.canvas.width * options.scale, record.canvas.height * options.scale};
 }

@@ -12,7 +12,7 @@ void checkImageFile(const std::string& file);
 
 // Draws the laid-out record into FILE.png or FILE.svg and returns the image's size in pixels. Throws
 // CommandError for another extension or when the file cannot be written.
-ui::Size writeLayoutImage(const ui::LayoutRecord& record, const ui::RenderOptions& options,
+ui::Size writeLayoutImage(const ui::LayoutRecord& record, const drawing::RenderOptions& options,
                           const std::string& file);
 
 // What the render commands print: {"out": FILE, "pixels": [width, height]}.

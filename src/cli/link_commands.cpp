@@ -55,7 +55,7 @@ void requestSharable(const LinkArguments& arguments, const CommandOutput& output
   if (!client->latestSnapshot()) {
     throw CommandError("no snapshot came: the phone's answer held no readable snapshot");
   }
-  output.out << encodeWidgetSharable(*client->latestSnapshot()) << "\n";
+  output.out << daymodel::encodeWidgetSharable(*client->latestSnapshot()) << "\n";
 }
 
 void sendAction(const LinkArguments& arguments, const CommandOutput& output) {
@@ -69,8 +69,8 @@ void sendAction(const LinkArguments& arguments, const CommandOutput& output) {
                                withDay ? "toggleGoalDay needs --day-key" : "only toggleGoalDay takes a day");
   }
   auto client = WatchLinkClient::open(arguments.dataDir.folder());
-  std::optional<WatchSession::Route> route;
-  client->watch().onDeliveryRoute = [&](const WatchSession::Route& r) {
+  std::optional<watchapp::WatchSession::Route> route;
+  client->watch().onDeliveryRoute = [&](const watchapp::WatchSession::Route& r) {
     client->mainQueue().post([&route, r] { route = r; });
   };
   client->watch().sendAction(*action, arguments.objectID,
@@ -80,7 +80,7 @@ void sendAction(const LinkArguments& arguments, const CommandOutput& output) {
   client->runUntil([&] { return route.has_value(); }, 1s);
   client->watch().onDeliveryRoute = nullptr;
   if (!route) throw CommandError("the action was not handed to the link");
-  if (route->transport == WatchSession::Route::Transport::none)
+  if (route->transport == watchapp::WatchSession::Route::Transport::none)
     throw CommandError("not sent: " + route->reason);
   if (!settled) output.err << "pellory: the phone has not acknowledged the message yet\n";
   output.out << jsonObject([&](JsonWriter& writer) {
@@ -88,21 +88,22 @@ void sendAction(const LinkArguments& arguments, const CommandOutput& output) {
     member(writer, wire::key::objectID, arguments.objectID);
     if (withDay) member(writer, wire::key::dayKey, arguments.dayKey);
     member(writer, "transport",
-           route->transport == WatchSession::Route::Transport::interactiveMessage ? "interactiveMessage"
-                                                                                  : "userInfo");
+           route->transport == watchapp::WatchSession::Route::Transport::interactiveMessage
+               ? "interactiveMessage"
+               : "userInfo");
     if (!route->reason.empty()) member(writer, "reason", route->reason);
   }) << "\n";
 }
 
 void aiGenerate(const LinkArguments& arguments, const CommandOutput& output) {
   auto client = WatchLinkClient::open(arguments.dataDir.folder());
-  std::optional<WatchSession::Outcome<wire::WatchAIResult>> outcome;
-  runloop::spawn<WatchSession::Outcome<wire::WatchAIResult>>(
+  std::optional<watchapp::WatchSession::Outcome<wire::WatchAIResult>> outcome;
+  runloop::spawn<watchapp::WatchSession::Outcome<wire::WatchAIResult>>(
       client->watch().requestAIGenerate(arguments.text), [&](auto result) { outcome = std::move(result); });
   // The request's own 30 s limit ends it; the margin only guards against a queue that stops turning.
-  client->runUntil([&] { return outcome.has_value(); }, WatchSession::kAIGenerateLimit + 5s);
+  client->runUntil([&] { return outcome.has_value(); }, watchapp::WatchSession::kAIGenerateLimit + 5s);
   if (!outcome) throw CommandError("timeout");
-  if (const auto* failure = std::get_if<WatchSession::Failure>(&*outcome))
+  if (const auto* failure = std::get_if<watchapp::WatchSession::Failure>(&*outcome))
     throw CommandError(describe(*failure));
   output.out << wire::encodeWatchAIResult(std::get<wire::WatchAIResult>(*outcome)) << "\n";
 }

@@ -26,17 +26,17 @@ const char* kResult = R"({"items":[],"failure":"phoneBusy"})";
 
 class LinkCommandsTest : public ::testing::Test {
  protected:
-  TestFolder folder;
+  base::TestFolder folder;
   const std::filesystem::path& dir = folder.path();
   link::RecordingDelegate phoneLog;
   std::unique_ptr<link::SocketLink> phone;
   std::map<std::string, Dictionary> answers;  // by action; the phone answers nothing else
 
   LinkCommandsTest() {
-    WidgetSharable snapshot;
+    daymodel::WidgetSharable snapshot;
     snapshot.tasks.push_back({"Water plants", "Color-3", "2025-03-05", true, "T7"});
     answers[wire::text(wire::Action::requestSharable)] = {
-        {wire::key::widgetSharablePayload, Data{encodeWidgetSharable(snapshot)}}};
+        {wire::key::widgetSharablePayload, Data{daymodel::encodeWidgetSharable(snapshot)}}};
     answers[wire::text(wire::Action::aiGenerate)] = {{wire::key::aiResultJSON, Data{kResult}}};
     phoneLog.answer = [this](const Dictionary& m) -> std::optional<Dictionary> {
       const auto* action = link::valueAt<std::string>(m, wire::key::action);

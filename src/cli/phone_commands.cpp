@@ -35,8 +35,8 @@ void addPhoneOptions(CLI::App& command, PhoneOptions& options) {
 
 std::unique_ptr<PhoneDevice> openPhoneDevice(const PhoneOptions& options,
                                              RecordsOpening opening = RecordsOpening::KeepRecords) {
-  auto phone =
-      PhoneDevice::open(options.dataDir.device(DeviceKind::Phone), options.calendar.calendar(), opening);
+  auto phone = PhoneDevice::open(options.dataDir.device(base::DeviceKind::Phone), options.calendar.calendar(),
+                                 opening);
   if (!phone) throw CommandError(phone.error().message);
   return std::move(*phone);
 }
@@ -51,8 +51,8 @@ std::unique_ptr<PhoneDevice> startPhoneApplication(const PhoneOptions& options, 
 }
 
 // "today", "tomorrow", "yesterday", "+N", "-N" (days from today) or a date "YYYY-MM-DD".
-Instant dayNamed(const std::string& text, const DeviceCalendar& calendar) {
-  Instant today = calendar.removeTimeStampSafe(calendar.now());
+calendar::Instant dayNamed(const std::string& text, const calendar::DeviceCalendar& calendar) {
+  calendar::Instant today = calendar.removeTimeStampSafe(calendar.now());
   if (text == "today") return today;
   if (text == "tomorrow") return calendar.addingDays(today, 1);
   if (text == "yesterday") return calendar.addingDays(today, -1);
@@ -109,17 +109,17 @@ struct AddArguments {
   std::string days;
 };
 
-void commitOrThrow(PhoneDevice& phone, const std::function<Status(PhoneRecords&)>& change) {
+void commitOrThrow(PhoneDevice& phone, const std::function<base::Status(PhoneRecords&)>& change) {
   auto published = phone.data().commit(change);
   if (!published) throw CommandError(published.error().message);
 }
 
 void runAddTask(const AddArguments& arguments, const CommandOutput& output) {
   auto phone = startPhoneApplication(arguments.phone, output);
-  Instant day = dayNamed(arguments.day, phone->records().calendar());
+  calendar::Instant day = dayNamed(arguments.day, phone->records().calendar());
   std::string color = arguments.color.empty() ? paletteColorForTitle(arguments.title) : arguments.color;
   std::string id;
-  commitOrThrow(*phone, [&](PhoneRecords& records) -> Status {
+  commitOrThrow(*phone, [&](PhoneRecords& records) -> base::Status {
     auto added = records.addTask({arguments.title, color, day});
     if (!added) return added.error();
     id = *added;
@@ -134,7 +134,7 @@ void runAddGoal(const AddArguments& arguments, const CommandOutput& output) {
   auto phone = startPhoneApplication(arguments.phone, output);
   std::string color = arguments.color.empty() ? paletteColorForTitle(arguments.title) : arguments.color;
   std::string id;
-  commitOrThrow(*phone, [&](PhoneRecords& records) -> Status {
+  commitOrThrow(*phone, [&](PhoneRecords& records) -> base::Status {
     auto added = records.addGoal({arguments.title, color, days});
     if (!added) return added.error();
     id = *added;
@@ -151,16 +151,16 @@ struct TickArguments {
 
 void runTick(const TickArguments& arguments, const CommandOutput& output) {
   auto phone = startPhoneApplication(arguments.phone, output);
-  const DeviceCalendar& calendar = phone->records().calendar();
+  const calendar::DeviceCalendar& calendar = phone->records().calendar();
   std::string dayKey = calendar.dayKey(dayNamed(arguments.day, calendar));
-  commitOrThrow(*phone, [&](PhoneRecords& records) -> Status {
-    Status task = records.toggleTask(arguments.id);
+  commitOrThrow(*phone, [&](PhoneRecords& records) -> base::Status {
+    base::Status task = records.toggleTask(arguments.id);
     if (task) return task;
-    Status goal = records.toggleGoalDay(arguments.id, dayKey);
+    base::Status goal = records.toggleGoalDay(arguments.id, dayKey);
     if (goal) return goal;
-    return Error{"no task or goal with the identity " + arguments.id};
+    return base::Error{"no task or goal with the identity " + arguments.id};
   });
-  output.out << encodeWidgetSharable(phone->data().current()->snapshot) << std::endl;
+  output.out << daymodel::encodeWidgetSharable(phone->data().current()->snapshot) << std::endl;
 }
 
 struct ResetArguments {
@@ -171,20 +171,20 @@ struct ResetArguments {
 void runReset(const ResetArguments& arguments, const CommandOutput& output) {
   auto phone = openPhoneDevice(arguments.phone, RecordsOpening::StartOver);
   // Read before the commit replaces it.
-  std::optional<WidgetSharable> kept;
+  std::optional<daymodel::WidgetSharable> kept;
   if (arguments.fromSnapshot) {
-    Result<WidgetSharable> stored = phone->data().storedSnapshot();
+    base::Result<daymodel::WidgetSharable> stored = phone->data().storedSnapshot();
     if (!stored) {
       throw CommandError("the widget snapshot cannot be read, so nothing can be rebuilt from it (" +
                          stored.error().message + "); `pellory phone reset` starts with no records");
     }
     kept = std::move(*stored);
   }
-  commitOrThrow(*phone, [&](PhoneRecords& records) -> Status {
-    if (Status removed = records.removeAll(); !removed) return removed;
-    return kept ? importSnapshot(records, *kept) : Status::success();
+  commitOrThrow(*phone, [&](PhoneRecords& records) -> base::Status {
+    if (base::Status removed = records.removeAll(); !removed) return removed;
+    return kept ? importSnapshot(records, *kept) : base::Status::success();
   });
-  output.out << encodeWidgetSharable(phone->data().current()->snapshot) << std::endl;
+  output.out << daymodel::encodeWidgetSharable(phone->data().current()->snapshot) << std::endl;
 }
 
 struct ServeArguments {
@@ -220,7 +220,8 @@ void runServe(const ServeArguments& arguments, const CommandOutput& output) {
                                 [speechCache] {
                                   auto files =
                                       prepareRequestSpeechModel(SpeechModelSources::debian(), speechCache);
-                                  if (!files) return Result<std::unique_ptr<SpeechRecognizer>>(files.error());
+                                  if (!files)
+                                    return base::Result<std::unique_ptr<SpeechRecognizer>>(files.error());
                                   return openPocketsphinxRecognizer(*files);
                                 },
                                 log});

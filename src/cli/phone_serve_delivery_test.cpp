@@ -110,7 +110,7 @@ link::Dictionary goalToggle(const std::string& goal, int n) {
 // The goal's done days as the phone publishes them, or the error.
 std::string doneDaysOf(const fs::path& dir) {
   const testing::Outcome listed = runPhone({"list"}, dir);
-  auto snapshot = decodeWidgetSharable(listed.out);
+  auto snapshot = daymodel::decodeWidgetSharable(listed.out);
   if (!snapshot || snapshot->goals.size() != 1) return "unreadable: " + listed.err;
   std::vector<std::string> days;
   snapshot->goals[0].doneDays.forEach(
@@ -129,7 +129,7 @@ std::string expectedDays(int count) {
 
 // A phone with one goal, made once and copied for each round.
 struct Phone {
-  TestFolder folder;
+  base::TestFolder folder;
   std::string goal;
   Phone() {
     const testing::Outcome added = runPhone({"add", "goal", "Stretch"}, folder.path());
@@ -169,7 +169,7 @@ TEST(PhoneServeDelivery, APhoneKilledWhileQueuedTogglesArriveAppliesEachOnce) {
   const int rounds = soakRounds();
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE(round);
-    TestFolder folder;
+    base::TestFolder folder;
     fs::copy(phone.folder.path(), folder.path(), fs::copy_options::recursive);
     link::RecordingDelegate watchLog;
     auto watch = openWatch(folder.path(), watchLog);

@@ -20,21 +20,21 @@ namespace {
 
 // The host's settings: the phone's settings.json with the run's options over it, in the languages the
 // extension runs in.
-widgetkit::WidgetHostSettings hostSettings(const Device& phone, const WidgetLookOptions& look) {
-  const Result<DeviceSettings> stored = phone.loadSettings();
+widgetkit::WidgetHostSettings hostSettings(const storage::Device& phone, const WidgetLookOptions& look) {
+  const base::Result<storage::DeviceSettings> stored = phone.loadSettings();
   if (!stored) throw CommandError(stored.error().message);
-  DeviceSettings settings = *stored;
+  storage::DeviceSettings settings = *stored;
   if (!look.appearance.empty()) settings.appearance = look.appearance;
   if (!look.renderingMode.empty()) settings.renderingMode = look.renderingMode;
   if (!look.platformVersion.empty()) settings.platformVersion = look.platformVersion;
-  Result<widgetkit::WidgetHostSettings> host = widgetkit::WidgetHostSettings::fromDevice(
+  base::Result<widgetkit::WidgetHostSettings> host = widgetkit::WidgetHostSettings::fromDevice(
       settings, phonewidget::extensionProcess().environment().preferredLanguages);
   if (!host) throw CommandError(host.error().message);
   return std::move(host).value();
 }
 
 std::shared_ptr<const resources::ResourceBundle> extensionResources() {
-  Result<std::shared_ptr<const resources::ResourceBundle>> bundle =
+  base::Result<std::shared_ptr<const resources::ResourceBundle>> bundle =
       widgetkit::extensionResources("PelloryWidgetExtension");
   if (!bundle) throw CommandError("the extension's resources: " + bundle.error().message);
   return std::move(bundle).value();
@@ -55,12 +55,13 @@ void addWidgetLookOptions(CLI::App& command, WidgetLookOptions& options) {
                      "The phone's platform version, such as 16.4 or 17.0 (default the phone's setting)");
 }
 
-LaidOutWidget layOutPhoneWidget(const Device& phone, const WidgetTargetOptions& target,
+LaidOutWidget layOutPhoneWidget(const storage::Device& phone, const WidgetTargetOptions& target,
                                 const WidgetLookOptions& look, ui::TextMeasurer& measurer) {
   const widgetkit::TimelineProviderContext context = providerContext(target);
-  const widgetkit::WidgetHost host(
-      widgetkit::DeviceClass::phone430(), hostSettings(phone, look), extensionResources(),
-      std::make_shared<const DeviceCalendar>(phonewidget::extensionProcess().environment().calendar));
+  const widgetkit::WidgetHost host(widgetkit::DeviceClass::phone430(), hostSettings(phone, look),
+                                   extensionResources(),
+                                   std::make_shared<const calendar::DeviceCalendar>(
+                                       phonewidget::extensionProcess().environment().calendar));
   const std::optional<phonewidget::PhoneWidget> widget =
       phonewidget::WidgetBundle_widget{}.widget(target.kind, host.settings().platformVersion);
   if (!widget) throw CommandError("unknown widget kind \"" + target.kind + "\"");
@@ -70,7 +71,7 @@ LaidOutWidget layOutPhoneWidget(const Device& phone, const WidgetTargetOptions& 
   failOnUnreadSnapshot(
       widgetkit::drawnRequest(context), context.isPreview,
       [] { return phonewidget::PersistenceService::shared().lastLoadStatus(); }, "widget snapshot");
-  Result<ui::LayoutRecord> record =
+  base::Result<ui::LayoutRecord> record =
       host.layout(widget->content(std::move(*entry)), widget->configuration, context.family, measurer);
   if (!record) throw CommandError(record.error().message);
   return {target.kind, target.family, std::move(record).value(),
@@ -81,7 +82,7 @@ ui::Size writeWidgetImage(const LaidOutWidget& widget, const std::string& file) 
   return writeLayoutImage(widget.record, {.scale = widget.scale}, file);
 }
 
-std::optional<std::string> tapPhoneWidget(const Device& phone, const WidgetTargetOptions& target,
+std::optional<std::string> tapPhoneWidget(const storage::Device& phone, const WidgetTargetOptions& target,
                                           const WidgetLookOptions& look, ui::Point point,
                                           ui::TextMeasurer& measurer) {
   const LaidOutWidget widget = layOutPhoneWidget(phone, target, look, measurer);

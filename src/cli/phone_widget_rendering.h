@@ -34,7 +34,7 @@ struct LaidOutWidget {
 // timeline (with --preview, the gallery's snapshot), its entry drawn by the widget's entry view at the
 // family's size on the 430-point phone. The extension process must have been started on `phone`.
 // Throws CommandError for an unknown kind or family, a bad option or unreadable settings.
-LaidOutWidget layOutPhoneWidget(const Device& phone, const WidgetTargetOptions& target,
+LaidOutWidget layOutPhoneWidget(const storage::Device& phone, const WidgetTargetOptions& target,
                                 const WidgetLookOptions& look, ui::TextMeasurer& measurer);
 
 // Draws the widget into FILE.png or FILE.svg and returns its size in pixels. Throws CommandError for
@@ -45,7 +45,7 @@ ui::Size writeWidgetImage(const LaidOutWidget& widget, const std::string& file);
 // whatever the view under the point runs is run, and waited for; its description is returned
 // ("UpdateGoalIntent coreDataObjectID=G1"). Nothing, and nothing run, when nothing is tappable there.
 // Throws CommandError as layOutPhoneWidget does.
-std::optional<std::string> tapPhoneWidget(const Device& phone, const WidgetTargetOptions& target,
+std::optional<std::string> tapPhoneWidget(const storage::Device& phone, const WidgetTargetOptions& target,
                                           const WidgetLookOptions& look, ui::Point point,
                                           ui::TextMeasurer& measurer);
 

@@ -14,7 +14,7 @@ struct Placeholder {
 };
 constexpr Placeholder kPlaceholders[] = {{"{{day", false}, {"\"{{weekday", true}};
 
-std::string fillDayPlaceholders(std::string_view json, const DeviceCalendar& calendar) {
+std::string fillDayPlaceholders(std::string_view json, const calendar::DeviceCalendar& calendar) {
   std::string filled;
   filled.reserve(json.size());
   while (!json.empty()) {
@@ -39,7 +39,7 @@ std::string fillDayPlaceholders(std::string_view json, const DeviceCalendar& cal
       filled.append(found->opening);  // not a placeholder after all
       continue;
     }
-    const Instant day = calendar.addingDays(calendar.now(), offset);
+    const calendar::Instant day = calendar.addingDays(calendar.now(), offset);
     filled += found->weekday ? std::to_string(calendar.weekdayNumber(day)) : calendar.dayKey(day);
     json = rest.substr(closing.size());
   }
@@ -49,7 +49,7 @@ std::string fillDayPlaceholders(std::string_view json, const DeviceCalendar& cal
 
 }  // namespace
 
-std::string sampleSnapshotJson(const DeviceCalendar& calendar) {
+std::string sampleSnapshotJson(const calendar::DeviceCalendar& calendar) {
   return fillDayPlaceholders(kSampleSnapshotTemplate, calendar);
 }
 

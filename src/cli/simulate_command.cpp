@@ -28,12 +28,14 @@ struct SimulateArguments {
 
 // A new data folder gets the sample records, as the demo stores them, around today.
 void seedWhenNew(const DataDirOption& dataDir, const CommandOutput& output) {
-  const Device phone = dataDir.device(DeviceKind::Phone);
+  const storage::Device phone = dataDir.device(base::DeviceKind::Phone);
   std::error_code error;
   if (std::filesystem::exists(phone.root(), error)) return;
-  if (Status made = makePrivateFolders(phone.root()); !made) throw CommandError(made.error().message);
-  const DeviceCalendar calendar = DeviceCalendar::current();
-  Result<WidgetSharable> sample = decodeWidgetSharable(sampleSnapshotJson(calendar));
+  if (base::Status made = storage::makePrivateFolders(phone.root()); !made)
+    throw CommandError(made.error().message);
+  const calendar::DeviceCalendar calendar = calendar::DeviceCalendar::current();
+  base::Result<daymodel::WidgetSharable> sample =
+      daymodel::decodeWidgetSharable(sampleSnapshotJson(calendar));
   if (!sample) throw CommandError("the sample snapshot does not read: " + sample.error().message);
   phoneRecordsFromSample(phone, calendar, *sample);
   output.err << "simulate: a new phone in " << phone.root().string() << " holds the sample records\n";
@@ -60,7 +62,7 @@ void openInBrowser(const std::string& address, const CommandOutput& output) {
     const std::filesystem::path opener = std::filesystem::path(folder) / "xdg-open";
     std::error_code error;
     if (!std::filesystem::exists(opener, error)) continue;
-    Result<simulator::FinishedChild> opened =
+    base::Result<simulator::FinishedChild> opened =
         simulator::runChild(opener, {address}, std::chrono::seconds(10));
     if (!opened || opened->exitCode != 0)
       output.err << "simulate: the browser did not open; open the address\n";
@@ -84,9 +86,10 @@ void runSimulate(const SimulateArguments& arguments, const CommandOutput& output
   simulator::EventHub hub;
   simulator::Simulation::Options options{
       pelloryProgram(), arguments.dataDir.folder(), pictures.path, {}, true};
-  Result<std::unique_ptr<simulator::Simulation>> simulation = simulator::Simulation::start(options, hub);
+  base::Result<std::unique_ptr<simulator::Simulation>> simulation =
+      simulator::Simulation::start(options, hub);
   if (!simulation) throw CommandError(simulation.error().message);
-  Result<std::unique_ptr<simulator::PageServer>> server = simulator::PageServer::start(
+  base::Result<std::unique_ptr<simulator::PageServer>> server = simulator::PageServer::start(
       **simulation, hub, std::filesystem::path(resources::defaultResourcesRoot()) / "simulator",
       arguments.port);
   if (!server) throw CommandError(server.error().message);

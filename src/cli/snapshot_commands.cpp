@@ -16,29 +16,31 @@ namespace {
 
 struct SnapshotArguments {
   std::string file;
-  DeviceKind device = DeviceKind::Phone;
+  base::DeviceKind device = base::DeviceKind::Phone;
   bool asText = false;
   DataDirOption dataDir;
 };
 
-std::unique_ptr<KeyValueSuite> openSuite(const Device& device, SuiteOpening opening) {
-  Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(device, build::kAppGroupID, opening);
+std::unique_ptr<storage::KeyValueSuite> openSuite(const storage::Device& device,
+                                                  storage::SuiteOpening opening) {
+  base::Result<std::unique_ptr<storage::KeyValueSuite>> suite =
+      storage::openAppGroupSuite(device, daymodel::build::kAppGroupID, opening);
   if (!suite) throw CommandError(suite.error().message);
   return std::move(suite).value();
 }
 
-std::string putReport(DeviceKind device, const StoredValue& value) {
+std::string putReport(base::DeviceKind device, const storage::StoredValue& value) {
   rapidjson::StringBuffer buffer;
   rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
   writer.StartObject();
   writer.Key("device");
   writer.String(deviceName(device));
   writer.Key("appGroup");
-  writer.String(build::kAppGroupID);
+  writer.String(daymodel::build::kAppGroupID);
   writer.Key("key");
-  writer.String(kWidgetSharableDataKey);
+  writer.String(daymodel::kWidgetSharableDataKey);
   writer.Key("kind");
-  writer.String(value.kind == StoredValue::Kind::Data ? "data" : "text");
+  writer.String(value.kind == storage::StoredValue::Kind::Data ? "data" : "text");
   writer.Key("bytes");
   writer.Uint64(value.bytes.size());
   writer.EndObject();
@@ -62,13 +64,13 @@ void registerSnapshotCommands(CLI::App& app, const CommandOutput& output) {
 
   addCommand(*group, "check", "Check that FILE reads as a snapshot", arguments, true)
       ->callback([arguments, output] {
-        const WidgetSharable snapshot = loadSnapshotFile(arguments->file).snapshot;
+        const daymodel::WidgetSharable snapshot = loadSnapshotFile(arguments->file).snapshot;
         output.out << "ok: " << snapshot.tasks.size() << " tasks, " << snapshot.goals.size() << " goals\n";
       });
 
   addCommand(*group, "normalize", "Print FILE as this system writes a snapshot back", arguments, true)
       ->callback([arguments, output] {
-        output.out << encodeWidgetSharable(loadSnapshotFile(arguments->file).snapshot) << "\n";
+        output.out << daymodel::encodeWidgetSharable(loadSnapshotFile(arguments->file).snapshot) << "\n";
       });
 
   CLI::App* put = addCommand(*group, "put", "Store FILE as the device's shared snapshot", arguments, true);
@@ -77,11 +79,11 @@ void registerSnapshotCommands(CLI::App& app, const CommandOutput& output) {
   put->callback([arguments, output] {
     // Checked first, so that a file that is no snapshot leaves the stored one alone.
     std::string bytes = loadSnapshotFile(arguments->file).bytes;
-    const StoredValue value =
-        arguments->asText ? StoredValue::text(std::move(bytes)) : StoredValue::data(std::move(bytes));
-    const Device device = arguments->dataDir.device(arguments->device);
-    if (Status written =
-            openSuite(device, SuiteOpening::CreateWhenMissing)->write(kWidgetSharableDataKey, value);
+    const storage::StoredValue value = arguments->asText ? storage::StoredValue::text(std::move(bytes))
+                                                         : storage::StoredValue::data(std::move(bytes));
+    const storage::Device device = arguments->dataDir.device(arguments->device);
+    if (base::Status written = openSuite(device, storage::SuiteOpening::CreateWhenMissing)
+                                   ->write(daymodel::kWidgetSharableDataKey, value);
         !written) {
       throw CommandError(written.error().message);
     }
@@ -92,14 +94,15 @@ void registerSnapshotCommands(CLI::App& app, const CommandOutput& output) {
       addCommand(*group, "get", "Print the device's stored snapshot bytes as they are", arguments, false);
   addDeviceOption(*get, arguments->device);
   get->callback([arguments, output] {
-    const Device device = arguments->dataDir.device(arguments->device);
-    const std::string nothing = std::string("nothing stored under \"") + kWidgetSharableDataKey +
+    const storage::Device device = arguments->dataDir.device(arguments->device);
+    const std::string nothing = std::string("nothing stored under \"") + daymodel::kWidgetSharableDataKey +
                                 "\" on the " + deviceName(arguments->device);
-    Result<std::unique_ptr<KeyValueSuite>> suite =
-        openAppGroupSuite(device, build::kAppGroupID, SuiteOpening::ExistingOnly);
+    base::Result<std::unique_ptr<storage::KeyValueSuite>> suite =
+        storage::openAppGroupSuite(device, daymodel::build::kAppGroupID, storage::SuiteOpening::ExistingOnly);
     if (!suite) throw CommandError(suite.error().message);
     if (*suite == nullptr) throw CommandError(nothing);
-    Result<std::optional<StoredValue>> value = (*suite)->read(kWidgetSharableDataKey);
+    base::Result<std::optional<storage::StoredValue>> value =
+        (*suite)->read(daymodel::kWidgetSharableDataKey);
     if (!value) throw CommandError(value.error().message);
     if (!value->has_value()) throw CommandError(nothing);
     output.out.write((*value)->bytes.data(), static_cast<std::streamsize>((*value)->bytes.size()));

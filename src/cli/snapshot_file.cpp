@@ -8,7 +8,7 @@ namespace pellory::cli {
 
 SnapshotFile loadSnapshotFile(const std::string& file) {
   std::string bytes = readInputFile(file);
-  Result<WidgetSharable> snapshot = decodeWidgetSharable(bytes);
+  base::Result<daymodel::WidgetSharable> snapshot = daymodel::decodeWidgetSharable(bytes);
   if (!snapshot) throw CommandError(file + ": " + snapshot.error().message);
   return {std::move(bytes), std::move(snapshot).value()};
 }

@@ -10,7 +10,7 @@ namespace pellory::cli {
 // naming the file, the JSON path and the reason otherwise.
 struct SnapshotFile {
   std::string bytes;
-  WidgetSharable snapshot;
+  daymodel::WidgetSharable snapshot;
 };
 SnapshotFile loadSnapshotFile(const std::string& file);
 

@@ -20,7 +20,7 @@ std::string timelineJson(const std::vector<DatedSnapshot>& entries, std::string_
     writer.Key("date");
     writer.String(formatInstant(entry.date).c_str());
     writer.Key(snapshotKey.data(), static_cast<rapidjson::SizeType>(snapshotKey.size()));
-    const std::string snapshot = encodeWidgetSharable(*entry.snapshot);
+    const std::string snapshot = daymodel::encodeWidgetSharable(*entry.snapshot);
     writer.RawValue(snapshot.data(), snapshot.size(), rapidjson::kObjectType);
     writer.EndObject();
   }

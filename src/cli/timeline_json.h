@@ -13,8 +13,8 @@ namespace pellory::cli {
 
 // A timeline entry as the request commands print it: its date and the snapshot it carries.
 struct DatedSnapshot {
-  Instant date;
-  const WidgetSharable* snapshot;
+  calendar::Instant date;
+  const daymodel::WidgetSharable* snapshot;
 };
 
 // {"entries": [{"date": "<ISO 8601>", "<snapshotKey>": {…}}], "policy": "atEnd"|…}, the snapshot under the

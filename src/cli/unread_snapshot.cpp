@@ -7,13 +7,13 @@
 namespace pellory::cli {
 
 void failOnUnreadSnapshot(widgetkit::TimelineRequest request, bool preview,
-                          const std::function<Status()>& lastRead, std::string_view what) {
+                          const std::function<base::Status()>& lastRead, std::string_view what) {
   // Both extensions' providers read the stored snapshot for every timeline and for a snapshot outside
   // the gallery; a placeholder and a gallery snapshot show their samples.
   const bool readStored = request == widgetkit::TimelineRequest::timeline ||
                           (request == widgetkit::TimelineRequest::snapshot && !preview);
   if (!readStored) return;
-  if (Status read = lastRead(); !read) {
+  if (base::Status read = lastRead(); !read) {
     throw CommandError("cannot read the " + std::string(what) + ": " + read.error().message);
   }
 }

@@ -14,6 +14,6 @@ namespace pellory::cli {
 // present an empty day as if nothing were stored. `lastRead` is not called for a request that read
 // nothing.
 void failOnUnreadSnapshot(widgetkit::TimelineRequest request, bool preview,
-                          const std::function<Status()>& lastRead, std::string_view what);
+                          const std::function<base::Status()>& lastRead, std::string_view what);
 
 }  // namespace pellory::cli

@@ -22,7 +22,7 @@ namespace {
 constexpr ui::RGBA kWatchFace{0, 0, 0, 1};
 
 std::shared_ptr<const resources::ResourceBundle> extensionResources() {
-  Result<std::shared_ptr<const resources::ResourceBundle>> bundle =
+  base::Result<std::shared_ptr<const resources::ResourceBundle>> bundle =
       widgetkit::extensionResources("PelloryWatchWidgetExtension");
   if (!bundle) throw CommandError("the complication extension's resources: " + bundle.error().message);
   return std::move(bundle).value();
@@ -34,14 +34,14 @@ widgetkit::WidgetHost watchHost() {
   widgetkit::WidgetHostSettings settings;
   settings.colorScheme = ui::ColorScheme::Dark;
   settings.preferredLanguages = watchwidget::watchWidgetProcess().environment().preferredLanguages;
-  return widgetkit::WidgetHost(
-      widgetkit::DeviceClass::watch45mm(), settings, extensionResources(),
-      std::make_shared<const DeviceCalendar>(watchwidget::watchWidgetProcess().environment().calendar));
+  return widgetkit::WidgetHost(widgetkit::DeviceClass::watch45mm(), settings, extensionResources(),
+                               std::make_shared<const calendar::DeviceCalendar>(
+                                   watchwidget::watchWidgetProcess().environment().calendar));
 }
 
 }  // namespace
 
-void startWatchWidgetProcess(const Device& watch, const DeviceCalendar& calendar,
+void startWatchWidgetProcess(const storage::Device& watch, const calendar::DeviceCalendar& calendar,
                              std::vector<std::string> languages) {
   widgetkit::ExtensionEnvironment environment = watchwidget::watchWidgetProcess().defaults();
   environment.device = watch;
@@ -52,7 +52,7 @@ void startWatchWidgetProcess(const Device& watch, const DeviceCalendar& calendar
 }
 
 widgetkit::TimelineProviderContext watchComplicationContext(const std::string& family, bool preview) {
-  const Result<WidgetFamily> offered =
+  const base::Result<base::WidgetFamily> offered =
       widgetkit::offeredFamily(watchwidget::PelloryWatchWidget{}.configuration(), family);
   if (!offered) throw CommandError(offered.error().message);
   return widgetkit::TimelineProviderContext::onWatch(*offered, preview);
@@ -70,7 +70,7 @@ watchwidget::WatchWidgetEntry watchComplicationEntry(const widgetkit::TimelinePr
 ui::LayoutRecord layOutWatchComplication(const widgetkit::TimelineProviderContext& context,
                                          watchwidget::WatchWidgetEntry entry, ui::TextMeasurer& measurer) {
   const watchwidget::PelloryWatchWidget widget;
-  Result<ui::LayoutRecord> record =
+  base::Result<ui::LayoutRecord> record =
       watchHost().layout(widget.content(std::move(entry)), widget.configuration(), context.family, measurer);
   if (!record) throw CommandError(record.error().message);
   return std::move(record).value();

@@ -15,7 +15,7 @@ namespace pellory::cli {
 // Makes this process the complication extension on `watch`: its clock and calendar, the user's preferred
 // languages and its string table in them. Call once per process, before the first request. Throws
 // CommandError when the extension's resources do not load.
-void startWatchWidgetProcess(const Device& watch, const DeviceCalendar& calendar,
+void startWatchWidgetProcess(const storage::Device& watch, const calendar::DeviceCalendar& calendar,
                              std::vector<std::string> languages);
 
 // The context the watch's host gives for the family: its size on the 45 mm watch. Throws CommandError

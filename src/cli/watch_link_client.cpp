@@ -10,8 +10,9 @@ std::unique_ptr<WatchLinkClient> WatchLinkClient::open(const std::filesystem::pa
   auto link = link::SocketLink::open(link::Role::watch, dataDir);
   if (!link) throw CommandError("cannot open the watch's link: " + link.error().message);
   client->link_ = std::move(link).value();
-  client->watch_ = WatchSession::create({&client->main_, &client->link_->session(), client.get(),
-                                         [] { return CalendarSettings::fromEnvironment().locale; }});
+  client->watch_ =
+      watchapp::WatchSession::create({&client->main_, &client->link_->session(), client.get(),
+                                      [] { return calendar::CalendarSettings::fromEnvironment().locale; }});
   client->link().setDelegate(client.get());
   client->link().activate();
   // Activation and the marker below involve only this process's threads, so they are waited for without a

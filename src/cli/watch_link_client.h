@@ -15,16 +15,16 @@ namespace pellory::cli {
 // The watch's end of the link for one command run: the watch's socket session under the data folder, a
 // main queue on the steady clock run by the calling thread, and a WatchSession on them whose snapshots
 // are kept here. open() returns once activation is done and the first attempt to reach the phone is known.
-class WatchLinkClient : link::SessionDelegate, SnapshotSink {
+class WatchLinkClient : link::SessionDelegate, watchapp::SnapshotSink {
  public:
   // Throws CommandError when the link cannot be opened or activated.
   static std::unique_ptr<WatchLinkClient> open(const std::filesystem::path& dataDir);
   ~WatchLinkClient() override;
 
-  WatchSession& watch() { return *watch_; }
+  watchapp::WatchSession& watch() { return *watch_; }
   link::Session& link() { return link_->session(); }
   runloop::TaskQueue& mainQueue() { return main_; }
-  const std::optional<WidgetSharable>& latestSnapshot() const { return latest_; }
+  const std::optional<daymodel::WidgetSharable>& latestSnapshot() const { return latest_; }
 
   // Runs the main queue until `done` holds or `limit` has passed; false on the limit.
   bool runUntil(const std::function<bool()>& done, runloop::Duration limit);
@@ -41,13 +41,13 @@ class WatchLinkClient : link::SessionDelegate, SnapshotSink {
   }
   void didReceiveUserInfo(const link::Dictionary& d) override { watch_->didReceiveUserInfo(d); }
   void didReceiveMessage(const link::Dictionary& d) override { watch_->didReceiveMessage(d); }
-  void applyPayload(const WidgetSharable& snapshot) override { latest_ = snapshot; }
+  void applyPayload(const daymodel::WidgetSharable& snapshot) override { latest_ = snapshot; }
 
   runloop::SteadyClock clock_;
   runloop::TaskQueue main_{clock_};
   std::unique_ptr<link::SocketLink> link_;
-  std::shared_ptr<WatchSession> watch_;
-  std::optional<WidgetSharable> latest_;
+  std::shared_ptr<watchapp::WatchSession> watch_;
+  std::optional<daymodel::WidgetSharable> latest_;
   std::optional<std::optional<link::LinkError>> activation_;  // set on the main queue once reported
 };
 

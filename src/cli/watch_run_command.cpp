@@ -32,14 +32,14 @@ struct WatchRunArguments {
 
 // The watch's wall clock during a run: it moves with the run's clock (virtual or steady) from where it
 // was last set. Safe from any thread.
-class RunWallClock final : public WallClock {
+class RunWallClock final : public calendar::WallClock {
  public:
-  RunWallClock(const runloop::Clock& clock, Instant start) : clock_(clock) { set(start); }
-  Instant now() const override {
+  RunWallClock(const runloop::Clock& clock, calendar::Instant start) : clock_(clock) { set(start); }
+  calendar::Instant now() const override {
     std::lock_guard lock(mutex_);
     return base_ + std::chrono::duration_cast<std::chrono::microseconds>(clock_.now() - setAt_);
   }
-  void set(Instant instant) {
+  void set(calendar::Instant instant) {
     std::lock_guard lock(mutex_);
     base_ = instant;
     setAt_ = clock_.now();
@@ -48,7 +48,7 @@ class RunWallClock final : public WallClock {
  private:
   const runloop::Clock& clock_;
   mutable std::mutex mutex_;
-  Instant base_;
+  calendar::Instant base_;
   runloop::MonoTime setAt_;
 };
 
@@ -68,7 +68,7 @@ class JsonLines {
 
 std::string jsonText(std::string_view text) {
   std::string out;
-  appendJsonString(out, text);
+  daymodel::appendJsonString(out, text);
   return out;
 }
 
@@ -133,8 +133,8 @@ ui::PlatformVersion platformVersion(const std::string& text) {
 }
 
 void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
-  const Device watch = arguments.dataDir.device(DeviceKind::Watch);
-  const Result<DeviceSettings> settings = watch.loadSettings();
+  const storage::Device watch = arguments.dataDir.device(base::DeviceKind::Watch);
+  const base::Result<storage::DeviceSettings> settings = watch.loadSettings();
   if (!settings) throw CommandError(settings.error().message);
   std::ifstream scriptFile;
   if (!arguments.script.empty()) {
@@ -142,7 +142,7 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
     if (!scriptFile) throw CommandError("cannot read the script " + arguments.script);
   }
   std::istream& input = arguments.script.empty() ? std::cin : scriptFile;
-  const DeviceCalendar given = arguments.calendar.calendar();
+  const calendar::DeviceCalendar given = arguments.calendar.calendar();
   const std::vector<std::string> languages = arguments.calendar.preferredLanguages();
 
   RunLoop loop(arguments.virtualTime);
@@ -150,19 +150,19 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
       loop.clock(), arguments.calendar.now.empty() ? std::chrono::time_point_cast<std::chrono::microseconds>(
                                                          std::chrono::system_clock::now())
                                                    : given.now());
-  const DeviceCalendar calendar(given.settings(), wall);
+  const calendar::DeviceCalendar calendar(given.settings(), wall);
   JsonLines lines(output.out);
   auto link = link::SocketLink::open(link::Role::watch, arguments.dataDir.folder());
   if (!link) throw CommandError("cannot open the watch's link: " + link.error().message);
   link::SocketLink& socket = **link;
 
   const widgetkit::WidgetCenter widgetCenter(watch.widgetCenterFolder());
-  WatchDataStore::provideSharedEnvironment(
+  watchapp::WatchDataStore::provideSharedEnvironment(
       {&loop.main(), calendar,
-       [watch](const std::string& groupID) -> Result<std::shared_ptr<KeyValueSuite>> {
-         auto suite = openAppGroupSuite(watch, groupID);
+       [watch](const std::string& groupID) -> base::Result<std::shared_ptr<storage::KeyValueSuite>> {
+         auto suite = storage::openAppGroupSuite(watch, groupID);
          if (!suite) return suite.error();
-         return std::shared_ptr<KeyValueSuite>(std::move(suite).value());
+         return std::shared_ptr<storage::KeyValueSuite>(std::move(suite).value());
        },
        [&lines, widgetCenter] {
          const auto generation = widgetCenter.reloadAllTimelines();
@@ -175,19 +175,20 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
          lines.emit(std::string("{\"event\": \"send\", \"action\": \"") + wire::text(action) +
                     "\", \"objectID\": " + jsonText(id) +
                     (dayKey ? ", \"dayKey\": " + jsonText(*dayKey) : "") + "}");
-         WatchSession::shared().sendAction(action, id, dayKey);
+         watchapp::WatchSession::shared().sendAction(action, id, dayKey);
        }});
-  WatchSession::provideSharedEnvironment({&loop.main(), &socket.session(), WatchDataStore::shared().get(),
-                                          [locale = calendar.settings().locale] { return locale; }});
-  WatchSession& session = WatchSession::shared();
-  session.onDeliveryRoute = [&lines](const WatchSession::Route& route) {
+  watchapp::WatchSession::provideSharedEnvironment(
+      {&loop.main(), &socket.session(), watchapp::WatchDataStore::shared().get(),
+       [locale = calendar.settings().locale] { return locale; }});
+  watchapp::WatchSession& session = watchapp::WatchSession::shared();
+  session.onDeliveryRoute = [&lines](const watchapp::WatchSession::Route& route) {
     lines.emit("{\"event\": \"delivery\", \"transport\": " + jsonText(describe(route)) + "}");
   };
-  std::shared_ptr<WatchDataStore> store = WatchDataStore::shared();
+  std::shared_ptr<watchapp::WatchDataStore> store = watchapp::WatchDataStore::shared();
   auto tookOverSnapshot = std::make_shared<bool>(false);
-  store->onEvent = [&lines, tookOverSnapshot](const WatchDataStore::Event& event) {
-    if (event.kind == WatchDataStore::Event::Kind::snapshotTakenOver) *tookOverSnapshot = true;
-    lines.emit(std::string("{\"event\": \"") + WatchDataStore::text(event.kind) + "\"" +
+  store->onEvent = [&lines, tookOverSnapshot](const watchapp::WatchDataStore::Event& event) {
+    if (event.kind == watchapp::WatchDataStore::Event::Kind::snapshotTakenOver) *tookOverSnapshot = true;
+    lines.emit(std::string("{\"event\": \"") + watchapp::WatchDataStore::text(event.kind) + "\"" +
                (event.detail.empty() ? "" : ", \"detail\": " + jsonText(event.detail)) + "}");
   };
   auto haptics = std::make_shared<haptics::HostHapticEngine>(haptics::HostHapticEngine::Options{
@@ -196,7 +197,8 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
                    ", \"rawValue\": " + std::to_string(static_cast<int>(type)) + "}");
       }});
 
-  PelloryWatchApp app({&loop.main(), &socket.session(), session.shared_from_this(), store, haptics});
+  watchapp::PelloryWatchApp app(
+      {&loop.main(), &socket.session(), session.shared_from_this(), store, haptics});
   // Activation, then the outcome of the first attempt to reach the phone.
   auto reached = std::make_shared<bool>(false);
   socket.linkQueue().post([&loop, reached] { loop.main().post([reached] { *reached = true; }); });
@@ -210,36 +212,37 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
   lines.emit(std::string("{\"event\": \"launched\", \"page\": ") + std::to_string(app.scene().selection()) +
              ", \"reachable\": " + (socket.session().isReachable() ? "true" : "false") + "}");
 
-  ui::PangoTextMeasurer measurer;
-  WatchScreen screen(app.scene(),
-                     {.platformVersion = platformVersion(settings->platformVersion),
-                      .locale = calendar.settings().locale,
-                      .preferredLanguages = languages,
-                      .resources = watchResources()},
-                     measurer);
-  app.scene().onChange = [&lines](const WatchRootView::Change& change) {
+  drawing::PangoTextMeasurer measurer;
+  watchapp::WatchScreen screen(app.scene(),
+                               {.platformVersion = platformVersion(settings->platformVersion),
+                                .locale = calendar.settings().locale,
+                                .preferredLanguages = languages,
+                                .resources = watchResources()},
+                               measurer);
+  app.scene().onChange = [&lines](const watchapp::WatchRootView::Change& change) {
     if (change.what == "sharable" || change.what == "shake") return;  // the store and rows report their own
     lines.emit("{\"event\": \"view\", \"changed\": " + jsonText(change.what) +
                (change.animation ? ", \"animation\": " + jsonText(change.animation->description()) : "") +
                "}");
   };
-  WatchEventHost host{
+  watchapp::WatchEventHost host{
       &screen,
       &app.scene(),
       [&loop](runloop::Duration d) { loop.wait(d); },
-      [&wall](std::string_view text) -> Status {
+      [&wall](std::string_view text) -> base::Status {
         auto instant = parseInstant(text);
         if (!instant) return instant.error();
         wall->set(*instant);
-        return Status::success();
+        return base::Status::success();
       },
-      [](const ui::LayoutRecord& record, const std::string& file) -> Status {
+      [](const ui::LayoutRecord& record, const std::string& file) -> base::Status {
         try {
-          writeLayoutImage(record, {.scale = WatchScreen::kScale, .background = ui::RGBA{0, 0, 0, 1}}, file);
+          writeLayoutImage(
+              record, {.scale = watchapp::WatchScreen::kScale, .background = ui::RGBA{0, 0, 0, 1}}, file);
         } catch (const CommandError& error) {
-          return Error{error.what()};
+          return base::Error{error.what()};
         }
-        return Status::success();
+        return base::Status::success();
       },
       [&lines](const std::string& json) { lines.emit(json); }};
 
@@ -258,7 +261,7 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
   while (const std::optional<std::string> next = nextLine()) {
     const std::string& line = *next;
     ++lineNumber;
-    const Result<bool> outcome = runWatchEventLine(line, host);
+    const base::Result<bool> outcome = watchapp::runWatchEventLine(line, host);
     settleLink(loop, socket);
     if (!outcome) {
       ++failed;

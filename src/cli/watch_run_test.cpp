@@ -23,7 +23,7 @@ struct Outcome {
 
 class WatchRunTest : public ::testing::Test {
  protected:
-  TestFolder folder;
+  base::TestFolder folder;
   pid_t server = -1;
 
   ~WatchRunTest() override { stopPhone(); }
@@ -109,7 +109,7 @@ class WatchRunTest : public ::testing::Test {
 
   bool goalDoneOnPhone(const std::string& day) {
     const Outcome list = run({"phone", "list"});
-    const auto snapshot = decodeWidgetSharable(list.out);
+    const auto snapshot = daymodel::decodeWidgetSharable(list.out);
     EXPECT_TRUE(snapshot && !snapshot->goals.empty()) << list.out << list.err;
     return snapshot && !snapshot->goals.empty() && snapshot->goals[0].doneDays.isDone(day);
   }

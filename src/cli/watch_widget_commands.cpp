@@ -40,7 +40,7 @@ std::string entriesJson(const std::vector<WatchWidgetEntry>& entries,
 widgetkit::TimelineProviderContext startRun(const WatchWidgetArguments& arguments) {
   const widgetkit::TimelineProviderContext context =
       watchComplicationContext(arguments.family, arguments.preview);
-  startWatchWidgetProcess(arguments.dataDir.device(DeviceKind::Watch), arguments.calendar.calendar(),
+  startWatchWidgetProcess(arguments.dataDir.device(base::DeviceKind::Watch), arguments.calendar.calendar(),
                           arguments.calendar.preferredLanguages());
   return context;
 }
@@ -56,7 +56,7 @@ void runRequest(const WatchWidgetArguments& arguments, const CommandOutput& outp
 
 ui::LayoutRecord layOut(const WatchWidgetArguments& arguments) {
   const widgetkit::TimelineProviderContext context = startRun(arguments);
-  ui::PangoTextMeasurer measurer;
+  drawing::PangoTextMeasurer measurer;
   return layOutWatchComplication(context, watchComplicationEntry(context), measurer);
 }
 

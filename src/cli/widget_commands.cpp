@@ -25,8 +25,8 @@ namespace {
 
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
-void writeSnapshot(Writer& writer, const WidgetSharable& snapshot) {
-  const std::string json = encodeWidgetSharable(snapshot);
+void writeSnapshot(Writer& writer, const daymodel::WidgetSharable& snapshot) {
+  const std::string json = daymodel::encodeWidgetSharable(snapshot);
   writer.RawValue(json.data(), json.size(), rapidjson::kObjectType);
 }
 
@@ -64,10 +64,10 @@ struct PerformArguments {
 
 // The state the tapped item is in now, as stored: a task's isDone, a goal's entry for the day a tap
 // toggles (today); null when the snapshot holds no such item.
-void writeItemState(Writer& writer, const WidgetSharable& snapshot, const PerformArguments& arguments,
-                    const std::string& today) {
+void writeItemState(Writer& writer, const daymodel::WidgetSharable& snapshot,
+                    const PerformArguments& arguments, const std::string& today) {
   if (arguments.intent == phonewidget::UpdateTaskIntent::kTypeName) {
-    for (const WidgetSharable::Task& task : snapshot.tasks) {
+    for (const daymodel::WidgetSharable::Task& task : snapshot.tasks) {
       if (task.objectIDString != arguments.id) continue;
       writer.StartObject();
       writer.Key("isDone");
@@ -76,7 +76,7 @@ void writeItemState(Writer& writer, const WidgetSharable& snapshot, const Perfor
       return;
     }
   } else {
-    for (const WidgetSharable::Goal& goal : snapshot.goals) {
+    for (const daymodel::WidgetSharable::Goal& goal : snapshot.goals) {
       if (goal.objectIDString != arguments.id) continue;
       writer.StartObject();
       writer.Key("dayKey");
@@ -92,14 +92,14 @@ void writeItemState(Writer& writer, const WidgetSharable& snapshot, const Perfor
 
 void runPerform(const PerformArguments& arguments, const CommandOutput& output) {
   const std::shared_ptr<intents::HostSoundServices> sounds = startExtensionProcess(arguments.run, output);
-  const Result<intents::IntentResult> result =
+  const base::Result<intents::IntentResult> result =
       arguments.intent == phonewidget::UpdateTaskIntent::kTypeName
           ? intents::runIntent(phonewidget::UpdateTaskIntent(arguments.id))
           : intents::runIntent(phonewidget::UpdateGoalIntent(arguments.id));
   if (!result) throw CommandError(result.error().message);
 
   const widgetkit::ExtensionEnvironment& environment = phonewidget::extensionProcess().environment();
-  const Result<std::uint64_t> generation =
+  const base::Result<std::uint64_t> generation =
       widgetkit::WidgetCenter(environment.device.widgetCenterFolder()).reloadGeneration();
   rapidjson::StringBuffer buffer;
   Writer writer(buffer);
@@ -124,7 +124,7 @@ void runPerform(const PerformArguments& arguments, const CommandOutput& output) 
   } else {
     writer.Null();
   }
-  const WidgetSharable stored = phonewidget::PersistenceService::shared().loadWidgetSharable();
+  const daymodel::WidgetSharable stored = phonewidget::PersistenceService::shared().loadWidgetSharable();
   writer.Key("item");
   writeItemState(writer, stored, arguments, environment.calendar.dayKey(environment.calendar.now()));
   if (arguments.printSnapshot) {
@@ -147,7 +147,7 @@ std::shared_ptr<intents::HostSoundServices> startExtensionProcess(const Extensio
                                                                   const CommandOutput& output) {
   auto sounds = std::make_shared<intents::HostSoundServices>(&output.err);
   widgetkit::ExtensionEnvironment environment = phonewidget::extensionProcess().defaults();
-  environment.device = options.dataDir.device(DeviceKind::Phone);
+  environment.device = options.dataDir.device(base::DeviceKind::Phone);
   environment.calendar = options.calendar.calendar();
   environment.preferredLanguages = options.calendar.preferredLanguages();
   environment.standardOutput = &output.out;
@@ -178,7 +178,7 @@ widgetkit::TimelineProviderContext providerContext(const WidgetTargetOptions& op
     throw CommandError("unknown widget kind \"" + options.kind +
                        "\" (PelloryWidget or PelloryWidget-multiline)");
   }
-  const Result<WidgetFamily> family = widgetkit::offeredFamily(*widget, options.family);
+  const base::Result<base::WidgetFamily> family = widgetkit::offeredFamily(*widget, options.family);
   if (!family) throw CommandError(family.error().message);
   return widgetkit::TimelineProviderContext::onPhone(*family, options.preview);
 }

@@ -33,9 +33,9 @@ class WidgetCommandsTest : public ::testing::Test {
   }
   std::string dataDir() const { return phone_.folder.path().string(); }
   void store(const std::string& json) const {
-    ASSERT_TRUE(openAppGroupSuite(phone_.device, build::kAppGroupID)
+    ASSERT_TRUE(storage::openAppGroupSuite(phone_.device, daymodel::build::kAppGroupID)
                     .value()
-                    ->write(kWidgetSharableDataKey, StoredValue::data(json))
+                    ->write(daymodel::kWidgetSharableDataKey, storage::StoredValue::data(json))
                     .ok());
   }
 
@@ -127,8 +127,9 @@ TEST_F(WidgetCommandsTest, PerformTapsTogglesReloadsAndSaysWhatItDid) {
 // A suite file that is no suite (a torn copy, another program's file): reads and taps say so and exit
 // 1, instead of showing an empty day or dropping the tap with exit 0.
 TEST_F(WidgetCommandsTest, ABrokenSuiteIsReportedNeverShownAsAnEmptyDay) {
-  ASSERT_TRUE(makePrivateFolders(phone_.device.appGroupFolder(build::kAppGroupID)).ok());
-  std::ofstream(phone_.device.appGroupFolder(build::kAppGroupID) / "values.sqlite") << "no suite at all";
+  ASSERT_TRUE(storage::makePrivateFolders(phone_.device.appGroupFolder(daymodel::build::kAppGroupID)).ok());
+  std::ofstream(phone_.device.appGroupFolder(daymodel::build::kAppGroupID) / "values.sqlite")
+      << "no suite at all";
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"request", "timeline", "--kind", "PelloryWidget", "--family", "systemSmall"},
         std::vector<std::string>{"perform", "UpdateGoalIntent", "--id", "G1"}}) {

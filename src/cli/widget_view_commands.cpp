@@ -35,9 +35,9 @@ void addViewOptions(CLI::App& command, ViewArguments& arguments) {
 
 LaidOutWidget layOut(const ViewArguments& arguments, const CommandOutput& output) {
   startExtensionProcess(arguments.run, output);
-  ui::PangoTextMeasurer measurer;
-  return layOutPhoneWidget(arguments.run.dataDir.device(DeviceKind::Phone), arguments.target, arguments.look,
-                           measurer);
+  drawing::PangoTextMeasurer measurer;
+  return layOutPhoneWidget(arguments.run.dataDir.device(base::DeviceKind::Phone), arguments.target,
+                           arguments.look, measurer);
 }
 
 // "X,Y" in points.
@@ -68,14 +68,14 @@ void runTree(const ViewArguments& arguments, const CommandOutput& output) {
 void runTap(const ViewArguments& arguments, const CommandOutput& output) {
   const ui::Point point = parsePoint(arguments.at);
   startExtensionProcess(arguments.run, output);
-  ui::PangoTextMeasurer measurer;
-  const std::optional<std::string> ran = tapPhoneWidget(arguments.run.dataDir.device(DeviceKind::Phone),
+  drawing::PangoTextMeasurer measurer;
+  const std::optional<std::string> ran = tapPhoneWidget(arguments.run.dataDir.device(base::DeviceKind::Phone),
                                                         arguments.target, arguments.look, point, measurer);
   if (!ran) {
     throw CommandError("nothing is tappable at " + arguments.at + " on " + arguments.target.kind + " " +
                        arguments.target.family);
   }
-  const Result<std::uint64_t> generation =
+  const base::Result<std::uint64_t> generation =
       widgetkit::WidgetCenter(phonewidget::extensionProcess().environment().device.widgetCenterFolder())
           .reloadGeneration();
   rapidjson::StringBuffer buffer;

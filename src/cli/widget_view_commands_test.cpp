@@ -26,11 +26,12 @@ using testing::Outcome;
 class WidgetViewCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const WidgetSharable snapshot =
+    const daymodel::WidgetSharable snapshot =
         phonewidget::testing::snapshotOfDay("G1 G2+ T3", {.completedToBottom = false});
-    ASSERT_TRUE(openAppGroupSuite(phone_.device, build::kAppGroupID)
+    ASSERT_TRUE(storage::openAppGroupSuite(phone_.device, daymodel::build::kAppGroupID)
                     .value()
-                    ->write(kWidgetSharableDataKey, StoredValue::data(encodeWidgetSharable(snapshot)))
+                    ->write(daymodel::kWidgetSharableDataKey,
+                            storage::StoredValue::data(daymodel::encodeWidgetSharable(snapshot)))
                     .ok());
   }
 
@@ -52,8 +53,9 @@ class WidgetViewCommandsTest : public ::testing::Test {
   }
   std::string folder() const { return phone_.folder.path().string(); }
   std::string stored() const {
-    return phonewidget::testing::describeSnapshot(decodeWidgetSharableOrEmpty(
-        readData(*openAppGroupSuite(phone_.device, build::kAppGroupID).value(), kWidgetSharableDataKey)
+    return phonewidget::testing::describeSnapshot(daymodel::decodeWidgetSharableOrEmpty(
+        storage::readData(*storage::openAppGroupSuite(phone_.device, daymodel::build::kAppGroupID).value(),
+                          daymodel::kWidgetSharableDataKey)
             .value_or("")));
   }
 

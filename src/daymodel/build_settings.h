@@ -1,7 +1,7 @@
 #pragma once
 
 // Identifiers that the build gives every deliverable.
-namespace pellory::build {
+namespace pellory::daymodel::build {
 
 inline constexpr const char* kAppGroupID = "group.app.pellory.shared";
 inline constexpr const char* kCloudContainerID = "iCloud.app.pellory";
@@ -12,4 +12,4 @@ inline constexpr const char* kWatchAppBundleID = "app.pellory.watchkitapp";
 inline constexpr const char* kWatchWidgetExtensionBundleID =
     "app.pellory.watchkitapp.PelloryWatchWidgetExtension";
 
-}  // namespace pellory::build
+}  // namespace pellory::daymodel::build

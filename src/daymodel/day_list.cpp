@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pellory {
+namespace pellory::daymodel {
 namespace {
 
 // Whether the item is done on the day of the key. A list operation formats its day's key once and asks
@@ -14,16 +14,17 @@ bool isDoneOnKey(const WidgetSharable::CombinedGoal& item, std::string_view dayK
 
 }  // namespace
 
-bool isDoneOn(const WidgetSharable::CombinedGoal& item, Instant instant, const DeviceCalendar& calendar) {
+bool isDoneOn(const WidgetSharable::CombinedGoal& item, calendar::Instant instant,
+              const calendar::DeviceCalendar& calendar) {
   return item.isTask() ? item.task()->isDone : isDoneOnKey(item, calendar.dayKey(instant));
 }
 
-bool isDoneToday(const WidgetSharable::CombinedGoal& item, const DeviceCalendar& calendar) {
+bool isDoneToday(const WidgetSharable::CombinedGoal& item, const calendar::DeviceCalendar& calendar) {
   return isDoneOn(item, calendar.now(), calendar);
 }
 
-DayItems dayItems(Instant instant, const std::vector<WidgetSharable::Task>& tasks,
-                  const std::vector<WidgetSharable::Goal>& goals, const DeviceCalendar& calendar) {
+DayItems dayItems(calendar::Instant instant, const std::vector<WidgetSharable::Task>& tasks,
+                  const std::vector<WidgetSharable::Goal>& goals, const calendar::DeviceCalendar& calendar) {
   DayItems items;
   const std::string key = calendar.dayKey(instant);
   for (const WidgetSharable::Task& task : tasks) {
@@ -37,16 +38,18 @@ DayItems dayItems(Instant instant, const std::vector<WidgetSharable::Task>& task
 }
 
 DayItems completedTodayItems(const std::vector<WidgetSharable::Task>& tasks,
-                             const std::vector<WidgetSharable::Goal>& goals, const DeviceCalendar& calendar) {
-  const Instant now = calendar.now();
+                             const std::vector<WidgetSharable::Goal>& goals,
+                             const calendar::DeviceCalendar& calendar) {
+  const calendar::Instant now = calendar.now();
   const std::string key = calendar.dayKey(now);
   DayItems items = dayItems(now, tasks, goals, calendar);
   std::erase_if(items, [&](const WidgetSharable::CombinedGoal& item) { return !isDoneOnKey(item, key); });
   return items;
 }
 
-DayItems arrangedForDisplay(DayItems items, Instant instant, const WidgetSharable::Settings& settings,
-                            const DeviceCalendar& calendar) {
+DayItems arrangedForDisplay(DayItems items, calendar::Instant instant,
+                            const WidgetSharable::Settings& settings,
+                            const calendar::DeviceCalendar& calendar) {
   const std::string key = calendar.dayKey(instant);
   const auto done = [&](const WidgetSharable::CombinedGoal& item) { return isDoneOnKey(item, key); };
   if (settings.hideCompleted) std::erase_if(items, done);
@@ -56,10 +59,10 @@ DayItems arrangedForDisplay(DayItems items, Instant instant, const WidgetSharabl
   return items;
 }
 
-DayProgress todayProgress(const WidgetSharable& snapshot, const DeviceCalendar& calendar) {
+DayProgress todayProgress(const WidgetSharable& snapshot, const calendar::DeviceCalendar& calendar) {
   // Both counts come from one reading of the clock: read twice, a midnight in between could count the
   // done items of one day against the list of another, and done could exceed total.
-  const Instant now = calendar.now();
+  const calendar::Instant now = calendar.now();
   const std::string key = calendar.dayKey(now);
   const DayItems today = dayItems(now, snapshot.tasks, snapshot.goals, calendar);
   const auto done = std::count_if(today.begin(), today.end(), [&](const WidgetSharable::CombinedGoal& item) {
@@ -68,4 +71,4 @@ DayProgress todayProgress(const WidgetSharable& snapshot, const DeviceCalendar& 
   return {static_cast<int>(done), static_cast<int>(today.size())};
 }
 
-}  // namespace pellory
+}  // namespace pellory::daymodel

@@ -5,23 +5,26 @@
 #include "daymodel/widget_sharable.h"
 #include "platform/calendar/device_calendar.h"
 
-namespace pellory {
+namespace pellory::daymodel {
 
 using DayItems = std::vector<WidgetSharable::CombinedGoal>;
 
 // For a task: its isDone, whatever the day. For a goal: doneDays holds dayKey(instant) with true.
-bool isDoneOn(const WidgetSharable::CombinedGoal& item, Instant instant, const DeviceCalendar& calendar);
-bool isDoneToday(const WidgetSharable::CombinedGoal& item, const DeviceCalendar& calendar);
+bool isDoneOn(const WidgetSharable::CombinedGoal& item, calendar::Instant instant,
+              const calendar::DeviceCalendar& calendar);
+bool isDoneToday(const WidgetSharable::CombinedGoal& item, const calendar::DeviceCalendar& calendar);
 
 // The tasks planned for the instant's day, then the goals scheduled on its weekday, in snapshot order.
-DayItems dayItems(Instant instant, const std::vector<WidgetSharable::Task>& tasks,
-                  const std::vector<WidgetSharable::Goal>& goals, const DeviceCalendar& calendar);
+DayItems dayItems(calendar::Instant instant, const std::vector<WidgetSharable::Task>& tasks,
+                  const std::vector<WidgetSharable::Goal>& goals, const calendar::DeviceCalendar& calendar);
 // The items of today's list that are done today.
 DayItems completedTodayItems(const std::vector<WidgetSharable::Task>& tasks,
-                             const std::vector<WidgetSharable::Goal>& goals, const DeviceCalendar& calendar);
+                             const std::vector<WidgetSharable::Goal>& goals,
+                             const calendar::DeviceCalendar& calendar);
 // hideCompleted and completedToBottom applied for the instant's day; a stable partition.
-DayItems arrangedForDisplay(DayItems items, Instant instant, const WidgetSharable::Settings& settings,
-                            const DeviceCalendar& calendar);
+DayItems arrangedForDisplay(DayItems items, calendar::Instant instant,
+                            const WidgetSharable::Settings& settings,
+                            const calendar::DeviceCalendar& calendar);
 
 // The progress counts of a day: done never exceeds total.
 struct DayProgress {
@@ -30,6 +33,6 @@ struct DayProgress {
   bool operator==(const DayProgress&) const = default;
 };
 // total = size of today's list, done = size of the completed-today list.
-DayProgress todayProgress(const WidgetSharable& snapshot, const DeviceCalendar& calendar);
+DayProgress todayProgress(const WidgetSharable& snapshot, const calendar::DeviceCalendar& calendar);
 
-}  // namespace pellory
+}  // namespace pellory::daymodel

@@ -6,7 +6,7 @@
 
 #include "platform/calendar/fixed_wall_clock.h"
 
-namespace pellory {
+namespace pellory::daymodel {
 namespace {
 
 using namespace std::chrono;
@@ -14,10 +14,11 @@ using Task = WidgetSharable::Task;
 using Goal = WidgetSharable::Goal;
 
 // Wednesday 5 March 2025, noon UTC.
-const Instant kNow{sys_days{2025y / March / 5} + 12h};
+const calendar::Instant kNow{sys_days{2025y / March / 5} + 12h};
 
-DeviceCalendar utcCalendar() {
-  return DeviceCalendar({"UTC", "en_US", "gregorian"}, std::make_shared<FixedWallClock>(kNow));
+calendar::DeviceCalendar utcCalendar() {
+  return calendar::DeviceCalendar({"UTC", "en_US", "gregorian"},
+                                  std::make_shared<calendar::FixedWallClock>(kNow));
 }
 
 Task task(const char* title, const char* day, bool done) {
@@ -32,7 +33,7 @@ Goal goal(const char* title, std::vector<std::pair<const char*, bool>> doneDays,
 }
 
 // "T:title" / "G:title", with a "+" for items done on the day.
-std::string dump(const DayItems& items, Instant day, const DeviceCalendar& calendar) {
+std::string dump(const DayItems& items, calendar::Instant day, const calendar::DeviceCalendar& calendar) {
   std::string text;
   for (const auto& item : items) {
     if (!text.empty()) text += ' ';
@@ -44,7 +45,7 @@ std::string dump(const DayItems& items, Instant day, const DeviceCalendar& calen
 }
 
 TEST(DayList, ListsTheDaysTasksThenItsScheduledGoals) {
-  const DeviceCalendar calendar = utcCalendar();
+  const calendar::DeviceCalendar calendar = utcCalendar();
   const std::vector<Task> tasks = {task("today", "2025-03-05", false), task("yesterday", "2025-03-04", false),
                                    task("doneToday", "2025-03-05", true)};
   const std::vector<Goal> goals = {goal("daily", {{"2025-03-05", true}, {"2025-03-04", false}}),
@@ -60,7 +61,7 @@ TEST(DayList, ListsTheDaysTasksThenItsScheduledGoals) {
       {-3, "G:daily G:sundays"},                         // Sunday
   };
   for (const auto& c : cases) {
-    const Instant day = calendar.addingDays(kNow, c.dayOffset);
+    const calendar::Instant day = calendar.addingDays(kNow, c.dayOffset);
     EXPECT_EQ(dump(dayItems(day, tasks, goals, calendar), day, calendar), c.items) << c.dayOffset;
   }
   // A done task planned for another day counts nowhere, so done never exceeds total.
@@ -69,7 +70,7 @@ TEST(DayList, ListsTheDaysTasksThenItsScheduledGoals) {
 }
 
 TEST(DayList, EmptySnapshotGivesAnEmptyDay) {
-  const DeviceCalendar calendar = utcCalendar();
+  const calendar::DeviceCalendar calendar = utcCalendar();
   const WidgetSharable& empty = WidgetSharable::empty();
   EXPECT_TRUE(dayItems(kNow, empty.tasks, empty.goals, calendar).empty());
   EXPECT_TRUE(completedTodayItems(empty.tasks, empty.goals, calendar).empty());
@@ -77,7 +78,7 @@ TEST(DayList, EmptySnapshotGivesAnEmptyDay) {
 }
 
 TEST(DayList, ArrangedForDisplayAppliesBothSettings) {
-  const DeviceCalendar calendar = utcCalendar();
+  const calendar::DeviceCalendar calendar = utcCalendar();
   const std::vector<Task> tasks = {task("doneTask", "2025-03-05", true),
                                    task("openTask", "2025-03-05", false)};
   const std::vector<Goal> goals = {goal("openGoal", {}), goal("doneGoal", {{"2025-03-05", true}}),
@@ -97,7 +98,7 @@ TEST(DayList, ArrangedForDisplayAppliesBothSettings) {
         << c.settings.completedToBottom << c.settings.hideCompleted;
   }
   // On yesterday's page the goal done yesterday is the done one.
-  const Instant yesterday = calendar.addingDays(kNow, -1);
+  const calendar::Instant yesterday = calendar.addingDays(kNow, -1);
   EXPECT_EQ(
       dump(arrangedForDisplay(dayItems(yesterday, {}, goals, calendar), yesterday, {true, false}, calendar),
            yesterday, calendar),
@@ -105,13 +106,13 @@ TEST(DayList, ArrangedForDisplayAppliesBothSettings) {
 }
 
 // A clock that moves on by a step at every reading.
-class SteppingWallClock final : public WallClock {
+class SteppingWallClock final : public calendar::WallClock {
  public:
-  SteppingWallClock(Instant first, microseconds step) : first_(first), step_(step) {}
-  Instant now() const override { return first_ + step_ * readings_++; }
+  SteppingWallClock(calendar::Instant first, microseconds step) : first_(first), step_(step) {}
+  calendar::Instant now() const override { return first_ + step_ * readings_++; }
 
  private:
-  Instant first_;
+  calendar::Instant first_;
   microseconds step_;
   mutable std::atomic<int> readings_ = 0;
 };
@@ -119,16 +120,16 @@ class SteppingWallClock final : public WallClock {
 TEST(DayList, TodayProgressReadsTheClockOnceSoDoneNeverExceedsTotal) {
   // The clock passes midnight between two readings: read once for the list and again for the done
   // items, the task done tomorrow would count as done against today's empty list.
-  const DeviceCalendar calendar(
+  const calendar::DeviceCalendar calendar(
       {"UTC", "en_US", "gregorian"},
-      std::make_shared<SteppingWallClock>(Instant{sys_days{2025y / March / 5} + 24h - 1ms}, 1s));
+      std::make_shared<SteppingWallClock>(calendar::Instant{sys_days{2025y / March / 5} + 24h - 1ms}, 1s));
   const WidgetSharable snapshot{{task("tomorrow", "2025-03-06", true)}, {}, false, {}};
   EXPECT_EQ(todayProgress(snapshot, calendar), (DayProgress{0, 0}));
 }
 
 TEST(DayList, TodayFollowsTheClock) {
-  auto clock = std::make_shared<FixedWallClock>(kNow);
-  const DeviceCalendar calendar({"UTC", "en_US", "gregorian"}, clock);
+  auto clock = std::make_shared<calendar::FixedWallClock>(kNow);
+  const calendar::DeviceCalendar calendar({"UTC", "en_US", "gregorian"}, clock);
   const WidgetSharable::CombinedGoal item = goal("daily", {{"2025-03-06", true}});
   EXPECT_FALSE(isDoneToday(item, calendar));
   clock->advance(12h);
@@ -136,4 +137,4 @@ TEST(DayList, TodayFollowsTheClock) {
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::daymodel

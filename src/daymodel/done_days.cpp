@@ -7,7 +7,7 @@
 
 #include "daymodel/hash_combine.h"
 
-namespace pellory {
+namespace pellory::daymodel {
 namespace {
 
 using TextEntry = std::pair<std::string, bool>;
@@ -210,4 +210,4 @@ std::size_t DoneDays::hash() const noexcept {
   return seed;
 }
 
-}  // namespace pellory
+}  // namespace pellory::daymodel

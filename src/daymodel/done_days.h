@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pellory {
+namespace pellory::daymodel {
 
 // A goal's completion per day: day key -> done. Keys are opaque texts compared for equality only.
 // Equality is map equality (order of insertion plays no part). The in-memory shape is compact,
@@ -101,4 +101,4 @@ class DoneDays {
   std::vector<std::pair<std::string, bool>> texts_;
 };
 
-}  // namespace pellory
+}  // namespace pellory::daymodel

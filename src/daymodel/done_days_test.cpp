@@ -4,7 +4,7 @@
 
 #include <map>
 
-namespace pellory {
+namespace pellory::daymodel {
 namespace {
 
 std::map<std::string, bool> entriesOf(const DoneDays& days) {
@@ -88,4 +88,4 @@ TEST(DoneDays, BuilderKeepsTheLastValueOfARepeatedKeyAndMatchesSet) {
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::daymodel

@@ -2,7 +2,7 @@
 
 #include "daymodel/json_string.h"
 
-namespace pellory {
+namespace pellory::daymodel {
 namespace {
 
 bool isIdentifier(std::string_view name) {
@@ -33,4 +33,4 @@ void appendIndexSegment(std::string& path, long long index) {
   path += ']';
 }
 
-}  // namespace pellory
+}  // namespace pellory::daymodel

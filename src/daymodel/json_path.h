@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace pellory {
+namespace pellory::daymodel {
 
 // Appends a member segment to a JSON path as decode errors write it: `.name` for a plain identifier
 // (without the dot at the start of a path), `["any text"]` with JSON escapes for any other name or when
@@ -12,4 +12,4 @@ void appendMemberSegment(std::string& path, std::string_view name, bool brackete
 // Appends an array segment `[index]`.
 void appendIndexSegment(std::string& path, long long index);
 
-}  // namespace pellory
+}  // namespace pellory::daymodel

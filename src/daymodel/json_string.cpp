@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pellory {
+namespace pellory::daymodel {
 namespace {
 
 constexpr auto needsEscape = [](char c) {
@@ -59,4 +59,4 @@ void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-}  // namespace pellory
+}  // namespace pellory::daymodel

@@ -1,20 +1,20 @@
 #include "daymodel/latest_snapshot_read.h"
 
-namespace pellory {
+namespace pellory::daymodel {
 
-WidgetSharable LatestSnapshotRead::keep(Result<WidgetSharable> read) {
+WidgetSharable LatestSnapshotRead::keep(base::Result<WidgetSharable> read) {
   const std::lock_guard lock(mutex_);
   if (!read) {
     status_ = read.error();
     return WidgetSharable::empty();
   }
-  status_ = Status::success();
+  status_ = base::Status::success();
   return std::move(read).value();
 }
 
-Status LatestSnapshotRead::status() const {
+base::Status LatestSnapshotRead::status() const {
   const std::lock_guard lock(mutex_);
   return status_;
 }
 
-}  // namespace pellory
+}  // namespace pellory::daymodel

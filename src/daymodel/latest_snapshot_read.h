@@ -5,7 +5,7 @@
 #include "daymodel/widget_sharable.h"
 #include "platform/base/result.h"
 
-namespace pellory {
+namespace pellory::daymodel {
 
 // The outcome of a widget extension's latest read of the stored snapshot. Its provider shows the empty
 // snapshot in place of one it cannot read, as the platform's providers do; this keeps the reason, so that
@@ -14,13 +14,13 @@ namespace pellory {
 class LatestSnapshotRead {
  public:
   // The snapshot read, or the empty snapshot in place of a failed read; the outcome is kept either way.
-  WidgetSharable keep(Result<WidgetSharable> read);
+  WidgetSharable keep(base::Result<WidgetSharable> read);
   // The outcome kept last; success before the first read.
-  Status status() const;
+  base::Status status() const;
 
  private:
   mutable std::mutex mutex_;
-  Status status_;
+  base::Status status_;
 };
 
-}  // namespace pellory
+}  // namespace pellory::daymodel

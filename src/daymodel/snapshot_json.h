@@ -7,22 +7,22 @@
 #include "platform/base/byte_source.h"
 #include "platform/base/result.h"
 
-namespace pellory {
+namespace pellory::daymodel {
 
 // All of these are pure functions, safe to call from any thread.
 
 // Reads a snapshot document: all or nothing, strict about JSON types, unknown keys ignored.
 // On failure the error names the JSON path and the reason, e.g.
 // `goals[3].doneDays["2025-01-02"]: expected boolean, found number`.
-Result<WidgetSharable> decodeWidgetSharable(std::string_view json);
+base::Result<WidgetSharable> decodeWidgetSharable(std::string_view json);
 
 // As decodeWidgetSharable, for a caller that hands over its buffer: the text is parsed in the buffer
 // itself (strings are unescaped where they stand), a little faster still.
-Result<WidgetSharable> decodeWidgetSharableInPlace(std::string json);
+base::Result<WidgetSharable> decodeWidgetSharableInPlace(std::string json);
 
 // As decodeWidgetSharable, for text pulled from a source a piece at a time: it is never held whole,
 // only the records it makes are.
-Result<WidgetSharable> decodeWidgetSharable(ByteSource& json);
+base::Result<WidgetSharable> decodeWidgetSharable(base::ByteSource& json);
 
 // Writes the whole snapshot as this system writes it (settings always, activeDays only when present).
 std::string encodeWidgetSharable(const WidgetSharable& snapshot);
@@ -31,7 +31,7 @@ std::string encodeWidgetSharable(const WidgetSharable& snapshot);
 WidgetSharable decodeWidgetSharableOrEmpty(std::string_view json);
 
 // The JSON form of one list item: {"task": {"_0": {...}}} or {"goal": {"_0": {...}}}.
-Result<WidgetSharable::CombinedGoal> decodeCombinedGoal(std::string_view json);
+base::Result<WidgetSharable::CombinedGoal> decodeCombinedGoal(std::string_view json);
 std::string encodeCombinedGoal(const WidgetSharable::CombinedGoal& item);
 
-}  // namespace pellory
+}  // namespace pellory::daymodel

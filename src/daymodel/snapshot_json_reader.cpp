@@ -18,7 +18,7 @@
 #include "daymodel/usual_day_entries.h"
 #include "daymodel/utf8_text.h"
 
-namespace pellory {
+namespace pellory::daymodel {
 namespace {
 
 using Task = WidgetSharable::Task;
@@ -617,7 +617,7 @@ class SideBufferStream final : public SideBuffer, public UsualDayEntryShortcut {
 // check fails, and the reader's error there is then read as the encoding's fault.
 class PiecewiseStream final : public SideBuffer, public UsualDayEntryShortcut {
  public:
-  explicit PiecewiseStream(ByteSource& source)
+  explicit PiecewiseStream(base::ByteSource& source)
       : SideBuffer(source.size()), source_(source), buffer_(new char[kBufferSize]) {}
 
   Ch Peek() { return next_ != end_ || refill() ? *next_ : '\0'; }
@@ -663,7 +663,7 @@ class PiecewiseStream final : public SideBuffer, public UsualDayEntryShortcut {
     return wellFormed > 0 || (read > 0 && !illFormedAt_ && refill(kept));
   }
 
-  ByteSource& source_;
+  base::ByteSource& source_;
   std::unique_ptr<char[]> buffer_;
   const char* next_ = nullptr;
   const char* end_ = nullptr;
@@ -674,7 +674,7 @@ class PiecewiseStream final : public SideBuffer, public UsualDayEntryShortcut {
 
 // Runs the reader over the whole text (size bytes); the error names the path and the reason.
 template <unsigned kFlags, class Stream>
-std::optional<Error> runReader(Stream& bytes, std::size_t size, RecordHandler& handler) {
+std::optional<base::Error> runReader(Stream& bytes, std::size_t size, RecordHandler& handler) {
   rapidjson::Reader reader;
   rapidjson::ParseResult result = reader.Parse<kFlags | rapidjson::kParseIterativeFlag>(bytes, handler);
   // The reader takes a NUL byte for the end of the text; whatever follows one is refused here.
@@ -694,18 +694,18 @@ std::optional<Error> runReader(Stream& bytes, std::size_t size, RecordHandler& h
     }
   }
   if (!result.IsError()) return std::nullopt;
-  if (handler.error()) return Error{*handler.error()};
+  if (handler.error()) return base::Error{*handler.error()};
   std::string reason = std::string("invalid JSON at offset ") + std::to_string(result.Offset()) + ": " +
                        rapidjson::GetParseError_En(result.Code());
   std::string path = handler.path();
-  return Error{path.empty() ? std::move(reason) : std::move(path) + ": " + reason};
+  return base::Error{path.empty() ? std::move(reason) : std::move(path) + ": " + reason};
 }
 
 // Checking the whole text as UTF-8 up front, with an ASCII fast path, is several times quicker than the
 // reader's check character by character. Text that fails is read with the reader's check, which finds
 // the string at fault and names its path. A writable copy of the text (NUL-terminated), when there is
 // one, is parsed in place; read-only text goes through a side buffer.
-std::optional<Error> parse(std::string_view json, char* writableCopy, RecordHandler& handler) {
+std::optional<base::Error> parse(std::string_view json, char* writableCopy, RecordHandler& handler) {
   if (!isWellFormedUtf8(json)) {
     rapidjson::MemoryStream bytes(json.data(), json.size());
     return runReader<rapidjson::kParseValidateEncodingFlag>(bytes, json.size(), handler);
@@ -753,13 +753,13 @@ int caseKeyCount(std::string_view json) {
 
 }  // namespace
 
-Result<WidgetSharable> decodeWidgetSharable(std::string_view json) {
+base::Result<WidgetSharable> decodeWidgetSharable(std::string_view json) {
   RecordHandler handler(Slot::kSnapshot);
   if (auto error = parse(json, nullptr, handler)) return *std::move(error);
   return std::move(handler.snapshot());
 }
 
-Result<WidgetSharable> decodeWidgetSharable(ByteSource& json) {
+base::Result<WidgetSharable> decodeWidgetSharable(base::ByteSource& json) {
   RecordHandler handler(Slot::kSnapshot);
   PiecewiseStream bytes(json);
   handler.useShortcut(bytes);
@@ -768,27 +768,27 @@ Result<WidgetSharable> decodeWidgetSharable(ByteSource& json) {
   return std::move(handler.snapshot());
 }
 
-Result<WidgetSharable> decodeWidgetSharableInPlace(std::string json) {
+base::Result<WidgetSharable> decodeWidgetSharableInPlace(std::string json) {
   RecordHandler handler(Slot::kSnapshot);
   if (auto error = parse(json, json.data(), handler)) return *std::move(error);
   return std::move(handler.snapshot());
 }
 
 WidgetSharable decodeWidgetSharableOrEmpty(std::string_view json) {
-  Result<WidgetSharable> decoded = decodeWidgetSharable(json);
+  base::Result<WidgetSharable> decoded = decodeWidgetSharable(json);
   return decoded ? std::move(decoded).value() : WidgetSharable::empty();
 }
 
-Result<WidgetSharable::CombinedGoal> decodeCombinedGoal(std::string_view json) {
+base::Result<WidgetSharable::CombinedGoal> decodeCombinedGoal(std::string_view json) {
   RecordHandler handler(Slot::kCombinedGoal);
   if (auto error = parse(json, nullptr, handler)) {
     // The case is chosen before its content is read: with both cases (or neither) that is the error,
     // even where the content of one is bad as well.
     const int cases = caseKeyCount(json);
-    if (cases == 0 || cases == 2) return Error{kInvalidNumberOfCases};
+    if (cases == 0 || cases == 2) return base::Error{kInvalidNumberOfCases};
     return *std::move(error);
   }
   return std::move(handler).combinedGoal();
 }
 
-}  // namespace pellory
+}  // namespace pellory::daymodel

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace pellory {
+namespace pellory::daymodel {
 namespace {
 
 constexpr const char* kDefaultSettings = R"("settings":{"completedToBottom":true,"hideCompleted":false})";
@@ -11,7 +11,7 @@ std::string emptyWithSettings() {
   return std::string(R"({"tasks":[],"goals":[],"needUpdateCoredata":false,)") + kDefaultSettings + "}";
 }
 
-std::string written(const Result<WidgetSharable>& decoded) {
+std::string written(const base::Result<WidgetSharable>& decoded) {
   return decoded ? encodeWidgetSharable(*decoded) : "error: " + decoded.error().message;
 }
 
@@ -21,7 +21,7 @@ std::string normalized(std::string_view json) {
   const std::string fromView = written(decodeWidgetSharable(json));
   EXPECT_EQ(written(decodeWidgetSharableInPlace(std::string(json))), fromView) << "in place: " << json;
   for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, json.size() + 1}) {
-    ViewByteSource source(json, piece);
+    base::ViewByteSource source(json, piece);
     EXPECT_EQ(written(decodeWidgetSharable(source)), fromView) << "in pieces of " << piece << ": " << json;
   }
   return fromView;
@@ -210,7 +210,7 @@ TEST(SnapshotJson, EncodingRepairsIllFormedTextSoTheOutputReadsBack) {
   snapshot.goals.push_back({"G", "c", {}, "G1", std::nullopt});
   snapshot.goals[0].doneDays.set("\xC0\x80", true);
   const std::string json = encodeWidgetSharable(snapshot);
-  const Result<WidgetSharable> decoded = decodeWidgetSharable(json);
+  const base::Result<WidgetSharable> decoded = decodeWidgetSharable(json);
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
   EXPECT_EQ(decoded->tasks[0].title, "bad \xEF\xBF\xBD byte");
   EXPECT_TRUE(decoded->goals[0].doneDays.isDone("\xEF\xBF\xBD\xEF\xBF\xBD"));
@@ -241,10 +241,10 @@ TEST(CombinedGoalJson, ReadsExactlyOneCase) {
       {"[]", "expected object, found array"},
   };
   for (const auto& c : cases) {
-    const Result<WidgetSharable::CombinedGoal> decoded = decodeCombinedGoal(c.json);
+    const base::Result<WidgetSharable::CombinedGoal> decoded = decodeCombinedGoal(c.json);
     EXPECT_EQ(decoded ? encodeCombinedGoal(*decoded) : decoded.error().message, c.result) << c.json;
   }
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::daymodel

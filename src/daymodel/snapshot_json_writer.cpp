@@ -8,7 +8,7 @@
 #include "daymodel/snapshot_json.h"
 #include "daymodel/utf8_text.h"
 
-namespace pellory {
+namespace pellory::daymodel {
 namespace {
 
 using Task = WidgetSharable::Task;
@@ -220,4 +220,4 @@ std::string encodeCombinedGoal(const WidgetSharable::CombinedGoal& item) {
   return std::move(sink).take();
 }
 
-}  // namespace pellory
+}  // namespace pellory::daymodel

@@ -2,26 +2,28 @@
 
 #include "daymodel/snapshot_json.h"
 
-namespace pellory {
+namespace pellory::daymodel {
 
-Result<WidgetSharable> readStoredWidgetSharable(const KeyValueSuite& suite, std::string_view key) {
-  Result<WidgetSharable> loaded = WidgetSharable::empty();
-  const Status read = suite.stream(key, [&loaded](StoredValue::Kind kind, ByteSource& bytes) {
-    if (kind != StoredValue::Kind::Data) {
-      loaded = Error{"it is text, not data"};
-      return;
-    }
-    loaded = decodeWidgetSharable(bytes);
-  });
+base::Result<WidgetSharable> readStoredWidgetSharable(const storage::KeyValueSuite& suite,
+                                                      std::string_view key) {
+  base::Result<WidgetSharable> loaded = WidgetSharable::empty();
+  const base::Status read =
+      suite.stream(key, [&loaded](storage::StoredValue::Kind kind, base::ByteSource& bytes) {
+        if (kind != storage::StoredValue::Kind::Data) {
+          loaded = base::Error{"it is text, not data"};
+          return;
+        }
+        loaded = decodeWidgetSharable(bytes);
+      });
   // Bytes the suite could not all hand out are no snapshot, whatever they decoded to.
   if (!read) return read.error();
-  if (!loaded) return Error{"the stored snapshot does not read: " + loaded.error().message};
+  if (!loaded) return base::Error{"the stored snapshot does not read: " + loaded.error().message};
   return loaded;
 }
 
-WidgetSharable loadStoredWidgetSharable(const KeyValueSuite& suite, std::string_view key) {
-  Result<WidgetSharable> read = readStoredWidgetSharable(suite, key);
+WidgetSharable loadStoredWidgetSharable(const storage::KeyValueSuite& suite, std::string_view key) {
+  base::Result<WidgetSharable> read = readStoredWidgetSharable(suite, key);
   return read ? std::move(read).value() : WidgetSharable::empty();
 }
 
-}  // namespace pellory
+}  // namespace pellory::daymodel

@@ -5,18 +5,18 @@
 #include "daymodel/widget_sharable.h"
 #include "platform/storage/key_value_suite.h"
 
-namespace pellory {
+namespace pellory::daymodel {
 
 // The snapshot stored under `key` in `suite`, decoded as it streams out of the suite a piece at a time:
 // the several megabytes of a large snapshot are never held as text, only as the records they make.
 // The empty snapshot when the suite fails, nothing (or a text rather than bytes) is stored there, or the
 // bytes do not decode: the reading rule of every reader of the stored value. Never writes.
-WidgetSharable loadStoredWidgetSharable(const KeyValueSuite& suite,
+WidgetSharable loadStoredWidgetSharable(const storage::KeyValueSuite& suite,
                                         std::string_view key = kWidgetSharableDataKey);
 
 // As loadStoredWidgetSharable, telling "nothing stored" (the empty snapshot) from "cannot read": an
 // error when the suite fails, or what is stored is text or does not decode.
-Result<WidgetSharable> readStoredWidgetSharable(const KeyValueSuite& suite,
-                                                std::string_view key = kWidgetSharableDataKey);
+base::Result<WidgetSharable> readStoredWidgetSharable(const storage::KeyValueSuite& suite,
+                                                      std::string_view key = kWidgetSharableDataKey);
 
-}  // namespace pellory
+}  // namespace pellory::daymodel

@@ -5,7 +5,7 @@
 #include "daymodel/snapshot_json.h"
 #include "platform/storage/memory_key_value_suite.h"
 
-namespace pellory {
+namespace pellory::daymodel {
 namespace {
 
 WidgetSharable oneGoal() {
@@ -18,18 +18,20 @@ WidgetSharable oneGoal() {
 TEST(StoredSnapshot, ReadsTheStoredBytesOrGivesTheEmptySnapshot) {
   const struct {
     const char* what;
-    std::optional<StoredValue> stored;
+    std::optional<storage::StoredValue> stored;
     bool failing;
     WidgetSharable expected;
   } cases[] = {
-      {"bytes", StoredValue::data(encodeWidgetSharable(oneGoal())), false, oneGoal()},
+      {"bytes", storage::StoredValue::data(encodeWidgetSharable(oneGoal())), false, oneGoal()},
       {"nothing", std::nullopt, false, WidgetSharable::empty()},
-      {"a text", StoredValue::text(encodeWidgetSharable(oneGoal())), false, WidgetSharable::empty()},
-      {"bytes that do not decode", StoredValue::data(R"({"tasks":[]})"), false, WidgetSharable::empty()},
-      {"a failing suite", StoredValue::data(encodeWidgetSharable(oneGoal())), true, WidgetSharable::empty()},
+      {"a text", storage::StoredValue::text(encodeWidgetSharable(oneGoal())), false, WidgetSharable::empty()},
+      {"bytes that do not decode", storage::StoredValue::data(R"({"tasks":[]})"), false,
+       WidgetSharable::empty()},
+      {"a failing suite", storage::StoredValue::data(encodeWidgetSharable(oneGoal())), true,
+       WidgetSharable::empty()},
   };
   for (const auto& c : cases) {
-    InMemoryKeyValueSuite suite;
+    storage::InMemoryKeyValueSuite suite;
     if (c.stored) {
       ASSERT_TRUE(suite.write(kWidgetSharableDataKey, *c.stored).ok());
     }
@@ -39,4 +41,4 @@ TEST(StoredSnapshot, ReadsTheStoredBytesOrGivesTheEmptySnapshot) {
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::daymodel

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace pellory {
+namespace pellory::daymodel {
 namespace {
 
 constexpr std::size_t kKeyLength = 10;  // "yyyy-MM-dd"
@@ -38,4 +38,4 @@ std::size_t readUsualDayEntries(std::string_view text, DoneDays::Builder& days) 
   return static_cast<std::size_t>(entry - begin);
 }
 
-}  // namespace pellory
+}  // namespace pellory::daymodel

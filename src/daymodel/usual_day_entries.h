@@ -5,7 +5,7 @@
 
 #include "daymodel/done_days.h"
 
-namespace pellory {
+namespace pellory::daymodel {
 
 // The longest entry readUsualDayEntries takes with the byte it must see after it: `"yyyy-MM-dd":false,"`.
 inline constexpr std::size_t kLongestUsualDayEntry = 20;
@@ -19,4 +19,4 @@ inline constexpr std::size_t kLongestUsualDayEntry = 20;
 // (nothing taken for it), so whatever is taken is well-formed and reads to the same entries either way.
 std::size_t readUsualDayEntries(std::string_view text, DoneDays::Builder& days);
 
-}  // namespace pellory
+}  // namespace pellory::daymodel

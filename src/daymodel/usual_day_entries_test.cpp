@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-namespace pellory {
+namespace pellory::daymodel {
 namespace {
 
 std::map<std::string, bool> entriesOf(DoneDays::Builder builder) {
@@ -48,4 +48,4 @@ TEST(UsualDayEntries, TakesWellFormedEntriesUpToTheFirstOtherThing) {
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::daymodel

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace pellory {
+namespace pellory::daymodel {
 namespace {
 
 // The length of the well-formed sequence at the start of text, or 0 when it is ill-formed.
@@ -81,4 +81,4 @@ std::string withReplacementCharacters(std::string_view text) {
   return out;
 }
 
-}  // namespace pellory
+}  // namespace pellory::daymodel

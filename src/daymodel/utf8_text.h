@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace pellory {
+namespace pellory::daymodel {
 
 // True when text is well-formed UTF-8 (no overlong forms, surrogates or code points above U+10FFFF).
 bool isWellFormedUtf8(std::string_view text);
@@ -17,4 +17,4 @@ std::string withReplacementCharacters(std::string_view text);
 // well-formed text holds it, and writing it back would change it.
 bool holdsEncodedSurrogate(std::string_view text);
 
-}  // namespace pellory
+}  // namespace pellory::daymodel

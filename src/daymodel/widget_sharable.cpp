@@ -2,7 +2,7 @@
 
 #include "daymodel/hash_combine.h"
 
-namespace pellory {
+namespace pellory::daymodel {
 
 const std::string& WidgetSharable::CombinedGoal::title() const {
   return isTask() ? task()->title : goal()->title;
@@ -21,41 +21,41 @@ const WidgetSharable& WidgetSharable::empty() {
   return snapshot;
 }
 
-}  // namespace pellory
+}  // namespace pellory::daymodel
 
-std::size_t std::hash<pellory::WidgetSharable::Task>::operator()(
-    const pellory::WidgetSharable::Task& task) const noexcept {
+std::size_t std::hash<pellory::daymodel::WidgetSharable::Task>::operator()(
+    const pellory::daymodel::WidgetSharable::Task& task) const noexcept {
   std::size_t seed = 0;
-  pellory::hashCombine(seed, task.title);
-  pellory::hashCombine(seed, task.color);
-  pellory::hashCombine(seed, task.completionDayString);
-  pellory::hashCombine(seed, task.isDone);
-  pellory::hashCombine(seed, task.objectIDString);
+  pellory::daymodel::hashCombine(seed, task.title);
+  pellory::daymodel::hashCombine(seed, task.color);
+  pellory::daymodel::hashCombine(seed, task.completionDayString);
+  pellory::daymodel::hashCombine(seed, task.isDone);
+  pellory::daymodel::hashCombine(seed, task.objectIDString);
   return seed;
 }
 
-std::size_t std::hash<pellory::WidgetSharable::Goal>::operator()(
-    const pellory::WidgetSharable::Goal& goal) const noexcept {
+std::size_t std::hash<pellory::daymodel::WidgetSharable::Goal>::operator()(
+    const pellory::daymodel::WidgetSharable::Goal& goal) const noexcept {
   std::size_t seed = 1;
-  pellory::hashCombine(seed, goal.title);
-  pellory::hashCombine(seed, goal.color);
-  pellory::hashCombine(seed, goal.doneDays.hash());
-  pellory::hashCombine(seed, goal.objectIDString);
-  pellory::hashCombine(seed, goal.activeDays.has_value());
+  pellory::daymodel::hashCombine(seed, goal.title);
+  pellory::daymodel::hashCombine(seed, goal.color);
+  pellory::daymodel::hashCombine(seed, goal.doneDays.hash());
+  pellory::daymodel::hashCombine(seed, goal.objectIDString);
+  pellory::daymodel::hashCombine(seed, goal.activeDays.has_value());
   if (goal.activeDays) {
-    for (const int weekday : *goal.activeDays) pellory::hashCombine(seed, weekday);
+    for (const int weekday : *goal.activeDays) pellory::daymodel::hashCombine(seed, weekday);
   }
   return seed;
 }
 
-std::size_t std::hash<pellory::WidgetSharable::Settings>::operator()(
-    const pellory::WidgetSharable::Settings& settings) const noexcept {
+std::size_t std::hash<pellory::daymodel::WidgetSharable::Settings>::operator()(
+    const pellory::daymodel::WidgetSharable::Settings& settings) const noexcept {
   return (settings.completedToBottom ? 1u : 0u) | (settings.hideCompleted ? 2u : 0u);
 }
 
-std::size_t std::hash<pellory::WidgetSharable::CombinedGoal>::operator()(
-    const pellory::WidgetSharable::CombinedGoal& item) const noexcept {
+std::size_t std::hash<pellory::daymodel::WidgetSharable::CombinedGoal>::operator()(
+    const pellory::daymodel::WidgetSharable::CombinedGoal& item) const noexcept {
   // The case takes part, so a task and a goal with equal-looking fields stay apart.
-  return item.isTask() ? std::hash<pellory::WidgetSharable::Task>{}(*item.task())
-                       : ~std::hash<pellory::WidgetSharable::Goal>{}(*item.goal());
+  return item.isTask() ? std::hash<pellory::daymodel::WidgetSharable::Task>{}(*item.task())
+                       : ~std::hash<pellory::daymodel::WidgetSharable::Goal>{}(*item.goal());
 }

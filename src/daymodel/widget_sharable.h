@@ -9,7 +9,7 @@
 
 #include "daymodel/done_days.h"
 
-namespace pellory {
+namespace pellory::daymodel {
 
 // The daily snapshot that the phone application publishes and every deliverable reads.
 struct WidgetSharable {
@@ -74,22 +74,22 @@ struct WidgetSharable {
 // The key under which the snapshot is stored in an app group's key–value suite.
 inline constexpr const char* kWidgetSharableDataKey = "widgetSharableData";
 
-}  // namespace pellory
+}  // namespace pellory::daymodel
 
 // Hashes consistent with equality, so items can be set members and stable list identities.
 template <>
-struct std::hash<pellory::WidgetSharable::Task> {
-  std::size_t operator()(const pellory::WidgetSharable::Task& task) const noexcept;
+struct std::hash<pellory::daymodel::WidgetSharable::Task> {
+  std::size_t operator()(const pellory::daymodel::WidgetSharable::Task& task) const noexcept;
 };
 template <>
-struct std::hash<pellory::WidgetSharable::Goal> {
-  std::size_t operator()(const pellory::WidgetSharable::Goal& goal) const noexcept;
+struct std::hash<pellory::daymodel::WidgetSharable::Goal> {
+  std::size_t operator()(const pellory::daymodel::WidgetSharable::Goal& goal) const noexcept;
 };
 template <>
-struct std::hash<pellory::WidgetSharable::Settings> {
-  std::size_t operator()(const pellory::WidgetSharable::Settings& settings) const noexcept;
+struct std::hash<pellory::daymodel::WidgetSharable::Settings> {
+  std::size_t operator()(const pellory::daymodel::WidgetSharable::Settings& settings) const noexcept;
 };
 template <>
-struct std::hash<pellory::WidgetSharable::CombinedGoal> {
-  std::size_t operator()(const pellory::WidgetSharable::CombinedGoal& item) const noexcept;
+struct std::hash<pellory::daymodel::WidgetSharable::CombinedGoal> {
+  std::size_t operator()(const pellory::daymodel::WidgetSharable::CombinedGoal& item) const noexcept;
 };

@@ -4,7 +4,7 @@
 
 #include <unordered_set>
 
-namespace pellory {
+namespace pellory::daymodel {
 namespace {
 
 using Task = WidgetSharable::Task;
@@ -66,4 +66,4 @@ TEST(WidgetSharable, SnapshotsAreEqualWhenEveryMemberIs) {
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::daymodel

@@ -50,12 +50,12 @@ wire::Uuid randomUuid() {
   return id;
 }
 
-AIService::AIService(DeviceCalendar calendar, std::function<wire::Uuid()> newID)
+AIService::AIService(calendar::DeviceCalendar calendar, std::function<wire::Uuid()> newID)
     : calendar_(std::move(calendar)), newID_(std::move(newID)) {}
 
 wire::WatchAIResult AIService::propose(std::string_view request) const {
   wire::WatchAIResult result;
-  Instant today = calendar_.removeTimeStampSafe(calendar_.now());
+  calendar::Instant today = calendar_.removeTimeStampSafe(calendar_.now());
   for (const ProposedItem& proposed : proposeItems(request, gregorianToday(calendar_))) {
     wire::WatchAIItem item;
     item.id = newID_();

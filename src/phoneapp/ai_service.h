@@ -43,7 +43,7 @@ wire::Uuid randomUuid();
 class AIService {
  public:
   // calendar: the phone's, for "today" and the planned days of tasks.
-  explicit AIService(DeviceCalendar calendar, std::function<wire::Uuid()> newID = randomUuid);
+  explicit AIService(calendar::DeviceCalendar calendar, std::function<wire::Uuid()> newID = randomUuid);
 
   // The proposals for the request: tasks with completionDay at the start of their day, habits with their
   // activeDays; every item gets a fresh id, priority 0, goal 1 and goalPeriodicity 0 (once a day). A
@@ -59,7 +59,7 @@ class AIService {
   Reply replyTo(std::string_view request, AIAnswerMode mode) const;
 
  private:
-  DeviceCalendar calendar_;
+  calendar::DeviceCalendar calendar_;
   std::function<wire::Uuid()> newID_;
 };
 

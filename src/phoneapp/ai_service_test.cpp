@@ -14,10 +14,10 @@ using namespace std::chrono;
 namespace key = wire::key;
 
 // Wednesday 3 March 2027, 15:30 in Berlin.
-DeviceCalendar berlin() {
-  return DeviceCalendar(
-      CalendarSettings{"Europe/Berlin", "en_US", "gregorian"},
-      std::make_shared<FixedWallClock>(Instant{sys_days{year(2027) / 3 / 3} + hours(14) + minutes(30)}));
+calendar::DeviceCalendar berlin() {
+  return calendar::DeviceCalendar(calendar::CalendarSettings{"Europe/Berlin", "en_US", "gregorian"},
+                                  std::make_shared<calendar::FixedWallClock>(calendar::Instant{
+                                      sys_days{year(2027) / 3 / 3} + hours(14) + minutes(30)}));
 }
 
 wire::Uuid counting() {
@@ -28,7 +28,7 @@ wire::Uuid counting() {
 }
 
 TEST(AIService, ProposesTasksOnTheirDayAndHabitsWithTheirWeekdays) {
-  DeviceCalendar calendar = berlin();
+  calendar::DeviceCalendar calendar = berlin();
   AIService service(calendar, counting);
   wire::WatchAIResult result = service.propose("Buy milk tomorrow and go running every Monday and Wednesday");
   ASSERT_EQ(result.items.size(), 2u);

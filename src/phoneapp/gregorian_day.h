@@ -9,9 +9,10 @@
 namespace pellory::phoneapp {
 
 // Today's date in the calendar's time zone.
-std::chrono::year_month_day gregorianToday(const DeviceCalendar& calendar);
+std::chrono::year_month_day gregorianToday(const calendar::DeviceCalendar& calendar);
 
 // The start of the phone's day that falls on the date.
-Instant startOfGregorianDay(const DeviceCalendar& calendar, std::chrono::year_month_day date);
+calendar::Instant startOfGregorianDay(const calendar::DeviceCalendar& calendar,
+                                      std::chrono::year_month_day date);
 
 }  // namespace pellory::phoneapp

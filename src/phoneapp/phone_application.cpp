@@ -25,19 +25,20 @@ constexpr int kWatchDaysAfter = 7;
 
 }  // namespace
 
-std::string snapshotForWatch(const WidgetSharable& snapshot, const DeviceCalendar& calendar) {
-  const Instant today = calendar.removeTimeStampSafe(calendar.now());
+std::string snapshotForWatch(const daymodel::WidgetSharable& snapshot,
+                             const calendar::DeviceCalendar& calendar) {
+  const calendar::Instant today = calendar.removeTimeStampSafe(calendar.now());
   const std::string first = calendar.dayKey(calendar.addingDays(today, -kWatchDaysBefore));
   const std::string last = calendar.dayKey(calendar.addingDays(today, kWatchDaysAfter));
-  WidgetSharable cut = snapshot;
-  for (WidgetSharable::Goal& goal : cut.goals) {
-    DoneDays::Builder kept;
+  daymodel::WidgetSharable cut = snapshot;
+  for (daymodel::WidgetSharable::Goal& goal : cut.goals) {
+    daymodel::DoneDays::Builder kept;
     goal.doneDays.forEach([&](std::string_view day, bool done) {
       if (day >= first && day <= last) kept.add(day, done);
     });
     goal.doneDays = std::move(kept).build();
   }
-  return encodeWidgetSharable(cut);
+  return daymodel::encodeWidgetSharable(cut);
 }
 
 namespace {}  // namespace
@@ -61,7 +62,7 @@ PhoneApplication::PhoneApplication(Environment environment) : environment_(std::
 
 PhoneApplication::~PhoneApplication() = default;
 
-void PhoneApplication::pushToWatch(const WidgetSharable& snapshot) {
+void PhoneApplication::pushToWatch(const daymodel::WidgetSharable& snapshot) {
   const std::string snapshotJSON = snapshotForWatch(snapshot, environment_.data->calendar());
   link::Session& link = *environment_.link;
   if (link.activationState() != link::ActivationState::activated) return;
@@ -117,10 +118,11 @@ void PhoneApplication::didReceiveMessageDataWithReply(const link::Data& data, li
   reply(link::Data{});
 }
 
-void PhoneApplication::publish(const std::string& what, const std::function<Status(PhoneRecords&)>& change,
+void PhoneApplication::publish(const std::string& what,
+                               const std::function<base::Status(PhoneRecords&)>& change,
                                const link::Identity& identity) {
   bool repeat = false;
-  auto once = [&](PhoneRecords& records) -> Status {
+  auto once = [&](PhoneRecords& records) -> base::Status {
     if (identity.empty()) return change(records);
     auto applied = records.changeOnce(identity, change);
     if (!applied) return applied.error();
@@ -192,8 +194,8 @@ void PhoneApplication::handle(const link::Dictionary& message, std::optional<lin
 link::Dictionary PhoneApplication::startSpeech() {
   if (!recognizer_) {
     auto opened = environment_.openRecognizer ? environment_.openRecognizer()
-                                              : Result<std::unique_ptr<SpeechRecognizer>>(
-                                                    Error{"speech recognition is not set up on this phone"});
+                                              : base::Result<std::unique_ptr<SpeechRecognizer>>(base::Error{
+                                                    "speech recognition is not set up on this phone"});
     if (!opened) {
       environment_.log("speech recognition unavailable: " + opened.error().message);
       return {{key::speechError, "Speech recognition is not available: " + opened.error().message}};
@@ -243,7 +245,7 @@ void PhoneApplication::addItems(const std::string& itemsJSON, const link::Identi
   }
   publish(
       wire::text(Action::aiAddAll),
-      [&](PhoneRecords& records) -> Status {
+      [&](PhoneRecords& records) -> base::Status {
         for (const wire::WatchAIItem& item : *items) {
           if (item.kind == wire::WatchAIItem::Kind::task) {
             auto added = records.addTask(

@@ -43,7 +43,7 @@ namespace pellory::phoneapp {
 
 class PhoneApplication final : public link::SessionDelegate {
  public:
-  using OpenRecognizer = std::function<Result<std::unique_ptr<SpeechRecognizer>>()>;
+  using OpenRecognizer = std::function<base::Result<std::unique_ptr<SpeechRecognizer>>()>;
 
   struct Environment {
     PhoneDataStore* data = nullptr;
@@ -73,12 +73,12 @@ class PhoneApplication final : public link::SessionDelegate {
   void didReceiveIdentifiedMessage(const link::Dictionary& message, const link::Identity& identity) override;
 
   // Sends the snapshot to the watch as described above.
-  void pushToWatch(const WidgetSharable& snapshot);
+  void pushToWatch(const daymodel::WidgetSharable& snapshot);
 
  private:
   void handle(const link::Dictionary& message, std::optional<link::MessageResponder> reply,
               const link::Identity& identity = {});
-  void publish(const std::string& what, const std::function<Status(PhoneRecords&)>& change,
+  void publish(const std::string& what, const std::function<base::Status(PhoneRecords&)>& change,
                const link::Identity& identity);
   link::Dictionary startSpeech();
   void acceptAudio(const link::Data& chunk);
@@ -94,7 +94,8 @@ class PhoneApplication final : public link::SessionDelegate {
 };
 
 // The snapshot as the watch is sent it, encoded: doneDays cut to the days the watch can show.
-std::string snapshotForWatch(const WidgetSharable& snapshot, const DeviceCalendar& calendar);
+std::string snapshotForWatch(const daymodel::WidgetSharable& snapshot,
+                             const calendar::DeviceCalendar& calendar);
 
 // The samples of an audio chunk: 32-bit little-endian floats, no header; trailing bytes of a partial
 // sample are ignored.

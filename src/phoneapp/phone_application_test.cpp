@@ -28,7 +28,7 @@ struct Exchange {
 std::string payloadTitles(const link::Dictionary& message) {
   const link::Data* payload = link::valueAt<link::Data>(message, key::widgetSharablePayload);
   if (!payload) return "no payload";
-  auto snapshot = decodeWidgetSharable(payload->bytes);
+  auto snapshot = daymodel::decodeWidgetSharable(payload->bytes);
   if (!snapshot) return "undecodable";
   std::string titles;
   for (const auto& task : snapshot->tasks) titles += task.title + (task.isDone ? "+ " : "- ");
@@ -69,14 +69,14 @@ TEST(PhoneApplication, AYearOfTenDailyHabitsReachesTheWatchCutToTheDaysItCanShow
   PhoneTestRig rig;
   std::vector<std::string> goals;
   for (int i = 0; i < 10; ++i) goals.push_back(rig.addGoal("Habit " + std::to_string(i)));
-  const Instant today = rig.calendar.removeTimeStampSafe(rig.calendar.now());
-  ASSERT_TRUE(rig.data->commit([&](PhoneRecords& records) -> Status {
+  const calendar::Instant today = rig.calendar.removeTimeStampSafe(rig.calendar.now());
+  ASSERT_TRUE(rig.data->commit([&](PhoneRecords& records) -> base::Status {
     // One transaction for the whole year, as a bulk import would.
-    auto saved = records.changeOnce("a year of habits", [&](PhoneRecords& r) -> Status {
+    auto saved = records.changeOnce("a year of habits", [&](PhoneRecords& r) -> base::Status {
       for (const std::string& goal : goals) {
         for (int day = -365; day <= 30; ++day) {
           const std::string key = rig.calendar.dayKey(rig.calendar.addingDays(today, day));
-          if (Status done = r.setGoalDone(goal, key, true); !done) return done;
+          if (base::Status done = r.setGoalDone(goal, key, true); !done) return done;
         }
       }
       return {};
@@ -92,9 +92,9 @@ TEST(PhoneApplication, AYearOfTenDailyHabitsReachesTheWatchCutToTheDaysItCanShow
   for (const link::Dictionary& sent : {reply, rig.pair.watch().receivedApplicationContext()}) {
     const link::Data* payload = link::valueAt<link::Data>(sent, "widgetSharablePayload");
     ASSERT_TRUE(payload) << link::describe(sent);
-    const auto decoded = decodeWidgetSharable(payload->bytes);
+    const auto decoded = daymodel::decodeWidgetSharable(payload->bytes);
     ASSERT_TRUE(decoded) << decoded.error().message;
-    const WidgetSharable& snapshot = *decoded;
+    const daymodel::WidgetSharable& snapshot = *decoded;
     EXPECT_EQ(snapshot.goals.size(), 10u);
     EXPECT_EQ(snapshot.goals.front().doneDays.size(), 22u) << "two weeks back, today, one week ahead";
     EXPECT_TRUE(snapshot.goals.front().doneDays.isDone("2027-02-17"));
@@ -195,7 +195,8 @@ TEST(PhoneApplication, StreamsTranscriptsBetweenStartAndStop) {
 TEST(PhoneApplication, RefusesSpeechInPlainWordsWhenNoRecogniserLoads) {
   PhoneTestRig rig;
   rig.openRecognizer = [] {
-    return Result<std::unique_ptr<SpeechRecognizer>>(Error{"no English acoustic model at /nowhere"});
+    return base::Result<std::unique_ptr<SpeechRecognizer>>(
+        base::Error{"no English acoustic model at /nowhere"});
   };
   Exchange exchange;
   exchange.send(rig, {{key::action, wire::text(Action::startSpeech)}, {key::locale, "en_US"}});

@@ -7,7 +7,7 @@
 namespace pellory::phoneapp {
 namespace {
 
-Status apply(PhoneRecords& records, const CompletionChange& change) {
+base::Status apply(PhoneRecords& records, const CompletionChange& change) {
   if (change.kind == CompletionChange::Kind::Task) return records.setTaskDone(change.objectID, change.done);
   return records.setGoalDone(change.objectID, change.dayKey, change.done);
 }
@@ -15,14 +15,14 @@ Status apply(PhoneRecords& records, const CompletionChange& change) {
 // What a commit takes from the stored value: its settings, and the snapshot itself when it is marked
 // needUpdateCoredata. A value that does not decode gives neither: the records are the authority.
 struct StoredState {
-  WidgetSharable::Settings settings;
-  std::optional<WidgetSharable> marked;
+  daymodel::WidgetSharable::Settings settings;
+  std::optional<daymodel::WidgetSharable> marked;
 };
 
-StoredState stateOf(const std::optional<StoredValue>& current) {
+StoredState stateOf(const std::optional<storage::StoredValue>& current) {
   StoredState state;
-  if (!current || current->kind != StoredValue::Kind::Data) return state;
-  auto stored = decodeWidgetSharable(current->bytes);
+  if (!current || current->kind != storage::StoredValue::Kind::Data) return state;
+  auto stored = daymodel::decodeWidgetSharable(current->bytes);
   if (!stored) return state;
   state.settings = stored->settings;
   if (stored->needUpdateCoredata) state.marked = std::move(*stored);
@@ -31,7 +31,7 @@ StoredState stateOf(const std::optional<StoredValue>& current) {
 
 }  // namespace
 
-PhoneDataStore::PhoneDataStore(PhoneRecords& records, KeyValueSuite& appGroup)
+PhoneDataStore::PhoneDataStore(PhoneRecords& records, storage::KeyValueSuite& appGroup)
     : records_(records), appGroup_(appGroup) {}
 
 void PhoneDataStore::addListener(Listener listener) {
@@ -39,18 +39,19 @@ void PhoneDataStore::addListener(Listener listener) {
 }
 
 std::optional<std::string> PhoneDataStore::storedBytes() const {
-  return readData(appGroup_, kWidgetSharableDataKey);
+  return storage::readData(appGroup_, daymodel::kWidgetSharableDataKey);
 }
 
-Result<Publication> PhoneDataStore::commit(const std::function<Status(PhoneRecords&)>& change) {
+base::Result<Publication> PhoneDataStore::commit(const std::function<base::Status(PhoneRecords&)>& change) {
   Publication publication;
-  std::optional<Error> failure;
-  Status written = appGroup_.update(
-      kWidgetSharableDataKey, [&](const std::optional<StoredValue>& current) -> std::optional<StoredValue> {
+  std::optional<base::Error> failure;
+  base::Status written = appGroup_.update(
+      daymodel::kWidgetSharableDataKey,
+      [&](const std::optional<storage::StoredValue>& current) -> std::optional<storage::StoredValue> {
         publication = {};
         failure.reset();
         StoredState stored = stateOf(current);
-        const WidgetSharable::Settings& settings = stored.settings;
+        const daymodel::WidgetSharable::Settings& settings = stored.settings;
         if (stored.marked) {
           auto before = records_.snapshot(settings);
           if (!before) {
@@ -58,7 +59,7 @@ Result<Publication> PhoneDataStore::commit(const std::function<Status(PhoneRecor
             return std::nullopt;
           }
           for (const CompletionChange& taken : completionsToTakeOver(*stored.marked, *before)) {
-            if (Status applied = apply(records_, taken); !applied) {
+            if (base::Status applied = apply(records_, taken); !applied) {
               failure = applied.error();
               return std::nullopt;
             }
@@ -66,7 +67,7 @@ Result<Publication> PhoneDataStore::commit(const std::function<Status(PhoneRecor
           }
         }
         if (change) {
-          if (Status changed = change(records_); !changed) failure = changed.error();
+          if (base::Status changed = change(records_); !changed) failure = changed.error();
         }
         auto snapshot = records_.snapshot(settings);
         if (!snapshot) {
@@ -74,8 +75,8 @@ Result<Publication> PhoneDataStore::commit(const std::function<Status(PhoneRecor
           return std::nullopt;
         }
         publication.snapshot = std::move(*snapshot);
-        publication.json = encodeWidgetSharable(publication.snapshot);
-        return StoredValue::data(publication.json);
+        publication.json = daymodel::encodeWidgetSharable(publication.snapshot);
+        return storage::StoredValue::data(publication.json);
       });
   if (!written) return written.error();
   if (publication.json.empty()) return *failure;
@@ -88,18 +89,19 @@ Result<Publication> PhoneDataStore::commit(const std::function<Status(PhoneRecor
   return publication;
 }
 
-Result<Publication> PhoneDataStore::current() {
+base::Result<Publication> PhoneDataStore::current() {
   if (lastPublished_) return *lastPublished_;
-  auto snapshot = records_.snapshot(WidgetSharable::Settings{});
+  auto snapshot = records_.snapshot(daymodel::WidgetSharable::Settings{});
   if (!snapshot) return snapshot.error();
   Publication publication;
   publication.snapshot = std::move(*snapshot);
-  publication.json = encodeWidgetSharable(publication.snapshot);
+  publication.json = daymodel::encodeWidgetSharable(publication.snapshot);
   return publication;
 }
 
-Result<Publication> PhoneDataStore::preview() const {
-  Result<std::optional<StoredValue>> current = appGroup_.read(kWidgetSharableDataKey);
+base::Result<Publication> PhoneDataStore::preview() const {
+  base::Result<std::optional<storage::StoredValue>> current =
+      appGroup_.read(daymodel::kWidgetSharableDataKey);
   if (!current) return current.error();
   StoredState stored = stateOf(*current);
   auto snapshot = records_.snapshot(stored.settings);
@@ -112,12 +114,12 @@ Result<Publication> PhoneDataStore::preview() const {
     }
   }
   publication.snapshot = std::move(*snapshot);
-  publication.json = encodeWidgetSharable(publication.snapshot);
+  publication.json = daymodel::encodeWidgetSharable(publication.snapshot);
   return publication;
 }
 
-Result<WidgetSharable> PhoneDataStore::storedSnapshot() const {
-  return readStoredWidgetSharable(appGroup_);
+base::Result<daymodel::WidgetSharable> PhoneDataStore::storedSnapshot() const {
+  return daymodel::readStoredWidgetSharable(appGroup_);
 }
 
 }  // namespace pellory::phoneapp

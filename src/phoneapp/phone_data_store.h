@@ -22,7 +22,7 @@
 namespace pellory::phoneapp {
 
 struct Publication {
-  WidgetSharable snapshot;
+  daymodel::WidgetSharable snapshot;
   std::string json;
   std::vector<std::string> takenOver;  // the completions taken from a marked snapshot, described
 };
@@ -33,28 +33,28 @@ class PhoneDataStore {
   // by this object (the first commit always announces): the watch push and the widget centre's reload.
   using Listener = std::function<void(const Publication&)>;
 
-  PhoneDataStore(PhoneRecords& records, KeyValueSuite& appGroup);
+  PhoneDataStore(PhoneRecords& records, storage::KeyValueSuite& appGroup);
 
   void addListener(Listener listener);
 
   // Takes over a marked snapshot, runs change on the records (none: only take over and publish) and
   // publishes. Fails when the change fails (what was taken over is still published) or when the store or
   // the suite cannot be read or written. Thread: one caller at a time.
-  Result<Publication> commit(const std::function<Status(PhoneRecords&)>& change = {});
+  base::Result<Publication> commit(const std::function<base::Status(PhoneRecords&)>& change = {});
 
   // The snapshot as it was last published by this object, or the records' snapshot when none was.
-  Result<Publication> current();
+  base::Result<Publication> current();
 
   // What commit() without a change would publish now (the records with the stored settings, and what a
   // marked stored snapshot hands over), worked out without writing anything: for readers. Fails when
   // the store or the suite cannot be read.
-  Result<Publication> preview() const;
+  base::Result<Publication> preview() const;
 
   // The stored snapshot; the empty snapshot when nothing is stored; an error when the suite cannot be
   // read or the stored value does not decode.
-  Result<WidgetSharable> storedSnapshot() const;
+  base::Result<daymodel::WidgetSharable> storedSnapshot() const;
 
-  const DeviceCalendar& calendar() const { return records_.calendar(); }
+  const calendar::DeviceCalendar& calendar() const { return records_.calendar(); }
 
   // The stored snapshot's bytes, or nothing when absent or unreadable: for watching changes made by
   // other processes.
@@ -62,7 +62,7 @@ class PhoneDataStore {
 
  private:
   PhoneRecords& records_;
-  KeyValueSuite& appGroup_;
+  storage::KeyValueSuite& appGroup_;
   std::vector<Listener> listeners_;
   std::string lastAnnounced_;
   std::optional<Publication> lastPublished_;

@@ -13,7 +13,7 @@ using testing::PhoneTestRig;
 constexpr const char* kToday = "2027-03-03";
 
 // "Buy milk done | Read 2027-03-03" — tasks with their state, goals with their done days.
-std::string summary(const WidgetSharable& snapshot) {
+std::string summary(const daymodel::WidgetSharable& snapshot) {
   std::string text;
   for (const auto& task : snapshot.tasks) {
     text += (text.empty() ? "" : " | ") + task.title + (task.isDone ? " done" : " open");
@@ -32,7 +32,7 @@ TEST(PhoneDataStore, PublishesTheWholeSnapshotAfterEveryChangeAndAnnouncesOnlyCh
   rig.addTask("Buy milk");
   rig.addGoal("Read");
   EXPECT_EQ(summary(rig.stored()), "Buy milk open | Read");
-  EXPECT_EQ(encodeWidgetSharable(rig.stored()), encodeWidgetSharable(rig.published()));
+  EXPECT_EQ(daymodel::encodeWidgetSharable(rig.stored()), daymodel::encodeWidgetSharable(rig.published()));
   EXPECT_EQ(rig.stored().tasks[0].completionDayString, kToday);
   EXPECT_EQ(rig.widgetReloads, 2);
   ASSERT_TRUE(rig.data->commit());
@@ -42,9 +42,9 @@ TEST(PhoneDataStore, PublishesTheWholeSnapshotAfterEveryChangeAndAnnouncesOnlyCh
 TEST(PhoneDataStore, KeepsTheStoredSettings) {
   PhoneTestRig rig;
   rig.addTask("Buy milk");
-  rig.tap([](WidgetSharable& s) { s.settings = {false, true}; });
+  rig.tap([](daymodel::WidgetSharable& s) { s.settings = {false, true}; });
   ASSERT_TRUE(rig.data->commit());
-  EXPECT_EQ(rig.stored().settings, (WidgetSharable::Settings{false, true}));
+  EXPECT_EQ(rig.stored().settings, (daymodel::WidgetSharable::Settings{false, true}));
 }
 
 struct TakeOverCase {
@@ -61,7 +61,7 @@ TEST_P(TakeOver, BringsTheRecordsUpToDateAndClearsTheMark) {
   std::string goal = rig.addGoal("Read");
   GetParam().act(rig, task, goal);
   EXPECT_EQ(summary(rig.published()), GetParam().records);
-  EXPECT_EQ(encodeWidgetSharable(rig.stored()), encodeWidgetSharable(rig.published()))
+  EXPECT_EQ(daymodel::encodeWidgetSharable(rig.stored()), daymodel::encodeWidgetSharable(rig.published()))
       << "republished, mark cleared";
 }
 
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TakeOverCase{"TappedTask",
                      [](PhoneTestRig& rig, const std::string&, const std::string&) {
-                       rig.tap([](WidgetSharable& s) { s.tasks[0].isDone = true; });
+                       rig.tap([](daymodel::WidgetSharable& s) { s.tasks[0].isDone = true; });
                        ASSERT_TRUE(rig.data->commit());
                      },
                      "Buy milk done | Read"},
@@ -78,13 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
                      [](PhoneTestRig& rig, const std::string&, const std::string& goal) {
                        ASSERT_TRUE(rig.data->commit(
                            [&](PhoneRecords& r) { return r.setGoalDone(goal, kToday, true); }));
-                       rig.tap([](WidgetSharable& s) { s.goals[0].doneDays.set(kToday, false); });
+                       rig.tap([](daymodel::WidgetSharable& s) { s.goals[0].doneDays.set(kToday, false); });
                        ASSERT_TRUE(rig.data->commit());
                      },
                      "Buy milk open | Read"},
         TakeOverCase{"TapThenPhoneToggleOfTheSameTaskAppliesBoth",
                      [](PhoneTestRig& rig, const std::string& task, const std::string&) {
-                       rig.tap([](WidgetSharable& s) { s.tasks[0].isDone = true; });
+                       rig.tap([](daymodel::WidgetSharable& s) { s.tasks[0].isDone = true; });
                        auto published = rig.data->commit([&](PhoneRecords& r) { return r.toggleTask(task); });
                        ASSERT_TRUE(published);
                        EXPECT_EQ(published->takenOver, std::vector<std::string>{"task " + task + " done"});
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Buy milk open | Read"},
         TakeOverCase{"TapThenPhoneChangeOfAnotherItemKeepsBoth",
                      [](PhoneTestRig& rig, const std::string&, const std::string& goal) {
-                       rig.tap([](WidgetSharable& s) { s.tasks[0].isDone = true; });
+                       rig.tap([](daymodel::WidgetSharable& s) { s.tasks[0].isDone = true; });
                        ASSERT_TRUE(
                            rig.data->commit([&](PhoneRecords& r) { return r.toggleGoalDay(goal, kToday); }));
                      },
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         TakeOverCase{
             "TapOnAnItemThePhoneNoLongerHasIsSkipped",
             [](PhoneTestRig& rig, const std::string&, const std::string&) {
-              rig.tap([](WidgetSharable& s) {
+              rig.tap([](daymodel::WidgetSharable& s) {
                 s.tasks.push_back({"Gone", "Color-3", kToday, true, "x-coredata://elsewhere/TaskEntity/p9"});
               });
               ASSERT_TRUE(rig.data->commit());
@@ -108,16 +108,18 @@ INSTANTIATE_TEST_SUITE_P(
             "Buy milk open | Read"},
         TakeOverCase{"UnmarkedSnapshotIsNotTakenOver",
                      [](PhoneTestRig& rig, const std::string&, const std::string&) {
-                       WidgetSharable other = rig.stored();
+                       daymodel::WidgetSharable other = rig.stored();
                        other.tasks[0].isDone = true;
-                       (void)rig.appGroup.write(kWidgetSharableDataKey,
-                                                StoredValue::data(encodeWidgetSharable(other)));
+                       (void)rig.appGroup.write(
+                           daymodel::kWidgetSharableDataKey,
+                           storage::StoredValue::data(daymodel::encodeWidgetSharable(other)));
                        ASSERT_TRUE(rig.data->commit());
                      },
                      "Buy milk open | Read"},
         TakeOverCase{"UnreadableStoredValueIsReplaced",
                      [](PhoneTestRig& rig, const std::string&, const std::string&) {
-                       (void)rig.appGroup.write(kWidgetSharableDataKey, StoredValue::data("{\"tasks\": 3"));
+                       (void)rig.appGroup.write(daymodel::kWidgetSharableDataKey,
+                                                storage::StoredValue::data("{\"tasks\": 3"));
                        ASSERT_TRUE(rig.data->commit());
                      },
                      "Buy milk open | Read"}),
@@ -126,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PhoneDataStore, FailedChangeStillPublishesWhatWasTakenOver) {
   PhoneTestRig rig;
   rig.addTask("Buy milk");
-  rig.tap([](WidgetSharable& s) { s.tasks[0].isDone = true; });
+  rig.tap([](daymodel::WidgetSharable& s) { s.tasks[0].isDone = true; });
   auto published =
       rig.data->commit([](PhoneRecords& r) { return r.toggleTask("x-coredata://nowhere/TaskEntity/p1"); });
   ASSERT_FALSE(published);
@@ -143,14 +145,14 @@ TEST(PhoneDataStore, SuiteThatCannotBeWrittenIsReported) {
 
 TEST(SnapshotImport, TakesTitlesColoursDaysWeekdaysAndCompletions) {
   PhoneTestRig rig;
-  WidgetSharable sample;
+  daymodel::WidgetSharable sample;
   sample.tasks = {{"Pay rent", "Color-4", "2027-03-05", true, "T-sample"}};
-  WidgetSharable::Goal goal{"Run", "Color-6", {}, "G-sample", std::set<int>{2, 4}};
+  daymodel::WidgetSharable::Goal goal{"Run", "Color-6", {}, "G-sample", std::set<int>{2, 4}};
   goal.doneDays.set("2027-03-01", true);
   goal.doneDays.set("2027-03-02", false);
   sample.goals = {goal};
   ASSERT_TRUE(rig.data->commit([&](PhoneRecords& records) { return importSnapshot(records, sample); }));
-  WidgetSharable imported = rig.published();
+  daymodel::WidgetSharable imported = rig.published();
   ASSERT_EQ(imported.tasks.size(), 1u);
   EXPECT_EQ(imported.tasks[0].completionDayString, "2027-03-05");
   EXPECT_TRUE(imported.tasks[0].isDone);

@@ -11,10 +11,10 @@ namespace pellory::phoneapp {
 namespace {
 
 // Loads the container's one store; the reason when it does not load.
-std::optional<StoreError> loadStore(PersistentContainer& container) {
-  std::optional<StoreError> failed;
+std::optional<storage::StoreError> loadStore(storage::PersistentContainer& container) {
+  std::optional<storage::StoreError> failed;
   container.loadPersistentStores(
-      [&](const PersistentStoreDescription&, const std::optional<StoreError>& error) {
+      [&](const storage::PersistentStoreDescription&, const std::optional<storage::StoreError>& error) {
         if (error && !failed) failed = error;
       });
   return failed;
@@ -25,8 +25,8 @@ std::string counted(std::size_t count, const char* noun) {
 }
 
 // Nothing when a new, empty store may replace the one that is not there; else why not and what to do.
-std::optional<std::string> refusalOfNewStore(const KeyValueSuite& appGroup) {
-  Result<WidgetSharable> shown = readStoredWidgetSharable(appGroup);
+std::optional<std::string> refusalOfNewStore(const storage::KeyValueSuite& appGroup) {
+  base::Result<daymodel::WidgetSharable> shown = daymodel::readStoredWidgetSharable(appGroup);
   if (!shown) {
     return "the widget snapshot cannot be read (" + shown.error().message +
            "); restore the file, or run `pellory phone reset` to start with no records";
@@ -38,7 +38,7 @@ std::optional<std::string> refusalOfNewStore(const KeyValueSuite& appGroup) {
          "snapshot (`pellory phone reset` starts with none)";
 }
 
-std::string reasonOf(const StoreError& error) {
+std::string reasonOf(const storage::StoreError& error) {
   for (const auto& [key, value] : error.userInfo) {
     if (key == "reason") return value;
   }
@@ -47,35 +47,36 @@ std::string reasonOf(const StoreError& error) {
 
 }  // namespace
 
-Result<std::unique_ptr<PhoneDevice>> PhoneDevice::open(const Device& device, DeviceCalendar calendar,
-                                                       RecordsOpening opening) {
+base::Result<std::unique_ptr<PhoneDevice>> PhoneDevice::open(const storage::Device& device,
+                                                             calendar::DeviceCalendar calendar,
+                                                             RecordsOpening opening) {
   std::unique_ptr<PhoneDevice> phone(new PhoneDevice(device));
-  auto suite = openAppGroupSuite(device, build::kAppGroupID);
+  auto suite = storage::openAppGroupSuite(device, daymodel::build::kAppGroupID);
   if (!suite) return suite.error();
   phone->appGroup_ = std::move(*suite);
-  std::filesystem::path dataArea = device.containerFolder(build::kPhoneAppBundleID);
+  std::filesystem::path dataArea = device.containerFolder(daymodel::build::kPhoneAppBundleID);
   phone->container_ =
-      ubiquityIdentityToken(device)
-          ? PersistentContainer::cloudMirrored(appmodel::kPelloryModelName, appmodel::pelloryModel(),
-                                               dataArea, build::kCloudContainerID)
-          : std::make_unique<PersistentContainer>(appmodel::kPelloryModelName, appmodel::pelloryModel(),
-                                                  dataArea);
-  PersistentStoreDescription& store = phone->container_->persistentStoreDescriptions().front();
+      storage::ubiquityIdentityToken(device)
+          ? storage::PersistentContainer::cloudMirrored(appmodel::kPelloryModelName, appmodel::pelloryModel(),
+                                                        dataArea, daymodel::build::kCloudContainerID)
+          : std::make_unique<storage::PersistentContainer>(appmodel::kPelloryModelName,
+                                                           appmodel::pelloryModel(), dataArea);
+  storage::PersistentStoreDescription& store = phone->container_->persistentStoreDescriptions().front();
   // Every store this program made carries its metadata from the start, so a store that lacks it (or a
   // missing or truncated file) was lost, not begun.
-  store.opening =
-      opening == RecordsOpening::KeepRecords ? StoreOpening::ExistingOnly : StoreOpening::CreateWhenMissing;
-  std::optional<StoreError> failed = loadStore(*phone->container_);
-  if (failed && failed->isNoStore() && store.opening == StoreOpening::ExistingOnly) {
+  store.opening = opening == RecordsOpening::KeepRecords ? storage::StoreOpening::ExistingOnly
+                                                         : storage::StoreOpening::CreateWhenMissing;
+  std::optional<storage::StoreError> failed = loadStore(*phone->container_);
+  if (failed && failed->isNoStore() && store.opening == storage::StoreOpening::ExistingOnly) {
     if (std::optional<std::string> refused = refusalOfNewStore(*phone->appGroup_)) {
-      return Error{"the phone's records store " + store.url.string() + " cannot be used (" +
-                   reasonOf(*failed) + ") while " + *refused};
+      return base::Error{"the phone's records store " + store.url.string() + " cannot be used (" +
+                         reasonOf(*failed) + ") while " + *refused};
     }
-    store.opening = StoreOpening::CreateWhenMissing;
+    store.opening = storage::StoreOpening::CreateWhenMissing;
     failed = loadStore(*phone->container_);
   }
   if (failed)
-    return Error{"Unresolved error " + failed->description() + ", " + failed->userInfoDescription()};
+    return base::Error{"Unresolved error " + failed->description() + ", " + failed->userInfoDescription()};
   phone->records_ = std::make_unique<PhoneRecords>(phone->container_->viewContext(), std::move(calendar));
   phone->data_ = std::make_unique<PhoneDataStore>(*phone->records_, *phone->appGroup_);
   phone->data_->addListener(
@@ -89,7 +90,7 @@ Result<std::unique_ptr<PhoneDevice>> PhoneDevice::open(const Device& device, Dev
 PhoneDevice::~PhoneDevice() = default;
 
 std::filesystem::path PhoneDevice::speechCacheFolder() const {
-  return device_.containerFolder(build::kPhoneAppBundleID) / "Library" / "Caches" / "speech";
+  return device_.containerFolder(daymodel::build::kPhoneAppBundleID) / "Library" / "Caches" / "speech";
 }
 
 }  // namespace pellory::phoneapp

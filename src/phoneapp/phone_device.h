@@ -31,22 +31,23 @@ class PhoneDevice {
   // widget snapshot holds items or cannot be read: the sentence names the file, what is wrong with it and
   // how to recover (restore it, or `pellory phone reset` with or without --from-snapshot). Nothing is
   // created or written then.
-  static Result<std::unique_ptr<PhoneDevice>> open(const Device& device, DeviceCalendar calendar,
-                                                   RecordsOpening opening = RecordsOpening::KeepRecords);
+  static base::Result<std::unique_ptr<PhoneDevice>> open(
+      const storage::Device& device, calendar::DeviceCalendar calendar,
+      RecordsOpening opening = RecordsOpening::KeepRecords);
   ~PhoneDevice();
 
-  const Device& device() const { return device_; }
+  const storage::Device& device() const { return device_; }
   PhoneRecords& records() { return *records_; }
   PhoneDataStore& data() { return *data_; }
   // Where the speech recogniser keeps the models it builds: the app's caches folder.
   std::filesystem::path speechCacheFolder() const;
 
  private:
-  explicit PhoneDevice(Device device) : device_(std::move(device)) {}
+  explicit PhoneDevice(storage::Device device) : device_(std::move(device)) {}
 
-  Device device_;
-  std::unique_ptr<PersistentContainer> container_;
-  std::unique_ptr<KeyValueSuite> appGroup_;
+  storage::Device device_;
+  std::unique_ptr<storage::PersistentContainer> container_;
+  std::unique_ptr<storage::KeyValueSuite> appGroup_;
   std::unique_ptr<PhoneRecords> records_;
   std::unique_ptr<PhoneDataStore> data_;
 };

@@ -11,46 +11,48 @@ using appmodel::GoalEntity;
 using appmodel::TaskEntity;
 
 template <class T>
-const T* attribute(const ManagedObject& object, const std::string& name) {
+const T* attribute(const storage::ManagedObject& object, const std::string& name) {
   return std::get_if<T>(&object.value(name));
 }
 
-std::string textOf(const ManagedObject& object, const std::string& name) {
+std::string textOf(const storage::ManagedObject& object, const std::string& name) {
   const std::string* text = attribute<std::string>(object, name);
   return text ? *text : std::string();
 }
 
-std::int64_t orderOf(const ManagedObject& object) {
+std::int64_t orderOf(const storage::ManagedObject& object) {
   const std::int64_t* order = attribute<std::int64_t>(object, "displayOrder");
   return order ? *order : 0;
 }
 
 // Display order first, insertion order among equals (the fetch returns insertion order).
-std::vector<ManagedObject> inDisplayOrder(std::vector<ManagedObject> objects) {
+std::vector<storage::ManagedObject> inDisplayOrder(std::vector<storage::ManagedObject> objects) {
   std::stable_sort(objects.begin(), objects.end(),
-                   [](const ManagedObject& a, const ManagedObject& b) { return orderOf(a) < orderOf(b); });
+                   [](const storage::ManagedObject& a, const storage::ManagedObject& b) {
+                     return orderOf(a) < orderOf(b);
+                   });
   return objects;
 }
 
 }  // namespace
 
-PhoneRecords::PhoneRecords(ManagedObjectContext& context, DeviceCalendar calendar)
+PhoneRecords::PhoneRecords(storage::ManagedObjectContext& context, calendar::DeviceCalendar calendar)
     : context_(context), calendar_(std::move(calendar)) {}
 
-Result<std::int64_t> PhoneRecords::nextDisplayOrder(const char* entityName) const {
-  auto objects = context_.fetch(FetchRequest{entityName});
+base::Result<std::int64_t> PhoneRecords::nextDisplayOrder(const char* entityName) const {
+  auto objects = context_.fetch(storage::FetchRequest{entityName});
   if (!objects) return objects.error();
   std::int64_t next = 0;
-  for (const ManagedObject& object : *objects) next = std::max(next, orderOf(object) + 1);
+  for (const storage::ManagedObject& object : *objects) next = std::max(next, orderOf(object) + 1);
   return next;
 }
 
-Result<std::string> PhoneRecords::addTask(const NewTask& task) {
+base::Result<std::string> PhoneRecords::addTask(const NewTask& task) {
   auto order = nextDisplayOrder(TaskEntity::kEntityName);
   if (!order) return order.error();
-  Instant now = calendar_.now();
-  Instant day = calendar_.removeTimeStampSafe(task.day);
-  AttributeValues values = {
+  calendar::Instant now = calendar_.now();
+  calendar::Instant day = calendar_.removeTimeStampSafe(task.day);
+  storage::AttributeValues values = {
       {"title", task.title},
       {"color", task.color},
       {"completionDay", day},
@@ -68,21 +70,21 @@ Result<std::string> PhoneRecords::addTask(const NewTask& task) {
   return id->uri;
 }
 
-Result<std::string> PhoneRecords::addGoal(const NewGoal& goal) {
+base::Result<std::string> PhoneRecords::addGoal(const NewGoal& goal) {
   auto order = nextDisplayOrder(GoalEntity::kEntityName);
   if (!order) return order.error();
-  AttributeValues values = {
+  storage::AttributeValues values = {
       {"title", goal.title},
       {"color", goal.color},
       {"creationDate", calendar_.now()},
       {"displayOrder", *order},
-      {"doneDaysStrings", ValueSet{}},
+      {"doneDaysStrings", storage::ValueSet{}},
       {"defaultNotificationIsOn", false},
       {"goal", std::int64_t{1}},
       {"goalPeriodicity", std::int64_t{0}},
   };
   if (goal.activeDays) {
-    ValueSet days;
+    storage::ValueSet days;
     for (int day : *goal.activeDays) days.elements.insert(std::to_string(day));
     values["activeDays"] = days;
   }
@@ -91,21 +93,22 @@ Result<std::string> PhoneRecords::addGoal(const NewGoal& goal) {
   return id->uri;
 }
 
-Result<ManagedObject> PhoneRecords::recordOf(const std::string& objectID, const char* entityName) const {
-  auto object = context_.object(ManagedObjectID{objectID});
+base::Result<storage::ManagedObject> PhoneRecords::recordOf(const std::string& objectID,
+                                                            const char* entityName) const {
+  auto object = context_.object(storage::ManagedObjectID{objectID});
   bool isTask = std::string_view(entityName) == TaskEntity::kEntityName;
   if (!object || object->entityName != entityName) {
-    return Error{std::string(isTask ? "no task " : "no goal ") + "with the identity " + objectID};
+    return base::Error{std::string(isTask ? "no task " : "no goal ") + "with the identity " + objectID};
   }
   return object;
 }
 
-Status PhoneRecords::setTaskDone(const std::string& objectID, bool done) {
+base::Status PhoneRecords::setTaskDone(const std::string& objectID, bool done) {
   auto task = recordOf(objectID, TaskEntity::kEntityName);
   if (!task) return task.error();
-  AttributeValues values = {{"isDone", done}};
+  storage::AttributeValues values = {{"isDone", done}};
   if (done) {
-    Instant now = calendar_.now();
+    calendar::Instant now = calendar_.now();
     values["actualCompletionDay"] = calendar_.removeTimeStampSafe(now);
     values["actualCompletionDayString"] = calendar_.dayKey(now);
   } else {
@@ -115,18 +118,18 @@ Status PhoneRecords::setTaskDone(const std::string& objectID, bool done) {
   return context_.update(task->objectID, values);
 }
 
-Status PhoneRecords::toggleTask(const std::string& objectID) {
+base::Status PhoneRecords::toggleTask(const std::string& objectID) {
   auto task = recordOf(objectID, TaskEntity::kEntityName);
   if (!task) return task.error();
   const bool* done = attribute<bool>(*task, "isDone");
   return setTaskDone(objectID, !(done && *done));
 }
 
-Status PhoneRecords::setGoalDone(const std::string& objectID, const std::string& dayKey, bool done) {
+base::Status PhoneRecords::setGoalDone(const std::string& objectID, const std::string& dayKey, bool done) {
   auto goal = recordOf(objectID, GoalEntity::kEntityName);
   if (!goal) return goal.error();
-  const ValueSet* current = attribute<ValueSet>(*goal, "doneDaysStrings");
-  ValueSet days = current ? *current : ValueSet{};
+  const storage::ValueSet* current = attribute<storage::ValueSet>(*goal, "doneDaysStrings");
+  storage::ValueSet days = current ? *current : storage::ValueSet{};
   if (done) {
     days.elements.insert(dayKey);
   } else {
@@ -135,46 +138,47 @@ Status PhoneRecords::setGoalDone(const std::string& objectID, const std::string&
   return context_.update(goal->objectID, {{"doneDaysStrings", days}});
 }
 
-Status PhoneRecords::toggleGoalDay(const std::string& objectID, const std::string& dayKey) {
+base::Status PhoneRecords::toggleGoalDay(const std::string& objectID, const std::string& dayKey) {
   auto goal = recordOf(objectID, GoalEntity::kEntityName);
   if (!goal) return goal.error();
-  const ValueSet* days = attribute<ValueSet>(*goal, "doneDaysStrings");
+  const storage::ValueSet* days = attribute<storage::ValueSet>(*goal, "doneDaysStrings");
   return setGoalDone(objectID, dayKey, !(days && days->elements.count(dayKey)));
 }
 
-Status PhoneRecords::removeAll() {
+base::Status PhoneRecords::removeAll() {
   for (const char* entity : {TaskEntity::kEntityName, GoalEntity::kEntityName}) {
-    auto objects = context_.fetch(FetchRequest{entity});
+    auto objects = context_.fetch(storage::FetchRequest{entity});
     if (!objects) return objects.error();
-    for (const ManagedObject& object : *objects) {
-      if (Status removed = context_.remove(object.objectID); !removed) return removed;
+    for (const storage::ManagedObject& object : *objects) {
+      if (base::Status removed = context_.remove(object.objectID); !removed) return removed;
     }
   }
   return {};
 }
 
-Result<WidgetSharable> PhoneRecords::snapshot(const WidgetSharable::Settings& settings) const {
-  WidgetSharable snapshot;
+base::Result<daymodel::WidgetSharable> PhoneRecords::snapshot(
+    const daymodel::WidgetSharable::Settings& settings) const {
+  daymodel::WidgetSharable snapshot;
   snapshot.settings = settings;
   auto tasks = context_.fetch(TaskEntity::fetchRequest());
   if (!tasks) return tasks.error();
-  for (const ManagedObject& object : inDisplayOrder(*tasks)) {
+  for (const storage::ManagedObject& object : inDisplayOrder(*tasks)) {
     const bool* done = attribute<bool>(object, "isDone");
     snapshot.tasks.push_back({textOf(object, "title"), textOf(object, "color"),
                               textOf(object, "completionDayString"), done && *done, object.objectID.uri});
   }
   auto goals = context_.fetch(GoalEntity::fetchRequest());
   if (!goals) return goals.error();
-  for (const ManagedObject& object : inDisplayOrder(*goals)) {
-    if (attribute<Instant>(object, "archivedAt")) continue;
-    WidgetSharable::Goal goal;
+  for (const storage::ManagedObject& object : inDisplayOrder(*goals)) {
+    if (attribute<calendar::Instant>(object, "archivedAt")) continue;
+    daymodel::WidgetSharable::Goal goal;
     goal.title = textOf(object, "title");
     goal.color = textOf(object, "color");
     goal.objectIDString = object.objectID.uri;
-    if (const ValueSet* days = attribute<ValueSet>(object, "doneDaysStrings")) {
+    if (const storage::ValueSet* days = attribute<storage::ValueSet>(object, "doneDaysStrings")) {
       for (const std::string& key : days->elements) goal.doneDays.set(key, true);
     }
-    if (const ValueSet* active = attribute<ValueSet>(object, "activeDays")) {
+    if (const storage::ValueSet* active = attribute<storage::ValueSet>(object, "activeDays")) {
       std::set<int> weekdays;
       for (const std::string& day : active->elements) {
         if (day.size() == 1 && day[0] >= '1' && day[0] <= '7') weekdays.insert(day[0] - '0');
@@ -186,8 +190,8 @@ Result<WidgetSharable> PhoneRecords::snapshot(const WidgetSharable::Settings& se
   return snapshot;
 }
 
-Result<bool> PhoneRecords::changeOnce(const std::string& receipt,
-                                      const std::function<Status(PhoneRecords&)>& change) {
+base::Result<bool> PhoneRecords::changeOnce(const std::string& receipt,
+                                            const std::function<base::Status(PhoneRecords&)>& change) {
   return context_.saveTogether(receipt, [&] { return change(*this); });
 }
 

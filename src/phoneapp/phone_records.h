@@ -17,8 +17,8 @@ namespace pellory::phoneapp {
 
 struct NewTask {
   std::string title;
-  std::string color;  // a palette name such as "Color-5"
-  Instant day;        // any instant of the day the task is planned for
+  std::string color;      // a palette name such as "Color-5"
+  calendar::Instant day;  // any instant of the day the task is planned for
 };
 
 struct NewGoal {
@@ -32,35 +32,36 @@ struct NewGoal {
 // the day keys. Thread: one caller at a time.
 class PhoneRecords {
  public:
-  PhoneRecords(ManagedObjectContext& context, DeviceCalendar calendar);
+  PhoneRecords(storage::ManagedObjectContext& context, calendar::DeviceCalendar calendar);
 
   // The new record's identity text (its objectIDString in the snapshot).
-  Result<std::string> addTask(const NewTask& task);
-  Result<std::string> addGoal(const NewGoal& goal);
+  base::Result<std::string> addTask(const NewTask& task);
+  base::Result<std::string> addGoal(const NewGoal& goal);
 
-  Status setTaskDone(const std::string& objectID, bool done);
-  Status setGoalDone(const std::string& objectID, const std::string& dayKey, bool done);
+  base::Status setTaskDone(const std::string& objectID, bool done);
+  base::Status setGoalDone(const std::string& objectID, const std::string& dayKey, bool done);
   // Flip a task, or a goal's entry for one day.
-  Status toggleTask(const std::string& objectID);
-  Status toggleGoalDay(const std::string& objectID, const std::string& dayKey);
+  base::Status toggleTask(const std::string& objectID);
+  base::Status toggleGoalDay(const std::string& objectID, const std::string& dayKey);
   // Removes every goal and task.
-  Status removeAll();
+  base::Status removeAll();
   // Runs `change` and saves what it did together with `receipt`, the identity of the message it comes
   // from, as one durable step: false, changing nothing, when the receipt is held already (a repeat).
-  Result<bool> changeOnce(const std::string& receipt, const std::function<Status(PhoneRecords&)>& change);
+  base::Result<bool> changeOnce(const std::string& receipt,
+                                const std::function<base::Status(PhoneRecords&)>& change);
 
   // The records as the phone publishes them: tasks and goals in display order (goals archived are left
   // out), a goal's doneDays holding its done day keys, needUpdateCoredata false, the given settings.
-  Result<WidgetSharable> snapshot(const WidgetSharable::Settings& settings) const;
+  base::Result<daymodel::WidgetSharable> snapshot(const daymodel::WidgetSharable::Settings& settings) const;
 
-  const DeviceCalendar& calendar() const { return calendar_; }
+  const calendar::DeviceCalendar& calendar() const { return calendar_; }
 
  private:
-  Result<ManagedObject> recordOf(const std::string& objectID, const char* entityName) const;
-  Result<std::int64_t> nextDisplayOrder(const char* entityName) const;
+  base::Result<storage::ManagedObject> recordOf(const std::string& objectID, const char* entityName) const;
+  base::Result<std::int64_t> nextDisplayOrder(const char* entityName) const;
 
-  ManagedObjectContext& context_;
-  DeviceCalendar calendar_;
+  storage::ManagedObjectContext& context_;
+  calendar::DeviceCalendar calendar_;
 };
 
 }  // namespace pellory::phoneapp

@@ -7,9 +7,10 @@
 namespace pellory::phoneapp {
 namespace {
 
-Result<PocketsphinxLibrary> open() {
+base::Result<PocketsphinxLibrary> open() {
   void* library = ::dlopen(PELLORY_POCKETSPHINX_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return Error{std::string("the speech recogniser cannot be loaded: ") + ::dlerror()};
+  if (library == nullptr)
+    return base::Error{std::string("the speech recogniser cannot be loaded: ") + ::dlerror()};
   std::string missing;
   // The configuration functions live in a library the engine depends on: a lookup through the engine's
   // handle searches its dependencies too.
@@ -29,15 +30,15 @@ Result<PocketsphinxLibrary> open() {
   entry(loaded.hypothesis, "ps_get_hyp");
   if (!missing.empty()) {
     ::dlclose(library);
-    return Error{"the speech recogniser's library lacks " + missing};
+    return base::Error{"the speech recogniser's library lacks " + missing};
   }
   return loaded;
 }
 
 }  // namespace
 
-Result<const PocketsphinxLibrary*> PocketsphinxLibrary::load() {
-  static const Result<PocketsphinxLibrary> library = open();
+base::Result<const PocketsphinxLibrary*> PocketsphinxLibrary::load() {
+  static const base::Result<PocketsphinxLibrary> library = open();
   if (!library) return library.error();
   return &library.value();
 }

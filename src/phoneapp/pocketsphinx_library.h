@@ -21,7 +21,7 @@ struct PocketsphinxLibrary {
 
   // Loaded once per process, whichever thread asks first; the library then stays for the process's
   // life. Fails, every time, when the library or one of its entry points cannot be found.
-  static Result<const PocketsphinxLibrary*> load();
+  static base::Result<const PocketsphinxLibrary*> load();
 };
 
 }  // namespace pellory::phoneapp

@@ -87,11 +87,11 @@ class PocketsphinxRecognizer final : public SpeechRecognizer {
   PocketsphinxRecognizer(const PocketsphinxLibrary& ps, ConfigPointer streaming, ConfigPointer thorough)
       : ps_(ps), streaming_(std::move(streaming)), thorough_(std::move(thorough)) {}
 
-  Result<std::unique_ptr<SpeechRecognition>> startSession() override {
+  base::Result<std::unique_ptr<SpeechRecognition>> startSession() override {
     DecoderPointer decoder(ps_.makeDecoder(streaming_.get()), DecoderRelease{&ps_});
-    if (!decoder) return Error{"the speech recogniser could not load its models"};
+    if (!decoder) return base::Error{"the speech recogniser could not load its models"};
     if (ps_.startUtterance(decoder.get()) < 0)
-      return Error{"the speech recogniser could not start listening"};
+      return base::Error{"the speech recogniser could not start listening"};
     return std::unique_ptr<SpeechRecognition>(
         std::make_unique<PocketsphinxRecognition>(ps_, std::move(decoder), thorough_.get()));
   }
@@ -104,8 +104,8 @@ class PocketsphinxRecognizer final : public SpeechRecognizer {
 
 }  // namespace
 
-Result<std::unique_ptr<SpeechRecognizer>> openPocketsphinxRecognizer(const SpeechModelFiles& files) {
-  Result<const PocketsphinxLibrary*> library = PocketsphinxLibrary::load();
+base::Result<std::unique_ptr<SpeechRecognizer>> openPocketsphinxRecognizer(const SpeechModelFiles& files) {
+  base::Result<const PocketsphinxLibrary*> library = PocketsphinxLibrary::load();
   if (!library) return library.error();
   const PocketsphinxLibrary& ps = **library;
   std::string acoustic = files.acousticModel.string();
@@ -124,7 +124,7 @@ Result<std::unique_ptr<SpeechRecognizer>> openPocketsphinxRecognizer(const Speec
   };
   ConfigPointer streaming = configure("4");
   ConfigPointer thorough = configure("32");
-  if (!streaming || !thorough) return Error{"the speech recogniser's settings were refused"};
+  if (!streaming || !thorough) return base::Error{"the speech recogniser's settings were refused"};
   auto recognizer = std::make_unique<PocketsphinxRecognizer>(ps, std::move(streaming), std::move(thorough));
   // One trial session proves that the models load, so that failures show here rather than mid-conversation.
   if (auto trial = recognizer->startSession(); !trial) return trial.error();

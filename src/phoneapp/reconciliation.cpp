@@ -4,10 +4,10 @@
 
 namespace pellory::phoneapp {
 
-std::vector<CompletionChange> completionsToTakeOver(const WidgetSharable& stored,
-                                                    const WidgetSharable& records) {
+std::vector<CompletionChange> completionsToTakeOver(const daymodel::WidgetSharable& stored,
+                                                    const daymodel::WidgetSharable& records) {
   std::vector<CompletionChange> changes;
-  std::map<std::string, const WidgetSharable::Task*> tasks;
+  std::map<std::string, const daymodel::WidgetSharable::Task*> tasks;
   for (const auto& task : records.tasks) tasks[task.objectIDString] = &task;
   for (const auto& task : stored.tasks) {
     auto known = tasks.find(task.objectIDString);
@@ -15,7 +15,7 @@ std::vector<CompletionChange> completionsToTakeOver(const WidgetSharable& stored
       changes.push_back({CompletionChange::Kind::Task, task.objectIDString, "", task.isDone});
     }
   }
-  std::map<std::string, const WidgetSharable::Goal*> goals;
+  std::map<std::string, const daymodel::WidgetSharable::Goal*> goals;
   for (const auto& goal : records.goals) goals[goal.objectIDString] = &goal;
   for (const auto& goal : stored.goals) {
     auto known = goals.find(goal.objectIDString);
@@ -29,7 +29,7 @@ std::vector<CompletionChange> completionsToTakeOver(const WidgetSharable& stored
   return changes;
 }
 
-void applyToSnapshot(WidgetSharable& records, const CompletionChange& change) {
+void applyToSnapshot(daymodel::WidgetSharable& records, const CompletionChange& change) {
   if (change.kind == CompletionChange::Kind::Task) {
     for (auto& task : records.tasks) {
       if (task.objectIDString == change.objectID) task.isDone = change.done;

@@ -22,12 +22,12 @@ struct CompletionChange {
 // Every task whose isDone, and every goal day whose entry, differs between the stored snapshot and the
 // records' snapshot, as the stored snapshot has it. Items the records no longer hold are skipped; a day
 // entry "false" in the stored snapshot equals a day the records do not hold. Pure.
-std::vector<CompletionChange> completionsToTakeOver(const WidgetSharable& stored,
-                                                    const WidgetSharable& records);
+std::vector<CompletionChange> completionsToTakeOver(const daymodel::WidgetSharable& stored,
+                                                    const daymodel::WidgetSharable& records);
 
 // The records' snapshot as the records would publish it once the change were applied to them: the
 // task's isDone set, or the goal's day entry present when done and absent when not. Pure.
-void applyToSnapshot(WidgetSharable& records, const CompletionChange& change);
+void applyToSnapshot(daymodel::WidgetSharable& records, const CompletionChange& change);
 
 // "task T1 done" / "goal G1 2025-03-05 not done", for logs and tests.
 std::string describe(const CompletionChange& change);

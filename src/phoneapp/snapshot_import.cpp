@@ -5,11 +5,11 @@ namespace {
 
 constexpr int kDaysAround = 400;
 
-Instant dayOfKey(const DeviceCalendar& calendar, const std::string& key) {
-  Instant today = calendar.removeTimeStampSafe(calendar.now());
+calendar::Instant dayOfKey(const calendar::DeviceCalendar& calendar, const std::string& key) {
+  calendar::Instant today = calendar.removeTimeStampSafe(calendar.now());
   for (int distance = 0; distance <= kDaysAround; ++distance) {
     for (int offset : {distance, -distance}) {
-      Instant day = calendar.addingDays(today, offset);
+      calendar::Instant day = calendar.addingDays(today, offset);
       if (calendar.dayKey(day) == key) return day;
     }
   }
@@ -18,13 +18,13 @@ Instant dayOfKey(const DeviceCalendar& calendar, const std::string& key) {
 
 }  // namespace
 
-Status importSnapshot(PhoneRecords& records, const WidgetSharable& snapshot) {
+base::Status importSnapshot(PhoneRecords& records, const daymodel::WidgetSharable& snapshot) {
   for (const auto& task : snapshot.tasks) {
     auto id =
         records.addTask({task.title, task.color, dayOfKey(records.calendar(), task.completionDayString)});
     if (!id) return id.error();
     if (task.isDone) {
-      if (Status done = records.setTaskDone(*id, true); !done) return done;
+      if (base::Status done = records.setTaskDone(*id, true); !done) return done;
     }
   }
   for (const auto& goal : snapshot.goals) {
@@ -35,7 +35,7 @@ Status importSnapshot(PhoneRecords& records, const WidgetSharable& snapshot) {
       if (done) doneKeys.emplace_back(key);
     });
     for (const std::string& key : doneKeys) {
-      if (Status done = records.setGoalDone(*id, key, true); !done) return done;
+      if (base::Status done = records.setGoalDone(*id, key, true); !done) return done;
     }
   }
   return {};

@@ -10,6 +10,6 @@ namespace pellory::phoneapp {
 // snapshot's titles, colours, days, weekdays and completions (the records get identities of their own).
 // A task's day is found among the 800 days around today by its day key; a key that is none of them plans
 // the task for today. Fails at the first record that cannot be added.
-Status importSnapshot(PhoneRecords& records, const WidgetSharable& snapshot);
+base::Status importSnapshot(PhoneRecords& records, const daymodel::WidgetSharable& snapshot);
 
 }  // namespace pellory::phoneapp

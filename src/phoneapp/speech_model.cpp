@@ -20,26 +20,26 @@ std::uint64_t fnv1a(std::string_view text, std::uint64_t hash = 1469598103934665
   return hash;
 }
 
-Result<std::string> readWholeFile(const fs::path& path) {
+base::Result<std::string> readWholeFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return Error{"cannot read " + path.string()};
+  if (!in) return base::Error{"cannot read " + path.string()};
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
-Status writeWholeFile(const fs::path& path, const std::string& text) {
+base::Status writeWholeFile(const fs::path& path, const std::string& text) {
   // A name of our own per process, so that two processes preparing at once never share a temporary file.
   fs::path temporary = path;
   temporary += ".tmp" + std::to_string(::getpid());
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out << text;
-    if (!out.flush()) return Error{"cannot write " + temporary.string()};
+    if (!out.flush()) return base::Error{"cannot write " + temporary.string()};
   }
   std::error_code error;
   fs::rename(temporary, path, error);
-  if (error) return Error{"cannot write " + path.string() + ": " + error.message()};
+  if (error) return base::Error{"cannot write " + path.string() + ": " + error.message()};
   return {};
 }
 
@@ -50,14 +50,15 @@ SpeechModelSources SpeechModelSources::debian() {
   return {root / "en-us", root / "cmudict-en-us.dict"};
 }
 
-Result<SpeechModelFiles> prepareRequestSpeechModel(const SpeechModelSources& sources,
-                                                   const fs::path& cacheFolder) {
+base::Result<SpeechModelFiles> prepareRequestSpeechModel(const SpeechModelSources& sources,
+                                                         const fs::path& cacheFolder) {
   std::error_code error;
   if (!fs::is_regular_file(sources.acousticModel / "mdef", error)) {
-    return Error{"no English acoustic model at " + sources.acousticModel.string()};
+    return base::Error{"no English acoustic model at " + sources.acousticModel.string()};
   }
   auto dictionarySize = fs::file_size(sources.genericDictionary, error);
-  if (error) return Error{"no English pronunciation dictionary at " + sources.genericDictionary.string()};
+  if (error)
+    return base::Error{"no English pronunciation dictionary at " + sources.genericDictionary.string()};
   auto dictionaryTime = fs::last_write_time(sources.genericDictionary, error).time_since_epoch().count();
 
   std::vector<std::string> corpus = requestCorpus();
@@ -74,12 +75,12 @@ Result<SpeechModelFiles> prepareRequestSpeechModel(const SpeechModelSources& sou
   if (!generic) return generic.error();
   CutDictionary cut = cutPronunciationDictionary(*generic, vocabularyOf(corpus));
   if (!cut.missing.empty()) {
-    return Error{"the pronunciation dictionary has no entry for \"" + *cut.missing.begin() + "\""};
+    return base::Error{"the pronunciation dictionary has no entry for \"" + *cut.missing.begin() + "\""};
   }
   fs::create_directories(cacheFolder, error);
-  if (error) return Error{"cannot create " + cacheFolder.string() + ": " + error.message()};
-  if (Status written = writeWholeFile(files.dictionary, cut.text); !written) return written.error();
-  if (Status written = writeWholeFile(files.languageModel, estimateArpaBigramModel(corpus)); !written) {
+  if (error) return base::Error{"cannot create " + cacheFolder.string() + ": " + error.message()};
+  if (base::Status written = writeWholeFile(files.dictionary, cut.text); !written) return written.error();
+  if (base::Status written = writeWholeFile(files.languageModel, estimateArpaBigramModel(corpus)); !written) {
     return written.error();
   }
   return files;

@@ -28,7 +28,7 @@ struct SpeechModelFiles {
 // Fails with a plain sentence when the acoustic model or the dictionary is missing or unreadable, when the
 // dictionary lacks a word of the corpus, or when the cache cannot be written. Thread: any; two processes
 // preparing at once both end with whole files.
-Result<SpeechModelFiles> prepareRequestSpeechModel(const SpeechModelSources& sources,
-                                                   const std::filesystem::path& cacheFolder);
+base::Result<SpeechModelFiles> prepareRequestSpeechModel(const SpeechModelSources& sources,
+                                                         const std::filesystem::path& cacheFolder);
 
 }  // namespace pellory::phoneapp

@@ -26,11 +26,11 @@ class SpeechRecognizer {
  public:
   virtual ~SpeechRecognizer() = default;
   // A new session, or a plain sentence saying why none can be started.
-  virtual Result<std::unique_ptr<SpeechRecognition>> startSession() = 0;
+  virtual base::Result<std::unique_ptr<SpeechRecognition>> startSession() = 0;
 };
 
 // pocketsphinx with the given model files. Fails with a plain sentence when the decoder cannot be set up
 // with them. The recognizer and its sessions belong to the thread that uses them.
-Result<std::unique_ptr<SpeechRecognizer>> openPocketsphinxRecognizer(const SpeechModelFiles& files);
+base::Result<std::unique_ptr<SpeechRecognizer>> openPocketsphinxRecognizer(const SpeechModelFiles& files);
 
 }  // namespace pellory::phoneapp

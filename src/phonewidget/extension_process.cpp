@@ -5,7 +5,8 @@
 namespace pellory::phonewidget {
 
 widgetkit::ExtensionProcess& extensionProcess() {
-  static widgetkit::ExtensionProcess process(DeviceKind::Phone, build::kPhoneWidgetExtensionBundleID);
+  static widgetkit::ExtensionProcess process(base::DeviceKind::Phone,
+                                             daymodel::build::kPhoneWidgetExtensionBundleID);
   return process;
 }
 

@@ -27,17 +27,17 @@ icu::Locale languageLocale(const std::vector<std::string>& preferredLanguages) {
   for (char& c : language) {
     if (c == '-') c = '_';
   }
-  return icu::Locale(icuLocaleID(language).c_str());
+  return icu::Locale(calendar::icuLocaleID(language).c_str());
 }
 
-UDate icuDate(Instant instant) {
+UDate icuDate(calendar::Instant instant) {
   return static_cast<UDate>(
       std::chrono::floor<std::chrono::milliseconds>(instant.time_since_epoch()).count());
 }
 
 }  // namespace
 
-HeaderDateTexts headerDateTexts(Instant instant, const std::string& timeZone,
+HeaderDateTexts headerDateTexts(calendar::Instant instant, const std::string& timeZone,
                                 const std::vector<std::string>& preferredLanguages) {
   const icu::Locale locale = languageLocale(preferredLanguages);
   const icu::UnicodeString zoneID = icu::UnicodeString::fromUTF8(timeZone);

@@ -19,7 +19,7 @@ struct HeaderDateTexts {
 // "de-DE", "de_DE" and "de_DE.UTF-8" all name German). The day and the weekday come from a Gregorian
 // calendar whose week starts on Monday; the month name from the language's own calendar, as a date
 // formatter would write it. Any thread.
-HeaderDateTexts headerDateTexts(Instant instant, const std::string& timeZone,
+HeaderDateTexts headerDateTexts(calendar::Instant instant, const std::string& timeZone,
                                 const std::vector<std::string>& preferredLanguages);
 
 // The first three characters (user-perceived characters, not bytes) of a month name; a shorter

@@ -13,7 +13,7 @@ constexpr double kTileSpacing = 8;
 constexpr double kIndicatorSize = 36;
 constexpr double kEmptyRowOpacity = 1e-19;
 
-ui::View tile(const WidgetSharable::CombinedGoal& item, bool completedToday) {
+ui::View tile(const daymodel::WidgetSharable::CombinedGoal& item, bool completedToday) {
   const ui::Color color = itemColor(item);
   const ui::View indicator =
       withToggleButton(doneIndicator(item, completedToday).frame(kIndicatorSize, kIndicatorSize), item);
@@ -45,18 +45,18 @@ ui::View tileRow(const WidgetDay& day, int first) {
 // The content of one family; evaluated at layout, with "now" from the environment's calendar.
 struct TilesContent {
   SharedWidgetSharable sharable;
-  WidgetFamily family;
+  base::WidgetFamily family;
 
   ui::View body(const ui::Environment& environment) const {
     const WidgetDay day = widgetDay(*sharable, widgetkit::deviceCalendar(environment));
     ui::View content;
     switch (family) {
-      case WidgetFamily::systemSmall: {
-        const DayItems first = displayItems(day, 1, 1);
+      case base::WidgetFamily::systemSmall: {
+        const daymodel::DayItems first = displayItems(day, 1, 1);
         content = first.empty() ? ui::EmptyView() : tile(first.front(), day.isCompletedToday(first.front()));
         break;
       }
-      case WidgetFamily::systemMedium:
+      case base::WidgetFamily::systemMedium:
         content = tileRow(day, 1);
         break;
       default:

@@ -33,16 +33,16 @@ ui::View twoColumns(const WidgetDay& day, int firstPerColumn, std::optional<doub
 
 struct RowsContent {
   SharedWidgetSharable sharable;
-  WidgetFamily family;
+  base::WidgetFamily family;
 
   ui::View body(const ui::Environment& environment) const {
     const WidgetDay day = widgetDay(*sharable, widgetkit::deviceCalendar(environment));
     ui::View content;
     switch (family) {
-      case WidgetFamily::systemSmall:
+      case base::WidgetFamily::systemSmall:
         content = column(day, 1, 3, 4);
         break;
-      case WidgetFamily::systemMedium:
+      case base::WidgetFamily::systemMedium:
         content = twoColumns(day, 3, std::nullopt);
         break;
       default:
@@ -57,7 +57,7 @@ struct RowsContent {
 
 ui::View InteractiveWidgetViewMultiline::SingleGoalView::body(const ui::Environment& environment) const {
   const ui::Color color = itemColor(goal);
-  const bool completedToday = isDoneToday(goal, widgetkit::deviceCalendar(environment));
+  const bool completedToday = daymodel::isDoneToday(goal, widgetkit::deviceCalendar(environment));
   const ui::View row =
       ui::HStack(
           {

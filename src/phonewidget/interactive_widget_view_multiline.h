@@ -13,7 +13,7 @@ struct InteractiveWidgetViewMultiline {
   // One row: the item's title and its done-indicator on a tinted card; the whole row toggles the
   // item from platform version 17.0 on.
   struct SingleGoalView {
-    WidgetSharable::CombinedGoal goal;
+    daymodel::WidgetSharable::CombinedGoal goal;
 
     ui::View body(const ui::Environment& environment) const;
   };

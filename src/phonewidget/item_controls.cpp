@@ -27,11 +27,11 @@ ui::Action intentAction(const std::string& id) {
 
 }  // namespace
 
-ui::Color itemColor(const WidgetSharable::CombinedGoal& item) {
+ui::Color itemColor(const daymodel::WidgetSharable::CombinedGoal& item) {
   return ui::Color::named(item.color());
 }
 
-ui::View doneIndicator(const WidgetSharable::CombinedGoal& item, bool completedToday) {
+ui::View doneIndicator(const daymodel::WidgetSharable::CombinedGoal& item, bool completedToday) {
   const ui::Color fill =
       completedToday ? itemColor(item) : palette::ColorDictionary::transparentGrayBackground();
   return ui::Circle()
@@ -40,12 +40,12 @@ ui::View doneIndicator(const WidgetSharable::CombinedGoal& item, bool completedT
       .animation(ui::Animation::defaultAnimation(), completedToday ? "done" : "open");
 }
 
-ui::Action toggleAction(const WidgetSharable::CombinedGoal& item) {
+ui::Action toggleAction(const daymodel::WidgetSharable::CombinedGoal& item) {
   return item.isTask() ? intentAction<UpdateTaskIntent>(item.id())
                        : intentAction<UpdateGoalIntent>(item.id());
 }
 
-ui::View withToggleButton(const ui::View& covered, const WidgetSharable::CombinedGoal& item) {
+ui::View withToggleButton(const ui::View& covered, const daymodel::WidgetSharable::CombinedGoal& item) {
   const ui::Action action = toggleAction(item);
   return ui::EnvironmentReader([covered, action](const ui::Environment& environment) {
     if (environment.platformVersion < kInteractiveWidgets) return covered;

@@ -37,7 +37,7 @@ ui::RGBA over(const ui::RGBA& top, const ui::RGBA& below) {
   return {mix(top.red, below.red), mix(top.green, below.green), mix(top.blue, below.blue), 1};
 }
 
-ui::RGBA pixelAt(const ui::Bitmap& bitmap, ui::Point point) {
+ui::RGBA pixelAt(const drawing::Bitmap& bitmap, ui::Point point) {
   return bitmap.at(static_cast<int>(point.x * kScale), static_cast<int>(point.y * kScale));
 }
 
@@ -51,12 +51,12 @@ struct Readability {
 Readability readability(const char* kind, ui::ColorScheme scheme, const std::string& color) {
   ViewHost host;
   host.settings.colorScheme = scheme;
-  WidgetSharable snapshot = WidgetSharable::empty();
+  daymodel::WidgetSharable snapshot = daymodel::WidgetSharable::empty();
   snapshot.tasks = {{"Buy oat milk", color, testing::kMarch5, false, "T1"},
                     {"Call the bank", color, testing::kMarch5, true, "T2"}};
-  ui::LayoutRecord record = host.layout(kind, WidgetFamily::systemMedium, snapshot);
+  ui::LayoutRecord record = host.layout(kind, base::WidgetFamily::systemMedium, snapshot);
 
-  const ui::Bitmap whole = ui::renderBitmap(record, {.scale = kScale});
+  const drawing::Bitmap whole = drawing::renderBitmap(record, {.scale = kScale});
   std::vector<ui::Point> circleCentres;
   for (const ui::LayoutNode& node : record.nodes) {
     if (node.role == "Circle") circleCentres.push_back({node.frame.midX(), node.frame.midY()});
@@ -73,7 +73,7 @@ Readability readability(const char* kind, ui::ColorScheme scheme, const std::str
   });
   EXPECT_TRUE(title) << kind;
   if (!title) return {};
-  const ui::Bitmap withoutTitle = ui::renderBitmap(record, {.scale = kScale});
+  const drawing::Bitmap withoutTitle = drawing::renderBitmap(record, {.scale = kScale});
   const ui::TextLineRun& line = title->lines[0];
   const ui::RGBA card =
       pixelAt(withoutTitle, {line.origin.x + line.width / 2, line.origin.y + title->lineHeight / 2});

@@ -16,33 +16,34 @@ PersistenceService& PersistenceService::shared() {
 
 PersistenceService::PersistenceService(const widgetkit::ExtensionEnvironment& environment)
     : environment_(environment) {
-  groupID_ = build::kAppGroupID;
-  widgetSharableDataKey_ = kWidgetSharableDataKey;
+  groupID_ = daymodel::build::kAppGroupID;
+  widgetSharableDataKey_ = daymodel::kWidgetSharableDataKey;
 
   const std::filesystem::path dataArea = environment_.device.containerFolder(environment_.bundleID);
-  if (ubiquityIdentityToken(environment_.device)) {
-    container_ = PersistentContainer::cloudMirrored(appmodel::kPelloryModelName, appmodel::pelloryModel(),
-                                                    dataArea, build::kCloudContainerID);
+  if (storage::ubiquityIdentityToken(environment_.device)) {
+    container_ = storage::PersistentContainer::cloudMirrored(
+        appmodel::kPelloryModelName, appmodel::pelloryModel(), dataArea, daymodel::build::kCloudContainerID);
   } else {
     *environment_.standardOutput << kNoCloudAccountLine << std::endl;
-    container_ = std::make_unique<PersistentContainer>(appmodel::kPelloryModelName, appmodel::pelloryModel(),
-                                                       dataArea);
+    container_ = std::make_unique<storage::PersistentContainer>(appmodel::kPelloryModelName,
+                                                                appmodel::pelloryModel(), dataArea);
     if (!container_->persistentStoreDescriptions().empty()) {
-      container_->persistentStoreDescriptions().front().setOption(true, kPersistentHistoryTrackingKey);
+      container_->persistentStoreDescriptions().front().setOption(true,
+                                                                  storage::kPersistentHistoryTrackingKey);
     }
   }
 
-  ManagedObjectContext& viewContext = container_->viewContext();
+  storage::ManagedObjectContext& viewContext = container_->viewContext();
   viewContext.setAutomaticallyMergesChangesFromParent(true);
-  viewContext.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
+  viewContext.setMergePolicy(storage::MergePolicy::mergeByPropertyObjectTrump);
   // The stores are not loaded yet, so the pin fails; the context simply stays unpinned.
-  (void)viewContext.setQueryGenerationFromToken(QueryGenerationToken::current());
+  (void)viewContext.setQueryGenerationFromToken(storage::QueryGenerationToken::current());
 
   if (!container_->persistentStoreDescriptions().empty()) {
-    container_->persistentStoreDescriptions().front().setOption(true, kPersistentHistoryTrackingKey);
+    container_->persistentStoreDescriptions().front().setOption(true, storage::kPersistentHistoryTrackingKey);
   }
   container_->loadPersistentStores(
-      [this](const PersistentStoreDescription&, const std::optional<StoreError>& error) {
+      [this](const storage::PersistentStoreDescription&, const std::optional<storage::StoreError>& error) {
         if (error) {
           *environment_.standardError << "Unresolved error " << error->description() << ", "
                                       << error->userInfoDescription() << std::endl;
@@ -51,13 +52,13 @@ PersistenceService::PersistenceService(const widgetkit::ExtensionEnvironment& en
   context_ = &container_->viewContext();
 }
 
-Result<KeyValueSuite*> PersistenceService::suite(SuiteOpening opening) const {
+base::Result<storage::KeyValueSuite*> PersistenceService::suite(storage::SuiteOpening opening) const {
   // Kept open for the life of the service: a fresh connection per call would start with a cold cache
   // and fold the whole write-ahead log back into the file at every close, tripling a toggle's cost on a
   // large snapshot.
   const std::lock_guard lock(suiteMutex_);
   if (suite_ == nullptr) {
-    Result<std::unique_ptr<KeyValueSuite>> opened =
+    base::Result<std::unique_ptr<storage::KeyValueSuite>> opened =
         environment_.openSuite(environment_.device, groupID_, opening);
     if (!opened) return opened.error();
     suite_ = std::move(opened).value();
@@ -65,48 +66,50 @@ Result<KeyValueSuite*> PersistenceService::suite(SuiteOpening opening) const {
   return suite_.get();
 }
 
-Result<WidgetSharable> PersistenceService::readWidgetSharable() const {
+base::Result<daymodel::WidgetSharable> PersistenceService::readWidgetSharable() const {
   // A reader never creates the suite: the phone application makes it when it first publishes.
-  const Result<KeyValueSuite*> shared = suite(SuiteOpening::ExistingOnly);
+  const base::Result<storage::KeyValueSuite*> shared = suite(storage::SuiteOpening::ExistingOnly);
   if (!shared) return shared.error();
-  if (*shared == nullptr) return WidgetSharable::empty();
-  return readStoredWidgetSharable(**shared, widgetSharableDataKey_);
+  if (*shared == nullptr) return daymodel::WidgetSharable::empty();
+  return daymodel::readStoredWidgetSharable(**shared, widgetSharableDataKey_);
 }
 
-WidgetSharable PersistenceService::loadWidgetSharable() const {
+daymodel::WidgetSharable PersistenceService::loadWidgetSharable() const {
   return lastLoad_.keep(readWidgetSharable());
 }
 
-Status PersistenceService::lastLoadStatus() const {
+base::Status PersistenceService::lastLoadStatus() const {
   return lastLoad_.status();
 }
 
-Status PersistenceService::rewriteSnapshot(const SnapshotFlip& flip) {
-  const Result<KeyValueSuite*> shared = suite(SuiteOpening::CreateWhenMissing);
+base::Status PersistenceService::rewriteSnapshot(const SnapshotFlip& flip) {
+  const base::Result<storage::KeyValueSuite*> shared = suite(storage::SuiteOpening::CreateWhenMissing);
   if (!shared) return shared.error();
   bool unreadable = false;
-  const Status updated =
-      (*shared)->update(widgetSharableDataKey_, [&flip, &unreadable](std::optional<StoredValue> current) {
+  const base::Status updated = (*shared)->update(
+      widgetSharableDataKey_, [&flip, &unreadable](std::optional<storage::StoredValue> current) {
         const bool stored = current.has_value();
-        std::optional<StoredValue> next = toggledSnapshotValue(std::move(current), flip);
+        std::optional<storage::StoredValue> next = toggledSnapshotValue(std::move(current), flip);
         unreadable = stored && !next;
         return next;
       });
   if (!updated) return updated;
   // A value this extension cannot read is left as it is, and the tap said to have failed.
-  if (unreadable) return Error{"the stored snapshot is not one this extension can read"};
-  return Status::success();
+  if (unreadable) return base::Error{"the stored snapshot is not one this extension can read"};
+  return base::Status::success();
 }
 
-Status PersistenceService::toggleTaskInSnapshot(std::string_view objectIDString) {
-  return rewriteSnapshot([objectIDString](WidgetSharable& snapshot) { flipTasks(snapshot, objectIDString); });
-}
-
-Status PersistenceService::toggleGoalInSnapshot(std::string_view objectIDString,
-                                                std::optional<std::string> day) {
-  const std::string key = day ? std::move(*day) : environment_.calendar.dayKey(environment_.calendar.now());
+base::Status PersistenceService::toggleTaskInSnapshot(std::string_view objectIDString) {
   return rewriteSnapshot(
-      [objectIDString, &key](WidgetSharable& snapshot) { flipGoalDay(snapshot, objectIDString, key); });
+      [objectIDString](daymodel::WidgetSharable& snapshot) { flipTasks(snapshot, objectIDString); });
+}
+
+base::Status PersistenceService::toggleGoalInSnapshot(std::string_view objectIDString,
+                                                      std::optional<std::string> day) {
+  const std::string key = day ? std::move(*day) : environment_.calendar.dayKey(environment_.calendar.now());
+  return rewriteSnapshot([objectIDString, &key](daymodel::WidgetSharable& snapshot) {
+    flipGoalDay(snapshot, objectIDString, key);
+  });
 }
 
 }  // namespace pellory::phonewidget

@@ -33,43 +33,44 @@ class PersistenceService {
   PersistenceService(const PersistenceService&) = delete;
   PersistenceService& operator=(const PersistenceService&) = delete;
 
-  PersistentContainer& container() { return *container_; }
-  ManagedObjectContext& context() { return *context_; }
+  storage::PersistentContainer& container() { return *container_; }
+  storage::ManagedObjectContext& context() { return *context_; }
   const std::string& groupID() const { return groupID_; }
   const std::string& widgetSharableDataKey() const { return widgetSharableDataKey_; }
 
   // The stored snapshot; the empty snapshot when nothing is stored; an error when the suite cannot be
   // opened or read, or the stored value is not binary or does not decode. Safe from any thread.
-  Result<WidgetSharable> readWidgetSharable() const;
+  base::Result<daymodel::WidgetSharable> readWidgetSharable() const;
   // As readWidgetSharable, with the empty snapshot in place of an error; the error is kept for
   // lastLoadStatus. Safe from any thread.
-  WidgetSharable loadWidgetSharable() const;
+  daymodel::WidgetSharable loadWidgetSharable() const;
   // Whether the latest loadWidgetSharable read what is stored: a host tells a widget shown empty
   // because nothing is stored from one shown empty because the snapshot could not be read.
-  Status lastLoadStatus() const;
+  base::Status lastLoadStatus() const;
 
   // Flips every task with the identifier and sets needUpdateCoredata, in one atomic read–modify–write
   // of the stored snapshot: a toggle never loses another writer's change, in this process or another.
   // Nothing is written, and the error says why, when the suite cannot be opened or written or the
   // stored value cannot be read. Safe from any thread.
-  Status toggleTaskInSnapshot(std::string_view objectIDString);
+  base::Status toggleTaskInSnapshot(std::string_view objectIDString);
   // As toggleTaskInSnapshot, for the goals with the identifier and the day (today when absent).
-  Status toggleGoalInSnapshot(std::string_view objectIDString, std::optional<std::string> day = std::nullopt);
+  base::Status toggleGoalInSnapshot(std::string_view objectIDString,
+                                    std::optional<std::string> day = std::nullopt);
 
  private:
-  Status rewriteSnapshot(const SnapshotFlip& flip);
+  base::Status rewriteSnapshot(const SnapshotFlip& flip);
   // The app group's suite, opened on first success and then kept; nullptr when a reader finds that
   // nothing was ever stored.
-  Result<KeyValueSuite*> suite(SuiteOpening opening) const;
+  base::Result<storage::KeyValueSuite*> suite(storage::SuiteOpening opening) const;
 
-  std::unique_ptr<PersistentContainer> container_;
-  ManagedObjectContext* context_ = nullptr;
+  std::unique_ptr<storage::PersistentContainer> container_;
+  storage::ManagedObjectContext* context_ = nullptr;
   std::string groupID_;
   std::string widgetSharableDataKey_;
   widgetkit::ExtensionEnvironment environment_;
   mutable std::mutex suiteMutex_;
-  mutable std::unique_ptr<KeyValueSuite> suite_;
-  mutable LatestSnapshotRead lastLoad_;
+  mutable std::unique_ptr<storage::KeyValueSuite> suite_;
+  mutable daymodel::LatestSnapshotRead lastLoad_;
 };
 
 // The line written when no cloud account is signed in.

@@ -20,21 +20,23 @@ using ::testing::HasSubstr;
 
 class PersistenceServiceTest : public ::testing::Test {
  protected:
-  std::unique_ptr<KeyValueSuite> suite() const {
-    return std::move(openAppGroupSuite(phone_.device, build::kAppGroupID).value());
+  std::unique_ptr<storage::KeyValueSuite> suite() const {
+    return std::move(storage::openAppGroupSuite(phone_.device, daymodel::build::kAppGroupID).value());
   }
-  void store(const StoredValue& value) const {
-    ASSERT_TRUE(suite()->write(kWidgetSharableDataKey, value).ok());
+  void store(const storage::StoredValue& value) const {
+    ASSERT_TRUE(suite()->write(daymodel::kWidgetSharableDataKey, value).ok());
   }
-  void store(const WidgetSharable& snapshot) const {
-    store(StoredValue::data(encodeWidgetSharable(snapshot)));
+  void store(const daymodel::WidgetSharable& snapshot) const {
+    store(storage::StoredValue::data(daymodel::encodeWidgetSharable(snapshot)));
   }
-  std::optional<StoredValue> stored() const { return suite()->read(kWidgetSharableDataKey).value(); }
+  std::optional<storage::StoredValue> stored() const {
+    return suite()->read(daymodel::kWidgetSharableDataKey).value();
+  }
   std::string storedSnapshot() const {
-    return describeSnapshot(decodeWidgetSharableOrEmpty(stored().value().bytes));
+    return describeSnapshot(daymodel::decodeWidgetSharableOrEmpty(stored().value().bytes));
   }
   std::string dataArea() const {
-    return phone_.device.containerFolder(build::kPhoneWidgetExtensionBundleID).string();
+    return phone_.device.containerFolder(daymodel::build::kPhoneWidgetExtensionBundleID).string();
   }
 
   testing::TestPhone phone_;
@@ -46,9 +48,9 @@ TEST_F(PersistenceServiceTest, WithoutACloudAccountOpensAPlainStoreAndSaysSo) {
   PersistenceService service(phone_.environment(out_, err_));
   EXPECT_EQ(out_.str(), std::string(kNoCloudAccountLine) + "\n");
   EXPECT_EQ(err_.str(), "");
-  EXPECT_EQ(service.groupID(), build::kAppGroupID);
+  EXPECT_EQ(service.groupID(), daymodel::build::kAppGroupID);
   EXPECT_EQ(service.widgetSharableDataKey(), "widgetSharableData");
-  EXPECT_EQ(describeContainer(service.container(), dataArea()),
+  EXPECT_EQ(storage::describeContainer(service.container(), dataArea()),
             "container \"Pellory\" plain\n"
             "store 0: SQLite Library/Application Support/Pellory.sqlite NSPersistentHistoryTrackingKey=true "
             "loaded\n"
@@ -58,12 +60,12 @@ TEST_F(PersistenceServiceTest, WithoutACloudAccountOpensAPlainStoreAndSaysSo) {
 }
 
 TEST_F(PersistenceServiceTest, WithACloudAccountOpensAMirroredStoreSilently) {
-  DeviceSettings settings;
+  storage::DeviceSettings settings;
   settings.cloudAccount = true;
   ASSERT_TRUE(phone_.device.saveSettings(settings).ok());
   PersistenceService service(phone_.environment(out_, err_));
   EXPECT_EQ(out_.str(), "");
-  EXPECT_EQ(describeContainer(service.container(), dataArea()),
+  EXPECT_EQ(storage::describeContainer(service.container(), dataArea()),
             "container \"Pellory\" mirrored to iCloud.app.pellory\n"
             "store 0: SQLite Library/Application Support/Pellory.sqlite NSPersistentHistoryTrackingKey=true "
             "loaded\n"
@@ -72,20 +74,20 @@ TEST_F(PersistenceServiceTest, WithACloudAccountOpensAMirroredStoreSilently) {
 }
 
 TEST_F(PersistenceServiceTest, AStoreThatFailsToLoadIsReportedAndTheSnapshotStillWorks) {
-  ASSERT_TRUE(makePrivateFolders(dataArea()).ok());
+  ASSERT_TRUE(storage::makePrivateFolders(dataArea()).ok());
   std::ofstream(std::filesystem::path(dataArea()) / "Library") << "a file where a folder should be";
   PersistenceService service(phone_.environment(out_, err_));
   EXPECT_THAT(err_.str(),
               ::testing::StartsWith("Unresolved error Error Domain=NSCocoaErrorDomain Code=512 \"The "
                                     "folder of the store couldn’t be created.\", [\"NSFilePath\": "));
-  EXPECT_THAT(describeContainer(service.container(), dataArea()), HasSubstr("not loaded"));
+  EXPECT_THAT(storage::describeContainer(service.container(), dataArea()), HasSubstr("not loaded"));
 
   EXPECT_TRUE(service.toggleTaskInSnapshot("T1").ok());
   EXPECT_EQ(storedSnapshot(), "| | flagged");
 }
 
 TEST_F(PersistenceServiceTest, TogglesRewriteTheStoredSnapshot) {
-  WidgetSharable snapshot = WidgetSharable::empty();
+  daymodel::WidgetSharable snapshot = daymodel::WidgetSharable::empty();
   snapshot.tasks = {{"Call", "Color-1", "2025-03-05", false, "T1"},
                     {"Mail", "Color-2", "2025-03-05", false, "T1"}};
   snapshot.goals = {{"Yoga", "Color-3", {}, "G1", std::nullopt}};
@@ -94,7 +96,7 @@ TEST_F(PersistenceServiceTest, TogglesRewriteTheStoredSnapshot) {
   EXPECT_EQ(describeSnapshot(service.loadWidgetSharable()), "T1:open T1:open | G1{} | clean");
 
   const struct {
-    std::function<Status()> toggle;
+    std::function<base::Status()> toggle;
     const char* stored;
   } steps[] = {
       {[&] { return service.toggleTaskInSnapshot("T1"); }, "T1:done T1:done | G1{} | flagged"},
@@ -117,8 +119,9 @@ TEST_F(PersistenceServiceTest, TogglesRewriteTheStoredSnapshot) {
 
 TEST_F(PersistenceServiceTest, ToggleLeavesAStoredValueThatDoesNotDecodeUntouchedAndSaysSo) {
   PersistenceService service(phone_.environment(out_, err_));
-  for (const StoredValue& unreadable : {StoredValue::data(R"({"tasks": [{"title": 3}], "goals": []})"),
-                                        StoredValue::text(R"({"tasks": [], "goals": []})")}) {
+  for (const storage::StoredValue& unreadable :
+       {storage::StoredValue::data(R"({"tasks": [{"title": 3}], "goals": []})"),
+        storage::StoredValue::text(R"({"tasks": [], "goals": []})")}) {
     store(unreadable);
     EXPECT_FALSE(service.toggleTaskInSnapshot("T1").ok());
     EXPECT_FALSE(service.toggleGoalInSnapshot("G1").ok());
@@ -133,10 +136,11 @@ TEST_F(PersistenceServiceTest, NothingStoredReadsAsEmptyAndABrokenSuiteAsAnError
   PersistenceService service(phone_.environment(out_, err_));
   ASSERT_TRUE(service.readWidgetSharable().ok());
   EXPECT_EQ(describeSnapshot(service.readWidgetSharable().value()), "| | clean");
-  EXPECT_FALSE(std::filesystem::exists(phone_.device.appGroupFolder(build::kAppGroupID)));
+  EXPECT_FALSE(std::filesystem::exists(phone_.device.appGroupFolder(daymodel::build::kAppGroupID)));
 
-  ASSERT_TRUE(makePrivateFolders(phone_.device.appGroupFolder(build::kAppGroupID)).ok());
-  std::ofstream(phone_.device.appGroupFolder(build::kAppGroupID) / "values.sqlite") << "not a suite at all";
+  ASSERT_TRUE(storage::makePrivateFolders(phone_.device.appGroupFolder(daymodel::build::kAppGroupID)).ok());
+  std::ofstream(phone_.device.appGroupFolder(daymodel::build::kAppGroupID) / "values.sqlite")
+      << "not a suite at all";
   PersistenceService broken(phone_.environment(out_, err_));
   EXPECT_FALSE(broken.readWidgetSharable().ok());
   EXPECT_EQ(describeSnapshot(broken.loadWidgetSharable()), "| | clean");
@@ -147,17 +151,18 @@ TEST_F(PersistenceServiceTest, NothingStoredReadsAsEmptyAndABrokenSuiteAsAnError
 // The suite that fails one write, as a full disk does: the tap that met it hears so and changes
 // nothing; the next one is written.
 TEST_F(PersistenceServiceTest, AWriteThatFailsReachesTheToggleAndTheNextOneIsWritten) {
-  auto memory = std::make_shared<InMemoryKeyValueSuite>();
+  auto memory = std::make_shared<storage::InMemoryKeyValueSuite>();
   widgetkit::ExtensionEnvironment environment = phone_.environment(out_, err_);
-  environment.openSuite = [memory](const Device&, const std::string&, SuiteOpening) {
-    return Result<std::unique_ptr<KeyValueSuite>>(std::make_unique<testing::SharedSuite>(memory));
+  environment.openSuite = [memory](const storage::Device&, const std::string&, storage::SuiteOpening) {
+    return base::Result<std::unique_ptr<storage::KeyValueSuite>>(
+        std::make_unique<testing::SharedSuite>(memory));
   };
   PersistenceService service(environment);
   memory->failNextWrites(1);
-  const Status failed = service.toggleTaskInSnapshot("T1");
+  const base::Status failed = service.toggleTaskInSnapshot("T1");
   ASSERT_FALSE(failed.ok());
   EXPECT_THAT(failed.error().message, HasSubstr("full"));
-  EXPECT_FALSE(memory->read(kWidgetSharableDataKey).value().has_value());
+  EXPECT_FALSE(memory->read(daymodel::kWidgetSharableDataKey).value().has_value());
   EXPECT_TRUE(service.toggleTaskInSnapshot("T1").ok());
   EXPECT_EQ(describeSnapshot(service.loadWidgetSharable()), "| | flagged");
   EXPECT_TRUE(service.lastLoadStatus().ok());
@@ -166,10 +171,11 @@ TEST_F(PersistenceServiceTest, AWriteThatFailsReachesTheToggleAndTheNextOneIsWri
 TEST_F(PersistenceServiceTest, AMissingSuiteReadsAsEmptyAndWritesNothing) {
   widgetkit::ExtensionEnvironment environment = phone_.environment(out_, err_);
   int opened = 0;
-  environment.openSuite = [&opened](const Device&, const std::string&,
-                                    SuiteOpening) -> Result<std::unique_ptr<KeyValueSuite>> {
+  environment.openSuite =
+      [&opened](const storage::Device&, const std::string&,
+                storage::SuiteOpening) -> base::Result<std::unique_ptr<storage::KeyValueSuite>> {
     ++opened;
-    return Error{"the app group is not available"};
+    return base::Error{"the app group is not available"};
   };
   PersistenceService service(environment);
   EXPECT_EQ(describeSnapshot(service.loadWidgetSharable()), "| | clean");
@@ -184,7 +190,7 @@ TEST_F(PersistenceServiceTest, AMissingSuiteReadsAsEmptyAndWritesNothing) {
 TEST_F(PersistenceServiceTest, ConcurrentTogglesInThreadsAndProcessesLoseNoTick) {
   constexpr int kThreads = 6;
   constexpr int kTogglesPerThread = 5;  // odd: every item ends up flipped
-  WidgetSharable snapshot = WidgetSharable::empty();
+  daymodel::WidgetSharable snapshot = daymodel::WidgetSharable::empty();
   for (const char* process : {"parent", "child"}) {
     for (int t = 0; t < kThreads; ++t) {
       const std::string id = std::string(process) + "-" + std::to_string(t);
@@ -214,10 +220,11 @@ TEST_F(PersistenceServiceTest, ConcurrentTogglesInThreadsAndProcessesLoseNoTick)
   tickFromThreads("parent");
   ASSERT_EQ(child.exitCode, 0);
 
-  const WidgetSharable after = decodeWidgetSharableOrEmpty(stored().value().bytes);
+  const daymodel::WidgetSharable after = daymodel::decodeWidgetSharableOrEmpty(stored().value().bytes);
   ASSERT_EQ(after.tasks.size(), snapshot.tasks.size());
-  for (const WidgetSharable::Task& task : after.tasks) EXPECT_TRUE(task.isDone) << task.objectIDString;
-  for (const WidgetSharable::Goal& goal : after.goals) {
+  for (const daymodel::WidgetSharable::Task& task : after.tasks)
+    EXPECT_TRUE(task.isDone) << task.objectIDString;
+  for (const daymodel::WidgetSharable::Goal& goal : after.goals) {
     EXPECT_EQ(goal.doneDays.find("2025-03-05"), true) << goal.objectIDString;
   }
   EXPECT_TRUE(after.needUpdateCoredata);
@@ -227,7 +234,7 @@ TEST_F(PersistenceServiceTest, ConcurrentTogglesInThreadsAndProcessesLoseNoTick)
 // once; with a cloud account it never appears.
 TEST_F(PersistenceServiceTest, TheSharedInstanceIsMadeOncePerProcessAndSpeaksOnlyWithoutAnAccount) {
   for (const bool cloudAccount : {false, true}) {
-    DeviceSettings settings;
+    storage::DeviceSettings settings;
     settings.cloudAccount = cloudAccount;
     ASSERT_TRUE(phone_.device.saveSettings(settings).ok());
     const testing::ChildResult child = testing::runInChildProcess([&] {

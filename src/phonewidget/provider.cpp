@@ -7,7 +7,7 @@
 namespace pellory::phonewidget {
 namespace {
 
-Instant now() {
+calendar::Instant now() {
   return extensionProcess().environment().calendar.now();
 }
 

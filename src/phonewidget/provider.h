@@ -11,8 +11,8 @@ namespace pellory::phonewidget {
 
 // One timeline entry: the instant it is for and the whole snapshot the views draw.
 struct SimpleEntry {
-  Instant date;
-  WidgetSharable widgetSharable;
+  calendar::Instant date;
+  daymodel::WidgetSharable widgetSharable;
 };
 
 // The timeline provider of both phone widgets. It never writes: it reads the stored snapshot afresh

@@ -19,7 +19,7 @@ constexpr const char* kSampleOnMarch5 =
     "sample-goal-B{2025-03-05:true} sample-goal-B{2025-03-05:true} sample-goal-C{} | clean";
 
 TEST(SampleWidgetSharable, TenGoalsSixDoneTodayWithTitlesFromTheStringTable) {
-  const WidgetSharable sample = makeSampleWidgetSharable(
+  const daymodel::WidgetSharable sample = makeSampleWidgetSharable(
       "2025-03-05", [](std::string_view key) { return "«" + std::string(key) + "»"; });
   EXPECT_EQ(describeSnapshot(sample), kSampleOnMarch5);
   std::string titlesAndColours;
@@ -30,7 +30,7 @@ TEST(SampleWidgetSharable, TenGoalsSixDoneTodayWithTitlesFromTheStringTable) {
       "«Stretch» Color-7; «Limit Caffeine long two lines title» Color-4; «Yoga» Color-5; «Yoga» Color-3; "
       "«Yoga» Color-9; «Limit Caffeine» Color-7; «Stretch» Color-4; ");
   EXPECT_TRUE(sample.tasks.empty());
-  EXPECT_EQ(sample.settings, WidgetSharable::Settings{});
+  EXPECT_EQ(sample.settings, daymodel::WidgetSharable::Settings{});
   for (const auto& goal : sample.goals) EXPECT_FALSE(goal.activeDays.has_value());
 }
 
@@ -47,10 +47,10 @@ class ProviderTest : public ::testing::Test {
     EXPECT_EQ(child.exitCode, 0);
     return child.output;
   }
-  void store(const StoredValue& value) {
-    ASSERT_TRUE(openAppGroupSuite(phone_.device, build::kAppGroupID)
+  void store(const storage::StoredValue& value) {
+    ASSERT_TRUE(storage::openAppGroupSuite(phone_.device, daymodel::build::kAppGroupID)
                     .value()
-                    ->write(kWidgetSharableDataKey, value)
+                    ->write(daymodel::kWidgetSharableDataKey, value)
                     .ok());
   }
   static void print(const SimpleEntry& entry) {
@@ -61,13 +61,14 @@ class ProviderTest : public ::testing::Test {
 };
 
 TEST_F(ProviderTest, PreviewsShowTheSampleAndEverythingElseTheStoredSnapshot) {
-  WidgetSharable stored = WidgetSharable::empty();
+  daymodel::WidgetSharable stored = daymodel::WidgetSharable::empty();
   stored.tasks = {{"Call", "Color-1", "2025-03-05", true, "T1"}};
-  store(StoredValue::data(encodeWidgetSharable(stored)));
+  store(storage::StoredValue::data(daymodel::encodeWidgetSharable(stored)));
   const std::string storedLine = "2025-03-05T10:00:00Z T1:done | | clean\n";
   const std::string sampleLine = std::string("2025-03-05T10:00:00Z ") + kSampleOnMarch5 + "\n";
 
-  for (const WidgetFamily family : {WidgetFamily::systemSmall, WidgetFamily::accessoryCircular}) {
+  for (const base::WidgetFamily family :
+       {base::WidgetFamily::systemSmall, base::WidgetFamily::accessoryCircular}) {
     const std::string printed = inExtensionProcess([&](const Provider& provider) {
       print(provider.placeholder(TimelineProviderContext::onPhone(family, false)));
       provider.getSnapshot(TimelineProviderContext::onPhone(family, true), print);
@@ -82,30 +83,31 @@ TEST_F(ProviderTest, PreviewsShowTheSampleAndEverythingElseTheStoredSnapshot) {
     });
     EXPECT_EQ(printed, sampleLine + sampleLine + storedLine + "1 entry, atEnd: " + storedLine +
                            "1 entry, atEnd: " + storedLine)
-        << widgetFamilyName(family);
+        << base::widgetFamilyName(family);
   }
 }
 
 TEST_F(ProviderTest, NothingStoredOrAnUnreadableValueGivesTheEmptySnapshot) {
   const auto requestBoth = [](const Provider& provider) {
-    const auto context = TimelineProviderContext::onPhone(WidgetFamily::systemMedium, false);
+    const auto context = TimelineProviderContext::onPhone(base::WidgetFamily::systemMedium, false);
     provider.getSnapshot(context, print);
     provider.getTimeline(context, [](const auto& timeline) { print(timeline.entries.front()); });
   };
   const std::string empty = "2025-03-05T10:00:00Z | | clean\n";
   EXPECT_EQ(inExtensionProcess(requestBoth), empty + empty) << "nothing stored";
-  store(StoredValue::data("{\"tasks\": []"));
+  store(storage::StoredValue::data("{\"tasks\": []"));
   EXPECT_EQ(inExtensionProcess(requestBoth), empty + empty) << "JSON that fails to decode";
 }
 
 TEST_F(ProviderTest, TheSampleIsMadeOnceForTheDayOfTheFirstRequest) {
   const std::string printed = inExtensionProcess([this](const Provider& provider) {
-    const auto context = TimelineProviderContext::onPhone(WidgetFamily::systemLarge, false);
+    const auto context = TimelineProviderContext::onPhone(base::WidgetFamily::systemLarge, false);
     const SimpleEntry first = provider.placeholder(context);
     phone_.clock->set(testing::march5() + std::chrono::hours(48));
     const SimpleEntry second = provider.placeholder(context);
     std::cout << widgetkit::iso8601(second.date) << " same sample: "
-              << (encodeWidgetSharable(first.widgetSharable) == encodeWidgetSharable(second.widgetSharable)
+              << (daymodel::encodeWidgetSharable(first.widgetSharable) ==
+                          daymodel::encodeWidgetSharable(second.widgetSharable)
                       ? "yes"
                       : "no")
               << " " << (&sampleWidgetSharable() == &sampleWidgetSharable() ? "kept" : "remade") << "\n";

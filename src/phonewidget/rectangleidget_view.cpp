@@ -7,7 +7,7 @@
 namespace pellory::phonewidget {
 namespace {
 
-ui::View row(const WidgetSharable::CombinedGoal& item, bool completedToday) {
+ui::View row(const daymodel::WidgetSharable::CombinedGoal& item, bool completedToday) {
   std::vector<ui::View> parts = {
       ui::Text(item.title())
           .foregroundStyle(ui::Color::white())

@@ -31,11 +31,11 @@ constexpr std::array<SampleGoal, 10> kSampleGoals = {{
 
 }  // namespace
 
-WidgetSharable makeSampleWidgetSharable(std::string_view todayKey,
-                                        const widgetkit::StringLookup& localizedString) {
-  WidgetSharable sample = WidgetSharable::empty();
+daymodel::WidgetSharable makeSampleWidgetSharable(std::string_view todayKey,
+                                                  const widgetkit::StringLookup& localizedString) {
+  daymodel::WidgetSharable sample = daymodel::WidgetSharable::empty();
   for (const SampleGoal& goal : kSampleGoals) {
-    WidgetSharable::Goal made;
+    daymodel::WidgetSharable::Goal made;
     made.title = localizedString(goal.titleKey);
     made.color = goal.color;
     if (goal.doneToday) made.doneDays.set(todayKey, true);
@@ -45,8 +45,8 @@ WidgetSharable makeSampleWidgetSharable(std::string_view todayKey,
   return sample;
 }
 
-const WidgetSharable& sampleWidgetSharable() {
-  static const WidgetSharable sample = [] {
+const daymodel::WidgetSharable& sampleWidgetSharable() {
+  static const daymodel::WidgetSharable sample = [] {
     const widgetkit::ExtensionEnvironment& environment = extensionProcess().environment();
     return makeSampleWidgetSharable(environment.calendar.dayKey(environment.calendar.now()),
                                     environment.localizedString);

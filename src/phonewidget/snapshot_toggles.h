@@ -10,18 +10,20 @@
 namespace pellory::phonewidget {
 
 // Flips isDone of every task whose objectIDString is the identifier (none when nothing matches).
-void flipTasks(WidgetSharable& snapshot, std::string_view objectIDString);
+void flipTasks(daymodel::WidgetSharable& snapshot, std::string_view objectIDString);
 
 // For every goal whose objectIDString is the identifier: negates its entry for the day key, or adds
 // the day key as done when it has none (the entry stays in the map either way).
-void flipGoalDay(WidgetSharable& snapshot, std::string_view objectIDString, std::string_view dayKey);
+void flipGoalDay(daymodel::WidgetSharable& snapshot, std::string_view objectIDString,
+                 std::string_view dayKey);
 
 // One toggle of the stored snapshot, as a change of the value stored under the snapshot's key: the
 // current snapshot (the empty one when nothing is stored) with the flip applied and needUpdateCoredata
 // set, encoded whole. When a value is stored but is not a snapshot this system can read (not binary,
 // or JSON that does not decode), the result is nothing: a value this process cannot read, perhaps
 // written in a newer form by the phone application, is never replaced.
-using SnapshotFlip = std::function<void(WidgetSharable&)>;
-std::optional<StoredValue> toggledSnapshotValue(std::optional<StoredValue> current, const SnapshotFlip& flip);
+using SnapshotFlip = std::function<void(daymodel::WidgetSharable&)>;
+std::optional<storage::StoredValue> toggledSnapshotValue(std::optional<storage::StoredValue> current,
+                                                         const SnapshotFlip& flip);
 
 }  // namespace pellory::phonewidget

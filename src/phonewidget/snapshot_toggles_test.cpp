@@ -10,18 +10,19 @@ namespace {
 
 using testing::describeSnapshot;
 
-WidgetSharable::Task task(std::string id, bool done) {
+daymodel::WidgetSharable::Task task(std::string id, bool done) {
   return {"title " + id, "Color-1", "2025-03-05", done, id};
 }
 
-WidgetSharable::Goal goal(std::string id, std::initializer_list<std::pair<const char*, bool>> entries = {}) {
-  WidgetSharable::Goal made{"title " + id, "Color-2", {}, id, std::nullopt};
+daymodel::WidgetSharable::Goal goal(std::string id,
+                                    std::initializer_list<std::pair<const char*, bool>> entries = {}) {
+  daymodel::WidgetSharable::Goal made{"title " + id, "Color-2", {}, id, std::nullopt};
   for (const auto& [key, done] : entries) made.doneDays.set(key, done);
   return made;
 }
 
-WidgetSharable snapshot() {
-  WidgetSharable made = WidgetSharable::empty();
+daymodel::WidgetSharable snapshot() {
+  daymodel::WidgetSharable made = daymodel::WidgetSharable::empty();
   made.tasks = {task("T1", false), task("T2", true), task("T1", true)};
   made.goals = {goal("G1"), goal("G2", {{"2025-03-04", true}, {"2025-03-05", false}})};
   return made;
@@ -30,7 +31,7 @@ WidgetSharable snapshot() {
 TEST(SnapshotToggles, FlipsEveryMatchingItemAndNothingElse) {
   const struct {
     const char* name;
-    std::function<void(WidgetSharable&)> toggles;
+    std::function<void(daymodel::WidgetSharable&)> toggles;
     const char* after;
   } cases[] = {
       {"a task once", [](auto& s) { flipTasks(s, "T2"); },
@@ -76,39 +77,40 @@ TEST(SnapshotToggles, FlipsEveryMatchingItemAndNothingElse) {
        "T1:open T2:done T1:done | G1{} G2{2025-03-04:false,2025-03-05:false} | clean"},
   };
   for (const auto& [name, toggles, after] : cases) {
-    WidgetSharable toggled = snapshot();
+    daymodel::WidgetSharable toggled = snapshot();
     toggles(toggled);
     EXPECT_EQ(describeSnapshot(toggled), after) << name;
   }
 }
 
 TEST(SnapshotToggles, ATogglesStoredValueIsTheWholeSnapshotFlaggedOrNothing) {
-  WidgetSharable stored = snapshot();
+  daymodel::WidgetSharable stored = snapshot();
   stored.settings = {false, true};
-  const SnapshotFlip flipT2 = [](WidgetSharable& s) { flipTasks(s, "T2"); };
+  const SnapshotFlip flipT2 = [](daymodel::WidgetSharable& s) { flipTasks(s, "T2"); };
 
-  const std::optional<StoredValue> rewritten =
-      toggledSnapshotValue(StoredValue::data(encodeWidgetSharable(stored)), flipT2);
+  const std::optional<storage::StoredValue> rewritten =
+      toggledSnapshotValue(storage::StoredValue::data(daymodel::encodeWidgetSharable(stored)), flipT2);
   ASSERT_TRUE(rewritten.has_value());
-  ASSERT_EQ(rewritten->kind, StoredValue::Kind::Data);
-  WidgetSharable expected = stored;
+  ASSERT_EQ(rewritten->kind, storage::StoredValue::Kind::Data);
+  daymodel::WidgetSharable expected = stored;
   expected.tasks[1].isDone = false;
   expected.needUpdateCoredata = true;
-  EXPECT_EQ(rewritten->bytes, encodeWidgetSharable(expected)) << "order, settings and all other fields kept";
+  EXPECT_EQ(rewritten->bytes, daymodel::encodeWidgetSharable(expected))
+      << "order, settings and all other fields kept";
 
-  const std::optional<StoredValue> fromNothing = toggledSnapshotValue(std::nullopt, flipT2);
+  const std::optional<storage::StoredValue> fromNothing = toggledSnapshotValue(std::nullopt, flipT2);
   ASSERT_TRUE(fromNothing.has_value());
-  const auto created = decodeWidgetSharable(fromNothing->bytes);
+  const auto created = daymodel::decodeWidgetSharable(fromNothing->bytes);
   ASSERT_TRUE(created) << created.error().message;
   EXPECT_EQ(describeSnapshot(*created), "| | flagged");
 
   const struct {
     const char* name;
-    StoredValue value;
+    storage::StoredValue value;
   } unreadable[] = {
-      {"JSON that does not decode", StoredValue::data(R"({"tasks": [], "goals": 7})")},
-      {"not JSON at all", StoredValue::data("\x89PNG")},
-      {"a text value", StoredValue::text(encodeWidgetSharable(stored))},
+      {"JSON that does not decode", storage::StoredValue::data(R"({"tasks": [], "goals": 7})")},
+      {"not JSON at all", storage::StoredValue::data("\x89PNG")},
+      {"a text value", storage::StoredValue::text(daymodel::encodeWidgetSharable(stored))},
   };
   for (const auto& [name, value] : unreadable) {
     EXPECT_FALSE(toggledSnapshotValue(value, flipT2).has_value()) << name << " is left untouched";

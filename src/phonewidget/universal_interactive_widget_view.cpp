@@ -27,10 +27,10 @@ ui::View countingText(std::string text) {
   return ui::Text(std::move(text)).font(headerFont()).contentTransition(ui::ContentTransition::numericText());
 }
 
-ui::View leftDateText(const HeaderDateTexts& dates, std::optional<WidgetFamily> family) {
-  if (family == WidgetFamily::systemSmall)
+ui::View leftDateText(const HeaderDateTexts& dates, std::optional<base::WidgetFamily> family) {
+  if (family == base::WidgetFamily::systemSmall)
     return countingText(dates.dayOfMonth + " " + shortMonthName(dates.monthName));
-  if (family == WidgetFamily::systemMedium || family == WidgetFamily::systemLarge)
+  if (family == base::WidgetFamily::systemMedium || family == base::WidgetFamily::systemLarge)
     return countingText(dates.dayOfMonth + " " + dates.monthName);
   return ui::EmptyView();
 }
@@ -41,10 +41,11 @@ std::string progressText(const WidgetDay& day, const ui::Environment& environmen
                                  {static_cast<long long>(day.done), static_cast<long long>(day.total)});
 }
 
-ui::View header(const WidgetDay& day, const ui::Environment& environment, const DeviceCalendar& calendar) {
+ui::View header(const WidgetDay& day, const ui::Environment& environment,
+                const calendar::DeviceCalendar& calendar) {
   const HeaderDateTexts dates =
       headerDateTexts(day.now, calendar.settings().timeZone, environment.preferredLanguages);
-  const bool small = environment.widgetFamily == WidgetFamily::systemSmall;
+  const bool small = environment.widgetFamily == base::WidgetFamily::systemSmall;
   const ui::Font caption = ui::Font::caption();
   return ui::HStack(
              {ui::VStack({
@@ -76,19 +77,19 @@ ui::View noActiveGoals() {
 }  // namespace
 
 ui::View UniversalInteractiveWidgetView::body(const ui::Environment& environment) const {
-  const DeviceCalendar& calendar = widgetkit::deviceCalendar(environment);
+  const calendar::DeviceCalendar& calendar = widgetkit::deviceCalendar(environment);
   const WidgetDay day = widgetDay(*sharable, calendar);
   ui::View content;
   if (day.visible() == 0) {
     content = noActiveGoals();
-  } else if (environment.widgetFamily == WidgetFamily::systemSmall) {
+  } else if (environment.widgetFamily == base::WidgetFamily::systemSmall) {
     content = systemSmallView();
-  } else if (environment.widgetFamily == WidgetFamily::systemMedium) {
+  } else if (environment.widgetFamily == base::WidgetFamily::systemMedium) {
     content = systemMediumView();
-  } else if (environment.widgetFamily == WidgetFamily::systemLarge) {
+  } else if (environment.widgetFamily == base::WidgetFamily::systemLarge) {
     content = systemLargeView();
   }
-  const ui::Color background = environment.renderingMode == WidgetRenderingMode::fullColor
+  const ui::Color background = environment.renderingMode == base::WidgetRenderingMode::fullColor
                                    ? ui::Color::named("WidgetBackground")
                                    : ui::Color::clear();
   const ui::View stack = ui::VStack({header(day, environment, calendar), content}, {.spacing = 0})

@@ -21,11 +21,11 @@ struct UniversalInteractiveWidgetView {
   // The frame around `Content{sharable, family}` for each family, made when the family is drawn.
   template <class Content>
   static UniversalInteractiveWidgetView around(const SharedWidgetSharable& sharable) {
-    const auto builder = [sharable](WidgetFamily family) {
+    const auto builder = [sharable](base::WidgetFamily family) {
       return [sharable, family] { return ui::View(Content{sharable, family}); };
     };
-    return {sharable, builder(WidgetFamily::systemSmall), builder(WidgetFamily::systemMedium),
-            builder(WidgetFamily::systemLarge)};
+    return {sharable, builder(base::WidgetFamily::systemSmall), builder(base::WidgetFamily::systemMedium),
+            builder(base::WidgetFamily::systemLarge)};
   }
 };
 

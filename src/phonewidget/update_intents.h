@@ -24,7 +24,7 @@ struct UpdateTaskIntent {
   explicit UpdateTaskIntent(std::string coreDataObjectID);
 
   std::vector<const intents::TextIntentParameter*> parameters() const { return {&coreDataObjectID}; }
-  Result<intents::IntentResult> perform() const;
+  base::Result<intents::IntentResult> perform() const;
   bool operator==(const UpdateTaskIntent&) const = default;
 };
 
@@ -39,7 +39,7 @@ struct UpdateGoalIntent {
   explicit UpdateGoalIntent(std::string coreDataObjectID);
 
   std::vector<const intents::TextIntentParameter*> parameters() const { return {&coreDataObjectID}; }
-  Result<intents::IntentResult> perform() const;
+  base::Result<intents::IntentResult> perform() const;
   bool operator==(const UpdateGoalIntent&) const = default;
 };
 

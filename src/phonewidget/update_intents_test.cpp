@@ -18,12 +18,13 @@ using testing::describeSnapshot;
 class UpdateIntentsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WidgetSharable snapshot = WidgetSharable::empty();
+    daymodel::WidgetSharable snapshot = daymodel::WidgetSharable::empty();
     snapshot.tasks = {{"Call", "Color-1", "2025-03-05", false, "T1"}};
     snapshot.goals = {{"Yoga", "Color-3", {}, "G1", std::nullopt}};
-    ASSERT_TRUE(openAppGroupSuite(phone_.device, build::kAppGroupID)
+    ASSERT_TRUE(storage::openAppGroupSuite(phone_.device, daymodel::build::kAppGroupID)
                     .value()
-                    ->write(kWidgetSharableDataKey, StoredValue::data(encodeWidgetSharable(snapshot)))
+                    ->write(daymodel::kWidgetSharableDataKey,
+                            storage::StoredValue::data(daymodel::encodeWidgetSharable(snapshot)))
                     .ok());
   }
 
@@ -38,7 +39,7 @@ class UpdateIntentsTest : public ::testing::Test {
     return child.output;
   }
 
-  void report(const Result<intents::IntentResult>& result) {
+  void report(const base::Result<intents::IntentResult>& result) {
     const widgetkit::WidgetCenter center(phone_.device.widgetCenterFolder());
     std::cout << (result.ok() ? "ok" : result.error().message) << "; sounds";
     for (const intents::SystemSoundID sound : phone_.sounds->played()) std::cout << " " << sound;
@@ -82,11 +83,12 @@ std::string describePauses(std::vector<runloop::Duration>& pauses) {
 
 TEST_F(UpdateIntentsTest, ATapThatCannotBeWrittenIsTriedAgainWithLongerPausesThenReported) {
   const testing::ChildResult child = testing::runInChildProcess([&] {
-    auto memory = std::make_shared<InMemoryKeyValueSuite>();
+    auto memory = std::make_shared<storage::InMemoryKeyValueSuite>();
     std::ostringstream ignored;
     widgetkit::ExtensionEnvironment environment = phone_.environment(ignored, std::cerr);
-    environment.openSuite = [memory](const Device&, const std::string&, SuiteOpening) {
-      return Result<std::unique_ptr<KeyValueSuite>>(std::make_unique<testing::SharedSuite>(memory));
+    environment.openSuite = [memory](const storage::Device&, const std::string&, storage::SuiteOpening) {
+      return base::Result<std::unique_ptr<storage::KeyValueSuite>>(
+          std::make_unique<testing::SharedSuite>(memory));
     };
     extensionProcess().configure(std::move(environment));
     memory->failNextWrites(3);

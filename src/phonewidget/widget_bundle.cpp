@@ -11,9 +11,9 @@
 namespace pellory::phonewidget {
 namespace {
 
-bool isHomeScreen(std::optional<WidgetFamily> family) {
-  return family == WidgetFamily::systemSmall || family == WidgetFamily::systemMedium ||
-         family == WidgetFamily::systemLarge;
+bool isHomeScreen(std::optional<base::WidgetFamily> family) {
+  return family == base::WidgetFamily::systemSmall || family == base::WidgetFamily::systemMedium ||
+         family == base::WidgetFamily::systemLarge;
 }
 
 // The configuration the extension declares for the kind on this platform version: families, gallery
@@ -36,8 +36,8 @@ SharedWidgetSharable shared(const SharedEntry& entry) {
 ui::View PelloryWidgetEntryView::body(const ui::Environment& environment) const {
   const auto family = environment.widgetFamily;
   if (isHomeScreen(family)) return InteractiveWidgetView{shared(entry)};
-  if (family == WidgetFamily::accessoryCircular) return CircularWidgetView{shared(entry)};
-  if (family == WidgetFamily::accessoryRectangular) return RectangleidgetView{shared(entry)};
+  if (family == base::WidgetFamily::accessoryCircular) return CircularWidgetView{shared(entry)};
+  if (family == base::WidgetFamily::accessoryRectangular) return RectangleidgetView{shared(entry)};
   return ui::EmptyView();
 }
 

@@ -12,12 +12,12 @@
 namespace pellory::phonewidget {
 namespace {
 
-using enum WidgetFamily;
+using enum base::WidgetFamily;
 
 std::string describe(const PhoneWidget& widget) {
   std::string families;
-  for (const WidgetFamily family : widget.configuration.supportedFamilies) {
-    families += (families.empty() ? "" : ",") + std::string(widgetFamilyName(family));
+  for (const base::WidgetFamily family : widget.configuration.supportedFamilies) {
+    families += (families.empty() ? "" : ",") + std::string(base::widgetFamilyName(family));
   }
   return widget.configuration.kind + " \"" + widget.configuration.displayNameKey + "\" \"" +
          widget.configuration.descriptionKey + "\" " + families +
@@ -47,7 +47,7 @@ TEST(WidgetBundle, DeclaresTheMultilineWidgetThenThePlainOneWithTheirFamilies) {
 }
 
 // What an entry view draws for a family, laid out directly (outside any widget's family list).
-std::string drawnFor(const PhoneWidget& widget, WidgetFamily family) {
+std::string drawnFor(const PhoneWidget& widget, base::WidgetFamily family) {
   testing::ViewHost host;
   ui::Environment environment = host.host().environment(systemSmall);
   environment.widgetFamily = family;
@@ -62,17 +62,17 @@ std::string drawnFor(const PhoneWidget& widget, WidgetFamily family) {
 TEST(WidgetEntryViews, PickTheViewForTheFamilyAndDrawNothingForOthers) {
   const PhoneWidget plain = HomeScreenWidget{}.body({17, 0});
   const PhoneWidget multiline = HomeScreenWidgetMultiline{}.body({17, 0});
-  const std::tuple<WidgetFamily, const char*, const char*> cases[] = {
-      {WidgetFamily::systemSmall, "header and items", "header and items"},
-      {WidgetFamily::systemLarge, "header and items", "header and items"},
-      {WidgetFamily::accessoryCircular, "gauge", "nothing"},
-      {WidgetFamily::accessoryRectangular, "list", "nothing"},
-      {WidgetFamily::accessoryInline, "nothing", "nothing"},
-      {WidgetFamily::systemExtraLarge, "nothing", "nothing"},
+  const std::tuple<base::WidgetFamily, const char*, const char*> cases[] = {
+      {base::WidgetFamily::systemSmall, "header and items", "header and items"},
+      {base::WidgetFamily::systemLarge, "header and items", "header and items"},
+      {base::WidgetFamily::accessoryCircular, "gauge", "nothing"},
+      {base::WidgetFamily::accessoryRectangular, "list", "nothing"},
+      {base::WidgetFamily::accessoryInline, "nothing", "nothing"},
+      {base::WidgetFamily::systemExtraLarge, "nothing", "nothing"},
   };
   for (const auto& [family, plainDraws, multilineDraws] : cases) {
-    EXPECT_EQ(drawnFor(plain, family), plainDraws) << widgetFamilyName(family);
-    EXPECT_EQ(drawnFor(multiline, family), multilineDraws) << widgetFamilyName(family);
+    EXPECT_EQ(drawnFor(plain, family), plainDraws) << base::widgetFamilyName(family);
+    EXPECT_EQ(drawnFor(multiline, family), multilineDraws) << base::widgetFamilyName(family);
   }
 }
 
@@ -80,12 +80,12 @@ TEST(WidgetEntryViews, PickTheViewForTheFamilyAndDrawNothingForOthers) {
 // intent's toggle and reload, and the next timeline drawn with the goal done.
 TEST(WidgetEntryViews, ATapOnAGoalTogglesItInTheStoredSnapshotAndTheNextTimelineShowsItDone) {
   phonewidget::testing::TestPhone phone;
-  ASSERT_TRUE(
-      openAppGroupSuite(phone.device, build::kAppGroupID)
-          .value()
-          ->write(kWidgetSharableDataKey, StoredValue::data(encodeWidgetSharable(
-                                              testing::snapshotOfDay("G1 G2", {.completedToBottom = false}))))
-          .ok());
+  ASSERT_TRUE(storage::openAppGroupSuite(phone.device, daymodel::build::kAppGroupID)
+                  .value()
+                  ->write(daymodel::kWidgetSharableDataKey,
+                          storage::StoredValue::data(daymodel::encodeWidgetSharable(
+                              testing::snapshotOfDay("G1 G2", {.completedToBottom = false}))))
+                  .ok());
   const testing::ChildResult child = testing::runInChildProcess([&] {
     std::ostringstream ignored;
     extensionProcess().configure(phone.environment(ignored, std::cerr));
@@ -97,7 +97,7 @@ TEST(WidgetEntryViews, ATapOnAGoalTogglesItInTheStoredSnapshotAndTheNextTimeline
       ui::FixedAdvanceTextMeasurer measurer;
       const widgetkit::WidgetHost host(
           widgetkit::DeviceClass::phone430(), {}, testing::ViewHost::extensionResources(),
-          std::make_shared<const DeviceCalendar>(extensionProcess().environment().calendar));
+          std::make_shared<const calendar::DeviceCalendar>(extensionProcess().environment().calendar));
       return host.layout(widget.content(std::move(*entry)), widget.configuration, systemMedium, measurer)
           .value();
     };

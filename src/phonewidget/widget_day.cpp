@@ -4,29 +4,29 @@
 
 namespace pellory::phonewidget {
 
-bool WidgetDay::isCompletedToday(const WidgetSharable::CombinedGoal& item) const {
+bool WidgetDay::isCompletedToday(const daymodel::WidgetSharable::CombinedGoal& item) const {
   // The day key is formatted once per render rather than once per item: big snapshots hold hundreds.
-  if (const WidgetSharable::Task* task = item.task()) return task->isDone;
+  if (const daymodel::WidgetSharable::Task* task = item.task()) return task->isDone;
   return item.goal()->doneDays.isDone(todayKey);
 }
 
-WidgetDay widgetDay(const WidgetSharable& snapshot, const DeviceCalendar& calendar) {
+WidgetDay widgetDay(const daymodel::WidgetSharable& snapshot, const calendar::DeviceCalendar& calendar) {
   WidgetDay day;
   day.now = calendar.now();
   day.todayKey = calendar.dayKey(day.now);
-  DayItems today = dayItems(day.now, snapshot.tasks, snapshot.goals, calendar);
+  daymodel::DayItems today = daymodel::dayItems(day.now, snapshot.tasks, snapshot.goals, calendar);
   day.total = static_cast<int>(today.size());
   day.done = static_cast<int>(std::ranges::count_if(
-      today, [&](const WidgetSharable::CombinedGoal& item) { return day.isCompletedToday(item); }));
-  day.display = arrangedForDisplay(std::move(today), day.now, snapshot.settings, calendar);
+      today, [&](const daymodel::WidgetSharable::CombinedGoal& item) { return day.isCompletedToday(item); }));
+  day.display = daymodel::arrangedForDisplay(std::move(today), day.now, snapshot.settings, calendar);
   return day;
 }
 
-DayItems displayItems(const WidgetDay& day, int first, int last) {
+daymodel::DayItems displayItems(const WidgetDay& day, int first, int last) {
   const auto size = static_cast<int>(day.display.size());
   const int from = std::clamp(first - 1, 0, size);
   const int to = std::clamp(last, from, size);
-  return DayItems(day.display.begin() + from, day.display.begin() + to);
+  return daymodel::DayItems(day.display.begin() + from, day.display.begin() + to);
 }
 
 }  // namespace pellory::phonewidget

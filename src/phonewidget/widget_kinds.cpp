@@ -5,7 +5,7 @@
 namespace pellory::phonewidget {
 
 widgetkit::WidgetBundleDescription phoneWidgetBundle(const std::string& platformVersion) {
-  using enum WidgetFamily;
+  using enum base::WidgetFamily;
   const bool marginsDisabled = std::atoi(platformVersion.c_str()) >= 17;
   return {{
       {kHomeScreenWidgetMultilineKind,

@@ -16,7 +16,7 @@ using testing::snapshotOfDay;
 using testing::tapTargets;
 using testing::texts;
 using testing::ViewHost;
-using enum WidgetFamily;
+using enum base::WidgetFamily;
 
 constexpr const char* kPlain = kHomeScreenWidgetKind;
 constexpr const char* kMultiline = kHomeScreenWidgetMultilineKind;
@@ -32,7 +32,7 @@ std::string header(const ui::LayoutRecord& record) {
 struct HeaderCase {
   std::vector<std::string> languages;
   const char* kind;
-  WidgetFamily family;
+  base::WidgetFamily family;
   const char* dayText;
   const char* expected;
 };
@@ -69,7 +69,7 @@ TEST(HomeScreenWidgetHeader, MonthNamesAreCutToThreeCharactersNeverBytes) {
 
 TEST(HomeScreenWidgetHeader, DateTextsFollowTheTimeZoneAndTheLanguage) {
   // 23:30 UTC on Wednesday is already Thursday in Berlin.
-  const Instant lateEvening = testing::march5() + std::chrono::minutes(13 * 60 + 30);
+  const calendar::Instant lateEvening = testing::march5() + std::chrono::minutes(13 * 60 + 30);
   EXPECT_EQ(headerDateTexts(lateEvening, "UTC", {"en"}), (HeaderDateTexts{"5", "March", "Wednesday"}));
   EXPECT_EQ(headerDateTexts(lateEvening, "Europe/Berlin", {"de_DE.UTF-8"}),
             (HeaderDateTexts{"6", "März", "Donnerstag"}));
@@ -79,7 +79,7 @@ TEST(HomeScreenWidgetHeader, DateTextsFollowTheTimeZoneAndTheLanguage) {
 
 TEST(HomeScreenWidgetContent, AnEmptyDayShowsTheGrayRectangleWithItsMessage) {
   for (const char* kind : {kPlain, kMultiline}) {
-    for (const WidgetFamily family : {systemSmall, systemMedium, systemLarge}) {
+    for (const base::WidgetFamily family : {systemSmall, systemMedium, systemLarge}) {
       ViewHost host;
       const ui::LayoutRecord record = host.layout(kind, family, snapshotOfDay(""));
       ASSERT_EQ(ui::findByText(record, "There are no active goals today").size(), 1u) << kind;
@@ -104,7 +104,7 @@ TEST(HomeScreenWidgetContent, HidingEveryCompletedItemStillCountsThemButShowsThe
 
 TEST(HomeScreenWidgetContent, CompletedItemsMoveToTheBottomOrDisappearAsTheSettingsSay) {
   struct Case {
-    WidgetSharable::Settings settings;
+    daymodel::WidgetSharable::Settings settings;
     const char* expected;
   };
   const Case cases[] = {
@@ -116,7 +116,7 @@ TEST(HomeScreenWidgetContent, CompletedItemsMoveToTheBottomOrDisappearAsTheSetti
   for (const Case& c : cases) {
     ViewHost host;
     // Tasks come before goals in today's list; T5 is done.
-    const WidgetSharable snapshot = snapshotOfDay("G1+ G2 G3+ G4 T5+", c.settings);
+    const daymodel::WidgetSharable snapshot = snapshotOfDay("G1+ G2 G3+ G4 T5+", c.settings);
     EXPECT_EQ(shownItems(host.layout(kMultiline, systemLarge, snapshot)), c.expected);
   }
 }
@@ -132,7 +132,7 @@ int placeholders(const ui::LayoutRecord& record, double opacity) {
 TEST(HomeScreenWidgetContent, EachFamilyShowsItsShareOfItemsAndKeepsEmptyRowsAndColumnsInPlace) {
   struct Case {
     const char* kind;
-    WidgetFamily family;
+    base::WidgetFamily family;
     int items;
     const char* expected;
     int rowPlaceholders;     // opacity 1e-19
@@ -175,8 +175,8 @@ TEST(HomeScreenWidgetContent, FourItemsInTheMediumListFillTheFirstColumnAndStart
 }
 
 TEST(HomeScreenWidgetContent, OnlyFullColourRenderingDrawsTheWidgetBackgroundColour) {
-  for (const auto mode :
-       {WidgetRenderingMode::fullColor, WidgetRenderingMode::accented, WidgetRenderingMode::vibrant}) {
+  for (const auto mode : {base::WidgetRenderingMode::fullColor, base::WidgetRenderingMode::accented,
+                          base::WidgetRenderingMode::vibrant}) {
     ViewHost host;
     host.settings.renderingMode = mode;
     const ui::LayoutRecord record = host.layout(kPlain, systemSmall, snapshotOfDay("G1"));
@@ -189,7 +189,7 @@ TEST(HomeScreenWidgetContent, OnlyFullColourRenderingDrawsTheWidgetBackgroundCol
         backgrounds.push_back(node.attributes.at("fill"));
     }
     const bool drawn = std::ranges::find(backgrounds, widgetBackground) != backgrounds.end();
-    EXPECT_EQ(drawn, mode == WidgetRenderingMode::fullColor) << widgetRenderingModeName(mode);
+    EXPECT_EQ(drawn, mode == base::WidgetRenderingMode::fullColor) << base::widgetRenderingModeName(mode);
   }
 }
 
@@ -197,7 +197,7 @@ TEST(HomeScreenWidgetTaps, EveryShownItemToggleFromPlatform17AndNothingIsTappabl
   struct Case {
     ui::PlatformVersion version;
     const char* kind;
-    WidgetFamily family;
+    base::WidgetFamily family;
     std::vector<std::string> expected;
   };
   const std::vector<std::string> all = {
@@ -232,7 +232,7 @@ std::string actionAtPoint(const ui::LayoutRecord& record, ui::Point point) {
 
 TEST(HomeScreenWidgetTaps, ATapOnATileIndicatorOrAnywhereOnARowRunsThatItemsIntent) {
   ViewHost host;
-  const WidgetSharable snapshot = snapshotOfDay("G1 G2 T3 G4 G5 G6 G7 G8");
+  const daymodel::WidgetSharable snapshot = snapshotOfDay("G1 G2 T3 G4 G5 G6 G7 G8");
   const ui::LayoutRecord tiles = host.layout(kPlain, systemMedium, snapshot);
   EXPECT_EQ(actionAtPoint(tiles, centreOfIndicator(tiles, 1)), "UpdateGoalIntent coreDataObjectID=G1");
   EXPECT_EQ(actionAtPoint(tiles, centreOfIndicator(tiles, 0)), "UpdateTaskIntent coreDataObjectID=T3");
@@ -281,7 +281,7 @@ std::string gauge(const ui::LayoutRecord& record) {
 TEST(CircularWidgetView, TheRingTheCheckmarkAndTheCountFollowTodaysProgress) {
   struct Case {
     const char* dayText;
-    WidgetSharable::Settings settings;
+    daymodel::WidgetSharable::Settings settings;
     const char* expected;
   };
   const Case cases[] = {
@@ -324,7 +324,7 @@ std::string rectangularRows(const ui::LayoutRecord& record) {
 TEST(RectangleidgetView, ListsTheFirstThreeDisplayItemsStrikingThroughTheCompletedOnes) {
   struct Case {
     const char* dayText;
-    WidgetSharable::Settings settings;
+    daymodel::WidgetSharable::Settings settings;
     const char* expected;
   };
   const Case cases[] = {
@@ -344,7 +344,7 @@ TEST(RectangleidgetView, ListsTheFirstThreeDisplayItemsStrikingThroughTheComplet
 }
 
 TEST(AccessoryWidgetViews, NothingOnTheLockScreenIsTappable) {
-  for (const WidgetFamily family : {accessoryCircular, accessoryRectangular}) {
+  for (const base::WidgetFamily family : {accessoryCircular, accessoryRectangular}) {
     ViewHost host;
     EXPECT_TRUE(tapTargets(host.layout(kPlain, family, snapshotOfDay("G1 G2 T3"))).empty());
   }

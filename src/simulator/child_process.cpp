@@ -21,10 +21,10 @@ namespace {
 struct Pipe {
   int read = -1;
   int write = -1;
-  static Result<Pipe> make() {
+  static base::Result<Pipe> make() {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
-      return Error{std::string("cannot make a pipe: ") + std::strerror(errno)};
+      return base::Error{std::string("cannot make a pipe: ") + std::strerror(errno)};
     return Pipe{ends[0], ends[1]};
   }
 };
@@ -41,8 +41,8 @@ int exitCodeOf(int status) {
 }
 
 // Starts the program with the given ends as its standard streams (-1: /dev/null for input).
-Result<pid_t> spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                    int input, int output, int error) {
+base::Result<pid_t> spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                          int input, int output, int error) {
   std::vector<std::string> argv = {program.filename().string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> pointers;
@@ -60,7 +60,7 @@ Result<pid_t> spawn(const std::filesystem::path& program, const std::vector<std:
   pid_t pid = -1;
   const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return Error{"cannot start " + program.string() + ": " + std::strerror(spawned)};
+  if (spawned != 0) return base::Error{"cannot start " + program.string() + ": " + std::strerror(spawned)};
   return pid;
 }
 
@@ -85,17 +85,18 @@ void readLines(int fd, const RunningChild::LineCallback& callback) {
 
 }  // namespace
 
-Result<FinishedChild> runChild(const std::filesystem::path& program,
-                               const std::vector<std::string>& arguments, std::chrono::milliseconds limit) {
-  Result<Pipe> out = Pipe::make();
+base::Result<FinishedChild> runChild(const std::filesystem::path& program,
+                                     const std::vector<std::string>& arguments,
+                                     std::chrono::milliseconds limit) {
+  base::Result<Pipe> out = Pipe::make();
   if (!out) return out.error();
-  Result<Pipe> err = Pipe::make();
+  base::Result<Pipe> err = Pipe::make();
   if (!err) {
     ::close(out->read);
     ::close(out->write);
     return err.error();
   }
-  Result<pid_t> pid = spawn(program, arguments, -1, out->write, err->write);
+  base::Result<pid_t> pid = spawn(program, arguments, -1, out->write, err->write);
   ::close(out->write);
   ::close(err->write);
   FinishedChild finished;
@@ -136,20 +137,20 @@ Result<FinishedChild> runChild(const std::filesystem::path& program,
   while (::waitpid(*pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (timedOut) {
-    return Error{program.filename().string() + " " + (arguments.empty() ? "" : arguments.front()) +
-                 " did not finish within " + std::to_string(limit.count()) + " ms"};
+    return base::Error{program.filename().string() + " " + (arguments.empty() ? "" : arguments.front()) +
+                       " did not finish within " + std::to_string(limit.count()) + " ms"};
   }
   finished.exitCode = exitCodeOf(status);
   return finished;
 }
 
-Result<std::unique_ptr<RunningChild>> RunningChild::start(const std::filesystem::path& program,
-                                                          const std::vector<std::string>& arguments,
-                                                          LineCallback onOutputLine,
-                                                          LineCallback onErrorLine) {
+base::Result<std::unique_ptr<RunningChild>> RunningChild::start(const std::filesystem::path& program,
+                                                                const std::vector<std::string>& arguments,
+                                                                LineCallback onOutputLine,
+                                                                LineCallback onErrorLine) {
   std::array<Pipe, 3> pipes;  // input, output, error
   for (Pipe& pipe : pipes) {
-    Result<Pipe> made = Pipe::make();
+    base::Result<Pipe> made = Pipe::make();
     if (!made) {
       for (Pipe& open : pipes) {
         closeIfOpen(open.read);
@@ -160,7 +161,7 @@ Result<std::unique_ptr<RunningChild>> RunningChild::start(const std::filesystem:
     pipe = *made;
   }
   auto& [in, out, err] = pipes;
-  Result<pid_t> pid = spawn(program, arguments, in.read, out.write, err.write);
+  base::Result<pid_t> pid = spawn(program, arguments, in.read, out.write, err.write);
   closeIfOpen(in.read);
   closeIfOpen(out.write);
   closeIfOpen(err.write);
@@ -182,15 +183,15 @@ RunningChild::~RunningChild() {
   stop();
 }
 
-Status RunningChild::writeLine(const std::string& line) {
+base::Status RunningChild::writeLine(const std::string& line) {
   std::lock_guard lock(mutex_);
-  if (input_ < 0 || reaped_) return Error{"the child has ended"};
+  if (input_ < 0 || reaped_) return base::Error{"the child has ended"};
   const std::string text = line + "\n";
   std::size_t written = 0;
   while (written < text.size()) {
     const ssize_t put = ::write(input_, text.data() + written, text.size() - written);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return Error{std::string("cannot write to the child: ") + std::strerror(errno)};
+    if (put <= 0) return base::Error{std::string("cannot write to the child: ") + std::strerror(errno)};
     written += std::size_t(put);
   }
   return {};

@@ -23,8 +23,9 @@ struct FinishedChild {
 
 // Runs the program with the arguments (no shell), with nothing on its standard input, and waits for it.
 // Fails when it cannot start or is still running after the time limit (it is killed then).
-Result<FinishedChild> runChild(const std::filesystem::path& program,
-                               const std::vector<std::string>& arguments, std::chrono::milliseconds limit);
+base::Result<FinishedChild> runChild(const std::filesystem::path& program,
+                                     const std::vector<std::string>& arguments,
+                                     std::chrono::milliseconds limit);
 
 // A child that keeps running: lines can be written to its standard input, and every line it prints on
 // standard output or standard error reaches a callback on a reader thread of its own (one thread per
@@ -34,15 +35,16 @@ class RunningChild {
  public:
   using LineCallback = std::function<void(const std::string& line)>;
 
-  static Result<std::unique_ptr<RunningChild>> start(const std::filesystem::path& program,
-                                                     const std::vector<std::string>& arguments,
-                                                     LineCallback onOutputLine, LineCallback onErrorLine);
+  static base::Result<std::unique_ptr<RunningChild>> start(const std::filesystem::path& program,
+                                                           const std::vector<std::string>& arguments,
+                                                           LineCallback onOutputLine,
+                                                           LineCallback onErrorLine);
   ~RunningChild();
   RunningChild(const RunningChild&) = delete;
   RunningChild& operator=(const RunningChild&) = delete;
 
   // Writes the line and a newline to the child's standard input. Fails once the child is gone.
-  Status writeLine(const std::string& line);
+  base::Status writeLine(const std::string& line);
   // Ends the child (SIGTERM, then SIGKILL after the grace period) and waits for its readers. Its exit code
   // as runChild gives it; the same code when called again.
   int stop(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));

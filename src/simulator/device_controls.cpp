@@ -4,7 +4,7 @@
 
 namespace pellory::simulator {
 
-Instant DeviceControls::now(std::chrono::steady_clock::time_point at) const {
+calendar::Instant DeviceControls::now(std::chrono::steady_clock::time_point at) const {
   if (!clock)
     return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
   return clock->setTo + std::chrono::duration_cast<std::chrono::microseconds>(at - clock->setAt);

@@ -14,7 +14,7 @@ namespace pellory::simulator {
 struct DeviceControls {
   // The devices' clock runs from this instant on, as the system clock does (none: the system clock).
   struct SetClock {
-    Instant setTo;
+    calendar::Instant setTo;
     std::chrono::steady_clock::time_point setAt;
     bool operator==(const SetClock&) const = default;
   };
@@ -27,7 +27,7 @@ struct DeviceControls {
   bool operator==(const DeviceControls&) const = default;
 
   // The devices' "now" at the given steady time.
-  Instant now(std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now()) const;
+  calendar::Instant now(std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now()) const;
 };
 
 // The locales the page offers: English, German, Arabic (another script, digits and direction) and Thai

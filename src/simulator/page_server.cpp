@@ -59,16 +59,17 @@ std::optional<double> finiteField(const rapidjson::Value& body, const char* name
 }
 
 // A few seconds after the next midnight of the devices' calendar.
-Instant pastNextMidnight(const DeviceControls& controls) {
-  const Instant now = controls.now();
-  DeviceCalendar calendar({"", controls.locale, ""}, std::make_shared<FixedWallClock>(now));
+calendar::Instant pastNextMidnight(const DeviceControls& controls) {
+  const calendar::Instant now = controls.now();
+  calendar::DeviceCalendar calendar({"", controls.locale, ""},
+                                    std::make_shared<calendar::FixedWallClock>(now));
   return calendar.addingDays(calendar.removeTimeStampSafe(now), 1) + std::chrono::seconds(5);
 }
 
 // The controls after the body's changes; an error names the first field it cannot take.
-Result<DeviceControls> changedControls(DeviceControls controls, const rapidjson::Value& body) {
+base::Result<DeviceControls> changedControls(DeviceControls controls, const rapidjson::Value& body) {
   if (const auto clock = body.FindMember("clock"); clock != body.MemberEnd()) {
-    const auto setTo = [&](Instant instant) {
+    const auto setTo = [&](calendar::Instant instant) {
       controls.clock = DeviceControls::SetClock{instant, std::chrono::steady_clock::now()};
     };
     if (clock->value.IsNull()) {
@@ -77,30 +78,30 @@ Result<DeviceControls> changedControls(DeviceControls controls, const rapidjson:
       setTo(pastNextMidnight(controls));
     } else if (clock->value.IsNumber() && std::isfinite(clock->value.GetDouble()) &&
                std::abs(clock->value.GetDouble()) < 1e14) {
-      setTo(Instant{std::chrono::milliseconds(std::llround(clock->value.GetDouble()))});
+      setTo(calendar::Instant{std::chrono::milliseconds(std::llround(clock->value.GetDouble()))});
     } else {
-      return Error{"clock: milliseconds since 1970, null or \"past-midnight\""};
+      return base::Error{"clock: milliseconds since 1970, null or \"past-midnight\""};
     }
   }
   if (const auto appearance = stringField(body, "appearance")) {
-    if (*appearance != "light" && *appearance != "dark") return Error{"appearance: light or dark"};
+    if (*appearance != "light" && *appearance != "dark") return base::Error{"appearance: light or dark"};
     controls.appearance = *appearance;
   }
   if (const auto locale = stringField(body, "locale")) {
     if (std::find(offeredLocales().begin(), offeredLocales().end(), *locale) == offeredLocales().end()) {
-      return Error{"locale: not one of the offered locales"};
+      return base::Error{"locale: not one of the offered locales"};
     }
     controls.locale = *locale;
   }
   if (const auto answer = stringField(body, "aiAnswer")) {
     if (std::find(offeredAIAnswers().begin(), offeredAIAnswers().end(), *answer) ==
         offeredAIAnswers().end()) {
-      return Error{"aiAnswer: not one of the AI service's answer modes"};
+      return base::Error{"aiAnswer: not one of the AI service's answer modes"};
     }
     controls.aiAnswer = *answer;
   }
   if (const auto reachable = body.FindMember("phoneReachable"); reachable != body.MemberEnd()) {
-    if (!reachable->value.IsBool()) return Error{"phoneReachable: true or false"};
+    if (!reachable->value.IsBool()) return base::Error{"phoneReachable: true or false"};
     controls.phoneReachable = reachable->value.GetBool();
   }
   return controls;
@@ -128,15 +129,15 @@ bool appendOption(const rapidjson::Value& body, const char* field, const std::st
 
 void runPhoneCommand(Simulation& simulation, const std::vector<std::string>& command,
                      httplib::Response& response) {
-  Result<std::string> ran = simulation.phoneCommand(command);
+  base::Result<std::string> ran = simulation.phoneCommand(command);
   if (!ran) return reply(response, 422, ran.error().message);
   response.set_content("{}", "application/json");
 }
 
 }  // namespace
 
-Result<std::unique_ptr<PageServer>> PageServer::start(Simulation& simulation, EventHub& hub,
-                                                      std::filesystem::path pageFolder, int port) {
+base::Result<std::unique_ptr<PageServer>> PageServer::start(Simulation& simulation, EventHub& hub,
+                                                            std::filesystem::path pageFolder, int port) {
   std::unique_ptr<PageServer> server(new PageServer());
   server->simulation_ = &simulation;
   server->hub_ = &hub;
@@ -145,7 +146,7 @@ Result<std::unique_ptr<PageServer>> PageServer::start(Simulation& simulation, Ev
   server->server_->set_payload_max_length(kLargestBody);
   const bool bound = port == 0 ? (port = server->server_->bind_to_any_port("127.0.0.1")) > 0
                                : server->server_->bind_to_port("127.0.0.1", port);
-  if (!bound) return Error{"cannot listen on 127.0.0.1:" + std::to_string(port)};
+  if (!bound) return base::Error{"cannot listen on 127.0.0.1:" + std::to_string(port)};
   server->port_ = port;
   server->guard_ = std::make_unique<RequestGuard>(port, newRunToken());
   server->route();
@@ -187,7 +188,7 @@ void PageServer::route() {
                                          std::tuple{"/simulator.css", "simulator.css", "text/css"}}) {
     http.Get(path, [this, file = std::string(file), type = std::string(type)](const httplib::Request&,
                                                                               httplib::Response& response) {
-      const Result<std::string> text = resources::readFileText((pageFolder_ / file).string());
+      const base::Result<std::string> text = resources::readFileText((pageFolder_ / file).string());
       if (!text) return reply(response, 500, text.error().message);
       response.set_header("Cache-Control", "no-store");
       response.set_content(*text, type);
@@ -232,7 +233,7 @@ void PageServer::route() {
     const auto x = finiteField(*body, "x");
     const auto y = finiteField(*body, "y");
     if (!id || !x || !y) return reply(response, 400, "a tap is {\"id\", \"x\", \"y\"}");
-    Result<std::string> tapped = simulation_->tapWidget(*id, *x, *y);
+    base::Result<std::string> tapped = simulation_->tapWidget(*id, *x, *y);
     if (!tapped) return reply(response, 422, tapped.error().message);
     response.set_content(*tapped, "application/json");
   });
@@ -242,7 +243,7 @@ void PageServer::route() {
     if (!body) return;
     const auto line = stringField(*body, "line");
     if (!line) return reply(response, 400, "a watch event is {\"line\"}");
-    if (Status sent = simulation_->watchInput(*line); !sent)
+    if (base::Status sent = simulation_->watchInput(*line); !sent)
       return reply(response, 400, sent.error().message);
     response.set_content("{}", "application/json");
   });
@@ -277,9 +278,9 @@ void PageServer::route() {
   http.Post("/controls", [this](const httplib::Request& request, httplib::Response& response) {
     auto body = objectBody(request, response);
     if (!body) return;
-    Result<DeviceControls> changed = changedControls(simulation_->controls(), *body);
+    base::Result<DeviceControls> changed = changedControls(simulation_->controls(), *body);
     if (!changed) return reply(response, 400, changed.error().message);
-    if (Status applied = simulation_->changeControls(*changed); !applied) {
+    if (base::Status applied = simulation_->changeControls(*changed); !applied) {
       return reply(response, 500, applied.error().message);
     }
     response.set_content("{}", "application/json");

@@ -32,8 +32,8 @@ namespace pellory::simulator {
 class PageServer {
  public:
   // Listens on 127.0.0.1 at the port (0: the kernel picks one) and serves on a thread of its own.
-  static Result<std::unique_ptr<PageServer>> start(Simulation& simulation, EventHub& hub,
-                                                   std::filesystem::path pageFolder, int port);
+  static base::Result<std::unique_ptr<PageServer>> start(Simulation& simulation, EventHub& hub,
+                                                         std::filesystem::path pageFolder, int port);
   ~PageServer();
 
   int port() const { return port_; }

@@ -81,7 +81,7 @@ class EventLog {
 };
 
 struct RunningSimulator {
-  TestFolder folder;
+  base::TestFolder folder;
   std::unique_ptr<RunningChild> child;
   int port = 0;
   std::string token;
@@ -210,7 +210,7 @@ std::optional<bool> isDoneOn(const std::string& recordsJson, const std::string& 
 }
 
 std::string dayKeyFromToday(int days) {
-  const DeviceCalendar calendar = DeviceCalendar::current();
+  const calendar::DeviceCalendar calendar = calendar::DeviceCalendar::current();
   return calendar.dayKey(calendar.addingDays(calendar.now(), days));
 }
 

@@ -26,7 +26,7 @@ constexpr auto kReloadCheckInterval = 100ms;
 constexpr const char* kPhoneScale = "3";
 
 std::optional<std::string> fileText(const std::filesystem::path& file) {
-  Result<std::string> text = resources::readFileText(file.string());
+  base::Result<std::string> text = resources::readFileText(file.string());
   if (!text) return std::nullopt;
   return std::move(text).value();
 }
@@ -56,13 +56,13 @@ std::string failureLine(const FinishedChild& finished) {
 
 Simulation::Simulation(Options options, EventHub& hub) : options_(std::move(options)), hub_(hub) {}
 
-Result<std::unique_ptr<Simulation>> Simulation::start(Options options, EventHub& hub) {
+base::Result<std::unique_ptr<Simulation>> Simulation::start(Options options, EventHub& hub) {
   std::unique_ptr<Simulation> simulation(new Simulation(std::move(options), hub));
   if (simulation->options_.controls.phoneReachable) {
-    if (Status started = simulation->startPhone(); !started) return started.error();
+    if (base::Status started = simulation->startPhone(); !started) return started.error();
   }
   if (simulation->options_.startWatch) {
-    if (Status started = simulation->startWatch(); !started) return started.error();
+    if (base::Status started = simulation->startWatch(); !started) return started.error();
   }
   simulation->redrawPhoneSurfaces();
   simulation->redrawComplications();
@@ -90,7 +90,7 @@ std::vector<std::string> Simulation::commandArguments(std::vector<std::string> c
   return command;
 }
 
-Status Simulation::startPhone() {
+base::Status Simulation::startPhone() {
   std::vector<std::string> serve = commandArguments({"phone", "serve"});
   serve.insert(serve.end(), {"--ai-answer", controls().aiAnswer});
   auto started = RunningChild::start(
@@ -109,7 +109,7 @@ void Simulation::stopPhone() {
   log("simulator", "the phone is away (pellory phone serve stopped)");
 }
 
-Status Simulation::startWatch() {
+base::Status Simulation::startWatch() {
   auto started = RunningChild::start(
       options_.program, commandArguments({"watch", "run"}),
       [this](const std::string& line) { onWatchLine(line); },
@@ -170,8 +170,8 @@ void Simulation::drawSurface(const Surface& surface) {
   // The picture and its tree are two runs of the extension, as two requests of the host would be.
   auto treeRun =
       std::async(std::launch::async, [&] { return runChild(options_.program, tree, kDrawingLimit); });
-  Result<FinishedChild> drawn = runChild(options_.program, render, kDrawingLimit);
-  Result<FinishedChild> laidOut = treeRun.get();
+  base::Result<FinishedChild> drawn = runChild(options_.program, render, kDrawingLimit);
+  base::Result<FinishedChild> laidOut = treeRun.get();
   if (!drawn || drawn->exitCode != 0) {
     log("simulator", surface.id + " not drawn: " + (drawn ? failureLine(*drawn) : drawn.error().message));
     return;
@@ -218,7 +218,7 @@ void Simulation::redrawComplications() {
 void Simulation::redrawWatch() {
   if (!watch_) return;
   const std::filesystem::path file = options_.pictureDir / "watch.png";
-  Status sent = watch_->writeLine("render " + file.string());
+  base::Status sent = watch_->writeLine("render " + file.string());
   if (sent) sent = watch_->writeLine("tree");
   if (!sent) {
     log("simulator", "the watch app is not running: " + sent.error().message);
@@ -227,7 +227,7 @@ void Simulation::redrawWatch() {
 
 void Simulation::publishRecords() {
   // Read as any reader of the app group does: a phone command would publish, and so reload the widgets.
-  Result<FinishedChild> listed = runChild(
+  base::Result<FinishedChild> listed = runChild(
       options_.program, {"snapshot", "get", "--device", "phone", "--data-dir", options_.dataDir.string()},
       kDrawingLimit);
   if (!listed || listed->exitCode != 0) {
@@ -266,14 +266,14 @@ void Simulation::watchReloads() {
   }
 }
 
-Result<std::string> Simulation::tapWidget(const std::string& surfaceID, double x, double y) {
+base::Result<std::string> Simulation::tapWidget(const std::string& surfaceID, double x, double y) {
   const Surface* surface = surfaceNamed(surfaceID);
   if (!surface || (surface->screen != Screen::home && surface->screen != Screen::lock)) {
-    return Error{"no phone widget \"" + surfaceID + "\""};
+    return base::Error{"no phone widget \"" + surfaceID + "\""};
   }
   std::ostringstream point;
   point << x << "," << y;
-  Result<FinishedChild> tapped =
+  base::Result<FinishedChild> tapped =
       runChild(options_.program,
                commandArguments({"widget", "tap", "--kind", surface->kind, "--family", surface->family,
                                  "--at", point.str(), "--appearance", controls().appearance}),
@@ -283,29 +283,29 @@ Result<std::string> Simulation::tapWidget(const std::string& surfaceID, double x
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty()) log("widget", line);
   }
-  if (tapped->exitCode != 0) return Error{failureLine(*tapped)};
+  if (tapped->exitCode != 0) return base::Error{failureLine(*tapped)};
   return tapped->out;
 }
 
-Status Simulation::watchInput(const std::string& line) {
-  if (Status allowed = checkWatchInput(line); !allowed) return allowed;
-  if (!watch_) return Error{"the watch app is not running"};
-  if (Status sent = watch_->writeLine(line); !sent) return sent;
+base::Status Simulation::watchInput(const std::string& line) {
+  if (base::Status allowed = checkWatchInput(line); !allowed) return allowed;
+  if (!watch_) return base::Error{"the watch app is not running"};
+  if (base::Status sent = watch_->writeLine(line); !sent) return sent;
   redrawWatch();
   return {};
 }
 
-Result<std::string> Simulation::phoneCommand(const std::vector<std::string>& arguments) {
+base::Result<std::string> Simulation::phoneCommand(const std::vector<std::string>& arguments) {
   std::vector<std::string> command = {"phone"};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  Result<FinishedChild> ran = runChild(options_.program, commandArguments(command), kDrawingLimit);
+  base::Result<FinishedChild> ran = runChild(options_.program, commandArguments(command), kDrawingLimit);
   if (!ran) return ran.error();
-  if (ran->exitCode != 0) return Error{failureLine(*ran)};
+  if (ran->exitCode != 0) return base::Error{failureLine(*ran)};
   log("phone", "$ pellory phone " + arguments.front() + (arguments.size() > 1 ? " " + arguments[1] : ""));
   return ran->out;
 }
 
-Status Simulation::changeControls(const DeviceControls& changed) {
+base::Status Simulation::changeControls(const DeviceControls& changed) {
   DeviceControls before;
   {
     std::lock_guard lock(mutex_);
@@ -318,11 +318,11 @@ Status Simulation::changeControls(const DeviceControls& changed) {
   if (phoneRestart) {
     stopPhone();
     if (changed.phoneReachable) {
-      if (Status started = startPhone(); !started) return started;
+      if (base::Status started = startPhone(); !started) return started;
     }
   }
   if (watch_ && changed.clock != before.clock) {
-    if (Status sent = watch_->writeLine("clock " + widgetkit::iso8601(changed.now())); !sent) {
+    if (base::Status sent = watch_->writeLine("clock " + widgetkit::iso8601(changed.now())); !sent) {
       log("simulator", "the watch's clock was not set: " + sent.error().message);
     }
   }

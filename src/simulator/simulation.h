@@ -38,19 +38,19 @@ class Simulation {
   };
 
   // Starts the phone and the watch and draws everything once. Fails when a device does not start.
-  static Result<std::unique_ptr<Simulation>> start(Options options, EventHub& hub);
+  static base::Result<std::unique_ptr<Simulation>> start(Options options, EventHub& hub);
   ~Simulation();
 
   // Taps the widget at the point (in points from its top-leading corner), as `pellory widget tap` does:
   // the intent that the widget's layout has there runs. Fails when the widget is unknown or nothing
   // tappable is there (nothing changes then).
-  Result<std::string> tapWidget(const std::string& surfaceID, double x, double y);
+  base::Result<std::string> tapWidget(const std::string& surfaceID, double x, double y);
   // Hands one line of the watch app's event vocabulary to its queue. Only the input events a person
   // makes are taken (tap, swipe, scroll, the add and close buttons, the alert, scene changes).
-  Status watchInput(const std::string& line);
+  base::Status watchInput(const std::string& line);
   // The phone application stand-in's own commands: add a task or goal, tick one.
-  Result<std::string> phoneCommand(const std::vector<std::string>& arguments);
-  Status changeControls(const DeviceControls& controls);
+  base::Result<std::string> phoneCommand(const std::vector<std::string>& arguments);
+  base::Status changeControls(const DeviceControls& controls);
 
   DeviceControls controls() const;
   // Every surface's latest picture, and the phone's records, as page events (what a new page gets first).
@@ -60,9 +60,9 @@ class Simulation {
 
  private:
   Simulation(Options options, EventHub& hub);
-  Status startPhone();
+  base::Status startPhone();
   void stopPhone();
-  Status startWatch();
+  base::Status startWatch();
   void redrawPhoneSurfaces();
   void redrawComplications();
   void redrawWatch();

@@ -37,13 +37,13 @@ std::string stringMember(const rapidjson::Value& object, const char* name) {
 
 }  // namespace
 
-Status checkWatchInput(const std::string& line) {
+base::Status checkWatchInput(const std::string& line) {
   constexpr std::size_t kLongestLine = 1000;
   if (line.size() > kLongestLine || line.find_first_of("\r\n") != std::string::npos) {
-    return Error{"a watch event is one line of at most 1000 characters"};
+    return base::Error{"a watch event is one line of at most 1000 characters"};
   }
   const std::vector<std::string> parts = words(line);
-  if (parts.empty()) return Error{"an empty watch event"};
+  if (parts.empty()) return base::Error{"an empty watch event"};
   const std::string& verb = parts.front();
   const std::size_t arguments = parts.size() - 1;
   bool good = false;
@@ -63,9 +63,9 @@ Status checkWatchInput(const std::string& line) {
              verb == "tap-generate" || verb == "tap-add-all") {
     good = arguments == 0;
   } else {
-    return Error{"\"" + verb + "\" is not a watch event the page can send"};
+    return base::Error{"\"" + verb + "\" is not a watch event the page can send"};
   }
-  if (!good) return Error{"\"" + line + "\": wrong arguments for " + verb};
+  if (!good) return base::Error{"\"" + line + "\": wrong arguments for " + verb};
   return {};
 }
 

@@ -15,7 +15,7 @@ namespace pellory::simulator {
 // "tap-generate", "tap-add-all", "delete-item N", "type TEXT", "scene background|active", with finite
 // numbers. Events that touch files or the host ("render", "speak", "quit", …) are refused: the page
 // only ever acts as the watch's wearer.
-Status checkWatchInput(const std::string& line);
+base::Status checkWatchInput(const std::string& line);
 
 // What the simulator reads from one line the watch app prints (one JSON object per line):
 // {"event": "render", "out": FILE} when a screen was drawn, {"event": "tree", "record": {…}} with the

@@ -6,7 +6,7 @@
 #include "platform/audio/audio_error.h"
 #include "platform/runloop/task.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 // What the AI creation flow needs of voice capture: the microphone permission, and capture switched on and
 // off. Called on the main thread. WatchAudioStreamer is the real one; the flow's tests use a scripted one.
@@ -29,4 +29,4 @@ class AudioStreaming {
 // "micPermissionDenied", or the audio error as `"Invalid input format" (WatchAudioStreamer -1)`.
 std::string describe(const AudioStreaming::StartError& error);
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

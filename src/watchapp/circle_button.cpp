@@ -6,7 +6,7 @@
 #include "palette/shake_effect.h"
 #include "platform/calendar/device_calendar.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 double faintCircleOpacity(double luminance, ui::ColorScheme scheme) {
   return scheme == ui::ColorScheme::Dark ? 0.275 - 0.2 * luminance : 0.1 + 0.2 * luminance;
@@ -29,7 +29,7 @@ double rememberedLuminance(const ui::Color& color, const ui::Environment& enviro
 
 ui::View CircleButton::body(const ui::Environment& environment) const {
   // Two digits of the day of month, in the device calendar when the environment holds one.
-  const auto calendar = environment.object<const DeviceCalendar>();
+  const auto calendar = environment.object<const calendar::DeviceCalendar>();
   const std::string dayKey = calendar ? calendar->dayKey(day.date) : std::string("0000-00-00");
   const ui::View label =
       ui::VStack({ui::Text(dayKey.substr(dayKey.size() - 2))
@@ -60,4 +60,4 @@ ui::View CircleButton::body(const ui::Environment& environment) const {
       .geometryEffect(palette::ShakeEffect(shakeAmount));
 }
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

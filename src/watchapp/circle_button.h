@@ -7,7 +7,7 @@
 #include "platform/ui/view.h"
 #include "watchapp/calendar_day.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 // A round completion indicator in an item's colour: a faint disc while the day is open, a full disc
 // springing up from the centre when it is done. The day-of-month label only sizes the circle unless
@@ -36,4 +36,4 @@ double faintCircleOpacity(double luminance, ui::ColorScheme scheme);
 // such as a missing catalogue name). Safe from any thread.
 double rememberedLuminance(const ui::Color& color, const ui::Environment& environment);
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -1,6 +1,6 @@
 #include "watchapp/empty_ai_creation_screen.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 ui::View EmptyAICreationScreen::body(const ui::Environment&) const {
   const ui::View closeLabel = ui::Circle()
@@ -16,4 +16,4 @@ ui::View EmptyAICreationScreen::body(const ui::Environment&) const {
           .maxWidth = ui::kInfinity, .maxHeight = ui::kInfinity, .alignment = ui::Alignment::topLeading()});
 }
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -4,7 +4,7 @@
 
 #include "platform/ui/view.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 // The AI creation layer until the creation screen itself exists: a blank screen whose close button in
 // the top-leading corner ends it through `close` (which clears the presenting flag).
@@ -14,4 +14,4 @@ struct EmptyAICreationScreen {
   ui::View body(const ui::Environment& environment) const;
 };
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-namespace pellory {
+namespace pellory::watchapp {
 
 PelloryWatchApp::PelloryWatchApp(Platform platform) : platform_(std::move(platform)) {
   assert(platform_.mainQueue && platform_.session && platform_.store && "the app needs its shared parts");
@@ -25,4 +25,4 @@ PelloryWatchApp::~PelloryWatchApp() {
   if (platform_.defaultSession) platform_.defaultSession->setDelegate(nullptr);
 }
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -9,7 +9,7 @@
 #include "watchapp/watch_root_view.h"
 #include "watchapp/watch_session.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 // The watch application: at start it makes the link endpoint the delegate of the default session and
 // activates it (when the device supports the link), then opens its one scene, a WatchRootView. Main
@@ -38,4 +38,4 @@ class PelloryWatchApp {
   std::unique_ptr<WatchRootView> root_;
 };
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

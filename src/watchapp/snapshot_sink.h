@@ -2,14 +2,14 @@
 
 #include "daymodel/widget_sharable.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 // Takes over each snapshot the phone sends; the watch data store is the one in the app. Called on the
 // main thread.
 class SnapshotSink {
  public:
   virtual ~SnapshotSink() = default;
-  virtual void applyPayload(const WidgetSharable& snapshot) = 0;
+  virtual void applyPayload(const daymodel::WidgetSharable& snapshot) = 0;
 };
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -1,6 +1,6 @@
 #include "watchapp/watch_add_button.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 ui::View WatchAddButton::body(const ui::Environment& environment) const {
   const ui::LinearGradient gradient{{ui::Color::indigo().opacity(0.6), ui::Color::pink().opacity(0.6)},
@@ -21,4 +21,4 @@ ui::View WatchAddButton::body(const ui::Environment& environment) const {
   return ui::Button(ui::Action("WatchAddButton", action), label).id("WatchAddButton");
 }
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

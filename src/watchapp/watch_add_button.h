@@ -4,7 +4,7 @@
 
 #include "platform/ui/view.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 // The floating round add button: a gradient disc (with the glass material on platform 26 and later)
 // carrying a white plus, with a soft shadow. `action` runs on each tap.
@@ -14,4 +14,4 @@ struct WatchAddButton {
   ui::View body(const ui::Environment& environment) const;
 };
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

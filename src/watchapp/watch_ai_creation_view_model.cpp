@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-namespace pellory {
+namespace pellory::watchapp {
 namespace {
 
 constexpr const char* kIPhoneNeeded = "iPhone needed";
@@ -248,4 +248,4 @@ void WatchAICreationViewModel::startOver() {
   announce(Field::phase, std::nullopt);
 }
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -16,7 +16,7 @@
 #include "watchapp/watch_session.h"
 #include "wire/watch_ai_item.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 // The state and logic behind the AI creation screen: voice capture on and off, transcripts merged into the
 // request text, the generation request, the proposals and their pruning, the add request, and every failure
@@ -100,4 +100,4 @@ class WatchAICreationViewModel : public std::enable_shared_from_this<WatchAICrea
   std::string preStreamText_;
 };
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -11,7 +11,7 @@
 #include "platform/resources/resource_bundle.h"
 #include "wire/message_vocabulary.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 namespace {
 
 using namespace std::chrono_literals;
@@ -43,7 +43,7 @@ struct ScriptedStreamer : AudioStreaming {
 };
 
 struct NoSnapshots : SnapshotSink {
-  void applyPayload(const WidgetSharable&) override {}
+  void applyPayload(const daymodel::WidgetSharable&) override {}
 };
 
 std::string itemJSON(const char* id, const char* title) {
@@ -383,4 +383,4 @@ TEST_F(WatchAICreationFlowTest, StartOverClearsTextAndProposalsButKeepsTheMessag
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -6,7 +6,7 @@
 
 #include "platform/runloop/one_shot.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 std::string describe(const AudioStreaming::StartError& error) {
   if (std::holds_alternative<AudioStreaming::StreamError>(error)) return "micPermissionDenied";
@@ -117,4 +117,4 @@ void WatchAudioStreamer::convertAndSend(const audio::PCMBuffer& buffer) {
   env_.link->sendMessageData(link::Data{audioChunkBytes(*output)}, nullptr, nullptr);
 }
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -10,7 +10,7 @@
 #include "platform/runloop/task_queue.h"
 #include "watchapp/audio_streaming.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 // Captures the watch microphone, converts what it hears to 16 kHz mono 32-bit float and sends every
 // converted buffer at once to the phone as one binary data message (the samples in little-endian order,
@@ -65,4 +65,4 @@ class WatchAudioStreamer final : public AudioStreaming {
 // The bytes of one audio chunk: the frames of channel 0, each a little-endian IEEE-754 float.
 std::string audioChunkBytes(const audio::PCMBuffer& buffer);
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -9,7 +9,7 @@
 #include "platform/link/in_process_pair.h"
 #include "platform/link/recording_delegate.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 namespace {
 
 using audio::AudioError;
@@ -204,4 +204,4 @@ TEST_F(WatchAudioStreamerTest, AskingForPermissionPromptsOnlyWhenUndetermined) {
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::watchapp

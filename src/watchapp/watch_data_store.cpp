@@ -7,7 +7,7 @@
 #include "daymodel/build_settings.h"
 #include "daymodel/snapshot_json.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 namespace {
 
@@ -49,22 +49,24 @@ std::shared_ptr<WatchDataStore> WatchDataStore::shared() {
 }
 
 WatchDataStore::WatchDataStore(Environment environment)
-    : env_(std::move(environment)), groupID_(build::kAppGroupID), cacheKey_(kWidgetSharableDataKey) {
+    : env_(std::move(environment)),
+      groupID_(daymodel::build::kAppGroupID),
+      cacheKey_(daymodel::kWidgetSharableDataKey) {
   assert(env_.mainQueue && "the store needs the main queue");
-  sharable_ = loadCache().value_or(WidgetSharable::empty());
+  sharable_ = loadCache().value_or(daymodel::WidgetSharable::empty());
   // The debounce runs on the main queue and ends with the subscription, which the store owns: a release
   // never reaches a store that is gone.
   cancellables_ = runloop::debounce<std::monostate>(tapSubject_, *env_.mainQueue, kQuietPeriod,
                                                     [this](const std::monostate&) { releasePushLock(); });
 }
 
-std::optional<WidgetSharable> WatchDataStore::loadCache() const {
+std::optional<daymodel::WidgetSharable> WatchDataStore::loadCache() const {
   if (!env_.openSuite) return std::nullopt;
-  Result<std::shared_ptr<KeyValueSuite>> suite = env_.openSuite(groupID_);
+  base::Result<std::shared_ptr<storage::KeyValueSuite>> suite = env_.openSuite(groupID_);
   if (!suite) return std::nullopt;
-  std::optional<std::string> bytes = readData(**suite, cacheKey_);
+  std::optional<std::string> bytes = storage::readData(**suite, cacheKey_);
   if (!bytes) return std::nullopt;
-  Result<WidgetSharable> decoded = decodeWidgetSharableInPlace(std::move(*bytes));
+  base::Result<daymodel::WidgetSharable> decoded = daymodel::decodeWidgetSharableInPlace(std::move(*bytes));
   if (!decoded) return std::nullopt;
   return std::move(decoded).value();
 }
@@ -72,25 +74,26 @@ std::optional<WidgetSharable> WatchDataStore::loadCache() const {
 void WatchDataStore::saveCache() {
   // The app shows no storage failure (it works on in memory); tools are told.
   if (!env_.openSuite) return report(Event::Kind::cacheWriteFailed, "no app-group storage on this watch");
-  Result<std::shared_ptr<KeyValueSuite>> suite = env_.openSuite(groupID_);
+  base::Result<std::shared_ptr<storage::KeyValueSuite>> suite = env_.openSuite(groupID_);
   if (!suite) return report(Event::Kind::cacheWriteFailed, suite.error().message);
-  const Status written = (*suite)->write(cacheKey_, StoredValue::data(encodeWidgetSharable(sharable_)));
+  const base::Status written =
+      (*suite)->write(cacheKey_, storage::StoredValue::data(daymodel::encodeWidgetSharable(sharable_)));
   if (!written) report(Event::Kind::cacheWriteFailed, written.error().message);
 }
 
-void WatchDataStore::publish(WidgetSharable snapshot) {
+void WatchDataStore::publish(daymodel::WidgetSharable snapshot) {
   sharable_ = std::move(snapshot);
   changes_.send(changeAnimation());
 }
 
-void WatchDataStore::takeOver(WidgetSharable snapshot, const char* source) {
+void WatchDataStore::takeOver(daymodel::WidgetSharable snapshot, const char* source) {
   publish(std::move(snapshot));
   saveCache();
   report(Event::Kind::snapshotTakenOver, source);
   if (env_.reloadAllTimelines) env_.reloadAllTimelines();
 }
 
-void WatchDataStore::applyPayload(const WidgetSharable& snapshot) {
+void WatchDataStore::applyPayload(const daymodel::WidgetSharable& snapshot) {
   if (pushLocked_) {
     pendingPayload_ = snapshot;
     return report(Event::Kind::snapshotParked, "");
@@ -101,7 +104,7 @@ void WatchDataStore::applyPayload(const WidgetSharable& snapshot) {
 void WatchDataStore::releasePushLock() {
   pushLocked_ = false;
   if (!pendingPayload_) return report(Event::Kind::lockReleased, "nothing parked");
-  WidgetSharable parked = std::move(*pendingPayload_);
+  daymodel::WidgetSharable parked = std::move(*pendingPayload_);
   pendingPayload_.reset();
   report(Event::Kind::lockReleased, "parked snapshot shown");
   takeOver(std::move(parked), "parked");
@@ -119,17 +122,19 @@ void WatchDataStore::lockAndSendLater(wire::Action action, const std::string& ob
 }
 
 void WatchDataStore::toggleTask(const std::string& objectID) {
-  auto task = std::find_if(sharable_.tasks.begin(), sharable_.tasks.end(),
-                           [&](const WidgetSharable::Task& t) { return t.objectIDString == objectID; });
+  auto task =
+      std::find_if(sharable_.tasks.begin(), sharable_.tasks.end(),
+                   [&](const daymodel::WidgetSharable::Task& t) { return t.objectIDString == objectID; });
   if (task == sharable_.tasks.end()) return;
   task->isDone = !task->isDone;
   changes_.send(changeAnimation());
   lockAndSendLater(wire::Action::toggleTask, objectID, std::nullopt);
 }
 
-void WatchDataStore::toggleGoal(const std::string& objectID, Instant date) {
-  auto goal = std::find_if(sharable_.goals.begin(), sharable_.goals.end(),
-                           [&](const WidgetSharable::Goal& g) { return g.objectIDString == objectID; });
+void WatchDataStore::toggleGoal(const std::string& objectID, calendar::Instant date) {
+  auto goal =
+      std::find_if(sharable_.goals.begin(), sharable_.goals.end(),
+                   [&](const daymodel::WidgetSharable::Goal& g) { return g.objectIDString == objectID; });
   if (goal == sharable_.goals.end()) return;
   const std::string dayKey = env_.calendar.dayKey(date);
   goal->doneDays.set(dayKey, !goal->doneDays.isDone(dayKey));
@@ -137,21 +142,21 @@ void WatchDataStore::toggleGoal(const std::string& objectID, Instant date) {
   lockAndSendLater(wire::Action::toggleGoalDay, objectID, dayKey);
 }
 
-DayItems WatchDataStore::arrangedItems(DayItems items, Instant date) const {
-  return arrangedForDisplay(std::move(items), date, sharable_.settings, env_.calendar);
+daymodel::DayItems WatchDataStore::arrangedItems(daymodel::DayItems items, calendar::Instant date) const {
+  return daymodel::arrangedForDisplay(std::move(items), date, sharable_.settings, env_.calendar);
 }
 
-DayItems WatchDataStore::arrangedDay(int offset) const {
+daymodel::DayItems WatchDataStore::arrangedDay(int offset) const {
   // addingDays gives the instant itself back when the calendar cannot move it.
-  const Instant date = env_.calendar.addingDays(env_.calendar.now(), offset);
-  return arrangedItems(dayItems(date, sharable_.tasks, sharable_.goals, env_.calendar), date);
+  const calendar::Instant date = env_.calendar.addingDays(env_.calendar.now(), offset);
+  return arrangedItems(daymodel::dayItems(date, sharable_.tasks, sharable_.goals, env_.calendar), date);
 }
 
-DayItems WatchDataStore::tomorrowItems() const {
+daymodel::DayItems WatchDataStore::tomorrowItems() const {
   return arrangedDay(1);
 }
 
-DayItems WatchDataStore::yesterdayItems() const {
+daymodel::DayItems WatchDataStore::yesterdayItems() const {
   return arrangedDay(-1);
 }
 
@@ -159,4 +164,4 @@ void WatchDataStore::report(Event::Kind kind, std::string detail) {
   if (onEvent) onEvent({kind, std::move(detail)});
 }
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

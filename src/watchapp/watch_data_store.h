@@ -16,7 +16,7 @@
 #include "watchapp/snapshot_sink.h"
 #include "watchapp/watch_session.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 // The snapshot the watch app shows. It starts from the copy cached in the watch's app group, takes over
 // each snapshot the phone pushes, and lets the user tick items off on the wrist: a tick changes the
@@ -25,14 +25,15 @@ namespace pellory {
 // undo it on screen. Every operation runs on the main queue's thread.
 class WatchDataStore final : public SnapshotSink {
  public:
-  using SuiteOpener = std::function<Result<std::shared_ptr<KeyValueSuite>>(const std::string& groupID)>;
+  using SuiteOpener =
+      std::function<base::Result<std::shared_ptr<storage::KeyValueSuite>>(const std::string& groupID)>;
   using ActionSender = std::function<void(wire::Action action, const std::string& objectID,
                                           const std::optional<std::string>& dayKey)>;
 
   // What the store needs of the watch it runs on.
   struct Environment {
     runloop::TaskQueue* mainQueue = nullptr;   // the quiet period and the delayed sends run here
-    DeviceCalendar calendar;                   // day keys and "now"
+    calendar::DeviceCalendar calendar;         // day keys and "now"
     SuiteOpener openSuite;                     // the app group's key–value suite
     std::function<void()> reloadAllTimelines;  // asks the widget platform to redraw the complications
     ActionSender sendAction;                   // WatchSession.shared's sendAction
@@ -68,8 +69,8 @@ class WatchDataStore final : public SnapshotSink {
   WatchDataStore(const WatchDataStore&) = delete;
   WatchDataStore& operator=(const WatchDataStore&) = delete;
 
-  const WidgetSharable& sharable() const { return sharable_; }
-  const DeviceCalendar& calendar() const { return env_.calendar; }
+  const daymodel::WidgetSharable& sharable() const { return sharable_; }
+  const calendar::DeviceCalendar& calendar() const { return env_.calendar; }
   bool pushLocked() const { return pushLocked_; }
 
   // Called with the animation of each change of `sharable`, after the change.
@@ -79,7 +80,7 @@ class WatchDataStore final : public SnapshotSink {
 
   // Takes the phone's snapshot over (caching it and reloading the complications), or parks it while the
   // push lock is held; a snapshot parked earlier is then dropped.
-  void applyPayload(const WidgetSharable& snapshot) override;
+  void applyPayload(const daymodel::WidgetSharable& snapshot) override;
   // Flips the first task with this identifier, caches, locks pushes and sends "toggleTask" 0.5 s later.
   // Nothing at all happens for an identifier the snapshot does not hold. The complications are not
   // reloaded for a tick.
@@ -87,35 +88,35 @@ class WatchDataStore final : public SnapshotSink {
   // As toggleTask for the first goal with this identifier: flips its entry for the day key of `date`
   // (an absent key counts as not done and is written; un-ticking keeps the key with false) and sends
   // "toggleGoalDay" with that day key.
-  void toggleGoal(const std::string& objectID, Instant date);
+  void toggleGoal(const std::string& objectID, calendar::Instant date);
 
   // hideCompleted, then completedToBottom of the current settings, with done-ness judged for `date`.
-  DayItems arrangedItems(DayItems items, Instant date) const;
+  daymodel::DayItems arrangedItems(daymodel::DayItems items, calendar::Instant date) const;
   // The arranged day lists of the day after and the day before now.
-  DayItems tomorrowItems() const;
-  DayItems yesterdayItems() const;
+  daymodel::DayItems tomorrowItems() const;
+  daymodel::DayItems yesterdayItems() const;
 
  private:
   explicit WatchDataStore(Environment environment);
 
-  std::optional<WidgetSharable> loadCache() const;
+  std::optional<daymodel::WidgetSharable> loadCache() const;
   void saveCache();
   void releasePushLock();
-  void publish(WidgetSharable snapshot);
-  void takeOver(WidgetSharable snapshot, const char* source);
+  void publish(daymodel::WidgetSharable snapshot);
+  void takeOver(daymodel::WidgetSharable snapshot, const char* source);
   void lockAndSendLater(wire::Action action, const std::string& objectID, std::optional<std::string> dayKey);
-  DayItems arrangedDay(int offset) const;
+  daymodel::DayItems arrangedDay(int offset) const;
   void report(Event::Kind kind, std::string detail);
 
   Environment env_;
-  WidgetSharable sharable_;
+  daymodel::WidgetSharable sharable_;
   const std::string groupID_;
   const std::string cacheKey_;
   runloop::Subject<std::monostate> tapSubject_;
   runloop::Subscription cancellables_;
   bool pushLocked_ = false;
-  std::optional<WidgetSharable> pendingPayload_;
+  std::optional<daymodel::WidgetSharable> pendingPayload_;
   runloop::Subject<ui::Animation> changes_;
 };
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

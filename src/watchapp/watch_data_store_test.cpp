@@ -8,21 +8,21 @@
 #include "platform/link/recording_delegate.h"
 #include "platform/storage/memory_key_value_suite.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 namespace {
 
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
 
 // Wednesday 5 March 2025, 09:30 UTC.
-const Instant kNow = std::chrono::sys_days{std::chrono::year{2025} / 3 / 5} + 9h + 30min;
+const calendar::Instant kNow = std::chrono::sys_days{std::chrono::year{2025} / 3 / 5} + 9h + 30min;
 
-WidgetSharable::Task task(std::string id, bool done = false) {
+daymodel::WidgetSharable::Task task(std::string id, bool done = false) {
   return {"Task " + id, "Color-3", "2025-03-05", done, std::move(id)};
 }
 
-WidgetSharable::Goal goal(std::string id, std::vector<std::pair<std::string, bool>> doneDays = {}) {
-  WidgetSharable::Goal g;
+daymodel::WidgetSharable::Goal goal(std::string id, std::vector<std::pair<std::string, bool>> doneDays = {}) {
+  daymodel::WidgetSharable::Goal g;
   g.title = "Goal " + id;
   g.color = "Color-5";
   g.objectIDString = std::move(id);
@@ -30,15 +30,16 @@ WidgetSharable::Goal goal(std::string id, std::vector<std::pair<std::string, boo
   return g;
 }
 
-WidgetSharable snapshotOf(std::vector<WidgetSharable::Task> tasks, std::vector<WidgetSharable::Goal> goals) {
-  WidgetSharable s;
+daymodel::WidgetSharable snapshotOf(std::vector<daymodel::WidgetSharable::Task> tasks,
+                                    std::vector<daymodel::WidgetSharable::Goal> goals) {
+  daymodel::WidgetSharable s;
   s.tasks = std::move(tasks);
   s.goals = std::move(goals);
   return s;
 }
 
 // "T1:x G1:-": each task's isDone and each goal's entry for 5 March ("x" done, "-" not, "?" absent).
-std::string summary(const WidgetSharable& s) {
+std::string summary(const daymodel::WidgetSharable& s) {
   std::string out;
   for (const auto& t : s.tasks) out += (out.empty() ? "" : " ") + t.objectIDString + (t.isDone ? ":x" : ":-");
   for (const auto& g : s.goals) {
@@ -50,21 +51,22 @@ std::string summary(const WidgetSharable& s) {
 
 // A suite opener over one in-memory suite that can also refuse to open.
 struct TestSuite {
-  std::shared_ptr<InMemoryKeyValueSuite> suite = std::make_shared<InMemoryKeyValueSuite>();
+  std::shared_ptr<storage::InMemoryKeyValueSuite> suite = std::make_shared<storage::InMemoryKeyValueSuite>();
   bool opens = true;
   WatchDataStore::SuiteOpener opener() {
-    return [this](const std::string&) -> Result<std::shared_ptr<KeyValueSuite>> {
-      if (!opens) return Error{"the suite cannot be opened"};
-      return std::shared_ptr<KeyValueSuite>(suite);
+    return [this](const std::string&) -> base::Result<std::shared_ptr<storage::KeyValueSuite>> {
+      if (!opens) return base::Error{"the suite cannot be opened"};
+      return std::shared_ptr<storage::KeyValueSuite>(suite);
     };
   }
-  void cache(const WidgetSharable& s) {
-    ASSERT_TRUE(suite->write(kWidgetSharableDataKey, StoredValue::data(encodeWidgetSharable(s))));
+  void cache(const daymodel::WidgetSharable& s) {
+    ASSERT_TRUE(suite->write(daymodel::kWidgetSharableDataKey,
+                             storage::StoredValue::data(daymodel::encodeWidgetSharable(s))));
   }
   std::string cached() const {
-    auto value = suite->read(kWidgetSharableDataKey);
+    auto value = suite->read(daymodel::kWidgetSharableDataKey);
     if (!value || !*value) return "nothing";
-    return summary(decodeWidgetSharableOrEmpty((*value)->bytes));
+    return summary(daymodel::decodeWidgetSharableOrEmpty((*value)->bytes));
   }
 };
 
@@ -87,7 +89,9 @@ struct WatchDataStoreTest : ::testing::Test {
   void launch() {
     log.clear();
     WatchDataStore::Environment environment{
-        &main, DeviceCalendar({"UTC", "en_US", "gregorian"}, std::make_shared<FixedWallClock>(kNow)),
+        &main,
+        calendar::DeviceCalendar({"UTC", "en_US", "gregorian"},
+                                 std::make_shared<calendar::FixedWallClock>(kNow)),
         storage.opener(), [this] { note("complications reloaded"); },
         [this](wire::Action action, const std::string& id, const std::optional<std::string>& key) {
           note(std::string(wire::text(action)) + " " + id + (key ? " " + *key : ""));
@@ -119,7 +123,7 @@ struct WatchDataStoreTest : ::testing::Test {
   void at(runloop::Duration when, std::function<void()> what) {
     main.postAfter(when - (clock.now() - start), std::move(what));
   }
-  void phoneSends(runloop::Duration when, WidgetSharable snapshot) {
+  void phoneSends(runloop::Duration when, daymodel::WidgetSharable snapshot) {
     at(when, [this, snapshot] { store->applyPayload(snapshot); });
   }
 };
@@ -192,7 +196,7 @@ TEST_F(WatchDataStoreTest, WithThePhoneAwayATickIsQueuedForTransfer) {
 TEST_F(WatchDataStoreTest, AGoalTickWritesTheKeyOfTheRowsDayAndKeepsItWhenUnticked) {
   struct Case {
     const char* name;
-    Instant day;
+    calendar::Instant day;
     int ticks;
     std::string doneDays;  // after the ticks
   };
@@ -207,7 +211,7 @@ TEST_F(WatchDataStoreTest, AGoalTickWritesTheKeyOfTheRowsDayAndKeepsItWhenUntick
     storage.cache(snapshotOf({}, {goal("G0"), goal("G1", {{"2025-03-04", true}}), goal("G1")}));
     launch();
     for (int i = 0; i < c.ticks; ++i) store->toggleGoal("G1", c.day);
-    const std::string json = encodeCombinedGoal(store->sharable().goals[1]);
+    const std::string json = daymodel::encodeCombinedGoal(store->sharable().goals[1]);
     EXPECT_NE(json.find("\"doneDays\":" + c.doneDays), std::string::npos) << json;
     EXPECT_TRUE(store->sharable().goals[0].doneDays.empty()) << "only the first goal with the id changes";
     EXPECT_TRUE(store->sharable().goals[2].doneDays.empty()) << "only the first goal with the id changes";
@@ -235,11 +239,13 @@ TEST_F(WatchDataStoreTest, ACacheThatCannotBeReadStartsFromTheEmptySnapshot) {
       {"the suite does not open", [](TestSuite& s) { s.opens = false; }},
       {"text instead of bytes",
        [](TestSuite& s) {
-         ASSERT_TRUE(s.suite->write(kWidgetSharableDataKey, StoredValue::text(R"({"tasks":[],"goals":[]})")));
+         ASSERT_TRUE(s.suite->write(daymodel::kWidgetSharableDataKey,
+                                    storage::StoredValue::text(R"({"tasks":[],"goals":[]})")));
        }},
       {"bytes that do not decode",
        [](TestSuite& s) {
-         ASSERT_TRUE(s.suite->write(kWidgetSharableDataKey, StoredValue::data("{\"tasks\":3}")));
+         ASSERT_TRUE(
+             s.suite->write(daymodel::kWidgetSharableDataKey, storage::StoredValue::data("{\"tasks\":3}")));
        }},
       {"the suite fails to read", [](TestSuite& s) { s.suite->setFailing(true); }},
   };
@@ -248,7 +254,8 @@ TEST_F(WatchDataStoreTest, ACacheThatCannotBeReadStartsFromTheEmptySnapshot) {
     storage = TestSuite{};
     c.prepare(storage);
     launch();
-    EXPECT_EQ(encodeWidgetSharable(store->sharable()), encodeWidgetSharable(WidgetSharable::empty()));
+    EXPECT_EQ(daymodel::encodeWidgetSharable(store->sharable()),
+              daymodel::encodeWidgetSharable(daymodel::WidgetSharable::empty()));
     EXPECT_TRUE(store->sharable().settings.completedToBottom);
   }
 }
@@ -282,19 +289,20 @@ TEST_F(WatchDataStoreTest, DayListsFollowTheSettingsForTheirDay) {
     SCOPED_TRACE(std::to_string(c.hideCompleted) + std::to_string(c.completedToBottom));
     auto tomorrowTask = task("T2");
     tomorrowTask.completionDayString = "2025-03-06";
-    WidgetSharable s = snapshotOf(
+    daymodel::WidgetSharable s = snapshotOf(
         {task("T1", true), tomorrowTask, task("T3")},
         {goal("G1", {{"2025-03-04", true}, {"2025-03-05", true}}), goal("G2", {{"2025-03-06", true}})});
     s.settings = {c.completedToBottom, c.hideCompleted};
     storage.cache(s);
     launch();
-    const auto ids = [](const DayItems& items) {
+    const auto ids = [](const daymodel::DayItems& items) {
       Lines out;
       for (const auto& item : items) out.push_back(item.id());
       return out;
     };
     const auto& shown = store->sharable();
-    EXPECT_EQ(ids(store->arrangedItems(dayItems(kNow, shown.tasks, shown.goals, store->calendar()), kNow)),
+    EXPECT_EQ(ids(store->arrangedItems(daymodel::dayItems(kNow, shown.tasks, shown.goals, store->calendar()),
+                                       kNow)),
               c.today);
     EXPECT_EQ(ids(store->tomorrowItems()), c.tomorrow);
     EXPECT_EQ(ids(store->yesterdayItems()), c.yesterday);
@@ -302,4 +310,4 @@ TEST_F(WatchDataStoreTest, DayListsFollowTheSettingsForTheirDay) {
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::watchapp

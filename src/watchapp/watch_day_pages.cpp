@@ -7,16 +7,16 @@
 #include "watchapp/watch_data_store.h"
 #include "watchapp/watch_goal_row.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 namespace {
 
 // What distinguishes one page from another.
 struct DayPage {
   const char* titleKey;
-  Instant day;
-  DayItems shown;
-  DayProgress progress;  // of the whole day, before hiding or reordering
+  calendar::Instant day;
+  daymodel::DayItems shown;
+  daymodel::DayProgress progress;  // of the whole day, before hiding or reordering
   bool denyGoalToggle;
   bool dayHasItems;
 };
@@ -72,12 +72,14 @@ ui::View pageView(const DayPage& page, const ui::Environment& environment) {
 
 // The page of the day `offset` days from now (yesterday −1, tomorrow +1); its counts are the day's
 // items done on that day.
-DayPage neighbourPage(const WatchDataStore& store, int offset, const char* titleKey, DayItems shown) {
-  const DeviceCalendar& calendar = store.calendar();
-  const Instant day = calendar.addingDays(calendar.now(), offset);
-  const DayItems all = dayItems(day, store.sharable().tasks, store.sharable().goals, calendar);
-  const auto done =
-      std::count_if(all.begin(), all.end(), [&](const auto& item) { return isDoneOn(item, day, calendar); });
+DayPage neighbourPage(const WatchDataStore& store, int offset, const char* titleKey,
+                      daymodel::DayItems shown) {
+  const calendar::DeviceCalendar& calendar = store.calendar();
+  const calendar::Instant day = calendar.addingDays(calendar.now(), offset);
+  const daymodel::DayItems all =
+      daymodel::dayItems(day, store.sharable().tasks, store.sharable().goals, calendar);
+  const auto done = std::count_if(all.begin(), all.end(),
+                                  [&](const auto& item) { return daymodel::isDoneOn(item, day, calendar); });
   return {titleKey,   day,         std::move(shown), {static_cast<int>(done), static_cast<int>(all.size())},
           offset > 0, !all.empty()};
 }
@@ -91,12 +93,12 @@ ui::View WatchYesterdayView::body(const ui::Environment& environment) const {
 
 ui::View WatchTodayView::body(const ui::Environment& environment) const {
   const WatchDataStore& store = storeIn(environment);
-  const DeviceCalendar& calendar = store.calendar();
-  const Instant now = calendar.now();
-  const WidgetSharable& snapshot = store.sharable();
-  DayItems all = dayItems(now, snapshot.tasks, snapshot.goals, calendar);
-  const DayProgress progress{
-      static_cast<int>(completedTodayItems(snapshot.tasks, snapshot.goals, calendar).size()),
+  const calendar::DeviceCalendar& calendar = store.calendar();
+  const calendar::Instant now = calendar.now();
+  const daymodel::WidgetSharable& snapshot = store.sharable();
+  daymodel::DayItems all = daymodel::dayItems(now, snapshot.tasks, snapshot.goals, calendar);
+  const daymodel::DayProgress progress{
+      static_cast<int>(daymodel::completedTodayItems(snapshot.tasks, snapshot.goals, calendar).size()),
       static_cast<int>(all.size())};
   const bool dayHasItems = !all.empty();
   return pageView({"Today", now, store.arrangedItems(std::move(all), now), progress, false, dayHasItems},
@@ -108,4 +110,4 @@ ui::View WatchTomorrowView::body(const ui::Environment& environment) const {
   return pageView(neighbourPage(store, 1, "Tomorrow", store.tomorrowItems()), environment);
 }
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

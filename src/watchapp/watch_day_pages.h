@@ -2,7 +2,7 @@
 
 #include "platform/ui/view.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 // The three day pages of the watch: a list headed by the day's title and its done count, one
 // WatchGoalRow per item, or an empty state ("All done" when every item is hidden as done, "Nothing
@@ -25,4 +25,4 @@ struct WatchTomorrowView {
   ui::View body(const ui::Environment& environment) const;
 };
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

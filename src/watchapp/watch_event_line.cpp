@@ -8,7 +8,7 @@
 #include "daymodel/json_string.h"
 #include "platform/ui/inspect.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 namespace {
 
@@ -34,28 +34,28 @@ std::string jsonNumber(double value) {
 
 std::string jsonText(std::string_view text) {
   std::string out;
-  appendJsonString(out, text);
+  daymodel::appendJsonString(out, text);
   return out;
 }
 
-Status needArguments(const std::vector<std::string>& words, std::size_t count, const char* usage) {
-  if (words.size() != count + 1) return Error{std::string("expected \"") + usage + "\""};
-  return Status::success();
+base::Status needArguments(const std::vector<std::string>& words, std::size_t count, const char* usage) {
+  if (words.size() != count + 1) return base::Error{std::string("expected \"") + usage + "\""};
+  return base::Status::success();
 }
 
-Result<bool> ran(WatchEventHost& host, const std::string& json) {
+base::Result<bool> ran(WatchEventHost& host, const std::string& json) {
   host.emit(json);
   return true;
 }
 
-Result<bool> ranOrFailed(WatchEventHost& host, const Status& status, const std::string& json) {
+base::Result<bool> ranOrFailed(WatchEventHost& host, const base::Status& status, const std::string& json) {
   if (!status) return status.error();
   return ran(host, json);
 }
 
 }  // namespace
 
-Result<bool> runWatchEventLine(std::string_view line, WatchEventHost& host) {
+base::Result<bool> runWatchEventLine(std::string_view line, WatchEventHost& host) {
   const std::vector<std::string> words = wordsOf(line);
   if (words.empty() || words[0].starts_with('#')) return true;
   const std::string& verb = words[0];
@@ -63,74 +63,75 @@ Result<bool> runWatchEventLine(std::string_view line, WatchEventHost& host) {
   WatchRootView& root = *host.root;
 
   if (verb == "tap") {
-    if (Status s = needArguments(words, 2, "tap X Y"); !s) return s.error();
+    if (base::Status s = needArguments(words, 2, "tap X Y"); !s) return s.error();
     const auto x = number(words[1]), y = number(words[2]);
-    if (!x || !y) return Error{"tap wants two numbers of screen points"};
+    if (!x || !y) return base::Error{"tap wants two numbers of screen points"};
     const bool handled = screen.tap({*x, *y});
     return ran(host, "{\"event\": \"tap\", \"x\": " + jsonNumber(*x) + ", \"y\": " + jsonNumber(*y) +
                          ", \"handled\": " + (handled ? "true" : "false") + "}");
   }
   if (verb == "tap-row") {
-    if (Status s = needArguments(words, 1, "tap-row N"); !s) return s.error();
+    if (base::Status s = needArguments(words, 1, "tap-row N"); !s) return s.error();
     const auto row = number(words[1]);
-    if (!row || *row < 1 || *row != std::floor(*row)) return Error{"tap-row wants a row number from 1"};
+    if (!row || *row < 1 || *row != std::floor(*row)) return base::Error{"tap-row wants a row number from 1"};
     return ranOrFailed(host, screen.tapRow(static_cast<int>(*row)),
                        "{\"event\": \"tap-row\", \"row\": " + words[1] + "}");
   }
   if (verb == "swipe") {
-    if (Status s = needArguments(words, 1, "swipe left|right"); !s) return s.error();
-    if (words[1] != "left" && words[1] != "right") return Error{"swipe goes left or right"};
+    if (base::Status s = needArguments(words, 1, "swipe left|right"); !s) return s.error();
+    if (words[1] != "left" && words[1] != "right") return base::Error{"swipe goes left or right"};
     const bool moved = root.swipe(words[1] == "left" ? +1 : -1);
     return ran(host, "{\"event\": \"swipe\", \"direction\": " + jsonText(words[1]) +
                          ", \"page\": " + std::to_string(root.selection()) +
                          ", \"moved\": " + (moved ? "true" : "false") + "}");
   }
   if (verb == "tap-add" || verb == "alert-ok") {
-    if (Status s = needArguments(words, 0, verb.c_str()); !s) return s.error();
+    if (base::Status s = needArguments(words, 0, verb.c_str()); !s) return s.error();
     return ranOrFailed(host, verb == "tap-add" ? screen.tapAdd() : screen.alertOK(),
                        "{\"event\": " + jsonText(verb) + "}");
   }
   if (verb == "scroll") {
-    if (Status s = needArguments(words, 1, "scroll DY"); !s) return s.error();
+    if (base::Status s = needArguments(words, 1, "scroll DY"); !s) return s.error();
     const auto dy = number(words[1]);
-    if (!dy) return Error{"scroll wants a number of points"};
+    if (!dy) return base::Error{"scroll wants a number of points"};
     return ran(host, "{\"event\": \"scroll\", \"offset\": " + jsonNumber(screen.scroll(*dy)) + "}");
   }
   if (verb == "scene") {
-    if (Status s = needArguments(words, 1, "scene active|inactive|background"); !s) return s.error();
+    if (base::Status s = needArguments(words, 1, "scene active|inactive|background"); !s) return s.error();
     const auto phase = scenePhase(words[1]);
-    if (!phase) return Error{"the scene is active, inactive or background"};
+    if (!phase) return base::Error{"the scene is active, inactive or background"};
     root.setScenePhase(*phase);
     return ran(host, "{\"event\": \"scene\", \"phase\": " + jsonText(words[1]) + "}");
   }
   if (verb == "wait") {
-    if (Status s = needArguments(words, 1, "wait SECONDS"); !s) return s.error();
+    if (base::Status s = needArguments(words, 1, "wait SECONDS"); !s) return s.error();
     const auto seconds = number(words[1]);
-    if (!seconds || *seconds < 0 || *seconds > 86400) return Error{"wait wants seconds from 0 to 86400"};
+    if (!seconds || *seconds < 0 || *seconds > 86400)
+      return base::Error{"wait wants seconds from 0 to 86400"};
     host.wait(std::chrono::duration_cast<runloop::Duration>(std::chrono::duration<double>(*seconds)));
     return ran(host, "{\"event\": \"wait\", \"seconds\": " + jsonNumber(*seconds) + "}");
   }
   if (verb == "clock") {
-    if (Status s = needArguments(words, 1, "clock ISO-8601"); !s) return s.error();
+    if (base::Status s = needArguments(words, 1, "clock ISO-8601"); !s) return s.error();
     return ranOrFailed(host, host.setClock(words[1]),
                        "{\"event\": \"clock\", \"now\": " + jsonText(words[1]) + "}");
   }
   if (verb == "render") {
-    if (Status s = needArguments(words, 1, "render FILE.png"); !s) return s.error();
-    if (!words[1].ends_with(".png")) return Error{"render writes a .png file"};
+    if (base::Status s = needArguments(words, 1, "render FILE.png"); !s) return s.error();
+    if (!words[1].ends_with(".png")) return base::Error{"render writes a .png file"};
     return ranOrFailed(host, host.render(screen.layout(), words[1]),
                        "{\"event\": \"render\", \"out\": " + jsonText(words[1]) + "}");
   }
   if (verb == "tree") {
-    if (Status s = needArguments(words, 0, "tree"); !s) return s.error();
+    if (base::Status s = needArguments(words, 0, "tree"); !s) return s.error();
     return ran(host, "{\"event\": \"tree\", \"record\": " + ui::dumpJSON(screen.layout()) + "}");
   }
   if (verb == "quit") {
-    if (Status s = needArguments(words, 0, "quit"); !s) return s.error();
+    if (base::Status s = needArguments(words, 0, "quit"); !s) return s.error();
     host.emit("{\"event\": \"quit\"}");
     return false;
   }
-  return Error{"unknown command " + jsonText(verb)};
+  return base::Error{"unknown command " + jsonText(verb)};
 }
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

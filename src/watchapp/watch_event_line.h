@@ -8,17 +8,17 @@
 #include "platform/runloop/clock.h"
 #include "watchapp/watch_screen.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 // What a host of the watch app provides to the event vocabulary besides the screen: time, the wall
 // clock, drawing, and where each line's outcome goes.
 struct WatchEventHost {
   WatchScreen* screen = nullptr;
   WatchRootView* root = nullptr;
-  std::function<void(runloop::Duration)> wait;               // lets the app run that long (virtual or real)
-  std::function<Status(std::string_view iso8601)> setClock;  // moves the watch's wall clock
-  std::function<Status(const ui::LayoutRecord&, const std::string& file)> render;  // draws the screen
-  std::function<void(const std::string& jsonLine)> emit;                           // one JSON object per call
+  std::function<void(runloop::Duration)> wait;  // lets the app run that long (virtual or real)
+  std::function<base::Status(std::string_view iso8601)> setClock;  // moves the watch's wall clock
+  std::function<base::Status(const ui::LayoutRecord&, const std::string& file)> render;  // draws the screen
+  std::function<void(const std::string& jsonLine)> emit;  // one JSON object per call
 };
 
 // Runs one line of the watch's event vocabulary on the calling thread, which must be the app's main
@@ -34,6 +34,6 @@ struct WatchEventHost {
 // snapshots) are the host's to report. Returns false for quit, true to go on, or an Error saying what
 // is wrong with the line (unknown word, missing or malformed argument) or why it could not be done;
 // nothing has happened then.
-Result<bool> runWatchEventLine(std::string_view line, WatchEventHost& host);
+base::Result<bool> runWatchEventLine(std::string_view line, WatchEventHost& host);
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -9,7 +9,7 @@
 #include "watchapp/watch_data_store.h"
 #include "watchapp/watch_row_shakes.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 namespace {
 
@@ -46,8 +46,8 @@ ui::Action rowTap(const WatchGoalRow& row, const ui::Environment& environment) {
 ui::View WatchGoalRow::body(const ui::Environment& environment) const {
   auto store = environment.object<WatchDataStore>();
   assert(store && "a watch row needs the WatchDataStore in its environment");
-  const DeviceCalendar& calendar = store->calendar();
-  const bool done = isDoneOn(item, day, calendar);
+  const calendar::DeviceCalendar& calendar = store->calendar();
+  const bool done = daymodel::isDoneOn(item, day, calendar);
   const ui::Color color = ui::Color::named(item.color());
   auto shakes = environment.object<WatchRowShakes>();
   const double shakeAmount = shakes ? shakes->amount(item.id()) : 0;
@@ -80,4 +80,4 @@ ui::View WatchGoalRow::body(const ui::Environment& environment) const {
       .id(item.id());
 }
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -6,7 +6,7 @@
 #include "watchapp/watch_add_button.h"
 #include "watchapp/watch_day_pages.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 const char* text(ScenePhase phase) {
   switch (phase) {
@@ -22,7 +22,7 @@ const char* text(ScenePhase phase) {
 
 std::optional<ScenePhase> scenePhase(std::string_view text) {
   for (ScenePhase phase : {ScenePhase::active, ScenePhase::inactive, ScenePhase::background}) {
-    if (text == pellory::text(phase)) return phase;
+    if (text == watchapp::text(phase)) return phase;
   }
   return std::nullopt;
 }
@@ -84,7 +84,7 @@ ui::View WatchRootView::page(ui::View content, int tag) const {
 }
 
 ui::View WatchRootView::view() {
-  auto calendar = std::make_shared<const DeviceCalendar>(env_.store->calendar());
+  auto calendar = std::make_shared<const calendar::DeviceCalendar>(env_.store->calendar());
   const ui::View pages = ui::TabView(selection_, {page(WatchYesterdayView{}, 0), page(WatchTodayView{}, 1),
                                                   page(WatchTomorrowView{}, 2)})
                              .environmentObject(env_.store)
@@ -118,4 +118,4 @@ ui::View WatchRootView::view() {
              }));
 }
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -14,7 +14,7 @@
 #include "watchapp/watch_data_store.h"
 #include "watchapp/watch_row_shakes.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 enum class ScenePhase { active, inactive, background };
 // "active", "inactive", "background"; and back (nullopt for any other text).
@@ -86,4 +86,4 @@ class WatchRootView {
   runloop::Subscription watchingStore_;
 };
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace pellory {
+namespace pellory::watchapp {
 
 WatchRowShakes::WatchRowShakes(runloop::TaskQueue& mainQueue, std::function<void()> changed)
     : mainQueue_(mainQueue), changed_(std::move(changed)) {}
@@ -24,4 +24,4 @@ void WatchRowShakes::shake(const std::string& rowID) {
   });
 }
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -7,7 +7,7 @@
 #include "platform/runloop/task_queue.h"
 #include "platform/ui/animation.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 // The view-local shake of the rows, kept by the view that owns the pages: a refused tap shakes its row
 // once. Used on the main queue's thread only.
@@ -31,4 +31,4 @@ class WatchRowShakes {
   std::map<std::string, std::uint64_t> generations_;  // a later shake outlives an earlier one's reset
 };
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -5,7 +5,7 @@
 #include "platform/ui/hit_test.h"
 #include "platform/ui/inspect.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 namespace {
 
@@ -29,7 +29,7 @@ WatchScreen::WatchScreen(WatchRootView& root, Options options, ui::TextMeasurer&
 
 ui::Environment WatchScreen::environment() const {
   ui::Environment environment;
-  environment.device = DeviceKind::Watch;
+  environment.device = base::DeviceKind::Watch;
   environment.colorScheme = ui::ColorScheme::Dark;
   environment.platformVersion = options_.platformVersion;
   environment.locale = options_.locale;
@@ -49,32 +49,32 @@ bool WatchScreen::tap(ui::Point point) {
   return ui::tap(record_, point);
 }
 
-Status WatchScreen::tapNode(const std::vector<int>& nodes, std::size_t index, const std::string& what) {
-  if (index >= nodes.size()) return Error{what + " is not on screen"};
+base::Status WatchScreen::tapNode(const std::vector<int>& nodes, std::size_t index, const std::string& what) {
+  if (index >= nodes.size()) return base::Error{what + " is not on screen"};
   const ui::Point point = middle(record_.nodes[nodes[index]]);
   if (point.x < 0 || point.y < 0 || point.x > kSize.width || point.y > kSize.height) {
-    return Error{what + " is scrolled off screen"};
+    return base::Error{what + " is scrolled off screen"};
   }
-  if (!ui::tap(record_, point)) return Error{what + " is covered"};
-  return Status::success();
+  if (!ui::tap(record_, point)) return base::Error{what + " is covered"};
+  return base::Status::success();
 }
 
-Status WatchScreen::tapRow(int row) {
+base::Status WatchScreen::tapRow(int row) {
   layout();
   std::vector<int> rows;
   for (std::size_t i = 0; i < record_.nodes.size(); ++i) {
     if (isRow(record_.nodes[i])) rows.push_back(static_cast<int>(i));
   }
-  if (row < 1) return Error{"rows are counted from 1"};
+  if (row < 1) return base::Error{"rows are counted from 1"};
   return tapNode(rows, static_cast<std::size_t>(row - 1), "row " + std::to_string(row));
 }
 
-Status WatchScreen::tapAdd() {
+base::Status WatchScreen::tapAdd() {
   layout();
   return tapNode(ui::findById(record_, "WatchAddButton"), 0, "the add button");
 }
 
-Status WatchScreen::alertOK() {
+base::Status WatchScreen::alertOK() {
   layout();
   std::vector<int> buttons;
   for (std::size_t i = 0; i < record_.nodes.size(); ++i) {
@@ -101,4 +101,4 @@ double WatchScreen::scroll(double dy) {
   return offset;
 }
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -9,7 +9,7 @@
 #include "platform/ui/text_measurer.h"
 #include "watchapp/watch_root_view.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 // The watch's screen as a host shows it: the app's scene laid out at the 45 mm size (198 × 242 points,
 // scale 2, always dark), with taps found by hit testing on the laid-out record and a vertical scroll of
@@ -36,16 +36,16 @@ class WatchScreen {
   bool tap(ui::Point point);
   // A tap on the middle of the n-th row (from 1) of the shown page, the add button or the alert's
   // "OK". Fails with why when the control is not on screen.
-  Status tapRow(int row);
-  Status tapAdd();
-  Status alertOK();
+  base::Status tapRow(int row);
+  base::Status tapAdd();
+  base::Status alertOK();
   // Scrolls the shown page by dy points (positive: further down the list), held between the top and
   // the end of the list. Returns the new offset.
   double scroll(double dy);
 
  private:
   ui::Environment environment() const;
-  Status tapNode(const std::vector<int>& nodes, std::size_t index, const std::string& what);
+  base::Status tapNode(const std::vector<int>& nodes, std::size_t index, const std::string& what);
 
   WatchRootView& root_;
   Options options_;
@@ -53,4 +53,4 @@ class WatchScreen {
   ui::LayoutRecord record_;
 };
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -6,7 +6,7 @@
 #include "daymodel/snapshot_json.h"
 #include "platform/runloop/one_shot.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 namespace {
 
 using link::Data;
@@ -69,7 +69,7 @@ void WatchSession::applySnapshotIn(const Dictionary& message) {
   const auto* payload = valueAt<Data>(message, key::widgetSharablePayload);
   if (!payload) return;
   // An unreadable payload is dropped: the watch keeps the snapshot it has.
-  auto snapshot = decodeWidgetSharable(payload->bytes);
+  auto snapshot = daymodel::decodeWidgetSharable(payload->bytes);
   if (!snapshot) return;
   onMain([snapshot = std::move(*snapshot)](WatchSession& self) { self.env_.store->applyPayload(snapshot); });
 }
@@ -252,4 +252,4 @@ std::string describe(const WatchSession::Route& route) {
   return route.reason.empty() ? name : std::string(name) + " (" + route.reason + ")";
 }
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

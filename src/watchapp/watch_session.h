@@ -14,7 +14,7 @@
 #include "wire/message_vocabulary.h"
 #include "wire/watch_ai_item.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 
 // The watch's one endpoint on the phone–watch link: the delegate of the link's session, the sender of
 // every watch message and the reader of every phone message. Operations are called on the main thread;
@@ -98,4 +98,4 @@ std::string describe(const WatchSession::Failure& failure);
 // "interactiveMessage", "userInfo (phone not reachable)", "none (payloadTooLarge (7009))".
 std::string describe(const WatchSession::Route& route);
 
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -7,7 +7,7 @@
 #include "platform/link/recording_delegate.h"
 #include "wire/message_vocabulary.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 namespace {
 
 using namespace std::chrono_literals;
@@ -21,15 +21,15 @@ namespace key = wire::key;
 // The store's side of the link endpoint: logs each snapshot it is handed.
 struct LoggingStore : SnapshotSink {
   std::vector<std::string>* log;
-  void applyPayload(const WidgetSharable& snapshot) override {
+  void applyPayload(const daymodel::WidgetSharable& snapshot) override {
     log->push_back("snapshot " + (snapshot.tasks.empty() ? std::string("-") : snapshot.tasks.front().title));
   }
 };
 
 Data snapshotWithTask(const std::string& title) {
-  WidgetSharable snapshot;
+  daymodel::WidgetSharable snapshot;
   snapshot.tasks.push_back({title, "Color-1", "2025-03-05", false, "T1"});
-  return Data{encodeWidgetSharable(snapshot)};
+  return Data{daymodel::encodeWidgetSharable(snapshot)};
 }
 
 const char* kItemJSON =
@@ -428,4 +428,4 @@ TEST_F(WatchSessionTest, ADispatchedCallbackDoesNothingOnceTheSessionIsGone) {
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -2,7 +2,7 @@
 
 #include "watchapp/watchapp_testing.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 namespace {
 
 using testing::snapshotOf;
@@ -117,4 +117,4 @@ TEST(WatchShellTest, EachReturnToTheForegroundAsksForOneSnapshot) {
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -4,7 +4,7 @@
 #include "watchapp/circle_button.h"
 #include "watchapp/watchapp_testing.h"
 
-namespace pellory {
+namespace pellory::watchapp {
 namespace {
 
 using namespace std::chrono_literals;
@@ -61,7 +61,7 @@ TEST(WatchDayPagesTest, AnEmptyListSaysWhetherEverythingIsDoneOrNothingIsPlanned
   struct Case {
     const char* name;
     std::string snapshot;
-    WidgetSharable::Settings settings;
+    daymodel::WidgetSharable::Settings settings;
     std::vector<std::string> header;
     const char* text;
   };
@@ -193,4 +193,4 @@ TEST(WatchScreenTest, AScrolledListMovesItsRowsAndTheirTaps) {
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::watchapp

@@ -21,13 +21,14 @@
 #include "watchapp/pellory_watch_app.h"
 #include "watchapp/watch_screen.h"
 
-namespace pellory::testing {
+namespace pellory::watchapp::testing {
 
 // "T1+ T2@2025-03-06 G1{2025-03-04,2025-03-05}": tasks (T, "+" when done, "@day" when not planned for
 // 5 March) and goals (G, the days they are done on), titled "Task T1", "Goal G1"; colours "Color-1" …
 // by position.
-inline WidgetSharable snapshotOf(const std::string& description, WidgetSharable::Settings settings = {}) {
-  WidgetSharable snapshot;
+inline daymodel::WidgetSharable snapshotOf(const std::string& description,
+                                           daymodel::WidgetSharable::Settings settings = {}) {
+  daymodel::WidgetSharable snapshot;
   snapshot.settings = settings;
   std::istringstream words(description);
   std::string word;
@@ -43,7 +44,7 @@ inline WidgetSharable snapshotOf(const std::string& description, WidgetSharable:
       if (done) word.pop_back();
       snapshot.tasks.push_back({"Task " + word, color, day, done, word});
     } else {
-      WidgetSharable::Goal goal;
+      daymodel::WidgetSharable::Goal goal;
       const auto brace = word.find('{');
       goal.objectIDString = word.substr(0, brace);
       goal.title = "Goal " + goal.objectIDString;
@@ -63,8 +64,9 @@ struct TestWatchApp {
   runloop::TaskQueue main{clock};
   link::InProcessPair pair{clock};
   link::RecordingDelegate phone;
-  std::shared_ptr<FixedWallClock> wall = std::make_shared<FixedWallClock>(march5());
-  std::shared_ptr<InMemoryKeyValueSuite> suite = std::make_shared<InMemoryKeyValueSuite>();
+  std::shared_ptr<calendar::FixedWallClock> wall =
+      std::make_shared<calendar::FixedWallClock>(daymodel::testing::march5());
+  std::shared_ptr<storage::InMemoryKeyValueSuite> suite = std::make_shared<storage::InMemoryKeyValueSuite>();
   std::shared_ptr<haptics::HostHapticEngine> haptics = std::make_shared<haptics::HostHapticEngine>();
   std::vector<std::string> sent;  // the actions the store handed to the session
   std::shared_ptr<WatchSession> session;
@@ -74,13 +76,14 @@ struct TestWatchApp {
   std::unique_ptr<WatchScreen> screen;
 
   // Launches the app on the cached snapshot; the phone end is activated, the watch's by the app.
-  explicit TestWatchApp(const WidgetSharable& cached, std::string language = "en") {
-    EXPECT_TRUE(suite->write(kWidgetSharableDataKey, StoredValue::data(encodeWidgetSharable(cached))));
+  explicit TestWatchApp(const daymodel::WidgetSharable& cached, std::string language = "en") {
+    EXPECT_TRUE(suite->write(daymodel::kWidgetSharableDataKey,
+                             storage::StoredValue::data(daymodel::encodeWidgetSharable(cached))));
     store = WatchDataStore::create(
         {&main,
-         DeviceCalendar({"UTC", "en_US", "gregorian"}, wall),
-         [this](const std::string&) -> Result<std::shared_ptr<KeyValueSuite>> {
-           return std::shared_ptr<KeyValueSuite>(suite);
+         calendar::DeviceCalendar({"UTC", "en_US", "gregorian"}, wall),
+         [this](const std::string&) -> base::Result<std::shared_ptr<storage::KeyValueSuite>> {
+           return std::shared_ptr<storage::KeyValueSuite>(suite);
          },
          {},
          [this](wire::Action action, const std::string& id, const std::optional<std::string>& key) {
@@ -118,4 +121,4 @@ struct TestWatchApp {
   }
 };
 
-}  // namespace pellory::testing
+}  // namespace pellory::watchapp::testing

@@ -5,7 +5,7 @@
 namespace pellory::watchwidget {
 
 widgetkit::StaticConfiguration PelloryWatchWidget::configuration() const {
-  using enum WidgetFamily;
+  using enum base::WidgetFamily;
   return {
       .kind = kind,
       .displayNameKey = "Pellory",

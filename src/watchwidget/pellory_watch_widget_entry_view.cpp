@@ -11,12 +11,12 @@ ui::View PelloryWatchWidgetEntryView::body(const ui::Environment& environment) c
   const SharedWidgetSharable sharable(entry, &entry->sharable);
   if (!environment.widgetFamily) return ui::EmptyView();
   switch (*environment.widgetFamily) {
-    case WidgetFamily::accessoryCircular:
-    case WidgetFamily::accessoryCorner:
+    case base::WidgetFamily::accessoryCircular:
+    case base::WidgetFamily::accessoryCorner:
       return WatchCircularWidgetView{sharable};
-    case WidgetFamily::accessoryRectangular:
+    case base::WidgetFamily::accessoryRectangular:
       return WatchRectangularWidgetView{sharable};
-    case WidgetFamily::accessoryInline:
+    case base::WidgetFamily::accessoryInline:
       return WatchInlineWidgetView{sharable};
     default:
       return ui::EmptyView();

@@ -30,9 +30,9 @@ View ring(double progressEnd) {
 // What sits inside the ring is drawn for the circular family's 50 points and shrinks with a smaller
 // face (the corner's 38), so that the checkmark stays in the gap and the count inside the ring.
 double innerScale(const Environment& environment) {
-  if (environment.widgetFamily != WidgetFamily::accessoryCorner) return 1;
-  return widgetkit::watchDisplaySize(WidgetFamily::accessoryCorner).width /
-         widgetkit::watchDisplaySize(WidgetFamily::accessoryCircular).width;
+  if (environment.widgetFamily != base::WidgetFamily::accessoryCorner) return 1;
+  return widgetkit::watchDisplaySize(base::WidgetFamily::accessoryCorner).width /
+         widgetkit::watchDisplaySize(base::WidgetFamily::accessoryCircular).width;
 }
 
 View checkmark(bool allDone, double scale) {
@@ -44,7 +44,7 @@ View checkmark(bool allDone, double scale) {
       .foregroundStyle(Color::white().opacity(allDone ? 1 : 0.5));
 }
 
-View count(const DayProgress& progress, double scale) {
+View count(const daymodel::DayProgress& progress, double scale) {
   if (progress.total == 0) {
     return Text("-")
         .font(Font::system(14 * scale, FontWeight::Bold, FontDesign::Rounded))
@@ -70,7 +70,8 @@ double WatchCircularWidgetView::progressEnd(int done, int total) {
 
 View WatchCircularWidgetView::body(const Environment& environment) const {
   const double scale = innerScale(environment);
-  const DayProgress progress = todayProgress(*sharable, widgetkit::deviceCalendar(environment));
+  const daymodel::DayProgress progress =
+      daymodel::todayProgress(*sharable, widgetkit::deviceCalendar(environment));
   const bool allDone = progress.total > 0 && progress.done == progress.total;
   return ZStack({
       AccessoryWidgetBackground(),

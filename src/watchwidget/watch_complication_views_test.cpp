@@ -24,8 +24,8 @@ std::shared_ptr<const resources::ResourceBundle> extensionResources() {
 
 // The widget's content for the snapshot at march5(), laid out by the host as the 45 mm watch shows the
 // family, in the given language.
-Result<ui::LayoutRecord> laidOut(WidgetFamily family, const WidgetSharable& snapshot,
-                                 const std::string& language = "en") {
+base::Result<ui::LayoutRecord> laidOut(base::WidgetFamily family, const daymodel::WidgetSharable& snapshot,
+                                       const std::string& language = "en") {
   const testing::TestWatch& watch = testing::TestWatch::reset();
   widgetkit::WidgetHostSettings settings;
   settings.colorScheme = ui::ColorScheme::Dark;
@@ -37,14 +37,15 @@ Result<ui::LayoutRecord> laidOut(WidgetFamily family, const WidgetSharable& snap
   return host.layout(widget.content({testing::march5(), snapshot}), widget.configuration(), family, measurer);
 }
 
-std::string dump(WidgetFamily family, const WidgetSharable& snapshot, const std::string& language = "en") {
-  const Result<ui::LayoutRecord> record = laidOut(family, snapshot, language);
+std::string dump(base::WidgetFamily family, const daymodel::WidgetSharable& snapshot,
+                 const std::string& language = "en") {
+  const base::Result<ui::LayoutRecord> record = laidOut(family, snapshot, language);
   return record ? ui::dumpText(*record) : record.error().message;
 }
 
 struct Case {
   const char* name;
-  WidgetFamily family;
+  base::WidgetFamily family;
   const char* dayText;
   const char* dump;
 };
@@ -59,7 +60,7 @@ TEST_P(ComplicationTrees, AreLaidOutAsExpected) {
 const Case kCases[] = {
     // Nothing scheduled: the track alone (the progress arc ends where it starts), a half-transparent
     // checkmark and "-".
-    {"CircularEmptyDay", WidgetFamily::accessoryCircular, "",
+    {"CircularEmptyDay", base::WidgetFamily::accessoryCircular, "",
      R"(Canvas [0,0 50x50]
   Color [0,0 50x50] layer=containerBackground opacity=0 fill=#00000000
   ZStack [0,0 50x50]
@@ -70,7 +71,7 @@ const Case kCases[] = {
     Image "checkmark" [20,21 10x8] opacity=0.5 transform=[1 0 0 1 0 -16] fill=#ffffff80 weight=black
     Text "-" [21.5,16.6 7x16.8] color=#ffffff font=Inter 14 bold
 )"},
-    {"CircularAllDone", WidgetFamily::accessoryCircular, "T1+ G2+ G3+",
+    {"CircularAllDone", base::WidgetFamily::accessoryCircular, "T1+ G2+ G3+",
      R"(Canvas [0,0 50x50]
   Color [0,0 50x50] layer=containerBackground opacity=0 fill=#00000000
   ZStack [0,0 50x50]
@@ -82,7 +83,7 @@ const Case kCases[] = {
     Text "3 / 3" [10,17.8 30x14.4] color=#ffffff font=Inter 12 bold
 )"},
     // p = 0.1 + 0.8 × 2 ÷ 5 = 0.42.
-    {"CircularTwoOfFiveDone", WidgetFamily::accessoryCircular, "T1+ G2 G3+ G4 G5",
+    {"CircularTwoOfFiveDone", base::WidgetFamily::accessoryCircular, "T1+ G2 G3+ G4 G5",
      R"(Canvas [0,0 50x50]
   Color [0,0 50x50] layer=containerBackground opacity=0 fill=#00000000
   ZStack [0,0 50x50]
@@ -95,7 +96,7 @@ const Case kCases[] = {
 )"},
     // The corner draws the same gauge in its smaller circle, with the checkmark and the count scaled to
     // its 38 points so that they stay inside the ring.
-    {"CornerDrawsTheGauge", WidgetFamily::accessoryCorner, "T1+ G2 G3+ G4 G5",
+    {"CornerDrawsTheGauge", base::WidgetFamily::accessoryCorner, "T1+ G2 G3+ G4 G5",
      R"(Canvas [0,0 38x38]
   Color [0,0 38x38] layer=containerBackground opacity=0 fill=#00000000
   ZStack [0,0 38x38]
@@ -106,13 +107,13 @@ const Case kCases[] = {
     Image "checkmark" [15.2,15.96 7.6x6.08] opacity=0.5 transform=[1 0 0 1 0 -12.16] fill=#ffffff80 weight=black
     Text "2 / 5" [7.6,13.53 22.8x10.94] color=#ffffff font=Inter 9.12 bold
 )"},
-    {"RectangularEmptyDay", WidgetFamily::accessoryRectangular, "",
+    {"RectangularEmptyDay", base::WidgetFamily::accessoryRectangular, "",
      R"(Canvas [0,0 184x80.5]
   Color [0,0 184x80.5] layer=containerBackground opacity=0 fill=#00000000
   VStack [17,25.85 150x28.8]
     Text "There are no active goals today" [17,25.85 150x28.8] color=#ffffff font=Inter 12 medium lines=There are no active goals|today
 )"},
-    {"RectangularAllDone", WidgetFamily::accessoryRectangular, "T1+ G2+ G3+",
+    {"RectangularAllDone", base::WidgetFamily::accessoryRectangular, "T1+ G2+ G3+",
      R"(Canvas [0,0 184x80.5]
   Color [0,0 184x80.5] layer=containerBackground opacity=0 fill=#00000000
   VStack [0,0 184x50.8]
@@ -127,7 +128,7 @@ const Case kCases[] = {
       Image "checkmark" [173.55,38.33 10.45x9.35] fill=#ffffff weight=bold
 )"},
     // The first three of today's list as they come: the display settings neither hide nor move anything.
-    {"RectangularFirstThreeInTodaysOrder", WidgetFamily::accessoryRectangular,
+    {"RectangularFirstThreeInTodaysOrder", base::WidgetFamily::accessoryRectangular,
      "T1+ G2 G3+ G4 G5 hideCompleted",
      R"(Canvas [0,0 184x80.5]
   Color [0,0 184x80.5] layer=containerBackground opacity=0 fill=#00000000
@@ -141,12 +142,12 @@ const Case kCases[] = {
       Text "G3" [0,35.2 13x15.6] color=#ffffff font=Inter 13 medium strikethrough=#ffffff
       Image "checkmark" [173.55,38.33 10.45x9.35] fill=#ffffff weight=bold
 )"},
-    {"InlineEmptyDay", WidgetFamily::accessoryInline, "",
+    {"InlineEmptyDay", base::WidgetFamily::accessoryInline, "",
      R"(Canvas [0,0 184x20]
   Color [0,0 184x20] layer=containerBackground opacity=0 fill=#00000000
   Text "Pellory" [64,0.4 56x19.2] color=#ffffff font=Inter 16 regular
 )"},
-    {"InlineTwoOfFiveDone", WidgetFamily::accessoryInline, "T1+ G2 G3+ G4 G5",
+    {"InlineTwoOfFiveDone", base::WidgetFamily::accessoryInline, "T1+ G2 G3+ G4 G5",
      R"(Canvas [0,0 184x20]
   Color [0,0 184x20] layer=containerBackground opacity=0 fill=#00000000
   Text "2 / 5" [72,0.4 40x19.2] color=#ffffff font=Inter 16 regular
@@ -159,21 +160,22 @@ INSTANTIATE_TEST_SUITE_P(Families, ComplicationTrees, ::testing::ValuesIn(kCases
 TEST(PelloryWatchWidgetEntryView, DrawsNothingForAFamilyTheWidgetDoesNotOffer) {
   testing::TestWatch::reset();
   ui::FixedAdvanceTextMeasurer measurer;
-  for (const WidgetFamily family : {WidgetFamily::systemSmall, WidgetFamily::systemExtraLarge}) {
+  for (const base::WidgetFamily family :
+       {base::WidgetFamily::systemSmall, base::WidgetFamily::systemExtraLarge}) {
     ui::Environment environment;
-    environment.device = DeviceKind::Watch;
+    environment.device = base::DeviceKind::Watch;
     environment.widgetFamily = family;
     const ui::View view = PelloryWatchWidgetEntryView{std::make_shared<const WatchWidgetEntry>(
         WatchWidgetEntry{testing::march5(), snapshotOfDay("T1+ G2")})};
     EXPECT_EQ(ui::dumpText(ui::layout(view, {50, 50}, environment, measurer)), "Canvas [0,0 50x50]\n")
-        << widgetFamilyName(family);
+        << base::widgetFamilyName(family);
   }
 }
 
 TEST(ComplicationTexts, ComeFromTheExtensionsStringTable) {
-  const std::string rectangular = dump(WidgetFamily::accessoryRectangular, snapshotOfDay(""), "de");
+  const std::string rectangular = dump(base::WidgetFamily::accessoryRectangular, snapshotOfDay(""), "de");
   EXPECT_NE(rectangular.find("Text \"Heute gibt es keine aktiven Ziele\""), std::string::npos) << rectangular;
-  const std::string inlineLine = dump(WidgetFamily::accessoryInline, snapshotOfDay("G1+ G2"), "de");
+  const std::string inlineLine = dump(base::WidgetFamily::accessoryInline, snapshotOfDay("G1+ G2"), "de");
   EXPECT_NE(inlineLine.find("Text \"1 / 2\""), std::string::npos) << inlineLine;
 }
 
@@ -182,8 +184,8 @@ TEST(PelloryWatchWidgetBundle, DeclaresOneWidgetWithItsNamesAndFamiliesInOrder) 
   ASSERT_EQ(bundle.widgets.size(), 1u);
   const widgetkit::StaticConfiguration& widget = bundle.widgets[0];
   std::string families;
-  for (const WidgetFamily family : widget.supportedFamilies)
-    families += std::string(widgetFamilyName(family)) + " ";
+  for (const base::WidgetFamily family : widget.supportedFamilies)
+    families += std::string(base::widgetFamilyName(family)) + " ";
   EXPECT_EQ(widget.kind + " / " + widget.displayNameKey + " / " + widget.descriptionKey + " / " + families,
             "PelloryWatchWidget / Pellory / Pellory widget / accessoryCircular accessoryRectangular "
             "accessoryInline accessoryCorner ");
@@ -191,18 +193,18 @@ TEST(PelloryWatchWidgetBundle, DeclaresOneWidgetWithItsNamesAndFamiliesInOrder) 
 }
 
 TEST(ComplicationFit, NothingIsDrawnOutsideTheComplicationInAnyFamily) {
-  for (const WidgetFamily family : PelloryWatchWidget{}.configuration().supportedFamilies) {
+  for (const base::WidgetFamily family : PelloryWatchWidget{}.configuration().supportedFamilies) {
     for (const int count : {0, 1, 3, 12}) {
-      WidgetSharable snapshot = WidgetSharable::empty();
+      daymodel::WidgetSharable snapshot = daymodel::WidgetSharable::empty();
       for (int i = 1; i <= count; ++i) {
         snapshot.tasks.push_back(
             {"Limit caffeine after lunch and drink a glass of water " + std::to_string(i), "Color-1",
              "2025-03-05", i % 2 == 0, "T" + std::to_string(i)});
       }
-      const Result<ui::LayoutRecord> record = laidOut(family, snapshot);
+      const base::Result<ui::LayoutRecord> record = laidOut(family, snapshot);
       ASSERT_TRUE(record) << record.error().message;
       EXPECT_EQ(widgetkit::testing::drawnOutside(*record), std::vector<std::string>{})
-          << widgetFamilyName(family) << " " << count;
+          << base::widgetFamilyName(family) << " " << count;
     }
   }
 }

@@ -2,7 +2,7 @@
 
 namespace pellory::watchwidget {
 
-ui::View watchCountText(const DayProgress& progress) {
+ui::View watchCountText(const daymodel::DayProgress& progress) {
   return ui::LocalizedText("%lld / %lld",
                            {static_cast<long long>(progress.done), static_cast<long long>(progress.total)});
 }

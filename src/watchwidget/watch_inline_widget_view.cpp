@@ -6,7 +6,8 @@
 namespace pellory::watchwidget {
 
 ui::View WatchInlineWidgetView::body(const ui::Environment& environment) const {
-  const DayProgress progress = todayProgress(*sharable, widgetkit::deviceCalendar(environment));
+  const daymodel::DayProgress progress =
+      daymodel::todayProgress(*sharable, widgetkit::deviceCalendar(environment));
   if (progress.total == 0) return ui::LocalizedText("Pellory");
   return watchCountText(progress);
 }

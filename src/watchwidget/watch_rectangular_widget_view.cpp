@@ -12,7 +12,7 @@ using namespace pellory::ui;
 
 constexpr std::size_t kMaximumRows = 3;
 
-View row(const WidgetSharable::CombinedGoal& item, bool doneToday) {
+View row(const daymodel::WidgetSharable::CombinedGoal& item, bool doneToday) {
   std::vector<View> parts = {
       Text(item.title())
           .font(Font::system(13, FontWeight::Medium))
@@ -41,15 +41,15 @@ View noGoalsToday() {
 }  // namespace
 
 View WatchRectangularWidgetView::body(const Environment& environment) const {
-  const DeviceCalendar& calendar = widgetkit::deviceCalendar(environment);
-  const Instant now = calendar.now();
-  const DayItems today = dayItems(now, sharable->tasks, sharable->goals, calendar);
+  const calendar::DeviceCalendar& calendar = widgetkit::deviceCalendar(environment);
+  const calendar::Instant now = calendar.now();
+  const daymodel::DayItems today = daymodel::dayItems(now, sharable->tasks, sharable->goals, calendar);
   if (today.empty()) return noGoalsToday();
 
   std::vector<View> rows;
   const std::size_t shown = std::min(today.size(), kMaximumRows);
   for (std::size_t index = 0; index < shown; ++index) {
-    rows.push_back(row(today[index], isDoneOn(today[index], now, calendar)));
+    rows.push_back(row(today[index], daymodel::isDoneOn(today[index], now, calendar)));
   }
   return VStack(std::move(rows), {.alignment = HorizontalAlignment::Leading, .spacing = 2})
       .frame({.maxWidth = kInfinity, .maxHeight = kInfinity, .alignment = Alignment::topLeading()});

@@ -2,17 +2,17 @@
 
 namespace pellory::watchwidget {
 
-WidgetSharable makeWatchSampleWidgetSharable(std::string_view todayKey,
-                                             const widgetkit::StringLookup& localizedString) {
-  WidgetSharable sample = WidgetSharable::empty();
+daymodel::WidgetSharable makeWatchSampleWidgetSharable(std::string_view todayKey,
+                                                       const widgetkit::StringLookup& localizedString) {
+  daymodel::WidgetSharable sample = daymodel::WidgetSharable::empty();
 
-  WidgetSharable::Goal caffeine;
+  daymodel::WidgetSharable::Goal caffeine;
   caffeine.title = localizedString("Limit Caffeine");
   caffeine.color = "Color-5";
   caffeine.objectIDString = "watch-sample-goal-1";
   sample.goals.push_back(std::move(caffeine));
 
-  WidgetSharable::Goal stretch;
+  daymodel::WidgetSharable::Goal stretch;
   stretch.title = localizedString("Stretch");
   stretch.color = "Color-4";
   stretch.doneDays.set(todayKey, true);
@@ -22,8 +22,8 @@ WidgetSharable makeWatchSampleWidgetSharable(std::string_view todayKey,
   return sample;
 }
 
-const WidgetSharable& watchSampleWidgetSharable() {
-  static const WidgetSharable sample = [] {
+const daymodel::WidgetSharable& watchSampleWidgetSharable() {
+  static const daymodel::WidgetSharable sample = [] {
     const widgetkit::ExtensionEnvironment& process = watchWidgetProcess().environment();
     return makeWatchSampleWidgetSharable(process.calendar.dayKey(process.calendar.now()),
                                          process.localizedString);

@@ -9,11 +9,11 @@ namespace pellory::watchwidget {
 
 // The complication gallery's sample day: no tasks and two goals on every weekday, "Limit Caffeine" open
 // and "Stretch" done on the given day, titles from the string table, two distinct fixed identifiers.
-WidgetSharable makeWatchSampleWidgetSharable(std::string_view todayKey,
-                                             const widgetkit::StringLookup& localizedString);
+daymodel::WidgetSharable makeWatchSampleWidgetSharable(std::string_view todayKey,
+                                                       const widgetkit::StringLookup& localizedString);
 
 // The process's sample, made on first use for that day from the process's environment and then kept
 // unchanged. Safe from any thread; made exactly once.
-const WidgetSharable& watchSampleWidgetSharable();
+const daymodel::WidgetSharable& watchSampleWidgetSharable();
 
 }  // namespace pellory::watchwidget

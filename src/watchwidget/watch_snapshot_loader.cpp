@@ -9,34 +9,35 @@ namespace pellory::watchwidget {
 namespace {
 
 // The outcome of this process's latest load: the extension process's own, as its sample snapshot is.
-LatestSnapshotRead& latestRead() {
-  static LatestSnapshotRead read;
+daymodel::LatestSnapshotRead& latestRead() {
+  static daymodel::LatestSnapshotRead read;
   return read;
 }
 
 }  // namespace
 
-Result<WidgetSharable> readWatchWidgetSharable(const Device& device,
-                                               const widgetkit::SuiteOpener& openSuite) {
+base::Result<daymodel::WidgetSharable> readWatchWidgetSharable(const storage::Device& device,
+                                                               const widgetkit::SuiteOpener& openSuite) {
   // The extension only reads: a suite the watch app never wrote is not created here.
-  const Result<std::unique_ptr<KeyValueSuite>> suite =
-      openSuite(device, build::kAppGroupID, SuiteOpening::ExistingOnly);
+  const base::Result<std::unique_ptr<storage::KeyValueSuite>> suite =
+      openSuite(device, daymodel::build::kAppGroupID, storage::SuiteOpening::ExistingOnly);
   if (!suite) return suite.error();
-  if (*suite == nullptr) return WidgetSharable::empty();
-  return readStoredWidgetSharable(**suite);
+  if (*suite == nullptr) return daymodel::WidgetSharable::empty();
+  return daymodel::readStoredWidgetSharable(**suite);
 }
 
-WidgetSharable loadWatchWidgetSharable(const Device& device, const widgetkit::SuiteOpener& openSuite) {
-  Result<WidgetSharable> read = readWatchWidgetSharable(device, openSuite);
-  return read ? std::move(read).value() : WidgetSharable::empty();
+daymodel::WidgetSharable loadWatchWidgetSharable(const storage::Device& device,
+                                                 const widgetkit::SuiteOpener& openSuite) {
+  base::Result<daymodel::WidgetSharable> read = readWatchWidgetSharable(device, openSuite);
+  return read ? std::move(read).value() : daymodel::WidgetSharable::empty();
 }
 
-WidgetSharable loadWatchWidgetSharable() {
+daymodel::WidgetSharable loadWatchWidgetSharable() {
   const widgetkit::ExtensionEnvironment& process = watchWidgetProcess().environment();
   return latestRead().keep(readWatchWidgetSharable(process.device, process.openSuite));
 }
 
-Status lastWatchSnapshotRead() {
+base::Status lastWatchSnapshotRead() {
   return latestRead().status();
 }
 

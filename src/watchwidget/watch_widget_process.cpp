@@ -5,7 +5,8 @@
 namespace pellory::watchwidget {
 
 widgetkit::ExtensionProcess& watchWidgetProcess() {
-  static widgetkit::ExtensionProcess process(DeviceKind::Watch, build::kWatchWidgetExtensionBundleID);
+  static widgetkit::ExtensionProcess process(base::DeviceKind::Watch,
+                                             daymodel::build::kWatchWidgetExtensionBundleID);
   return process;
 }
 

@@ -7,7 +7,7 @@
 namespace pellory::watchwidget {
 namespace {
 
-Instant now() {
+calendar::Instant now() {
   return watchWidgetProcess().environment().calendar.now();
 }
 

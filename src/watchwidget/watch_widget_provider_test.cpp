@@ -25,7 +25,7 @@ std::string describe(const WatchWidgetEntry& entry) {
 }
 
 // Every request the host can make for a family, one line each.
-std::string requestAll(WidgetFamily family) {
+std::string requestAll(base::WidgetFamily family) {
   const WatchWidgetProvider provider;
   std::string lines;
   const auto print = [&](const WatchWidgetEntry& entry) { lines += describe(entry) + "\n"; };
@@ -46,39 +46,41 @@ std::string requestAll(WidgetFamily family) {
 
 TEST(WatchWidgetProvider, OnlyAPreviewSnapshotShowsTheSampleAndTimelinesHoldOneEntryAtEnd) {
   TestWatch& watch = TestWatch::reset();
-  WidgetSharable cached = WidgetSharable::empty();
+  daymodel::WidgetSharable cached = daymodel::WidgetSharable::empty();
   cached.tasks = {{"Call", "Color-1", "2025-03-05", true, "T1"}};
-  watch.stored = StoredValue::data(encodeWidgetSharable(cached));
+  watch.stored = storage::StoredValue::data(daymodel::encodeWidgetSharable(cached));
 
   const std::string sample = std::string("2025-03-05T10:00:00Z ") + kSampleOnMarch5;
   const std::string stored = "2025-03-05T10:00:00Z T1:done | | clean";
-  for (const WidgetFamily family : {WidgetFamily::accessoryCircular, WidgetFamily::accessoryCorner,
-                                    WidgetFamily::accessoryRectangular, WidgetFamily::accessoryInline}) {
+  for (const base::WidgetFamily family :
+       {base::WidgetFamily::accessoryCircular, base::WidgetFamily::accessoryCorner,
+        base::WidgetFamily::accessoryRectangular, base::WidgetFamily::accessoryInline}) {
     EXPECT_EQ(requestAll(family), "placeholder: " + sample + "\nsnapshot: " + stored +
                                       "\ntimeline (atEnd): " + stored + "\npreview placeholder: " + sample +
                                       "\npreview snapshot: " + sample +
                                       "\npreview timeline (atEnd): " + stored + "\n")
-        << widgetFamilyName(family);
+        << base::widgetFamilyName(family);
   }
 }
 
 TEST(WatchWidgetProvider, AnUnreadableCacheGivesTheEmptySnapshot) {
   struct Case {
     const char* what;
-    std::optional<StoredValue> stored;
+    std::optional<storage::StoredValue> stored;
     bool suiteUnavailable;
   };
   const Case cases[] = {
       {"nothing stored", std::nullopt, false},
-      {"bytes that fail to decode", StoredValue::data("{\"tasks\": ["), false},
+      {"bytes that fail to decode", storage::StoredValue::data("{\"tasks\": ["), false},
       {"a text instead of bytes",
-       StoredValue::text(encodeWidgetSharable(
-           WidgetSharable{{{"Call", "Color-1", "2025-03-05", true, "T1"}}, {}, false, {}})),
+       storage::StoredValue::text(daymodel::encodeWidgetSharable(
+           daymodel::WidgetSharable{{{"Call", "Color-1", "2025-03-05", true, "T1"}}, {}, false, {}})),
        false},
       {"an app group that cannot be opened", std::nullopt, true},
   };
   const WatchWidgetProvider provider;
-  const auto context = widgetkit::TimelineProviderContext::onWatch(WidgetFamily::accessoryCircular, false);
+  const auto context =
+      widgetkit::TimelineProviderContext::onWatch(base::WidgetFamily::accessoryCircular, false);
   for (const Case& c : cases) {
     TestWatch& watch = TestWatch::reset();
     watch.stored = c.stored;
@@ -93,26 +95,27 @@ TEST(WatchWidgetProvider, AnUnreadableCacheGivesTheEmptySnapshot) {
 }
 
 TEST(WatchSnapshotLoader, ReadsWhatTheWatchAppCachedInItsAppGroupAndCreatesNothing) {
-  const TestFolder folder;
-  const Device watch(DeviceKind::Watch, folder.path() / "watch");
+  const base::TestFolder folder;
+  const storage::Device watch(base::DeviceKind::Watch, folder.path() / "watch");
   const widgetkit::SuiteOpener openSuite = watchWidgetProcess().defaults().openSuite;
 
   EXPECT_EQ(describeSnapshot(loadWatchWidgetSharable(watch, openSuite)), "| | clean");
-  EXPECT_FALSE(std::filesystem::exists(watch.appGroupFolder(build::kAppGroupID)))
+  EXPECT_FALSE(std::filesystem::exists(watch.appGroupFolder(daymodel::build::kAppGroupID)))
       << "a reader made the suite";
 
-  WidgetSharable cached = WidgetSharable::empty();
+  daymodel::WidgetSharable cached = daymodel::WidgetSharable::empty();
   cached.goals = {{"Walk", "Color-2", {}, "G1", std::nullopt}};
   cached.goals[0].doneDays.set("2025-03-05", true);
-  ASSERT_TRUE(openAppGroupSuite(watch, build::kAppGroupID)
+  ASSERT_TRUE(storage::openAppGroupSuite(watch, daymodel::build::kAppGroupID)
                   .value()
-                  ->write(kWidgetSharableDataKey, StoredValue::data(encodeWidgetSharable(cached)))
+                  ->write(daymodel::kWidgetSharableDataKey,
+                          storage::StoredValue::data(daymodel::encodeWidgetSharable(cached)))
                   .ok());
   EXPECT_EQ(describeSnapshot(loadWatchWidgetSharable(watch, openSuite)), "| G1{2025-03-05:true} | clean");
 }
 
 TEST(WatchSampleWidgetSharable, TwoGoalsOneDoneTodayWithTitlesFromTheStringTable) {
-  const WidgetSharable sample = makeWatchSampleWidgetSharable(
+  const daymodel::WidgetSharable sample = makeWatchSampleWidgetSharable(
       "2025-03-05", [](std::string_view key) { return "«" + std::string(key) + "»"; });
   EXPECT_EQ(describeSnapshot(sample), kSampleOnMarch5);
   ASSERT_EQ(sample.goals.size(), 2u);
@@ -121,13 +124,13 @@ TEST(WatchSampleWidgetSharable, TwoGoalsOneDoneTodayWithTitlesFromTheStringTable
             "«Limit Caffeine» Color-5, «Stretch» Color-4");
   for (const auto& goal : sample.goals) EXPECT_FALSE(goal.activeDays.has_value());
   EXPECT_FALSE(sample.needUpdateCoredata);
-  EXPECT_EQ(sample.settings, WidgetSharable::Settings{});
+  EXPECT_EQ(sample.settings, daymodel::WidgetSharable::Settings{});
 }
 
 TEST(WatchSampleWidgetSharable, IsMadeOnceForTheDayOfTheFirstRequest) {
   TestWatch& watch = TestWatch::reset();
   const WatchWidgetProvider provider;
-  const auto context = widgetkit::TimelineProviderContext::onWatch(WidgetFamily::accessoryInline, true);
+  const auto context = widgetkit::TimelineProviderContext::onWatch(base::WidgetFamily::accessoryInline, true);
   const WatchWidgetEntry first = provider.placeholder(context);
   watch.clock->set(testing::march5() + std::chrono::hours(48));
   const WatchWidgetEntry later = provider.placeholder(context);

@@ -53,7 +53,7 @@ class TreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeB
   // The bytes were checked as UTF-8 on the way in; only an unpaired surrogate escape can make a decoded
   // text ill-formed, and such a text could not be written back as it was read.
   bool wellFormed(const char* text, rapidjson::SizeType length) {
-    unpairedSurrogate = holdsEncodedSurrogate({text, length});
+    unpairedSurrogate = daymodel::holdsEncodedSurrogate({text, length});
     return !unpairedSurrogate;
   }
   static JsonNode leaf(JsonNode::Type type, const char* text, rapidjson::SizeType length) {
@@ -136,20 +136,21 @@ const char* JsonNode::typeName() const {
   return "";
 }
 
-Result<JsonNode> parseJsonTree(std::string_view text) {
+base::Result<JsonNode> parseJsonTree(std::string_view text) {
   constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag |
                               rapidjson::kParseNumbersAsStringsFlag;
   TreeBuilder builder;
   rapidjson::MemoryStream stream(text.data(), text.size());
   rapidjson::Reader reader;
   const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
-  if (builder.tooDeep) return Error{"offset " + std::to_string(result.Offset()) + ": nested too deeply"};
+  if (builder.tooDeep)
+    return base::Error{"offset " + std::to_string(result.Offset()) + ": nested too deeply"};
   if (builder.unpairedSurrogate) {
-    return Error{"offset " + std::to_string(result.Offset()) + ": unpaired surrogate escape"};
+    return base::Error{"offset " + std::to_string(result.Offset()) + ": unpaired surrogate escape"};
   }
   if (result.IsError()) {
-    return Error{"offset " + std::to_string(result.Offset()) + ": " +
-                 rapidjson::GetParseError_En(result.Code())};
+    return base::Error{"offset " + std::to_string(result.Offset()) + ": " +
+                       rapidjson::GetParseError_En(result.Code())};
   }
   return std::move(builder.root);
 }

@@ -34,6 +34,6 @@ struct JsonNode {
 
 // Parses strictly (UTF-8 checked, nothing after the document), nesting at most 64 deep; the error gives
 // the offset and the reason.
-Result<JsonNode> parseJsonTree(std::string_view text);
+base::Result<JsonNode> parseJsonTree(std::string_view text);
 
 }  // namespace pellory::wire

@@ -77,20 +77,20 @@ const char* failureText(WatchAIResult::Failure failure) {
 }
 
 std::string join(std::string path, std::string_view member) {
-  appendMemberSegment(path, member, false);
+  daymodel::appendMemberSegment(path, member, false);
   return path;
 }
 
 std::string indexed(std::string path, std::size_t index) {
-  appendIndexSegment(path, static_cast<long long>(index));
+  daymodel::appendIndexSegment(path, static_cast<long long>(index));
   return path;
 }
 
 // Reads one JSON value into a field; the error says where and why.
-using Problem = std::optional<Error>;
+using Problem = std::optional<base::Error>;
 
 Problem mistyped(const std::string& path, const char* expected, const Json& found) {
-  return Error{path + ": expected " + expected + ", found " + found.typeName()};
+  return base::Error{path + ": expected " + expected + ", found " + found.typeName()};
 }
 
 Problem read(const Json& json, const std::string& path, std::string& out) {
@@ -106,18 +106,18 @@ Problem read(const Json& json, const std::string& path, std::int64_t& out) {
   return std::nullopt;
 }
 
-Problem read(const Json& json, const std::string& path, Instant& out) {
+Problem read(const Json& json, const std::string& path, calendar::Instant& out) {
   if (json.type != Json::Type::number) return mistyped(path, "number of seconds since 2001-01-01", json);
   const auto micros = microsecondsOf(json.text);
-  if (!micros) return Error{path + ": instant out of range"};
-  out = Instant(kReferenceDate) + microseconds(*micros);
+  if (!micros) return base::Error{path + ": instant out of range"};
+  out = calendar::Instant(kReferenceDate) + microseconds(*micros);
   return std::nullopt;
 }
 
 Problem read(const Json& json, const std::string& path, Uuid& out) {
   if (json.type != Json::Type::string) return mistyped(path, "identifier string", json);
   auto parsed = Uuid::parse(json.text);
-  if (!parsed) return Error{path + ": not an identifier"};
+  if (!parsed) return base::Error{path + ": not an identifier"};
   out = *parsed;
   return std::nullopt;
 }
@@ -132,7 +132,7 @@ Problem readEnum(const Json& json, const std::string& path, Enum& out, const std
       return std::nullopt;
     }
   }
-  return Error{path + ": unknown value \"" + json.text + "\""};
+  return base::Error{path + ": unknown value \"" + json.text + "\""};
 }
 
 Problem read(const Json& json, const std::string& path, WatchAIItem::Kind& out) {
@@ -164,7 +164,7 @@ Problem read(const Json& json, const std::string& path, std::vector<T>& out) {
 template <class T>
 Problem member(const Json& object, const std::string& path, const char* name, T& out) {
   const Json* found = object.find(name);
-  if (!found) return Error{join(path, name) + ": missing"};
+  if (!found) return base::Error{join(path, name) + ": missing"};
   return read(*found, join(path, name), out);
 }
 
@@ -206,7 +206,7 @@ Problem read(const Json& json, const std::string& path, WatchAIResult& out) {
 }
 
 template <class T>
-Result<T> decode(std::string_view text, const std::string& rootPath) {
+base::Result<T> decode(std::string_view text, const std::string& rootPath) {
   auto tree = parseJsonTree(text);
   if (!tree) return tree.error();
   T value{};
@@ -219,8 +219,8 @@ void writeString(Writer& writer, const std::string& text) {
 }
 
 // Instants are written as exact decimal seconds, e.g. 757382400.25, so that they read back unchanged.
-void writeInstant(Writer& writer, Instant instant) {
-  const std::string text = secondsText((instant - Instant(kReferenceDate)).count());
+void writeInstant(Writer& writer, calendar::Instant instant) {
+  const std::string text = secondsText((instant - calendar::Instant(kReferenceDate)).count());
   writer.RawValue(text.data(), text.size(), rapidjson::kNumberType);
 }
 
@@ -230,7 +230,7 @@ void write(Writer& writer, const std::string& v) {
 void write(Writer& writer, std::int64_t v) {
   writer.Int64(v);
 }
-void write(Writer& writer, Instant v) {
+void write(Writer& writer, calendar::Instant v) {
   writeInstant(writer, v);
 }
 template <class T>
@@ -283,15 +283,15 @@ std::string encode(const T& value) {
 
 }  // namespace
 
-Result<WatchAIItem> decodeWatchAIItem(std::string_view json) {
+base::Result<WatchAIItem> decodeWatchAIItem(std::string_view json) {
   return decode<WatchAIItem>(json, "");
 }
 
-Result<std::vector<WatchAIItem>> decodeWatchAIItems(std::string_view json) {
+base::Result<std::vector<WatchAIItem>> decodeWatchAIItems(std::string_view json) {
   return decode<std::vector<WatchAIItem>>(json, "");
 }
 
-Result<WatchAIResult> decodeWatchAIResult(std::string_view json) {
+base::Result<WatchAIResult> decodeWatchAIResult(std::string_view json) {
   return decode<WatchAIResult>(json, "");
 }
 

@@ -22,9 +22,9 @@ struct WatchAIItem {
   std::string title;
   std::string color;  // a palette name such as "Color-5"
   std::optional<std::string> note;
-  std::optional<Instant> completionDay;  // a task's planned day
+  std::optional<calendar::Instant> completionDay;  // a task's planned day
   std::optional<std::string> completionTime;
-  std::optional<Instant> notificationTime;
+  std::optional<calendar::Instant> notificationTime;
   std::optional<std::string> tag;
   std::int64_t priority = 0;
   std::optional<std::vector<std::string>> subtasks;
@@ -32,7 +32,7 @@ struct WatchAIItem {
   std::int64_t goal = 0;
   std::optional<std::vector<std::int64_t>> activeDays;  // a habit's weekdays, 1 = Sunday … 7 = Saturday
   std::int64_t goalPeriodicity = 0;
-  std::optional<Instant> reminderTime;
+  std::optional<calendar::Instant> reminderTime;
   std::optional<std::vector<std::int64_t>> reminderWeekDays;
 
   bool operator==(const WatchAIItem&) const = default;
@@ -52,9 +52,9 @@ struct WatchAIResult {
 // 2001-01-01 00:00:00 UTC; optional members written only when present, read as absent when missing or
 // null; unknown members ignored. Decoding is all or nothing; the error names the JSON path and the reason,
 // e.g. `items[2].priority: expected integer, found number`.
-Result<WatchAIItem> decodeWatchAIItem(std::string_view json);
-Result<std::vector<WatchAIItem>> decodeWatchAIItems(std::string_view json);  // a top-level array
-Result<WatchAIResult> decodeWatchAIResult(std::string_view json);
+base::Result<WatchAIItem> decodeWatchAIItem(std::string_view json);
+base::Result<std::vector<WatchAIItem>> decodeWatchAIItems(std::string_view json);  // a top-level array
+base::Result<WatchAIResult> decodeWatchAIResult(std::string_view json);
 std::string encodeWatchAIItem(const WatchAIItem& item);
 std::string encodeWatchAIItems(const std::vector<WatchAIItem>& items);
 std::string encodeWatchAIResult(const WatchAIResult& result);

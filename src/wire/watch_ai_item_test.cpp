@@ -36,8 +36,9 @@ TEST(WatchAIItem, EveryFieldSurvivesARoundTripWithIdentifiersInUpperCase) {
   const auto again = decodeWatchAIItem(encodeWatchAIItem(*decoded));
   ASSERT_TRUE(again) << again.error().message;
   EXPECT_EQ(*again, *decoded);
-  EXPECT_EQ(*decoded->completionDay - Instant(std::chrono::sys_days{std::chrono::year{2001} / 1 / 1}),
-            std::chrono::microseconds(757382400250000));
+  EXPECT_EQ(
+      *decoded->completionDay - calendar::Instant(std::chrono::sys_days{std::chrono::year{2001} / 1 / 1}),
+      std::chrono::microseconds(757382400250000));
 }
 
 TEST(WatchAIItem, InstantsGoBackToTheMicrosecond) {

@@ -12,11 +12,11 @@
 #include "daymodel/widget_sharable.h"
 #include "platform/calendar/instant.h"
 
-namespace pellory::testing {
+namespace pellory::daymodel::testing {
 
 // 2025-03-05T10:00:00Z, a Wednesday: the day of every fixture.
-inline Instant march5() {
-  return Instant(std::chrono::seconds(1'741'168'800));
+inline calendar::Instant march5() {
+  return calendar::Instant(std::chrono::seconds(1'741'168'800));
 }
 inline constexpr const char* kMarch5 = "2025-03-05";
 
@@ -63,4 +63,4 @@ inline std::string describeSnapshot(const WidgetSharable& snapshot) {
   return text + (snapshot.needUpdateCoredata ? " | flagged" : " | clean");
 }
 
-}  // namespace pellory::testing
+}  // namespace pellory::daymodel::testing

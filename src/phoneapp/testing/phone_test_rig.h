@@ -24,7 +24,7 @@ namespace pellory::phoneapp::testing {
 class ScriptedRecognizer final : public SpeechRecognizer {
  public:
   explicit ScriptedRecognizer(std::vector<std::string> words) : words_(std::move(words)) {}
-  Result<std::unique_ptr<SpeechRecognition>> startSession() override {
+  base::Result<std::unique_ptr<SpeechRecognition>> startSession() override {
     return std::unique_ptr<SpeechRecognition>(std::make_unique<Session>(words_));
   }
 
@@ -54,15 +54,16 @@ class ScriptedRecognizer final : public SpeechRecognizer {
 // folder, the app group in memory, the watch at the other end of an in-process link with a recording
 // delegate. Wednesday 3 March 2027, 15:30 in Berlin.
 struct PhoneTestRig {
-  TestFolder folder;
+  base::TestFolder folder;
   runloop::ManualClock clock;
   link::InProcessPair pair{clock};
-  std::shared_ptr<FixedWallClock> wallClock =
-      std::make_shared<FixedWallClock>(Instant{std::chrono::sys_days{std::chrono::year(2027) / 3 / 3} +
-                                               std::chrono::hours(14) + std::chrono::minutes(30)});
-  DeviceCalendar calendar{CalendarSettings{"Europe/Berlin", "en_US", "gregorian"}, wallClock};
-  PersistentContainer container{"Pellory", appmodel::pelloryModel(), folder.path()};
-  InMemoryKeyValueSuite appGroup;
+  std::shared_ptr<calendar::FixedWallClock> wallClock = std::make_shared<calendar::FixedWallClock>(
+      calendar::Instant{std::chrono::sys_days{std::chrono::year(2027) / 3 / 3} + std::chrono::hours(14) +
+                        std::chrono::minutes(30)});
+  calendar::DeviceCalendar calendar{calendar::CalendarSettings{"Europe/Berlin", "en_US", "gregorian"},
+                                    wallClock};
+  storage::PersistentContainer container{"Pellory", appmodel::pelloryModel(), folder.path()};
+  storage::InMemoryKeyValueSuite appGroup;
   std::unique_ptr<PhoneRecords> records;
   std::unique_ptr<PhoneDataStore> data;
   AIService ai{calendar};
@@ -71,7 +72,7 @@ struct PhoneTestRig {
   link::RecordingDelegate watch;
   std::unique_ptr<PhoneApplication> app;
   PhoneApplication::OpenRecognizer openRecognizer = [] {
-    return Result<std::unique_ptr<SpeechRecognizer>>(std::unique_ptr<SpeechRecognizer>(
+    return base::Result<std::unique_ptr<SpeechRecognizer>>(std::unique_ptr<SpeechRecognizer>(
         std::make_unique<ScriptedRecognizer>(std::vector<std::string>{"buy", "milk", "tomorrow"})));
   };
 
@@ -92,7 +93,7 @@ struct PhoneTestRig {
 
   std::string addTask(const std::string& title) {
     std::string id;
-    auto published = data->commit([&](PhoneRecords& r) -> Status {
+    auto published = data->commit([&](PhoneRecords& r) -> base::Status {
       auto added = r.addTask({title, "Color-1", calendar.now()});
       if (!added) return added.error();
       id = *added;
@@ -102,7 +103,7 @@ struct PhoneTestRig {
   }
   std::string addGoal(const std::string& title) {
     std::string id;
-    auto published = data->commit([&](PhoneRecords& r) -> Status {
+    auto published = data->commit([&](PhoneRecords& r) -> base::Status {
       auto added = r.addGoal({title, "Color-2", std::nullopt});
       if (!added) return added.error();
       id = *added;
@@ -111,16 +112,18 @@ struct PhoneTestRig {
     return id;
   }
 
-  WidgetSharable stored() const {
-    return decodeWidgetSharableOrEmpty(readData(appGroup, kWidgetSharableDataKey).value_or(""));
+  daymodel::WidgetSharable stored() const {
+    return daymodel::decodeWidgetSharableOrEmpty(
+        storage::readData(appGroup, daymodel::kWidgetSharableDataKey).value_or(""));
   }
-  WidgetSharable published() const { return records->snapshot({}).value(); }
+  daymodel::WidgetSharable published() const { return records->snapshot({}).value(); }
   // What a widget tap does: the stored snapshot, changed and marked.
-  void tap(const std::function<void(WidgetSharable&)>& change) {
-    WidgetSharable snapshot = stored();
+  void tap(const std::function<void(daymodel::WidgetSharable&)>& change) {
+    daymodel::WidgetSharable snapshot = stored();
     change(snapshot);
     snapshot.needUpdateCoredata = true;
-    (void)appGroup.write(kWidgetSharableDataKey, StoredValue::data(encodeWidgetSharable(snapshot)));
+    (void)appGroup.write(daymodel::kWidgetSharableDataKey,
+                         storage::StoredValue::data(daymodel::encodeWidgetSharable(snapshot)));
   }
   // The watch's received lines that carry a snapshot, as "<how> tasks=<done flags> goals=<done keys>".
   std::vector<std::string> watchLines() const { return watch.lines(); }

@@ -22,7 +22,7 @@ std::vector<std::string> wordsOf(std::string_view text) {
   return words;
 }
 
-Status runEspeak(std::string_view text, const std::filesystem::path& wav) {
+base::Status runEspeak(std::string_view text, const std::filesystem::path& wav) {
   std::string program = "espeak-ng";
   std::string voice = "en-us";
   std::string spoken(text);
@@ -31,23 +31,24 @@ Status runEspeak(std::string_view text, const std::filesystem::path& wav) {
                              output.data(),  const_cast<char*>("--"), spoken.data(), nullptr};
   pid_t child = 0;
   if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-    return Error{"espeak-ng cannot be run"};
+    return base::Error{"espeak-ng cannot be run"};
   }
   int status = 0;
   if (waitpid(child, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return Error{"espeak-ng failed"};
+    return base::Error{"espeak-ng failed"};
   }
   return {};
 }
 
 }  // namespace
 
-Result<std::vector<float>> synthesizeSpeech(std::string_view text, const std::filesystem::path& workFolder) {
+base::Result<std::vector<float>> synthesizeSpeech(std::string_view text,
+                                                  const std::filesystem::path& workFolder) {
   std::filesystem::path wav = workFolder / "speech.wav";
-  if (Status spoken = runEspeak(text, wav); !spoken) return spoken.error();
+  if (base::Status spoken = runEspeak(text, wav); !spoken) return spoken.error();
   SF_INFO info{};
   SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
-  if (!file) return Error{"cannot read " + wav.string()};
+  if (!file) return base::Error{"cannot read " + wav.string()};
   std::vector<float> interleaved(static_cast<std::size_t>(info.frames * info.channels));
   sf_count_t frames = sf_readf_float(file, interleaved.data(), info.frames);
   sf_close(file);
@@ -59,7 +60,7 @@ Result<std::vector<float>> synthesizeSpeech(std::string_view text, const std::fi
   std::size_t produced = 0;
   soxr_error_t error = soxr_oneshot(info.samplerate, kTargetRate, 1, mono.data(), mono.size(), nullptr,
                                     resampled.data(), resampled.size(), &produced, nullptr, nullptr, nullptr);
-  if (error) return Error{std::string("resampling failed: ") + error};
+  if (error) return base::Error{std::string("resampling failed: ") + error};
   resampled.resize(produced);
   return resampled;
 }

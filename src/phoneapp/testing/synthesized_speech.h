@@ -13,7 +13,8 @@ namespace pellory::phoneapp::testing {
 
 // Speaks the text with espeak-ng (run directly, never through a shell) into a WAV file in workFolder and
 // returns its samples at 16 kHz. Fails when espeak-ng cannot be run or its output cannot be read.
-Result<std::vector<float>> synthesizeSpeech(std::string_view text, const std::filesystem::path& workFolder);
+base::Result<std::vector<float>> synthesizeSpeech(std::string_view text,
+                                                  const std::filesystem::path& workFolder);
 
 // Word-level edit distance divided by the number of reference words (0 when both are empty).
 double wordErrorRate(std::string_view reference, std::string_view hypothesis);

@@ -28,23 +28,24 @@
 
 namespace pellory::phonewidget::testing {
 
-using pellory::testing::describeSnapshot;
-using pellory::testing::march5;
+using pellory::daymodel::testing::describeSnapshot;
+using pellory::daymodel::testing::march5;
 
 // A phone in a temporary folder, in UTC and US English, with a clock set to march5() and virtual
 // monotonic time that moves only when the extension pauses (each pause is noted in pauses).
 struct TestPhone {
-  pellory::TestFolder folder;
-  std::shared_ptr<FixedWallClock> clock = std::make_shared<FixedWallClock>(march5());
+  pellory::base::TestFolder folder;
+  std::shared_ptr<calendar::FixedWallClock> clock = std::make_shared<calendar::FixedWallClock>(march5());
   std::shared_ptr<runloop::ManualClock> monotonic = std::make_shared<runloop::ManualClock>();
   std::shared_ptr<std::vector<runloop::Duration>> pauses = std::make_shared<std::vector<runloop::Duration>>();
   std::shared_ptr<intents::HostSoundServices> sounds = std::make_shared<intents::HostSoundServices>();
-  Device device{DeviceKind::Phone, folder.path() / "phone"};
+  storage::Device device{base::DeviceKind::Phone, folder.path() / "phone"};
 
   widgetkit::ExtensionEnvironment environment(std::ostream& out, std::ostream& err) const {
     widgetkit::ExtensionEnvironment environment = extensionProcess().defaults();
     environment.device = device;
-    environment.calendar = DeviceCalendar(CalendarSettings{"UTC", "en_US", "gregorian"}, clock);
+    environment.calendar =
+        calendar::DeviceCalendar(calendar::CalendarSettings{"UTC", "en_US", "gregorian"}, clock);
     environment.standardOutput = &out;
     environment.standardError = &err;
     environment.soundServices = sounds;
@@ -59,16 +60,22 @@ struct TestPhone {
 
 // A suite that hands every call on to one shared in-memory suite: an opener that returns one of these
 // each time gives out the same storage, which a test can tell to fail.
-class SharedSuite final : public KeyValueSuite {
+class SharedSuite final : public storage::KeyValueSuite {
  public:
-  explicit SharedSuite(std::shared_ptr<InMemoryKeyValueSuite> suite) : suite_(std::move(suite)) {}
-  Result<std::optional<StoredValue>> read(std::string_view key) const override { return suite_->read(key); }
-  Status write(std::string_view key, const StoredValue& value) override { return suite_->write(key, value); }
-  Status remove(std::string_view key) override { return suite_->remove(key); }
-  Status update(std::string_view key, const Change& change) override { return suite_->update(key, change); }
+  explicit SharedSuite(std::shared_ptr<storage::InMemoryKeyValueSuite> suite) : suite_(std::move(suite)) {}
+  base::Result<std::optional<storage::StoredValue>> read(std::string_view key) const override {
+    return suite_->read(key);
+  }
+  base::Status write(std::string_view key, const storage::StoredValue& value) override {
+    return suite_->write(key, value);
+  }
+  base::Status remove(std::string_view key) override { return suite_->remove(key); }
+  base::Status update(std::string_view key, const Change& change) override {
+    return suite_->update(key, change);
+  }
 
  private:
-  std::shared_ptr<InMemoryKeyValueSuite> suite_;
+  std::shared_ptr<storage::InMemoryKeyValueSuite> suite_;
 };
 
 struct ChildResult {

@@ -20,9 +20,9 @@
 
 namespace pellory::phonewidget::testing {
 
-using pellory::testing::kMarch5;
-using pellory::testing::march5;
-using pellory::testing::snapshotOfDay;
+using pellory::daymodel::testing::kMarch5;
+using pellory::daymodel::testing::march5;
+using pellory::daymodel::testing::snapshotOfDay;
 
 // "G1 G2 … Gn", all open.
 inline std::string openGoals(int count) {
@@ -33,9 +33,9 @@ inline std::string openGoals(int count) {
 
 // The phone host of the tests: UTC, a clock standing at march5(), the extension's resources.
 struct ViewHost {
-  std::shared_ptr<FixedWallClock> clock = std::make_shared<FixedWallClock>(march5());
-  std::shared_ptr<const DeviceCalendar> calendar =
-      std::make_shared<const DeviceCalendar>(CalendarSettings{"UTC", "en_US", "gregorian"}, clock);
+  std::shared_ptr<calendar::FixedWallClock> clock = std::make_shared<calendar::FixedWallClock>(march5());
+  std::shared_ptr<const calendar::DeviceCalendar> calendar = std::make_shared<const calendar::DeviceCalendar>(
+      calendar::CalendarSettings{"UTC", "en_US", "gregorian"}, clock);
   widgetkit::WidgetHostSettings settings;
   ui::FixedAdvanceTextMeasurer measurer;
 
@@ -51,7 +51,8 @@ struct ViewHost {
   }
 
   // The widget of the kind showing the snapshot, laid out as the phone shows the family.
-  ui::LayoutRecord layout(const std::string& kind, WidgetFamily family, const WidgetSharable& snapshot) {
+  ui::LayoutRecord layout(const std::string& kind, base::WidgetFamily family,
+                          const daymodel::WidgetSharable& snapshot) {
     const std::optional<PhoneWidget> widget = WidgetBundle_widget{}.widget(kind, settings.platformVersion);
     const ui::View content = widget->content(SimpleEntry{clock->now(), snapshot});
     return host().layout(content, widget->configuration, family, measurer).value();

@@ -54,10 +54,10 @@ class AlsaInput final : public AudioInput {
 
 }  // namespace
 
-Result<std::shared_ptr<AudioInput>> makeAlsaInput(const std::string& deviceName) {
+base::Result<std::shared_ptr<AudioInput>> makeAlsaInput(const std::string& deviceName) {
   snd_pcm_t* pcm = nullptr;
   if (int rc = snd_pcm_open(&pcm, deviceName.c_str(), SND_PCM_STREAM_CAPTURE, 0); rc < 0) {
-    return Error{"ALSA device " + deviceName + ": " + snd_strerror(rc)};
+    return base::Error{"ALSA device " + deviceName + ": " + snd_strerror(rc)};
   }
   snd_pcm_hw_params_t* params = nullptr;
   snd_pcm_hw_params_alloca(&params);
@@ -74,7 +74,7 @@ Result<std::shared_ptr<AudioInput>> makeAlsaInput(const std::string& deviceName)
   if (rc >= 0) rc = snd_pcm_hw_params_get_period_size(params, &period, &dir);
   if (rc < 0 || rate == 0 || period == 0) {
     snd_pcm_close(pcm);
-    return Error{"ALSA device " + deviceName + " cannot capture mono float audio: " + snd_strerror(rc)};
+    return base::Error{"ALSA device " + deviceName + " cannot capture mono float audio: " + snd_strerror(rc)};
   }
   return std::shared_ptr<AudioInput>(std::make_shared<AlsaInput>(pcm, rate, period));
 }

@@ -128,7 +128,7 @@ TEST(AudioEngine, AnInputThatCannotStartIsTheEnginesError) {
 }
 
 TEST(SoundFileInput, PlaysAFileInItsOwnFormat) {
-  TestFolder folder;
+  base::TestFolder folder;
   const auto path = folder.path() / "speech.wav";
   SF_INFO info{.frames = 0,
                .samplerate = 22050,

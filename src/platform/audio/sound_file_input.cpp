@@ -59,14 +59,14 @@ class SoundFileInput final : public AudioInput {
 
 }  // namespace
 
-Result<std::shared_ptr<AudioInput>> makeSoundFileInput(const std::filesystem::path& path,
-                                                       const SoundFileOptions& options) {
+base::Result<std::shared_ptr<AudioInput>> makeSoundFileInput(const std::filesystem::path& path,
+                                                             const SoundFileOptions& options) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) return Error{path.string() + ": " + sf_strerror(nullptr)};
+  if (file == nullptr) return base::Error{path.string() + ": " + sf_strerror(nullptr)};
   if (info.samplerate <= 0 || info.channels <= 0) {
     sf_close(file);
-    return Error{path.string() + ": no audio in the file"};
+    return base::Error{path.string() + ": no audio in the file"};
   }
   return std::shared_ptr<AudioInput>(std::make_shared<SoundFileInput>(file, info, options));
 }

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace pellory {
+namespace pellory::base {
 
 // Bytes handed out a piece at a time, for a reader that never needs them whole in memory.
 class ByteSource {
@@ -40,4 +40,4 @@ class ViewByteSource final : public ByteSource {
   std::size_t next_ = 0;
 };
 
-}  // namespace pellory
+}  // namespace pellory::base

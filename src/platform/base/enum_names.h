@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-namespace pellory {
+namespace pellory::base {
 
 // The names of an enumeration's values as an outside format spells them, both ways.
 template <class Enum, std::size_t Count>
@@ -33,4 +33,4 @@ class EnumNames {
   std::array<std::pair<Enum, std::string_view>, Count> names_;
 };
 
-}  // namespace pellory
+}  // namespace pellory::base

@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-namespace pellory {
+namespace pellory::base {
 
 // An expected failure, as a sentence for people (and tests) to read. A transient one may pass when
 // tried again later (a lock another writer holds, a full disk).
@@ -71,4 +71,4 @@ class [[nodiscard]] Status {
   bool failed_ = false;
 };
 
-}  // namespace pellory
+}  // namespace pellory::base

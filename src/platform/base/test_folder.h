@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-namespace pellory {
+namespace pellory::base {
 
 // A new, empty folder of its own under the temporary folder, removed with everything in it when the test
 // ends: tests that run at the same time (other binaries, other builds) never share a socket or a store.
@@ -27,4 +27,4 @@ class TestFolder {
   std::filesystem::path path_;
 };
 
-}  // namespace pellory
+}  // namespace pellory::base

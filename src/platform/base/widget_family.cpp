@@ -2,7 +2,7 @@
 
 #include "platform/base/enum_names.h"
 
-namespace pellory {
+namespace pellory::base {
 namespace {
 
 constexpr EnumNames<WidgetFamily, 8> kFamilyNames({{
@@ -31,4 +31,4 @@ bool isAccessoryFamily(WidgetFamily family) {
          family == WidgetFamily::accessoryInline || family == WidgetFamily::accessoryCorner;
 }
 
-}  // namespace pellory
+}  // namespace pellory::base

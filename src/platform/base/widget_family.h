@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace pellory {
+namespace pellory::base {
 
 // The sizes and places a widget can be shown in, spelled as the platform spells them.
 enum class WidgetFamily : unsigned char {
@@ -32,4 +32,4 @@ std::optional<WidgetFamily> widgetFamilyNamed(std::string_view name);
 // Whether the family is one of the accessory families of the lock screen and the watch face.
 bool isAccessoryFamily(WidgetFamily family);
 
-}  // namespace pellory
+}  // namespace pellory::base

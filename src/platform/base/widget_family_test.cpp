@@ -4,7 +4,7 @@
 
 #include "platform/base/widget_rendering_mode.h"
 
-namespace pellory {
+namespace pellory::base {
 namespace {
 
 TEST(WidgetFamily, EveryFamilyRoundTripsThroughItsName) {
@@ -25,4 +25,4 @@ TEST(WidgetRenderingMode, NamesRoundTripAndUnknownNamesAreRefused) {
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::base

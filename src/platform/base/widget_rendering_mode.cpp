@@ -2,7 +2,7 @@
 
 #include "platform/base/enum_names.h"
 
-namespace pellory {
+namespace pellory::base {
 namespace {
 
 constexpr EnumNames<WidgetRenderingMode, 3> kModeNames({{
@@ -21,4 +21,4 @@ std::optional<WidgetRenderingMode> widgetRenderingModeNamed(std::string_view nam
   return kModeNames.named(name);
 }
 
-}  // namespace pellory
+}  // namespace pellory::base

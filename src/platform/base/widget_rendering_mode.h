@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-namespace pellory {
+namespace pellory::base {
 
 // How the system draws a widget: in its own colours, tinted with one accent, or desaturated over the
 // wallpaper (the lock screen).
@@ -14,4 +14,4 @@ std::string_view widgetRenderingModeName(WidgetRenderingMode mode);
 // The mode of that name; nothing for any other text.
 std::optional<WidgetRenderingMode> widgetRenderingModeNamed(std::string_view name);
 
-}  // namespace pellory
+}  // namespace pellory::base

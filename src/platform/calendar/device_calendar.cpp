@@ -11,7 +11,7 @@
 #include "platform/calendar/icu_locale_id.h"
 #include "platform/calendar/system_wall_clock.h"
 
-namespace pellory {
+namespace pellory::calendar {
 namespace {
 
 const char* nonEmptyEnvironment(const char* name) {
@@ -167,4 +167,4 @@ Instant DeviceCalendar::addingDays(Instant instant, int days) const {
   return instantOf(moved) + (instant.time_since_epoch() - millis);
 }
 
-}  // namespace pellory
+}  // namespace pellory::calendar

@@ -7,7 +7,7 @@
 #include "platform/calendar/instant.h"
 #include "platform/calendar/wall_clock.h"
 
-namespace pellory {
+namespace pellory::calendar {
 
 // Which calendar, time zone and locale the device uses. Empty members mean "the process environment's":
 // the time zone from TZ, the locale from LC_ALL / LC_TIME / LANG, the calendar from the locale
@@ -54,4 +54,4 @@ class DeviceCalendar {
   std::shared_ptr<const WallClock> clock_;
 };
 
-}  // namespace pellory
+}  // namespace pellory::calendar

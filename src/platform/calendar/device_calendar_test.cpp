@@ -6,7 +6,7 @@
 
 #include "platform/calendar/fixed_wall_clock.h"
 
-namespace pellory {
+namespace pellory::calendar {
 namespace {
 
 using namespace std::chrono;
@@ -172,4 +172,4 @@ TEST(CalendarSettings, EmptyMembersAreFilledFromTheEnvironment) {
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::calendar

@@ -5,7 +5,7 @@
 
 #include "platform/calendar/wall_clock.h"
 
-namespace pellory {
+namespace pellory::calendar {
 
 // A wall clock that stands still at a set instant until it is set or advanced: tests and `--now`.
 // Safe to read and set from any thread.
@@ -21,4 +21,4 @@ class FixedWallClock final : public WallClock {
   std::atomic<std::chrono::microseconds::rep> micros_;
 };
 
-}  // namespace pellory
+}  // namespace pellory::calendar

@@ -1,6 +1,6 @@
 #include "platform/calendar/icu_locale_id.h"
 
-namespace pellory {
+namespace pellory::calendar {
 
 std::string icuLocaleID(std::string_view name) {
   std::string_view keywords;
@@ -17,4 +17,4 @@ std::string icuLocaleID(std::string_view name) {
   return id;
 }
 
-}  // namespace pellory
+}  // namespace pellory::calendar

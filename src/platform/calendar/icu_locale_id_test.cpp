@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace pellory {
+namespace pellory::calendar {
 namespace {
 
 TEST(IcuLocaleID, MapsPosixNamesAndKeepsIcuKeywords) {
@@ -20,4 +20,4 @@ TEST(IcuLocaleID, MapsPosixNamesAndKeepsIcuKeywords) {
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::calendar

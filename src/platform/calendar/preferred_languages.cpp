@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace pellory {
+namespace pellory::calendar {
 namespace {
 
 std::string languageOf(std::string_view locale) {
@@ -41,4 +41,4 @@ std::vector<std::string> preferredLanguagesFromEnvironment(std::string_view loca
   return languages;
 }
 
-}  // namespace pellory
+}  // namespace pellory::calendar

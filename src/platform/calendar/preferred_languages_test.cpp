@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace pellory {
+namespace pellory::calendar {
 namespace {
 
 TEST(PreferredLanguages, ComeFromLanguageThenTheLocale) {
@@ -36,4 +36,4 @@ TEST(PreferredLanguages, ComeFromLanguageThenTheLocale) {
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::calendar

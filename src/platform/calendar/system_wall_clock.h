@@ -2,7 +2,7 @@
 
 #include "platform/calendar/wall_clock.h"
 
-namespace pellory {
+namespace pellory::calendar {
 
 // The host's real-time clock. Safe to call from any thread.
 class SystemWallClock final : public WallClock {
@@ -10,4 +10,4 @@ class SystemWallClock final : public WallClock {
   Instant now() const override;
 };
 
-}  // namespace pellory
+}  // namespace pellory::calendar

@@ -2,7 +2,7 @@
 
 #include "platform/calendar/instant.h"
 
-namespace pellory {
+namespace pellory::calendar {
 
 // The device's wall clock: what "now" is. The system clock in production; a fixed or settable one in tests
 // and under `--now` on the command line. Safe to call from any thread.
@@ -12,4 +12,4 @@ class WallClock {
   virtual Instant now() const = 0;
 };
 
-}  // namespace pellory
+}  // namespace pellory::calendar

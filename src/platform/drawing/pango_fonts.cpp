@@ -19,28 +19,28 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 #endif
 
-namespace pellory::ui {
+namespace pellory::drawing {
 namespace {
 
-PangoWeight pangoWeight(FontWeight weight) {
+PangoWeight pangoWeight(ui::FontWeight weight) {
   switch (weight) {
-    case FontWeight::UltraLight:
+    case ui::FontWeight::UltraLight:
       return PANGO_WEIGHT_ULTRALIGHT;
-    case FontWeight::Thin:
+    case ui::FontWeight::Thin:
       return PANGO_WEIGHT_THIN;
-    case FontWeight::Light:
+    case ui::FontWeight::Light:
       return PANGO_WEIGHT_LIGHT;
-    case FontWeight::Regular:
+    case ui::FontWeight::Regular:
       return PANGO_WEIGHT_NORMAL;
-    case FontWeight::Medium:
+    case ui::FontWeight::Medium:
       return PANGO_WEIGHT_MEDIUM;
-    case FontWeight::Semibold:
+    case ui::FontWeight::Semibold:
       return PANGO_WEIGHT_SEMIBOLD;
-    case FontWeight::Bold:
+    case ui::FontWeight::Bold:
       return PANGO_WEIGHT_BOLD;
-    case FontWeight::Heavy:
+    case ui::FontWeight::Heavy:
       return PANGO_WEIGHT_ULTRABOLD;
-    case FontWeight::Black:
+    case ui::FontWeight::Black:
       return PANGO_WEIGHT_HEAVY;
   }
   return PANGO_WEIGHT_NORMAL;
@@ -57,7 +57,7 @@ constexpr const char* kFallbackFamilies =
     "Noto Sans Gujarati UI,Noto Sans Gurmukhi UI,Noto Sans Oriya UI,Noto Sans Sinhala UI,"
     "Noto Sans Khmer UI,Noto Sans Lao UI,Noto Sans Myanmar UI,WenQuanYi Micro Hei,DejaVu Sans";
 
-PangoFontDescription* describe(const Font::Resolved& font) {
+PangoFontDescription* describe(const ui::Font::Resolved& font) {
   PangoFontDescription* description = pango_font_description_new();
   // The whole chain is named: fontconfig's own fallback would pick whatever happens to be installed.
   const std::string families = font.family + "," + kFallbackFamilies;
@@ -82,7 +82,7 @@ PangoContext* createPangoContext() {
   return context;
 }
 
-PangoLayout* createLineLayout(PangoContext* context, std::string_view text, const Font::Resolved& font) {
+PangoLayout* createLineLayout(PangoContext* context, std::string_view text, const ui::Font::Resolved& font) {
   PangoLayout* layout = pango_layout_new(context);
   PangoFontDescription* description = describe(font);
   pango_layout_set_font_description(layout, description);
@@ -91,11 +91,11 @@ PangoLayout* createLineLayout(PangoContext* context, std::string_view text, cons
   return layout;
 }
 
-FontMetrics fontMetrics(PangoContext* context, const Font::Resolved& font) {
+ui::FontMetrics fontMetrics(PangoContext* context, const ui::Font::Resolved& font) {
   PangoFontDescription* description = describe(font);
   PangoFontMetrics* metrics = pango_context_get_metrics(context, description, nullptr);
   pango_font_description_free(description);
-  FontMetrics out;
+  ui::FontMetrics out;
   out.ascent = static_cast<double>(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE;
   out.descent = static_cast<double>(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
   out.lineHeight = out.ascent + out.descent;
@@ -107,4 +107,4 @@ FontMetrics fontMetrics(PangoContext* context, const Font::Resolved& font) {
   return out;
 }
 
-}  // namespace pellory::ui
+}  // namespace pellory::drawing

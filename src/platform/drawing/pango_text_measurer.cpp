@@ -7,19 +7,19 @@
 
 #include "platform/drawing/pango_fonts.h"
 
-namespace pellory::ui {
+namespace pellory::drawing {
 
 struct PangoTextMeasurer::State {
   PangoContext* context = createPangoContext();
-  std::map<std::tuple<std::string, double, FontWeight, std::string>, double, std::less<>> widths;
-  std::map<std::tuple<std::string, double, FontWeight>, FontMetrics> metrics;
+  std::map<std::tuple<std::string, double, ui::FontWeight, std::string>, double, std::less<>> widths;
+  std::map<std::tuple<std::string, double, ui::FontWeight>, ui::FontMetrics> metrics;
   ~State() { g_object_unref(context); }
 };
 
 PangoTextMeasurer::PangoTextMeasurer() : state_(std::make_unique<State>()) {}
 PangoTextMeasurer::~PangoTextMeasurer() = default;
 
-double PangoTextMeasurer::width(std::string_view text, const Font::Resolved& font) {
+double PangoTextMeasurer::width(std::string_view text, const ui::Font::Resolved& font) {
   auto key = std::make_tuple(font.family, font.size, font.weight, std::string(text));
   auto found = state_->widths.find(key);
   if (found != state_->widths.end()) return found->second;
@@ -32,13 +32,13 @@ double PangoTextMeasurer::width(std::string_view text, const Font::Resolved& fon
   return width;
 }
 
-FontMetrics PangoTextMeasurer::metrics(const Font::Resolved& font) {
+ui::FontMetrics PangoTextMeasurer::metrics(const ui::Font::Resolved& font) {
   auto key = std::make_tuple(font.family, font.size, font.weight);
   auto found = state_->metrics.find(key);
   if (found != state_->metrics.end()) return found->second;
-  FontMetrics metrics = fontMetrics(state_->context, font);
+  ui::FontMetrics metrics = fontMetrics(state_->context, font);
   state_->metrics.emplace(std::move(key), metrics);
   return metrics;
 }
 
-}  // namespace pellory::ui
+}  // namespace pellory::drawing

@@ -4,20 +4,20 @@
 
 #include "platform/ui/text_measurer.h"
 
-namespace pellory::ui {
+namespace pellory::drawing {
 
 // Measures with pango and the installed fonts, as the renderer draws: absolute font sizes, metric
 // hinting off, so widths are the same at every scale. Keeps a cache of widths. One thread.
-class PangoTextMeasurer final : public TextMeasurer {
+class PangoTextMeasurer final : public ui::TextMeasurer {
  public:
   PangoTextMeasurer();
   ~PangoTextMeasurer() override;
-  double width(std::string_view text, const Font::Resolved& font) override;
-  FontMetrics metrics(const Font::Resolved& font) override;
+  double width(std::string_view text, const ui::Font::Resolved& font) override;
+  ui::FontMetrics metrics(const ui::Font::Resolved& font) override;
 
  private:
   struct State;
   std::unique_ptr<State> state_;
 };
 
-}  // namespace pellory::ui
+}  // namespace pellory::drawing

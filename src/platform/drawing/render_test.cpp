@@ -7,16 +7,16 @@
 #include "platform/drawing/renderer.h"
 #include "platform/ui/layout.h"
 
-namespace pellory::ui {
+namespace pellory::drawing {
 namespace {
 
-constexpr RGBA kBlack{0, 0, 0, 1};
+constexpr ui::RGBA kBlack{0, 0, 0, 1};
 
 // Renders at `scale` and keeps a copy under the test's temporary folder for people to look at.
-Bitmap render(const View& view, Size canvas, double scale, const char* name,
-              RGBA background = RGBA::clear()) {
+Bitmap render(const ui::View& view, ui::Size canvas, double scale, const char* name,
+              ui::RGBA background = ui::RGBA::clear()) {
   PangoTextMeasurer measurer;
-  auto record = layout(view, canvas, Environment{}, measurer);
+  auto record = ui::layout(view, canvas, ui::Environment{}, measurer);
   Bitmap bitmap = renderBitmap(record, {scale, background});
   auto png = encodePNG(bitmap);
   EXPECT_TRUE(png.ok());
@@ -26,7 +26,7 @@ Bitmap render(const View& view, Size canvas, double scale, const char* name,
   return bitmap;
 }
 
-bool isWhite(RGBA c) {
+bool isWhite(ui::RGBA c) {
   return c.red > 0.9 && c.green > 0.9 && c.blue > 0.9 && c.alpha > 0.9;
 }
 
@@ -43,10 +43,10 @@ struct Ring {
 };
 
 Ring drawRing(double from, double to, const char* name) {
-  StrokeStyle line{.lineWidth = 5.5, .lineCap = LineCap::Round};
-  View ring = ZStack({Circle().trim(from, to).stroke(Color::white(), line)})
-                  .rotationEffect(Angle::degrees(-90))
-                  .padding(3);
+  ui::StrokeStyle line{.lineWidth = 5.5, .lineCap = ui::LineCap::Round};
+  ui::View ring = ui::ZStack({ui::Circle().trim(from, to).stroke(ui::Color::white(), line)})
+                      .rotationEffect(ui::Angle::degrees(-90))
+                      .padding(3);
   return {render(ring, {72, 72}, 2, name, kBlack)};
 }
 
@@ -69,26 +69,28 @@ TEST(Render, TrimmedRotatedRingGrowsClockwiseFromTwelve) {
 }
 
 TEST(Render, ContinuousCornersLeaveTheEdgeEarlierThanCircularOnes) {
-  auto alphaAt = [](CornerStyle style, const char* name, double x, double y) {
-    Bitmap bitmap = render(RoundedRectangle(12, style).fill(Color::red()), {60, 60}, 4, name);
+  auto alphaAt = [](ui::CornerStyle style, const char* name, double x, double y) {
+    Bitmap bitmap = render(ui::RoundedRectangle(12, style).fill(ui::Color::red()), {60, 60}, 4, name);
     return bitmap.at(static_cast<int>(x * 4), static_cast<int>(y * 4)).alpha;
   };
   // Both leave the very corner empty and fill the middle.
-  EXPECT_EQ(alphaAt(CornerStyle::Continuous, "continuous", 0.5, 0.5), 0);
-  EXPECT_EQ(alphaAt(CornerStyle::Continuous, "continuous", 30, 30), 1);
+  EXPECT_EQ(alphaAt(ui::CornerStyle::Continuous, "continuous", 0.5, 0.5), 0);
+  EXPECT_EQ(alphaAt(ui::CornerStyle::Continuous, "continuous", 30, 30), 1);
   // Just past the circular corner's end the circular edge is already straight; the continuous
   // corner is still bending away from it.
-  EXPECT_EQ(alphaAt(CornerStyle::Circular, "circular", 0.1, 14.5), 1);
-  EXPECT_LT(alphaAt(CornerStyle::Continuous, "continuous", 0.1, 14.5), 0.9);
+  EXPECT_EQ(alphaAt(ui::CornerStyle::Circular, "circular", 0.1, 14.5), 1);
+  EXPECT_LT(alphaAt(ui::CornerStyle::Continuous, "continuous", 0.1, 14.5), 0.9);
 }
 
 TEST(Render, StrikethroughCrossesTheWholeLineAtItsFullThickness) {
   PangoTextMeasurer measurer;
-  View text = Text("done ok").font(Font::system(20)).strikethrough({.active = true, .color = Color::red()});
-  auto record = layout(text, {120, 40}, Environment{}, measurer);
-  const auto& op = std::get<DrawText>(record.operations.front());
+  ui::View text = ui::Text("done ok")
+                      .font(ui::Font::system(20))
+                      .strikethrough({.active = true, .color = ui::Color::red()});
+  auto record = ui::layout(text, {120, 40}, ui::Environment{}, measurer);
+  const auto& op = std::get<ui::DrawText>(record.operations.front());
   constexpr double scale = 3;
-  Bitmap bitmap = renderBitmap(record, {scale, RGBA{1, 1, 1, 1}});
+  Bitmap bitmap = renderBitmap(record, {scale, ui::RGBA{1, 1, 1, 1}});
   auto png = encodePNG(bitmap);
   ASSERT_TRUE(png.ok());
   EXPECT_TRUE(writeFile(testing::TempDir() + "strikethrough.png", *png).ok());
@@ -99,7 +101,7 @@ TEST(Render, StrikethroughCrossesTheWholeLineAtItsFullThickness) {
   int red = 0, total = 0;
   for (int x = static_cast<int>(line.origin.x * scale) + 2;
        x < static_cast<int>((line.origin.x + line.width) * scale) - 2; ++x) {
-    RGBA c = bitmap.at(x, row);
+    ui::RGBA c = bitmap.at(x, row);
     ++total;
     if (c.red > 0.8 && c.green < 0.3 && c.blue < 0.3) ++red;
   }
@@ -107,16 +109,16 @@ TEST(Render, StrikethroughCrossesTheWholeLineAtItsFullThickness) {
   EXPECT_EQ(red, total) << "the line runs through the gaps between letters too";
   // At 3× the line is three times as thick in pixels as at 1×.
   EXPECT_GE(op.strikethroughThickness * scale, 2.5);
-  RGBA above = bitmap.at(static_cast<int>((line.origin.x + line.width / 2) * scale),
-                         static_cast<int>((middle - op.strikethroughThickness * 2) * scale));
+  ui::RGBA above = bitmap.at(static_cast<int>((line.origin.x + line.width / 2) * scale),
+                             static_cast<int>((middle - op.strikethroughThickness * 2) * scale));
   EXPECT_FALSE(above.red > 0.8 && above.green < 0.3);
 }
 
 TEST(Render, LayerScaledToNothingDoesNotStopTheDrawingAfterIt) {
-  View view =
-      ZStack({Rectangle().fill(Color::white()).scaleEffect(0), Rectangle().fill(Color::red()).frame(10, 10)});
+  ui::View view = ui::ZStack({ui::Rectangle().fill(ui::Color::white()).scaleEffect(0),
+                              ui::Rectangle().fill(ui::Color::red()).frame(10, 10)});
   Bitmap bitmap = render(view, {20, 20}, 1, "scaled-to-nothing");
-  RGBA middle = bitmap.at(10, 10);
+  ui::RGBA middle = bitmap.at(10, 10);
   EXPECT_GT(middle.red, 0.9);
   EXPECT_LT(middle.green, 0.3);
 }
@@ -125,16 +127,17 @@ TEST(Render, PngDrawnInBandsEqualsTheWholeBitmapEncoded) {
   PangoTextMeasurer measurer;
   // Tall enough at 3x for several bands of rows, with text, a translucent layer and shadows that
   // cross from one band into the next, one of them under a scale.
-  View view = VStack(std::vector<View>{
-      ZStack({Circle().fill(Color::red().opacity(0.5)), Text("Hi").foregroundStyle(Color::white())}),
-      Rectangle().fill(Color::indigo()).frame(30, 20).shadow(Color::black(), 6, 0, 9),
-      Text("Band").font(Font::system(20)).opacity(0.6),
-      Circle().fill(Color::pink()).frame(16, 16).shadow(Color::black(), 3, 0, -4).scaleEffect(2),
+  ui::View view = ui::VStack(std::vector<ui::View>{
+      ui::ZStack({ui::Circle().fill(ui::Color::red().opacity(0.5)),
+                  ui::Text("Hi").foregroundStyle(ui::Color::white())}),
+      ui::Rectangle().fill(ui::Color::indigo()).frame(30, 20).shadow(ui::Color::black(), 6, 0, 9),
+      ui::Text("Band").font(ui::Font::system(20)).opacity(0.6),
+      ui::Circle().fill(ui::Color::pink()).frame(16, 16).shadow(ui::Color::black(), 3, 0, -4).scaleEffect(2),
   });
-  for (const Size canvas : {Size{30, 20}, Size{60, 150}}) {
-    auto record = layout(view, canvas, Environment{}, measurer);
-    auto direct = renderPNG(record, {3, RGBA::clear()});
-    auto viaBitmap = encodePNG(renderBitmap(record, {3, RGBA::clear()}));
+  for (const ui::Size canvas : {ui::Size{30, 20}, ui::Size{60, 150}}) {
+    auto record = ui::layout(view, canvas, ui::Environment{}, measurer);
+    auto direct = renderPNG(record, {3, ui::RGBA::clear()});
+    auto viaBitmap = encodePNG(renderBitmap(record, {3, ui::RGBA::clear()}));
     ASSERT_TRUE(direct.ok() && viaBitmap.ok());
     EXPECT_EQ(direct->substr(1, 3), "PNG");
     EXPECT_TRUE(*direct == *viaBitmap) << canvas.width << "x" << canvas.height;
@@ -143,8 +146,9 @@ TEST(Render, PngDrawnInBandsEqualsTheWholeBitmapEncoded) {
 
 TEST(Render, SvgHasTheScaledCanvasSize) {
   PangoTextMeasurer measurer;
-  auto record = layout(Circle().fill(Color::red()).frame(20, 20), {40, 30}, Environment{}, measurer);
-  auto svg = renderSVG(record, {2, RGBA::clear()});
+  auto record =
+      ui::layout(ui::Circle().fill(ui::Color::red()).frame(20, 20), {40, 30}, ui::Environment{}, measurer);
+  auto svg = renderSVG(record, {2, ui::RGBA::clear()});
   ASSERT_TRUE(svg.ok()) << svg.error().message;
   EXPECT_NE(svg->find("<svg"), std::string::npos);
   EXPECT_NE(svg->find("width=\"80pt\" height=\"60pt\""), std::string::npos) << svg->substr(0, 300);
@@ -153,11 +157,11 @@ TEST(Render, SvgHasTheScaledCanvasSize) {
 
 TEST(Fonts, InterIsInstalledAndChosenForEveryWeight) {
   PangoContext* context = createPangoContext();
-  for (FontWeight weight :
-       {FontWeight::Regular, FontWeight::Medium, FontWeight::Semibold, FontWeight::Bold, FontWeight::Black}) {
+  for (ui::FontWeight weight : {ui::FontWeight::Regular, ui::FontWeight::Medium, ui::FontWeight::Semibold,
+                                ui::FontWeight::Bold, ui::FontWeight::Black}) {
     // Digits too: the colour emoji font has them as well, and must not take them.
     PangoLayout* line =
-        createLineLayout(context, "Read 20 pages: 3 / 5", Font::Resolved{"Inter", 12, weight});
+        createLineLayout(context, "Read 20 pages: 3 / 5", ui::Font::Resolved{"Inter", 12, weight});
     PangoLayoutIter* iter = pango_layout_get_iter(line);
     int runs = 0;
     do {
@@ -165,10 +169,10 @@ TEST(Fonts, InterIsInstalledAndChosenForEveryWeight) {
       if (run == nullptr) continue;
       ++runs;
       PangoFontDescription* used = pango_font_describe(run->item->analysis.font);
-      EXPECT_STREQ(pango_font_description_get_family(used), "Inter") << toString(weight);
+      EXPECT_STREQ(pango_font_description_get_family(used), "Inter") << ui::toString(weight);
       pango_font_description_free(used);
     } while (pango_layout_iter_next_run(iter));
-    EXPECT_EQ(runs, 1) << toString(weight);
+    EXPECT_EQ(runs, 1) << ui::toString(weight);
     pango_layout_iter_free(iter);
     g_object_unref(line);
   }
@@ -197,9 +201,10 @@ TEST(Fonts, EveryScriptOfTheDevicesHasAGlyphForEveryCharacter) {
   };
   PangoContext* context = createPangoContext();
   for (const Line& line : lines) {
-    for (FontWeight weight : {FontWeight::Regular, FontWeight::Bold}) {
-      PangoLayout* layout = createLineLayout(context, line.text, Font::Resolved{"Inter", 17, weight});
-      EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0) << line.script << " " << toString(weight);
+    for (ui::FontWeight weight : {ui::FontWeight::Regular, ui::FontWeight::Bold}) {
+      PangoLayout* layout = createLineLayout(context, line.text, ui::Font::Resolved{"Inter", 17, weight});
+      EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0)
+          << line.script << " " << ui::toString(weight);
       g_object_unref(layout);
     }
   }
@@ -209,11 +214,11 @@ TEST(Fonts, EveryScriptOfTheDevicesHasAGlyphForEveryCharacter) {
 TEST(Fonts, TextMeasuresTheSameAtEveryScale) {
   // Widths come from unhinted metrics in points, so the scale of the drawing cannot change wrapping.
   PangoTextMeasurer measurer;
-  Font::Resolved font{"Inter", 13, FontWeight::Medium};
+  ui::Font::Resolved font{"Inter", 13, ui::FontWeight::Medium};
   double width = measurer.width("Limit caffeine after lunch", font);
-  Font::Resolved doubled{"Inter", 26, FontWeight::Medium};
+  ui::Font::Resolved doubled{"Inter", 26, ui::FontWeight::Medium};
   EXPECT_NEAR(measurer.width("Limit caffeine after lunch", doubled), 2 * width, 0.01);
 }
 
 }  // namespace
-}  // namespace pellory::ui
+}  // namespace pellory::drawing

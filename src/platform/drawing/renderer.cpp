@@ -15,17 +15,17 @@
 #include "platform/drawing/shape_path.h"
 #include "platform/ui/symbols.h"
 
-namespace pellory::ui {
+namespace pellory::drawing {
 namespace {
 
 // Rows of a PNG drawn at once: a few hundred kilobytes at a widget's width and 3x.
 constexpr int kBandRows = 128;
 
-void setColor(cairo_t* cr, const RGBA& c) {
+void setColor(cairo_t* cr, const ui::RGBA& c) {
   cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
 }
 
-void setPaint(cairo_t* cr, const Paint& paint) {
+void setPaint(cairo_t* cr, const ui::Paint& paint) {
   if (paint.gradientStops.empty()) return setColor(cr, paint.color);
   cairo_pattern_t* pattern = cairo_pattern_create_linear(paint.gradientStart.x, paint.gradientStart.y,
                                                          paint.gradientEnd.x, paint.gradientEnd.y);
@@ -39,52 +39,53 @@ void setPaint(cairo_t* cr, const Paint& paint) {
   cairo_pattern_destroy(pattern);
 }
 
-std::vector<double> dashes(LinePattern pattern, double thickness) {
+std::vector<double> dashes(ui::LinePattern pattern, double thickness) {
   double dot = std::max(thickness, 1.0), dash = 4 * dot, gap = 2 * dot;
   switch (pattern) {
-    case LinePattern::Solid:
+    case ui::LinePattern::Solid:
       return {};
-    case LinePattern::Dot:
+    case ui::LinePattern::Dot:
       return {dot, gap};
-    case LinePattern::Dash:
+    case ui::LinePattern::Dash:
       return {dash, gap};
-    case LinePattern::DashDot:
+    case ui::LinePattern::DashDot:
       return {dash, gap, dot, gap};
-    case LinePattern::DashDotDot:
+    case ui::LinePattern::DashDotDot:
       return {dash, gap, dot, gap, dot, gap};
   }
   return {};
 }
 
-void strokeWith(cairo_t* cr, const StrokeStyle& style) {
+void strokeWith(cairo_t* cr, const ui::StrokeStyle& style) {
   cairo_set_line_width(cr, style.lineWidth);
-  cairo_set_line_cap(cr, style.lineCap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
-                         : style.lineCap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
-                                                            : CAIRO_LINE_CAP_BUTT);
-  cairo_set_line_join(cr, style.lineJoin == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
-                          : style.lineJoin == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
-                                                              : CAIRO_LINE_JOIN_MITER);
+  cairo_set_line_cap(cr, style.lineCap == ui::LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                         : style.lineCap == ui::LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                                : CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr, style.lineJoin == ui::LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                          : style.lineJoin == ui::LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                                  : CAIRO_LINE_JOIN_MITER);
   cairo_set_miter_limit(cr, style.miterLimit);
   cairo_set_dash(cr, style.dash.data(), static_cast<int>(style.dash.size()), style.dashPhase);
   cairo_stroke(cr);
 }
 
-void drawSymbolParts(cairo_t* cr, const SymbolDrawing& symbol, Rect rect, FontWeight weight) {
-  auto at = [&](Point p) { return Point{rect.x + p.x * rect.width, rect.y + p.y * rect.height}; };
-  double lineWidth = symbol.regularLineWidth * symbolWeightFactor(weight) * std::min(rect.width, rect.height);
+void drawSymbolParts(cairo_t* cr, const ui::SymbolDrawing& symbol, ui::Rect rect, ui::FontWeight weight) {
+  auto at = [&](ui::Point p) { return ui::Point{rect.x + p.x * rect.width, rect.y + p.y * rect.height}; };
+  double lineWidth =
+      symbol.regularLineWidth * ui::symbolWeightFactor(weight) * std::min(rect.width, rect.height);
   for (const auto& part : symbol.parts) {
     cairo_new_path(cr);
     cairo_set_operator(
-        cr, part.kind == SymbolPart::Kind::ClearedPolyline ? CAIRO_OPERATOR_CLEAR : CAIRO_OPERATOR_OVER);
+        cr, part.kind == ui::SymbolPart::Kind::ClearedPolyline ? CAIRO_OPERATOR_CLEAR : CAIRO_OPERATOR_OVER);
     switch (part.kind) {
-      case SymbolPart::Kind::StrokedPolyline:
-      case SymbolPart::Kind::ClearedPolyline:
-      case SymbolPart::Kind::FilledPolygon: {
+      case ui::SymbolPart::Kind::StrokedPolyline:
+      case ui::SymbolPart::Kind::ClearedPolyline:
+      case ui::SymbolPart::Kind::FilledPolygon: {
         for (std::size_t i = 0; i < part.points.size(); ++i) {
-          Point p = at(part.points[i]);
+          ui::Point p = at(part.points[i]);
           i == 0 ? cairo_move_to(cr, p.x, p.y) : cairo_line_to(cr, p.x, p.y);
         }
-        if (part.kind == SymbolPart::Kind::FilledPolygon) {
+        if (part.kind == ui::SymbolPart::Kind::FilledPolygon) {
           cairo_close_path(cr);
           cairo_fill(cr);
         } else {
@@ -95,8 +96,8 @@ void drawSymbolParts(cairo_t* cr, const SymbolDrawing& symbol, Rect rect, FontWe
         }
         break;
       }
-      case SymbolPart::Kind::FilledEllipse: {
-        Point centre = at(part.points[0]);
+      case ui::SymbolPart::Kind::FilledEllipse: {
+        ui::Point centre = at(part.points[0]);
         cairo_save(cr);
         cairo_translate(cr, centre.x, centre.y);
         cairo_scale(cr, part.points[1].x * rect.width, part.points[1].y * rect.height);
@@ -105,11 +106,12 @@ void drawSymbolParts(cairo_t* cr, const SymbolDrawing& symbol, Rect rect, FontWe
         cairo_fill(cr);
         break;
       }
-      case SymbolPart::Kind::FilledRoundedRect: {
-        Point origin = at(part.points[0]);
-        Rect box{origin.x, origin.y, part.points[1].x * rect.width, part.points[1].y * rect.height};
+      case ui::SymbolPart::Kind::FilledRoundedRect: {
+        ui::Point origin = at(part.points[0]);
+        ui::Rect box{origin.x, origin.y, part.points[1].x * rect.width, part.points[1].y * rect.height};
         double radius = part.radius * std::min(rect.width, rect.height);
-        appendShapePath(cr, ShapeGeometry{ShapeOutline{ShapeKind::RoundedRectangle, radius}, box});
+        appendShapePath(cr,
+                        ui::ShapeGeometry{ui::ShapeOutline{ui::ShapeKind::RoundedRectangle, radius}, box});
         cairo_fill(cr);
         break;
       }
@@ -128,7 +130,7 @@ class Painter {
   // A layer scaled to nothing draws nothing; cairo would refuse the matrix and stop drawing at all.
   bool skipping() const { return skipped_ > 0; }
 
-  void operator()(const PushLayer& layer) {
+  void operator()(const ui::PushLayer& layer) {
     if (skipping() || !layer.transform.inverted()) {
       ++skipped_;
       return;
@@ -146,7 +148,7 @@ class Painter {
     layers_.push_back({grouped, layer.opacity, layer.shadow});
   }
 
-  void operator()(const PopLayer&) {
+  void operator()(const ui::PopLayer&) {
     if (skipping()) {
       --skipped_;
       return;
@@ -164,19 +166,19 @@ class Painter {
     cairo_restore(cr_);
   }
 
-  void operator()(const FillShape& op) {
+  void operator()(const ui::FillShape& op) {
     appendShapePath(cr_, op.geometry);
     setPaint(cr_, op.paint);
     cairo_fill(cr_);
   }
 
-  void operator()(const StrokeShape& op) {
+  void operator()(const ui::StrokeShape& op) {
     appendShapePath(cr_, op.geometry, op.inside ? op.style.lineWidth / 2 : 0);
     setPaint(cr_, op.paint);
     strokeWith(cr_, op.style);
   }
 
-  void operator()(const DrawText& op) {
+  void operator()(const ui::DrawText& op) {
     for (const auto& line : op.lines) {
       PangoLayout* layout = createLineLayout(pango_, line.text, op.font);
       setPaint(cr_, op.paint);
@@ -191,15 +193,15 @@ class Painter {
       cairo_move_to(cr_, line.origin.x, y);
       cairo_line_to(cr_, line.origin.x + line.width, y);
       setColor(cr_, op.strikethroughColor);
-      StrokeStyle style;
+      ui::StrokeStyle style;
       style.lineWidth = op.strikethroughThickness;
       style.dash = dashes(op.strikethroughPattern, op.strikethroughThickness);
       strokeWith(cr_, style);
     }
   }
 
-  void operator()(const DrawSymbol& op) {
-    const SymbolDrawing* symbol = findSymbol(op.name);
+  void operator()(const ui::DrawSymbol& op) {
+    const ui::SymbolDrawing* symbol = ui::findSymbol(op.name);
     if (!symbol || op.rect.width <= 0 || op.rect.height <= 0) return;
     // The symbol becomes a mask, so gradients and cut-outs work alike.
     cairo_push_group(cr_);
@@ -211,7 +213,7 @@ class Painter {
     cairo_pattern_destroy(mask);
   }
 
-  void operator()(const DrawSpinner& op) {
+  void operator()(const ui::DrawSpinner& op) {
     constexpr int spokes = 8;
     double radius = std::min(op.rect.width, op.rect.height) / 2;
     for (int i = 0; i < spokes; ++i) {
@@ -220,12 +222,12 @@ class Painter {
       cairo_new_path(cr_);
       cairo_move_to(cr_, op.rect.midX() + c * radius * 0.45, op.rect.midY() + s * radius * 0.45);
       cairo_line_to(cr_, op.rect.midX() + c * radius * 0.9, op.rect.midY() + s * radius * 0.9);
-      RGBA color = op.color;
+      ui::RGBA color = op.color;
       color.alpha *= 0.25 + 0.75 * i / (spokes - 1);
       setColor(cr_, color);
-      StrokeStyle style;
+      ui::StrokeStyle style;
       style.lineWidth = radius * 0.18;
-      style.lineCap = LineCap::Round;
+      style.lineCap = ui::LineCap::Round;
       strokeWith(cr_, style);
     }
   }
@@ -234,14 +236,14 @@ class Painter {
   struct Open {
     bool grouped;
     double opacity;
-    std::optional<ShadowSpec> shadow;
+    std::optional<ui::ShadowSpec> shadow;
   };
 
   // cairo has no blur: the shape's silhouette is stamped around the offset in a small disc of
   // samples, which reads as a soft shadow at widget sizes.
-  void drawShadow(cairo_pattern_t* group, const ShadowSpec& shadow) {
+  void drawShadow(cairo_pattern_t* group, const ui::ShadowSpec& shadow) {
     constexpr int rings = 3, perRing = 8;
-    std::vector<Point> samples{{0, 0}};
+    std::vector<ui::Point> samples{{0, 0}};
     for (int ring = 1; ring <= rings && shadow.radius > 0; ++ring) {
       for (int k = 0; k < perRing; ++k) {
         double angle = 2 * std::numbers::pi * k / perRing;
@@ -249,7 +251,7 @@ class Painter {
         samples.push_back({std::cos(angle) * distance, std::sin(angle) * distance});
       }
     }
-    RGBA color = shadow.color;
+    ui::RGBA color = shadow.color;
     color.alpha /= static_cast<double>(samples.size()) / 2.5;
     for (const auto& sample : samples) {
       cairo_save(cr_);
@@ -266,7 +268,7 @@ class Painter {
   int skipped_ = 0;
 };
 
-void paintRecord(cairo_t* cr, const LayoutRecord& record, const RenderOptions& options) {
+void paintRecord(cairo_t* cr, const ui::LayoutRecord& record, const RenderOptions& options) {
   cairo_scale(cr, options.scale, options.scale);
   if (options.background.alpha > 0) {
     setColor(cr, options.background);
@@ -274,7 +276,7 @@ void paintRecord(cairo_t* cr, const LayoutRecord& record, const RenderOptions& o
   }
   Painter painter(cr);
   for (const auto& op : record.operations) {
-    bool structural = std::holds_alternative<PushLayer>(op) || std::holds_alternative<PopLayer>(op);
+    bool structural = std::holds_alternative<ui::PushLayer>(op) || std::holds_alternative<ui::PopLayer>(op);
     if (structural || !painter.skipping()) std::visit(painter, op);
   }
 }
@@ -290,8 +292,8 @@ cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned
 
 }  // namespace
 
-RGBA Bitmap::at(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width || y >= height) return RGBA::clear();
+ui::RGBA Bitmap::at(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return ui::RGBA::clear();
   const unsigned char* p =
       &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) *
               4];
@@ -302,8 +304,8 @@ namespace {
 
 // The rows of the record from device row `top` on, drawn afresh over the whole of the surface and
 // clipped to the canvas's `height` rows, as a surface of the canvas's own size would clip them.
-void paintRows(cairo_surface_t* surface, const LayoutRecord& record, const RenderOptions& options, int top,
-               int height) {
+void paintRows(cairo_surface_t* surface, const ui::LayoutRecord& record, const RenderOptions& options,
+               int top, int height) {
   cairo_t* cr = cairo_create(surface);
   cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
   cairo_paint(cr);
@@ -319,17 +321,17 @@ void paintRows(cairo_surface_t* surface, const LayoutRecord& record, const Rende
 // How far, in device pixels, the drawing of the record can reach beyond the pixels of what casts it:
 // the farthest shadow, through the scales of the layers around it (bounded from above), plus a pixel
 // of antialiasing on either side.
-int reachInPixels(const LayoutRecord& record, double scale) {
+int reachInPixels(const ui::LayoutRecord& record, double scale) {
   std::vector<double> scales{scale};
   double reach = 0;
   for (const auto& op : record.operations) {
-    if (const auto* layer = std::get_if<PushLayer>(&op)) {
-      const AffineTransform& t = layer->transform;
+    if (const auto* layer = std::get_if<ui::PushLayer>(&op)) {
+      const ui::AffineTransform& t = layer->transform;
       scales.push_back(scales.back() * std::sqrt(t.a * t.a + t.b * t.b + t.c * t.c + t.d * t.d));
       if (const auto& shadow = layer->shadow) {
         reach = std::max(reach, scales.back() * (std::abs(shadow->x) + std::abs(shadow->y) + shadow->radius));
       }
-    } else if (std::holds_alternative<PopLayer>(op) && scales.size() > 1) {
+    } else if (std::holds_alternative<ui::PopLayer>(op) && scales.size() > 1) {
       scales.pop_back();
     }
   }
@@ -337,7 +339,7 @@ int reachInPixels(const LayoutRecord& record, double scale) {
 }
 
 // The record drawn on a new image surface of its whole size; the caller destroys it.
-cairo_surface_t* paintedSurface(const LayoutRecord& record, const RenderOptions& options) {
+cairo_surface_t* paintedSurface(const ui::LayoutRecord& record, const RenderOptions& options) {
   const int height = pixels(record.canvas.height, options.scale);
   cairo_surface_t* surface =
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels(record.canvas.width, options.scale), height);
@@ -367,14 +369,15 @@ void straightRow(cairo_surface_t* surface, int y, unsigned char* out) {
 }
 
 // PNG bytes of straight RGBA rows handed out one at a time by `rowAt`.
-Result<std::string> encodeRows(int width, int height, const std::function<const unsigned char*(int)>& rowAt) {
+base::Result<std::string> encodeRows(int width, int height,
+                                     const std::function<const unsigned char*(int)>& rowAt) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return Error{"PNG: cannot create the encoder"};
+  if (!png) return base::Error{"PNG: cannot create the encoder"};
   png_infop info = png_create_info_struct(png);
   std::string out;
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
-    return Error{"PNG: encoding failed"};
+    return base::Error{"PNG: encoding failed"};
   }
   png_set_write_fn(
       png, &out,
@@ -398,7 +401,7 @@ Result<std::string> encodeRows(int width, int height, const std::function<const 
 
 }  // namespace
 
-Bitmap renderBitmap(const LayoutRecord& record, const RenderOptions& options) {
+Bitmap renderBitmap(const ui::LayoutRecord& record, const RenderOptions& options) {
   cairo_surface_t* surface = paintedSurface(record, options);
   Bitmap bitmap;
   bitmap.width = cairo_image_surface_get_width(surface);
@@ -411,13 +414,13 @@ Bitmap renderBitmap(const LayoutRecord& record, const RenderOptions& options) {
   return bitmap;
 }
 
-Result<std::string> encodePNG(const Bitmap& bitmap) {
+base::Result<std::string> encodePNG(const Bitmap& bitmap) {
   std::size_t rowBytes = static_cast<std::size_t>(bitmap.width) * 4;
   return encodeRows(bitmap.width, bitmap.height,
                     [&](int y) { return &bitmap.pixels[rowBytes * static_cast<std::size_t>(y)]; });
 }
 
-Result<std::string> renderPNG(const LayoutRecord& record, const RenderOptions& options) {
+base::Result<std::string> renderPNG(const ui::LayoutRecord& record, const RenderOptions& options) {
   // Drawn a band of rows at a time and encoded row by row: a widget at 3x would otherwise hold
   // megabytes of pixels, and every translucent layer as many again. Each band is drawn with a margin
   // as deep as the farthest shadow reaches, so that what falls into it from beyond its rows is there.
@@ -442,7 +445,7 @@ Result<std::string> renderPNG(const LayoutRecord& record, const RenderOptions& o
   return png;
 }
 
-Result<std::string> renderSVG(const LayoutRecord& record, const RenderOptions& options) {
+base::Result<std::string> renderSVG(const ui::LayoutRecord& record, const RenderOptions& options) {
   std::string out;
   cairo_surface_t* surface = cairo_svg_surface_create_for_stream(
       appendToString, &out, record.canvas.width * options.scale, record.canvas.height * options.scale);
@@ -452,17 +455,18 @@ Result<std::string> renderSVG(const LayoutRecord& record, const RenderOptions& o
   cairo_surface_finish(surface);
   cairo_status_t status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) return Error{std::string("SVG: ") + cairo_status_to_string(status)};
+  if (status != CAIRO_STATUS_SUCCESS)
+    return base::Error{std::string("SVG: ") + cairo_status_to_string(status)};
   return out;
 }
 
-Status writeFile(const std::string& path, const std::string& bytes) {
+base::Status writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return Error{path + ": " + std::strerror(errno)};
+  if (!out) return base::Error{path + ": " + std::strerror(errno)};
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) return Error{path + ": write failed"};
+  if (!out) return base::Error{path + ": write failed"};
   return {};
 }
 
-}  // namespace pellory::ui
+}  // namespace pellory::drawing

@@ -5,15 +5,15 @@
 #include <numbers>
 #include <vector>
 
-namespace pellory::ui {
+namespace pellory::drawing {
 namespace {
 
 // Rounded corners. Circular corners are quarter circles. Continuous corners start 1.528 × the
 // radius before the corner and bend with a curvature that grows from zero, like the platform's
 // smoothed corners; their midpoint lies where a circular corner's would.
-void roundedRectangle(cairo_t* cr, Rect r, double radius, CornerStyle style) {
+void roundedRectangle(cairo_t* cr, ui::Rect r, double radius, ui::CornerStyle style) {
   double half = std::min(r.width, r.height) / 2;
-  if (style == CornerStyle::Circular || radius <= 0) {
+  if (style == ui::CornerStyle::Circular || radius <= 0) {
     radius = std::clamp(radius, 0.0, half);
     double pi = std::numbers::pi;
     cairo_new_sub_path(cr);
@@ -41,9 +41,9 @@ void roundedRectangle(cairo_t* cr, Rect r, double radius, CornerStyle style) {
   cairo_close_path(cr);
 }
 
-void fullPath(cairo_t* cr, const ShapeOutline& shape, Rect r) {
+void fullPath(cairo_t* cr, const ui::ShapeOutline& shape, ui::Rect r) {
   switch (shape.kind) {
-    case ShapeKind::Rectangle:
+    case ui::ShapeKind::Rectangle:
       // From the top-trailing corner's lower neighbour, clockwise: the same start as rounded shapes.
       cairo_new_sub_path(cr);
       cairo_move_to(cr, r.maxX(), r.y);
@@ -52,14 +52,14 @@ void fullPath(cairo_t* cr, const ShapeOutline& shape, Rect r) {
       cairo_line_to(cr, r.x, r.y);
       cairo_close_path(cr);
       break;
-    case ShapeKind::Circle: {
+    case ui::ShapeKind::Circle: {
       double radius = std::max(0.0, std::min(r.width, r.height) / 2);
       cairo_new_sub_path(cr);
       cairo_arc(cr, r.midX(), r.midY(), radius, 0, 2 * std::numbers::pi);
       cairo_close_path(cr);
       break;
     }
-    case ShapeKind::Ellipse: {
+    case ui::ShapeKind::Ellipse: {
       if (r.width <= 0 || r.height <= 0) break;
       cairo_save(cr);
       cairo_translate(cr, r.midX(), r.midY());
@@ -70,10 +70,10 @@ void fullPath(cairo_t* cr, const ShapeOutline& shape, Rect r) {
       cairo_restore(cr);
       break;
     }
-    case ShapeKind::Capsule:
-      roundedRectangle(cr, r, std::min(r.width, r.height) / 2, CornerStyle::Circular);
+    case ui::ShapeKind::Capsule:
+      roundedRectangle(cr, r, std::min(r.width, r.height) / 2, ui::CornerStyle::Circular);
       break;
-    case ShapeKind::RoundedRectangle:
+    case ui::ShapeKind::RoundedRectangle:
       roundedRectangle(cr, r, shape.cornerRadius, shape.cornerStyle);
       break;
   }
@@ -127,10 +127,10 @@ void trimCurrentPath(cairo_t* cr, double from, double to) {
 
 }  // namespace
 
-void appendShapePath(cairo_t* cr, const ShapeGeometry& geometry, double extraInset) {
-  const ShapeOutline& shape = geometry.shape;
+void appendShapePath(cairo_t* cr, const ui::ShapeGeometry& geometry, double extraInset) {
+  const ui::ShapeOutline& shape = geometry.shape;
   double inset = shape.inset + extraInset;
-  Rect r = geometry.rect.insetBy(inset, inset);
+  ui::Rect r = geometry.rect.insetBy(inset, inset);
   r.width = std::max(0.0, r.width);
   r.height = std::max(0.0, r.height);
   cairo_new_path(cr);
@@ -144,4 +144,4 @@ void appendShapePath(cairo_t* cr, const ShapeGeometry& geometry, double extraIns
   }
 }
 
-}  // namespace pellory::ui
+}  // namespace pellory::drawing

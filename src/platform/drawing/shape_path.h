@@ -6,10 +6,10 @@
 
 #include "platform/ui/layout_record.h"
 
-namespace pellory::ui {
+namespace pellory::drawing {
 
 // Replaces the current path of `cr` with the shape's outline (trimmed when the shape says so);
 // `extraInset` shrinks the shape further (strokeBorder).
-void appendShapePath(cairo_t* cr, const ShapeGeometry& geometry, double extraInset = 0);
+void appendShapePath(cairo_t* cr, const ui::ShapeGeometry& geometry, double extraInset = 0);
 
-}  // namespace pellory::ui
+}  // namespace pellory::drawing

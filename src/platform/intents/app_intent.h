@@ -32,7 +32,7 @@ concept AppIntent = requires(const Intent& intent) {
   { Intent::kTypeName } -> std::convertible_to<std::string_view>;
   { Intent::kTitleKey } -> std::convertible_to<std::string_view>;
   { intent.parameters() } -> std::same_as<std::vector<const TextIntentParameter*>>;
-  { intent.perform() } -> std::same_as<Result<IntentResult>>;
+  { intent.perform() } -> std::same_as<base::Result<IntentResult>>;
 };
 
 }  // namespace pellory::intents

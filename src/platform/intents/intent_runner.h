@@ -13,11 +13,11 @@ namespace pellory::intents {
 // An intent with a parameter still unset is refused without running, with an error naming the
 // parameter's title key, as the platform refuses to run one.
 template <AppIntent Intent>
-Result<IntentResult> runIntent(const Intent& intent) {
+base::Result<IntentResult> runIntent(const Intent& intent) {
   for (const TextIntentParameter* parameter : intent.parameters()) {
     if (!parameter->value) {
-      return Error{std::string(Intent::kTypeName) + ": the parameter \"" + parameter->titleKey +
-                   "\" has no value"};
+      return base::Error{std::string(Intent::kTypeName) + ": the parameter \"" + parameter->titleKey +
+                         "\" has no value"};
     }
   }
   return std::async(std::launch::async, [&intent] { return intent.perform(); }).get();

@@ -29,7 +29,7 @@ struct EchoIntent {
   std::string* performedWith = nullptr;
 
   std::vector<const TextIntentParameter*> parameters() const { return {&text}; }
-  Result<IntentResult> perform() const {
+  base::Result<IntentResult> perform() const {
     *performedOn = std::this_thread::get_id();
     *performedWith = *text.value;
     return IntentResult{};
@@ -40,7 +40,7 @@ TEST(RunIntent, PerformsOnABackgroundThreadWithTheGivenValue) {
   std::thread::id performedOn;
   std::string performedWith;
   const EchoIntent intent{{"text", "G1"}, &performedOn, &performedWith};
-  const Result<IntentResult> result = runIntent(intent);
+  const base::Result<IntentResult> result = runIntent(intent);
   ASSERT_TRUE(result.ok());
   EXPECT_NE(performedOn, std::this_thread::get_id());
   EXPECT_EQ(performedWith, "G1");
@@ -50,7 +50,7 @@ TEST(RunIntent, RefusesAnIntentWithAnUnsetParameterWithoutPerforming) {
   std::thread::id performedOn;
   std::string performedWith = "untouched";
   const EchoIntent intent{{"text", std::nullopt}, &performedOn, &performedWith};
-  const Result<IntentResult> result = runIntent(intent);
+  const base::Result<IntentResult> result = runIntent(intent);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().message, "EchoIntent: the parameter \"text\" has no value");
   EXPECT_EQ(performedWith, "untouched");

@@ -77,7 +77,7 @@ class InProcessPair::End final : public Transport {
  public:
   End(Role role, std::weak_ptr<Wire> wire) : role_(role), wire_(std::move(wire)) {}
 
-  Status start(std::weak_ptr<TransportSink> sink) override {
+  base::Status start(std::weak_ptr<TransportSink> sink) override {
     auto wire = wire_.lock();
     const bool before = wire->connected();
     wire->sinks[indexOf(role_)] = std::move(sink);

@@ -68,23 +68,24 @@ LinkStore::~LinkStore() {
   sqlite3_close(db_);
 }
 
-Status LinkStore::execute(const char* sql) const {
+base::Status LinkStore::execute(const char* sql) const {
   char* message = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-    Error error{std::string("link store: ") + (message ? message : sqlite3_errmsg(db_))};
+    base::Error error{std::string("link store: ") + (message ? message : sqlite3_errmsg(db_))};
     sqlite3_free(message);
     return error;
   }
   return {};
 }
 
-Result<std::unique_ptr<LinkStore>> LinkStore::open(const std::filesystem::path& file,
-                                                   std::size_t rememberedIdentities) {
+base::Result<std::unique_ptr<LinkStore>> LinkStore::open(const std::filesystem::path& file,
+                                                         std::size_t rememberedIdentities) {
   sqlite3* db = nullptr;
   const std::string name = file.empty() ? ":memory:" : file.string();
   if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
                       nullptr) != SQLITE_OK) {
-    Error error{"cannot open the link store " + name + ": " + (db ? sqlite3_errmsg(db) : "out of memory")};
+    base::Error error{"cannot open the link store " + name + ": " +
+                      (db ? sqlite3_errmsg(db) : "out of memory")};
     sqlite3_close(db);
     return error;
   }
@@ -102,7 +103,7 @@ Result<std::unique_ptr<LinkStore>> LinkStore::open(const std::filesystem::path& 
   Statement insert(db, "INSERT OR IGNORE INTO meta(key, value) VALUES('generation', ?)");
   insert.bind(1, candidate).step();
   Statement select(db, "SELECT value FROM meta WHERE key = 'generation'");
-  if (select.step() != SQLITE_ROW) return Error{"link store: no queue generation"};
+  if (select.step() != SQLITE_ROW) return base::Error{"link store: no queue generation"};
   store->generation_ = select.blob(0);
   if (auto migrated = store->migrateOldQueue(); !migrated) return migrated.error();
   return store;
@@ -110,7 +111,7 @@ Result<std::unique_ptr<LinkStore>> LinkStore::open(const std::filesystem::path& 
 
 // A file written before transfers had identities keeps its queue: each waiting transfer is named by the
 // file's generation and its sequence.
-Status LinkStore::migrateOldQueue() {
+base::Status LinkStore::migrateOldQueue() {
   Statement exists(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'outbox'");
   if (exists.step() != SQLITE_ROW) return {};
   if (auto begun = execute("BEGIN IMMEDIATE"); !begun) return begun;
@@ -119,7 +120,7 @@ Status LinkStore::migrateOldQueue() {
                  "SELECT sequence, CAST(? || ':' || sequence AS BLOB), body FROM outbox");
   if (copy.bind(1, generation_).step() != SQLITE_DONE) {
     (void)execute("ROLLBACK");
-    return Error{std::string("link store: ") + sqlite3_errmsg(db_)};
+    return base::Error{std::string("link store: ") + sqlite3_errmsg(db_)};
   }
   if (auto dropped = execute("DROP TABLE outbox; DROP TABLE IF EXISTS inbound"); !dropped) {
     (void)execute("ROLLBACK");
@@ -128,11 +129,11 @@ Status LinkStore::migrateOldQueue() {
   return execute("COMMIT");
 }
 
-Result<std::int64_t> LinkStore::enqueueTransfer(const std::string& identity, const std::string& body) {
+base::Result<std::int64_t> LinkStore::enqueueTransfer(const std::string& identity, const std::string& body) {
   std::lock_guard lock(mutex_);
   Statement insert(db_, "INSERT INTO transfers(identity, body) VALUES(?, ?)");
   if (insert.bind(1, identity).bind(2, body).step() != SQLITE_DONE)
-    return Error{std::string("link store: ") + sqlite3_errmsg(db_)};
+    return base::Error{std::string("link store: ") + sqlite3_errmsg(db_)};
   return static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_));
 }
 
@@ -165,11 +166,11 @@ bool LinkStore::wasDelivered(const std::string& identity) const {
   return select.bind(1, identity).step() == SQLITE_ROW;
 }
 
-Status LinkStore::recordDelivered(const std::string& identity) {
+base::Status LinkStore::recordDelivered(const std::string& identity) {
   std::lock_guard lock(mutex_);
   Statement insert(db_, "INSERT OR IGNORE INTO delivered(identity) VALUES(?)");
   if (insert.bind(1, identity).step() != SQLITE_DONE)
-    return Error{std::string("link store: ") + sqlite3_errmsg(db_)};
+    return base::Error{std::string("link store: ") + sqlite3_errmsg(db_)};
   if (sqlite3_changes(db_) == 0) return {};
   // Rows are numbered in the order they came: those beyond the newest kept go. The record above stands
   // either way; a forgetting that fails only leaves more rows for the next one.
@@ -179,14 +180,14 @@ Status LinkStore::recordDelivered(const std::string& identity) {
   return {};
 }
 
-Status LinkStore::saveSentContext(const std::string& body) {
+base::Status LinkStore::saveSentContext(const std::string& body) {
   std::lock_guard lock(mutex_);
   Statement upsert(db_,
                    "INSERT INTO context(direction, body, version, delivered) VALUES('sent', ?, 1, 0) "
                    "ON CONFLICT(direction) DO UPDATE SET body = excluded.body, version = version + 1, "
                    "delivered = 0");
   if (upsert.bind(1, body).step() != SQLITE_DONE)
-    return Error{std::string("link store: ") + sqlite3_errmsg(db_)};
+    return base::Error{std::string("link store: ") + sqlite3_errmsg(db_)};
   return {};
 }
 

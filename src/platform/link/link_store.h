@@ -42,14 +42,14 @@ class LinkStore {
   static constexpr std::size_t kRememberedIdentities = 10'000;
 
   // Opens or creates the file; an empty path keeps everything in memory (for tests).
-  static Result<std::unique_ptr<LinkStore>> open(const std::filesystem::path& file,
-                                                 std::size_t rememberedIdentities = kRememberedIdentities);
+  static base::Result<std::unique_ptr<LinkStore>> open(
+      const std::filesystem::path& file, std::size_t rememberedIdentities = kRememberedIdentities);
   ~LinkStore();
 
   // Names this file; a re-created file has a new one.
   const std::string& generation() const { return generation_; }
 
-  Result<std::int64_t> enqueueTransfer(const std::string& identity, const std::string& body);
+  base::Result<std::int64_t> enqueueTransfer(const std::string& identity, const std::string& body);
   std::vector<QueuedTransfer> transfersAfter(std::int64_t sequence) const;
   void removeTransfer(std::int64_t sequence);
   std::size_t queuedTransferCount() const;
@@ -57,9 +57,9 @@ class LinkStore {
   // Whether what carries this identity was delivered here before (among the newest kept); and the record
   // that it was.
   bool wasDelivered(const std::string& identity) const;
-  Status recordDelivered(const std::string& identity);
+  base::Status recordDelivered(const std::string& identity);
 
-  Status saveSentContext(const std::string& body);
+  base::Status saveSentContext(const std::string& body);
   std::optional<PendingContext> undeliveredContext() const;
   void markContextDelivered(std::int64_t version);
 
@@ -68,8 +68,8 @@ class LinkStore {
 
  private:
   LinkStore(sqlite3* db, std::size_t rememberedIdentities);
-  Status execute(const char* sql) const;
-  Status migrateOldQueue();
+  base::Status execute(const char* sql) const;
+  base::Status migrateOldQueue();
 
   sqlite3* db_;
   std::size_t rememberedIdentities_;

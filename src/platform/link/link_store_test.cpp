@@ -10,7 +10,7 @@ namespace {
 // Only the newest delivered identities are kept: a repeat of one beyond the bound is taken as new (its
 // sender had it acknowledged long before), a recent repeat is still known, and the file stays bounded.
 TEST(LinkStore, RemembersOnlyTheNewestDeliveredIdentities) {
-  TestFolder folder;
+  base::TestFolder folder;
   const std::filesystem::path file = folder.path() / "phone.sqlite";
   {
     auto store = LinkStore::open(file, 3).value();

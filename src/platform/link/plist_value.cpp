@@ -227,18 +227,19 @@ std::string encodeBinaryPlist(const Dictionary& dictionary) {
   return result;
 }
 
-Result<Dictionary> decodeBinaryPlist(std::string_view bytes) {
+base::Result<Dictionary> decodeBinaryPlist(std::string_view bytes) {
   if (bytes.size() < 8 || bytes.size() > UINT32_MAX || !plist_is_binary(bytes.data(), bytes.size())) {
-    return Error{"not a binary property list"};
+    return base::Error{"not a binary property list"};
   }
-  if (!stringsAreFreeOfNul(bytes)) return Error{"a text with a NUL character, or a broken object table"};
+  if (!stringsAreFreeOfNul(bytes))
+    return base::Error{"a text with a NUL character, or a broken object table"};
   plist_t raw = nullptr;
   plist_from_bin(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
   PlistPtr root(raw);
-  if (!root) return Error{"unreadable binary property list"};
-  if (plist_get_node_type(root.get()) != PLIST_DICT) return Error{"the top level is not a dictionary"};
+  if (!root) return base::Error{"unreadable binary property list"};
+  if (plist_get_node_type(root.get()) != PLIST_DICT) return base::Error{"the top level is not a dictionary"};
   auto value = fromNode(root.get(), 0);
-  if (!value) return Error{"a value of a type the link does not carry, or nested too deeply"};
+  if (!value) return base::Error{"a value of a type the link does not carry, or nested too deeply"};
   return std::move(*std::get_if<Dictionary>(&value->variant));
 }
 

@@ -64,7 +64,7 @@ std::string encodeBinaryPlist(const Dictionary& dictionary);
 
 // Reads a binary property list whose top level is a dictionary. Fails on anything else: not a binary
 // property list, a top level of another type, or a value type the link does not carry (UID).
-Result<Dictionary> decodeBinaryPlist(std::string_view bytes);
+base::Result<Dictionary> decodeBinaryPlist(std::string_view bytes);
 
 // A short, stable text form for logs and tests: {"action": "toggleTask", "isFinal": true, "p": <3 bytes>}.
 std::string describe(const Value& value);

@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 struct PairFixture : ::testing::Test {
   runloop::ManualClock clock;
-  TestFolder folder;
+  base::TestFolder folder;
   InProcessPair pair{clock, folder.path()};
   RecordingDelegate phoneLog, watchLog;
   std::vector<std::string> results;

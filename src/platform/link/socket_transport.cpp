@@ -34,18 +34,19 @@ std::optional<sockaddr_un> socketAddress(const std::filesystem::path& path) {
 
 }  // namespace
 
-Status prepareLinkFolder(const std::filesystem::path& folder) {
+base::Status prepareLinkFolder(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder.parent_path(), error);
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    return Error{systemError("cannot make " + folder.string())};
+    return base::Error{systemError("cannot make " + folder.string())};
   struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) return Error{systemError("cannot inspect " + folder.string())};
+  if (::lstat(folder.c_str(), &info) != 0)
+    return base::Error{systemError("cannot inspect " + folder.string())};
   if (!S_ISDIR(info.st_mode))
-    return Error{folder.string() + " is not a folder (a link or a file is refused)"};
-  if (info.st_uid != geteuid()) return Error{folder.string() + " belongs to another user"};
+    return base::Error{folder.string() + " is not a folder (a link or a file is refused)"};
+  if (info.st_uid != geteuid()) return base::Error{folder.string() + " belongs to another user"};
   if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-    return Error{systemError("cannot make " + folder.string() + " private")};
+    return base::Error{systemError("cannot make " + folder.string() + " private")};
   }
   return {};
 }
@@ -88,21 +89,21 @@ SocketTransport::~SocketTransport() {
   stop();
 }
 
-Status SocketTransport::start(std::weak_ptr<TransportSink> sink) {
+base::Status SocketTransport::start(std::weak_ptr<TransportSink> sink) {
   if (auto prepared = prepareLinkFolder(options_.folder); !prepared) return prepared;
   const auto address = socketAddress(socketPath_);
-  if (!address) return Error{"the socket path " + socketPath_.string() + " is too long"};
+  if (!address) return base::Error{"the socket path " + socketPath_.string() + " is too long"};
   sink_ = std::move(sink);
   wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wakeFd_ < 0) return Error{systemError("eventfd")};
+  if (wakeFd_ < 0) return base::Error{systemError("eventfd")};
   if (role_ == Role::phone) {
     listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0) return Error{systemError("socket")};
+    if (listenFd_ < 0) return base::Error{systemError("socket")};
     // A socket file left by a phone that ended without cleaning up is replaced; the folder is ours alone.
     ::unlink(socketPath_.c_str());
     if (::bind(listenFd_, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0 ||
         ::listen(listenFd_, 64) != 0) {
-      return Error{systemError("cannot listen on " + socketPath_.string())};
+      return base::Error{systemError("cannot listen on " + socketPath_.string())};
     }
   }
   // The watch's first attempt is made here, so that once activation has been reported the session
@@ -291,8 +292,8 @@ void SocketTransport::readConnection(Connection& connection) {
   }
 }
 
-Result<std::unique_ptr<SocketLink>> SocketLink::open(Role role, const std::filesystem::path& dataDir,
-                                                     SocketOptions options) {
+base::Result<std::unique_ptr<SocketLink>> SocketLink::open(Role role, const std::filesystem::path& dataDir,
+                                                           SocketOptions options) {
   if (options.folder.empty()) options.folder = dataDir / "link";
   if (auto prepared = prepareLinkFolder(options.folder); !prepared) return prepared.error();
   auto store = LinkStore::open(options.folder / (role == Role::phone ? "phone.sqlite" : "watch.sqlite"));

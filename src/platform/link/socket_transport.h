@@ -35,7 +35,7 @@ struct SocketOptions {
 };
 
 // Makes `folder` a directory only the user can open; fails when it is not ours or is a symbolic link.
-Status prepareLinkFolder(const std::filesystem::path& folder);
+base::Status prepareLinkFolder(const std::filesystem::path& folder);
 
 // The link between processes: a Unix domain socket in the options' folder. The phone listens and serves
 // every watch connection at once; the watch connects and tries again while the phone is away. Frames are
@@ -48,7 +48,7 @@ class SocketTransport final : public Transport {
   SocketTransport(Role role, SocketOptions options);
   ~SocketTransport() override;
 
-  Status start(std::weak_ptr<TransportSink> sink) override;
+  base::Status start(std::weak_ptr<TransportSink> sink) override;
   bool send(ConnectionID connection, const Dictionary& envelope) override;
   void stop() override;
 
@@ -86,8 +86,8 @@ class SocketTransport final : public Transport {
 // session on it.
 class SocketLink {
  public:
-  static Result<std::unique_ptr<SocketLink>> open(Role role, const std::filesystem::path& dataDir,
-                                                  SocketOptions options = {});
+  static base::Result<std::unique_ptr<SocketLink>> open(Role role, const std::filesystem::path& dataDir,
+                                                        SocketOptions options = {});
   ~SocketLink();
 
   Session& session() { return *session_; }

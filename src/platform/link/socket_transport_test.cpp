@@ -38,7 +38,7 @@ TEST(FrameReader, CutsFramesWhateverTheChunksAndStopsAtAnOversizedHeader) {
 }
 
 struct SocketFixture : ::testing::Test {
-  TestFolder folder;
+  base::TestFolder folder;
   const std::filesystem::path& dataDir = folder.path();
   RecordingDelegate phoneLog, watchLog;
 

@@ -28,7 +28,7 @@ class Transport {
   virtual ~Transport() = default;
   // Begins connecting; the sink is held weakly, so events after it is gone are dropped.
   // Fails when the transport cannot be set up at all (e.g. its folder is unsafe).
-  virtual Status start(std::weak_ptr<TransportSink> sink) = 0;
+  virtual base::Status start(std::weak_ptr<TransportSink> sink) = 0;
   // Queues one envelope on the connection and returns at once; false when the connection is gone or
   // cannot take it (its peer stopped reading: the connection is then ended). Safe from any thread.
   virtual bool send(ConnectionID connection, const Dictionary& envelope) = 0;

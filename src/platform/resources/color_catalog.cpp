@@ -27,24 +27,26 @@ std::optional<Rgba8> parseHex(std::string_view text) {
   return Rgba8{channels[0], channels[1], channels[2], channels[3]};
 }
 
-Result<Rgba8> readAppearance(const rapidjson::Value& entry, const char* member, const std::string& name) {
+base::Result<Rgba8> readAppearance(const rapidjson::Value& entry, const char* member,
+                                   const std::string& name) {
   const auto& value = entry[member];
-  if (!value.IsString()) return Error{name + "." + member + ": expected a \"#rrggbb\" text"};
+  if (!value.IsString()) return base::Error{name + "." + member + ": expected a \"#rrggbb\" text"};
   auto color = parseHex({value.GetString(), value.GetStringLength()});
-  if (!color) return Error{name + "." + member + ": not a colour: " + value.GetString()};
+  if (!color) return base::Error{name + "." + member + ": not a colour: " + value.GetString()};
   return *color;
 }
 
 }  // namespace
 
-Result<ColorCatalog> ColorCatalog::parse(std::string_view json) {
+base::Result<ColorCatalog> ColorCatalog::parse(std::string_view json) {
   rapidjson::Document document;
   document.Parse<rapidjson::kParseValidateEncodingFlag>(json.data(), json.size());
   if (document.HasParseError()) {
-    return Error{std::string("colour catalogue: ") + rapidjson::GetParseError_En(document.GetParseError()) +
-                 " at offset " + std::to_string(document.GetErrorOffset())};
+    return base::Error{std::string("colour catalogue: ") +
+                       rapidjson::GetParseError_En(document.GetParseError()) + " at offset " +
+                       std::to_string(document.GetErrorOffset())};
   }
-  if (!document.IsObject()) return Error{"colour catalogue: expected an object of named colours"};
+  if (!document.IsObject()) return base::Error{"colour catalogue: expected an object of named colours"};
   std::map<std::string, NamedColor, std::less<>> colors;
   // Members are walked by index: comparing RapidJSON's member iterators is ambiguous under C++20's
   // reversed operators, which clang refuses.
@@ -52,7 +54,7 @@ Result<ColorCatalog> ColorCatalog::parse(std::string_view json) {
     const auto& member = *(document.MemberBegin() + index);
     std::string name(member.name.GetString(), member.name.GetStringLength());
     if (!member.value.IsObject() || !member.value.HasMember("light")) {
-      return Error{name + ": expected {\"light\": …, \"dark\": …}"};
+      return base::Error{name + ": expected {\"light\": …, \"dark\": …}"};
     }
     auto light = readAppearance(member.value, "light", name);
     if (!light) return light.error();
@@ -67,11 +69,11 @@ Result<ColorCatalog> ColorCatalog::parse(std::string_view json) {
   return ColorCatalog(std::move(colors));
 }
 
-Result<ColorCatalog> ColorCatalog::load(const std::string& path) {
+base::Result<ColorCatalog> ColorCatalog::load(const std::string& path) {
   auto text = readFileText(path);
   if (!text) return text.error();
   auto catalog = parse(*text);
-  if (!catalog) return Error{path + ": " + catalog.error().message};
+  if (!catalog) return base::Error{path + ": " + catalog.error().message};
   return catalog;
 }
 

@@ -30,8 +30,8 @@ class ColorCatalog {
 
   // Reads colours.json: {"Color-1": {"light": "#rrggbb", "dark": "#rrggbbaa"}, …}; "dark" may be left
   // out (then it is the light value). Fails naming the entry and the reason.
-  static Result<ColorCatalog> parse(std::string_view json);
-  static Result<ColorCatalog> load(const std::string& path);
+  static base::Result<ColorCatalog> parse(std::string_view json);
+  static base::Result<ColorCatalog> load(const std::string& path);
 
   // Absent when the catalogue has no such name (the caller draws transparent).
   std::optional<NamedColor> find(std::string_view name) const;

@@ -7,12 +7,12 @@
 
 namespace pellory::resources {
 
-Result<std::string> readFileText(const std::string& path) {
+base::Result<std::string> readFileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return Error{path + ": " + std::strerror(errno)};
+  if (!in) return base::Error{path + ": " + std::strerror(errno)};
   std::ostringstream content;
   content << in.rdbuf();
-  if (in.bad()) return Error{path + ": read failed"};
+  if (in.bad()) return base::Error{path + ": read failed"};
   return content.str();
 }
 

@@ -7,6 +7,6 @@
 namespace pellory::resources {
 
 // The whole content of a file; fails with the path and the reason.
-Result<std::string> readFileText(const std::string& path);
+base::Result<std::string> readFileText(const std::string& path);
 
 }  // namespace pellory::resources

@@ -16,7 +16,7 @@ std::string languageCode(std::string_view identifier) {
 
 }  // namespace
 
-Result<ResourceBundle> ResourceBundle::load(const std::string& root, const std::string& deliverable) {
+base::Result<ResourceBundle> ResourceBundle::load(const std::string& root, const std::string& deliverable) {
   namespace fs = std::filesystem;
   fs::path folder = fs::path(root) / deliverable;
   auto colors = ColorCatalog::load((folder / "colours.json").string());
@@ -32,7 +32,7 @@ Result<ResourceBundle> ResourceBundle::load(const std::string& root, const std::
       tables.emplace(entry.path().stem().string(), std::move(*table));
     }
   }
-  if (error) return Error{strings.string() + ": " + error.message()};
+  if (error) return base::Error{strings.string() + ": " + error.message()};
   return ResourceBundle(std::move(*colors), std::move(tables));
 }
 

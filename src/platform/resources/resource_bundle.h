@@ -21,7 +21,7 @@ class ResourceBundle {
 
   // Loads <root>/<deliverable>/colours.json and every <root>/<deliverable>/strings/<language>.strings.
   // Fails when the folder or the catalogue is missing or a file does not parse.
-  static Result<ResourceBundle> load(const std::string& root, const std::string& deliverable);
+  static base::Result<ResourceBundle> load(const std::string& root, const std::string& deliverable);
 
   const ColorCatalog& colors() const { return colors_; }
   std::vector<std::string> languages() const;

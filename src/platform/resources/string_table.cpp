@@ -22,7 +22,7 @@ class Reader {
   int line() const { return line_; }
 
   // Skips white space and comments; fails on a comment that never ends.
-  Status skipBlank() {
+  base::Status skipBlank() {
     while (!atEnd()) {
       char c = peek();
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
@@ -34,7 +34,7 @@ class Reader {
         next();
         next();
         while (!atEnd() && !(peek() == '*' && peek(1) == '/')) next();
-        if (atEnd()) return Error{"line " + std::to_string(start) + ": comment never ends"};
+        if (atEnd()) return base::Error{"line " + std::to_string(start) + ": comment never ends"};
         next();
         next();
       } else {
@@ -44,7 +44,7 @@ class Reader {
     return {};
   }
 
-  Result<std::string> quoted() {
+  base::Result<std::string> quoted() {
     if (peek() != '"') return fail("expected a quoted text");
     next();
     std::string value;
@@ -77,8 +77,8 @@ class Reader {
     return value;
   }
 
-  Error fail(const std::string& reason) const {
-    return Error{"line " + std::to_string(line_) + ": " + reason};
+  base::Error fail(const std::string& reason) const {
+    return base::Error{"line " + std::to_string(line_) + ": " + reason};
   }
 
  private:
@@ -89,7 +89,7 @@ class Reader {
 
 }  // namespace
 
-Result<StringTable> StringTable::parse(std::string_view text) {
+base::Result<StringTable> StringTable::parse(std::string_view text) {
   Reader reader(text);
   std::map<std::string, std::string, std::less<>> entries;
   while (true) {
@@ -111,11 +111,11 @@ Result<StringTable> StringTable::parse(std::string_view text) {
   return StringTable(std::move(entries));
 }
 
-Result<StringTable> StringTable::load(const std::string& path) {
+base::Result<StringTable> StringTable::load(const std::string& path) {
   auto text = readFileText(path);
   if (!text) return text.error();
   auto table = parse(*text);
-  if (!table) return Error{path + ": " + table.error().message};
+  if (!table) return base::Error{path + ": " + table.error().message};
   return table;
 }
 

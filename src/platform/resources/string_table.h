@@ -18,8 +18,8 @@ class StringTable {
 
   // Reads the .strings format: lines of "key" = "value"; with /* … */ and // comments and the
   // escapes \" \\ \n \t. Fails with the line number and the reason.
-  static Result<StringTable> parse(std::string_view text);
-  static Result<StringTable> load(const std::string& path);
+  static base::Result<StringTable> parse(std::string_view text);
+  static base::Result<StringTable> load(const std::string& path);
 
   std::optional<std::string> find(std::string_view key) const;
   const std::map<std::string, std::string, std::less<>>& entries() const { return entries_; }

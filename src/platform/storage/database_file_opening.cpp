@@ -10,7 +10,7 @@
 
 #include "platform/storage/private_files.h"
 
-namespace pellory {
+namespace pellory::storage {
 namespace {
 
 bool isMissing(const std::filesystem::path& path) {
@@ -30,17 +30,19 @@ std::vector<std::filesystem::path> missingFolders(const std::filesystem::path& f
 
 }  // namespace
 
-Result<DatabaseFileOpening> DatabaseFileOpening::begin(const std::filesystem::path& file,
-                                                       const std::filesystem::path& privateFrom) {
+base::Result<DatabaseFileOpening> DatabaseFileOpening::begin(const std::filesystem::path& file,
+                                                             const std::filesystem::path& privateFrom) {
   // Made before anything is made, so that the folders undone are only those this opening made.
   DatabaseFileOpening opening(file, missingFolders(file.parent_path()), false);
-  if (Status folders = makePrivateFolders(file.parent_path(), privateFrom); !folders) return folders.error();
+  if (base::Status folders = makePrivateFolders(file.parent_path(), privateFrom); !folders)
+    return folders.error();
   // A file that exists is left to SQLite to open: closing a descriptor of our own on it would drop
   // every lock this process holds on it, those of a connection still open here included, and another
   // process's close would then take itself for the last one and remove the log under that connection.
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   opening.madeFile_ = fd >= 0;
-  if (fd < 0 && errno != EEXIST) return Error{"cannot create " + file.string() + ": " + std::strerror(errno)};
+  if (fd < 0 && errno != EEXIST)
+    return base::Error{"cannot create " + file.string() + ": " + std::strerror(errno)};
   if (fd >= 0) ::close(fd);
   return opening;
 }
@@ -71,4 +73,4 @@ void DatabaseFileOpening::takeAway() const {
   }
 }
 
-}  // namespace pellory
+}  // namespace pellory::storage

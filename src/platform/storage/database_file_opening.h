@@ -5,7 +5,7 @@
 
 #include "platform/base/result.h"
 
-namespace pellory {
+namespace pellory::storage {
 
 // The file of an SQLite database while it is being opened. begin() makes the folders it needs (see
 // makePrivateFolders) and the file itself when it is missing, owner-only and without following a link,
@@ -17,8 +17,8 @@ class DatabaseFileOpening {
  public:
   // Fails, having made nothing that stays, when a folder or the file cannot be made or opened (a file
   // that is a link is refused) or a folder is refused by makePrivateFolders.
-  static Result<DatabaseFileOpening> begin(const std::filesystem::path& file,
-                                           const std::filesystem::path& privateFrom = {});
+  static base::Result<DatabaseFileOpening> begin(const std::filesystem::path& file,
+                                                 const std::filesystem::path& privateFrom = {});
   DatabaseFileOpening(DatabaseFileOpening&& other) noexcept;
   DatabaseFileOpening& operator=(DatabaseFileOpening&&) = delete;
   DatabaseFileOpening(const DatabaseFileOpening&) = delete;
@@ -40,4 +40,4 @@ class DatabaseFileOpening {
   bool undo_ = true;
 };
 
-}  // namespace pellory
+}  // namespace pellory::storage

@@ -12,7 +12,7 @@
 
 #include "platform/storage/private_files.h"
 
-namespace pellory {
+namespace pellory::storage {
 namespace {
 
 constexpr const char* kSettingsFile = "settings.json";
@@ -59,18 +59,18 @@ const rapidjson::Value* member(const rapidjson::Value& object, const char* key) 
   return object.HasMember(key) ? &object[key] : nullptr;
 }
 
-Result<DeviceSettings> parseSettings(const std::string& json) {
+base::Result<DeviceSettings> parseSettings(const std::string& json) {
   rapidjson::Document document;
   document.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(json.data(),
                                                                                          json.size());
   if (document.HasParseError()) {
-    return Error{std::string("not JSON: ") + rapidjson::GetParseError_En(document.GetParseError()) +
-                 " at offset " + std::to_string(document.GetErrorOffset())};
+    return base::Error{std::string("not JSON: ") + rapidjson::GetParseError_En(document.GetParseError()) +
+                       " at offset " + std::to_string(document.GetErrorOffset())};
   }
-  if (!document.IsObject()) return Error{"expected an object"};
+  if (!document.IsObject()) return base::Error{"expected an object"};
   DeviceSettings settings;
   if (const rapidjson::Value* cloud = member(document, "cloudAccount")) {
-    if (!cloud->IsBool()) return Error{"cloudAccount: expected boolean"};
+    if (!cloud->IsBool()) return base::Error{"cloudAccount: expected boolean"};
     settings.cloudAccount = cloud->GetBool();
   }
   for (const WordSetting& word : wordSettings()) {
@@ -80,7 +80,7 @@ Result<DeviceSettings> parseSettings(const std::string& json) {
                                  ? std::string_view(found->GetString(), found->GetStringLength())
                                  : std::string_view();
     if (!found->IsString() || !isAllowed(word, value)) {
-      return Error{std::string(word.key) + ": expected " + allowedWords(word)};
+      return base::Error{std::string(word.key) + ": expected " + allowedWords(word)};
     }
     settings.*word.member = std::string(value);
   }
@@ -97,14 +97,14 @@ std::filesystem::path homeFolder() {
 
 }  // namespace
 
-Device::Device(DeviceKind kind, std::filesystem::path root) : kind_(kind), root_(std::move(root)) {}
+Device::Device(base::DeviceKind kind, std::filesystem::path root) : kind_(kind), root_(std::move(root)) {}
 
-Device Device::inDataDir(DeviceKind kind, const std::filesystem::path& dataDir) {
+Device Device::inDataDir(base::DeviceKind kind, const std::filesystem::path& dataDir) {
   // The data folder's own path is resolved here, once: a link in it (a home folder that is a link) is
   // followed, while the storage below refuses every link inside the device folders.
   std::error_code error;
   const std::filesystem::path resolved = std::filesystem::weakly_canonical(dataDir, error);
-  return Device(kind, (error ? dataDir : resolved) / (kind == DeviceKind::Phone ? "phone" : "watch"));
+  return Device(kind, (error ? dataDir : resolved) / (kind == base::DeviceKind::Phone ? "phone" : "watch"));
 }
 
 std::filesystem::path Device::defaultDataDir() {
@@ -127,22 +127,22 @@ std::filesystem::path Device::widgetCenterFolder() const {
   return root_ / "WidgetCenter";
 }
 
-Result<DeviceSettings> Device::loadSettings() const {
+base::Result<DeviceSettings> Device::loadSettings() const {
   const std::filesystem::path file = root_ / kSettingsFile;
   std::error_code error;
   if (!std::filesystem::exists(file, error) && !error) return DeviceSettings{};
-  Result<std::string> content = readFileContent(file, kSettingsLimit);
+  base::Result<std::string> content = readFileContent(file, kSettingsLimit);
   if (!content) return content.error();
-  Result<DeviceSettings> settings = parseSettings(*content);
-  if (!settings) return Error{file.string() + ": " + settings.error().message};
+  base::Result<DeviceSettings> settings = parseSettings(*content);
+  if (!settings) return base::Error{file.string() + ": " + settings.error().message};
   return settings;
 }
 
-Status Device::saveSettings(const DeviceSettings& settings) const {
+base::Status Device::saveSettings(const DeviceSettings& settings) const {
   for (const WordSetting& word : wordSettings()) {
     if (!isAllowed(word, settings.*word.member)) {
-      return Error{std::string("cannot save device settings: ") + word.key + ": expected " +
-                   allowedWords(word)};
+      return base::Error{std::string("cannot save device settings: ") + word.key + ": expected " +
+                         allowedWords(word)};
     }
   }
   rapidjson::StringBuffer buffer;
@@ -156,8 +156,8 @@ Status Device::saveSettings(const DeviceSettings& settings) const {
     writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
   }
   writer.EndObject();
-  if (Status made = makePrivateFolders(root_); !made) return made;
+  if (base::Status made = makePrivateFolders(root_); !made) return made;
   return replaceFileContent(root_ / kSettingsFile, std::string_view(buffer.GetString(), buffer.GetSize()));
 }
 
-}  // namespace pellory
+}  // namespace pellory::storage

@@ -7,7 +7,7 @@
 #include "platform/base/device_kind.h"
 #include "platform/base/result.h"
 
-namespace pellory {
+namespace pellory::storage {
 
 // The optional settings of a simulated device (<device>/settings.json); every member has a default.
 struct DeviceSettings {
@@ -26,27 +26,27 @@ struct DeviceSettings {
 //   <device>/WidgetCenter/
 class Device {
  public:
-  Device(DeviceKind kind, std::filesystem::path root);
+  Device(base::DeviceKind kind, std::filesystem::path root);
 
   // The phone or the watch of the couple kept under dataDir (dataDir/phone, dataDir/watch), with the
   // links in dataDir's own path resolved.
-  static Device inDataDir(DeviceKind kind, const std::filesystem::path& dataDir);
+  static Device inDataDir(base::DeviceKind kind, const std::filesystem::path& dataDir);
   // $XDG_DATA_HOME/pellory, or ~/.local/share/pellory.
   static std::filesystem::path defaultDataDir();
 
-  DeviceKind kind() const { return kind_; }
+  base::DeviceKind kind() const { return kind_; }
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path appGroupFolder(const std::string& groupID) const;
   std::filesystem::path containerFolder(const std::string& bundleID) const;
   std::filesystem::path widgetCenterFolder() const;
 
   // settings.json, or the defaults when the file is absent; an error when it is present but unreadable.
-  Result<DeviceSettings> loadSettings() const;
-  Status saveSettings(const DeviceSettings& settings) const;
+  base::Result<DeviceSettings> loadSettings() const;
+  base::Status saveSettings(const DeviceSettings& settings) const;
 
  private:
-  DeviceKind kind_;
+  base::DeviceKind kind_;
   std::filesystem::path root_;
 };
 
-}  // namespace pellory
+}  // namespace pellory::storage

@@ -8,15 +8,15 @@
 
 #include "platform/base/test_folder.h"
 
-namespace pellory {
+namespace pellory::storage {
 namespace {
 
 using ::testing::HasSubstr;
 
 TEST(DeviceTest, DataDirHoldsPhoneAndWatch) {
-  EXPECT_EQ(Device::inDataDir(DeviceKind::Phone, "/d").root(), "/d/phone");
-  EXPECT_EQ(Device::inDataDir(DeviceKind::Watch, "/d").root(), "/d/watch");
-  Device phone = Device::inDataDir(DeviceKind::Phone, "/d");
+  EXPECT_EQ(Device::inDataDir(base::DeviceKind::Phone, "/d").root(), "/d/phone");
+  EXPECT_EQ(Device::inDataDir(base::DeviceKind::Watch, "/d").root(), "/d/watch");
+  Device phone = Device::inDataDir(base::DeviceKind::Phone, "/d");
   EXPECT_EQ(phone.appGroupFolder("group.x"), "/d/phone/AppGroups/group.x");
   EXPECT_EQ(phone.containerFolder("app.x"), "/d/phone/Containers/app.x");
   EXPECT_EQ(phone.widgetCenterFolder(), "/d/phone/WidgetCenter");
@@ -55,25 +55,25 @@ TEST(DeviceTest, DefaultDataDirFollowsXdgDataHomeWhenAbsolute) {
 }
 
 TEST(DeviceTest, SettingsDefaultWhenAbsentAndRoundTrip) {
-  TestFolder folder;
-  Device watch(DeviceKind::Watch, folder.path() / "watch");
+  base::TestFolder folder;
+  Device watch(base::DeviceKind::Watch, folder.path() / "watch");
   ASSERT_TRUE(watch.loadSettings().ok());
   EXPECT_EQ(*watch.loadSettings(), DeviceSettings{});
 
   DeviceSettings changed{true, "11.0", "dark", "accented", "denied"};
   ASSERT_TRUE(watch.saveSettings(changed).ok());
   EXPECT_EQ(std::filesystem::status(watch.root()).permissions(), std::filesystem::perms::owner_all);
-  Result<DeviceSettings> loaded = watch.loadSettings();
+  base::Result<DeviceSettings> loaded = watch.loadSettings();
   ASSERT_TRUE(loaded.ok()) << loaded.error().message;
   EXPECT_EQ(*loaded, changed);
 }
 
 TEST(DeviceTest, SaveRefusesSettingsItCouldNotReadBack) {
-  TestFolder folder;
-  Device phone(DeviceKind::Phone, folder.path() / "phone");
+  base::TestFolder folder;
+  Device phone(base::DeviceKind::Phone, folder.path() / "phone");
   DeviceSettings settings;
   settings.appearance = "sepia";
-  Status saved = phone.saveSettings(settings);
+  base::Status saved = phone.saveSettings(settings);
   ASSERT_FALSE(saved.ok());
   EXPECT_THAT(saved.error().message, HasSubstr("appearance"));
   EXPECT_FALSE(std::filesystem::exists(phone.root() / "settings.json"));
@@ -99,10 +99,10 @@ TEST(DeviceTest, SettingsFileReading) {
       {R"({"appearance": )", "not JSON", {}},
   };
   for (const Case& c : cases) {
-    TestFolder folder;
-    Device phone(DeviceKind::Phone, folder.path());
+    base::TestFolder folder;
+    Device phone(base::DeviceKind::Phone, folder.path());
     std::ofstream(folder.path() / "settings.json") << c.json;
-    Result<DeviceSettings> loaded = phone.loadSettings();
+    base::Result<DeviceSettings> loaded = phone.loadSettings();
     if (c.error == nullptr) {
       ASSERT_TRUE(loaded.ok()) << c.json << ": " << loaded.error().message;
       EXPECT_EQ(*loaded, c.expected) << c.json;
@@ -115,4 +115,4 @@ TEST(DeviceTest, SettingsFileReading) {
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::storage

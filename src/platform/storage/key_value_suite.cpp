@@ -16,7 +16,7 @@
 #include "platform/storage/database_file_opening.h"
 #include "platform/storage/private_files.h"
 
-namespace pellory {
+namespace pellory::storage {
 namespace {
 
 constexpr const char* kSuiteFile = "values.sqlite";
@@ -48,7 +48,7 @@ struct BlobDeleter {
 using Blob = std::unique_ptr<sqlite3_blob, BlobDeleter>;
 
 // The bytes of a value read from its pages as they are asked for.
-class BlobByteSource final : public ByteSource {
+class BlobByteSource final : public base::ByteSource {
  public:
   BlobByteSource(sqlite3_blob* blob, std::size_t size) : blob_(blob), size_(size) {}
   std::size_t size() const override { return size_; }
@@ -96,56 +96,56 @@ class StatementUse {
 class SqliteKeyValueSuite final : public KeyValueSuite {
  public:
   // privateFrom: the device folder, from which on every folder must be the user's alone.
-  static Result<std::unique_ptr<KeyValueSuite>> open(const std::filesystem::path& file,
-                                                     const std::filesystem::path& privateFrom,
-                                                     SuiteOpening opening);
+  static base::Result<std::unique_ptr<KeyValueSuite>> open(const std::filesystem::path& file,
+                                                           const std::filesystem::path& privateFrom,
+                                                           SuiteOpening opening);
 
-  Result<std::optional<StoredValue>> read(std::string_view key) const override {
+  base::Result<std::optional<StoredValue>> read(std::string_view key) const override {
     std::lock_guard lock(mutex_);
     return readingConsistently([&] { return readLocked(key); });
   }
 
-  Status stream(std::string_view key, const StreamUse& use) const override {
+  base::Status stream(std::string_view key, const StreamUse& use) const override {
     std::lock_guard lock(mutex_);
-    return readingConsistently([&]() -> Status {
-      Result<std::optional<StoredRow>> row = findLocked(key);
+    return readingConsistently([&]() -> base::Status {
+      base::Result<std::optional<StoredRow>> row = findLocked(key);
       if (!row) return row.error();
-      if (!row->has_value()) return Status::success();
-      Result<Blob> blob = openValueLocked(**row);
+      if (!row->has_value()) return base::Status::success();
+      base::Result<Blob> blob = openValueLocked(**row);
       if (!blob) return blob.error();
       BlobByteSource bytes(blob->get(), (*row)->size);
       use((*row)->kind, bytes);
       if (bytes.failed()) return failure("read");
-      return Status::success();
+      return base::Status::success();
     });
   }
 
-  Status write(std::string_view key, const StoredValue& value) override {
+  base::Status write(std::string_view key, const StoredValue& value) override {
     std::lock_guard lock(mutex_);
     return writeLocked(key, value);
   }
 
-  Status remove(std::string_view key) override {
+  base::Status remove(std::string_view key) override {
     std::lock_guard lock(mutex_);
     StatementUse use(remove_.get());
-    if (Status bound = bindKey(remove_.get(), key); !bound) return bound;
+    if (base::Status bound = bindKey(remove_.get(), key); !bound) return bound;
     return stepToEnd(remove_.get());
   }
 
-  Status update(std::string_view key, const Change& change) override {
+  base::Status update(std::string_view key, const Change& change) override {
     std::lock_guard lock(mutex_);
     // IMMEDIATE takes the write lock before reading, so no other writer, in this process or
     // another, can slip in between our read and our write.
-    if (Status begun = execute("BEGIN IMMEDIATE"); !begun) return begun;
+    if (base::Status begun = execute("BEGIN IMMEDIATE"); !begun) return begun;
     try {
-      Result<std::optional<StoredValue>> current = readLocked(key);
+      base::Result<std::optional<StoredValue>> current = readLocked(key);
       if (!current) return rollback(current.error());
       std::optional<StoredValue> next = change(std::move(current).value());
       if (next) {
-        if (Status written = writeLocked(key, *next); !written) return rollback(written.error());
+        if (base::Status written = writeLocked(key, *next); !written) return rollback(written.error());
       }
-      if (Status committed = execute("COMMIT"); !committed) return rollback(committed.error());
-      return Status::success();
+      if (base::Status committed = execute("COMMIT"); !committed) return rollback(committed.error());
+      return base::Status::success();
     } catch (...) {
       (void)execute("ROLLBACK");
       throw;
@@ -156,46 +156,47 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
   SqliteKeyValueSuite(Connection connection, std::filesystem::path file)
       : connection_(std::move(connection)), file_(std::move(file)) {}
 
-  Status prepare();
-  Status makeTable();
-  Status useWriteAheadLog();
+  base::Status prepare();
+  base::Status makeTable();
+  base::Status useWriteAheadLog();
   void keepLogShort();
   void foldLog();
 
-  Error failure(std::string_view action) const {
+  base::Error failure(std::string_view action) const {
     const int code = sqlite3_extended_errcode(connection_.get()) & 0xff;
-    return Error{"app-group storage " + file_.string() + ": cannot " + std::string(action) + ": " +
-                     sqlite3_errmsg(connection_.get()),
-                 code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_FULL || code == SQLITE_IOERR};
+    return base::Error{
+        "app-group storage " + file_.string() + ": cannot " + std::string(action) + ": " +
+            sqlite3_errmsg(connection_.get()),
+        code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_FULL || code == SQLITE_IOERR};
   }
 
-  Status execute(const char* sql) const {
+  base::Status execute(const char* sql) const {
     if (sqlite3_exec(connection_.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) return failure(sql);
-    return Status::success();
+    return base::Status::success();
   }
 
-  Status rollback(Error error) const {
+  base::Status rollback(base::Error error) const {
     (void)execute("ROLLBACK");
     return error;
   }
 
-  Status bindKey(sqlite3_stmt* statement, std::string_view key) const {
+  base::Status bindKey(sqlite3_stmt* statement, std::string_view key) const {
     if (sqlite3_bind_text64(statement, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK) {
       return failure("bind a key");
     }
-    return Status::success();
+    return base::Status::success();
   }
 
-  Status stepToEnd(sqlite3_stmt* statement) const {
+  base::Status stepToEnd(sqlite3_stmt* statement) const {
     if (sqlite3_step(statement) != SQLITE_DONE) return failure("write");
-    return Status::success();
+    return base::Status::success();
   }
 
   // Runs `body` in one read transaction, so that the row it finds and the value it reads belong to
   // the same state of the suite, whatever other connections write in between.
   template <class Body>
   auto readingConsistently(const Body& body) const -> decltype(body()) {
-    if (Status begun = execute("BEGIN"); !begun) return begun.error();
+    if (base::Status begun = execute("BEGIN"); !begun) return begun.error();
     struct End {
       const SqliteKeyValueSuite& suite;
       ~End() { (void)suite.execute("COMMIT"); }
@@ -204,9 +205,9 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
   }
 
   // The row under the key: its kind and size come from the row's header, not from the value's pages.
-  Result<std::optional<StoredRow>> findLocked(std::string_view key) const {
+  base::Result<std::optional<StoredRow>> findLocked(std::string_view key) const {
     StatementUse use(select_.get());
-    if (Status bound = bindKey(select_.get(), key); !bound) return bound.error();
+    if (base::Status bound = bindKey(select_.get(), key); !bound) return bound.error();
     int step = sqlite3_step(select_.get());
     if (step == SQLITE_DONE) return std::optional<StoredRow>();
     if (step != SQLITE_ROW) return failure("read");
@@ -218,7 +219,7 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
   }
 
   // The value of the row, to be read from its pages; no handle for an empty value, which has none.
-  Result<Blob> openValueLocked(const StoredRow& row) const {
+  base::Result<Blob> openValueLocked(const StoredRow& row) const {
     if (row.size == 0) return Blob();
     sqlite3_blob* opened = nullptr;
     if (sqlite3_blob_open(connection_.get(), "main", kTable, "value", row.rowid, 0, &opened) != SQLITE_OK) {
@@ -230,11 +231,11 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
 
   // The value is copied from its pages straight into the caller's buffer: SQLite makes no copy of
   // its own, so a large value is held once.
-  Result<std::optional<StoredValue>> readLocked(std::string_view key) const {
-    Result<std::optional<StoredRow>> row = findLocked(key);
+  base::Result<std::optional<StoredValue>> readLocked(std::string_view key) const {
+    base::Result<std::optional<StoredRow>> row = findLocked(key);
     if (!row) return row.error();
     if (!row->has_value()) return std::optional<StoredValue>();
-    Result<Blob> blob = openValueLocked(**row);
+    base::Result<Blob> blob = openValueLocked(**row);
     if (!blob) return blob.error();
     StoredValue value{(*row)->kind, std::string((*row)->size, '\0')};
     BlobByteSource bytes(blob->get(), value.bytes.size());
@@ -242,7 +243,7 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
     return std::optional<StoredValue>(std::move(value));
   }
 
-  Status writeLocked(std::string_view key, const StoredValue& value) {
+  base::Status writeLocked(std::string_view key, const StoredValue& value) {
     StatementUse use(upsert_.get());
     int kind = value.kind == StoredValue::Kind::Text ? 1 : 0;
     // A zero-length blob must still be bound as a blob, not as NULL, so the data pointer is never null.
@@ -263,7 +264,7 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
   Statement remove_;
 };
 
-Status SqliteKeyValueSuite::prepare() {
+base::Status SqliteKeyValueSuite::prepare() {
   sqlite3* db = connection_.get();
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
@@ -273,20 +274,20 @@ Status SqliteKeyValueSuite::prepare() {
   // spans about a hundred pages instead of over a thousand (4 KiB pages took nine times as long to write
   // 6 MiB).
   (void)execute("PRAGMA page_size=65536");
-  if (Status mode = useWriteAheadLog(); !mode) return mode;
-  if (Status sync = execute("PRAGMA synchronous=NORMAL"); !sync) return sync;
+  if (base::Status mode = useWriteAheadLog(); !mode) return mode;
+  if (base::Status sync = execute("PRAGMA synchronous=NORMAL"); !sync) return sync;
   // A page cache of a few large pages: a value spans its pages once per read, so a bigger cache only
   // keeps megabytes of a snapshot resident for the life of the process (the 2 MiB default did so in
   // every widget extension). A write that outgrows it spills its pages to the log early, which is safe.
-  if (Status cache = execute("PRAGMA cache_size=-256"); !cache) return cache;
+  if (base::Status cache = execute("PRAGMA cache_size=-256"); !cache) return cache;
   // Some builds of SQLite (Debian's among them) zero every freed page, so that replacing a value of a
   // hundred pages wrote two hundred to the log. FAST still clears what is deleted inside the pages that
   // stay in use, but leaves the freed pages of the old value for the next write to overwrite: the old
   // value lingers only as long as it would in the free blocks of a file replaced by renaming.
-  if (Status freed = execute("PRAGMA secure_delete=FAST"); !freed) return freed;
+  if (base::Status freed = execute("PRAGMA secure_delete=FAST"); !freed) return freed;
   // A log that is restarted rather than folded (another connection was reading) is trimmed to 16 MiB.
-  if (Status log = execute("PRAGMA journal_size_limit=16777216"); !log) return log;
-  if (Status table = makeTable(); !table) return table;
+  if (base::Status log = execute("PRAGMA journal_size_limit=16777216"); !log) return log;
+  if (base::Status table = makeTable(); !table) return table;
   keepLogShort();
   const std::pair<Statement*, const char*> statements[] = {
       // length() of a blob is read from the row's header: the value's pages stay untouched.
@@ -303,20 +304,20 @@ Status SqliteKeyValueSuite::prepare() {
     }
     statement->reset(prepared);
   }
-  return Status::success();
+  return base::Status::success();
 }
 
-Status SqliteKeyValueSuite::makeTable() {
+base::Status SqliteKeyValueSuite::makeTable() {
   // Inside an IMMEDIATE transaction, so that a second process making the table at the same time
   // waits for the first instead of failing. Values live in an ordinary table found through a key
   // index: a lookup then compares keys only, and a value can be read piece by piece from its pages.
   // A suite of the first layout (one table without rowids, which read a large value's pages again at
   // every lookup of its key) has its values moved over in the same transaction.
-  if (Status begun = execute("BEGIN IMMEDIATE;"
-                             "CREATE TABLE IF NOT EXISTS suite_values ("
-                             " key TEXT PRIMARY KEY NOT NULL,"
-                             " kind INTEGER NOT NULL CHECK (kind IN (0, 1)),"  // 0 data, 1 text
-                             " value BLOB NOT NULL)");
+  if (base::Status begun = execute("BEGIN IMMEDIATE;"
+                                   "CREATE TABLE IF NOT EXISTS suite_values ("
+                                   " key TEXT PRIMARY KEY NOT NULL,"
+                                   " kind INTEGER NOT NULL CHECK (kind IN (0, 1)),"  // 0 data, 1 text
+                                   " value BLOB NOT NULL)");
       !begun) {
     return rollback(begun.error());
   }
@@ -327,15 +328,15 @@ Status SqliteKeyValueSuite::makeTable() {
       nullptr);
   if (checked != SQLITE_OK) return rollback(failure("read the suite's layout"));
   if (firstLayout) {
-    if (Status moved = execute("INSERT OR REPLACE INTO suite_values (key, kind, value)"
-                               " SELECT key, kind, value FROM entries;"
-                               "DROP TABLE entries");
+    if (base::Status moved = execute("INSERT OR REPLACE INTO suite_values (key, kind, value)"
+                                     " SELECT key, kind, value FROM entries;"
+                                     "DROP TABLE entries");
         !moved) {
       return rollback(moved.error());
     }
   }
-  if (Status committed = execute("COMMIT"); !committed) return rollback(committed.error());
-  return Status::success();
+  if (base::Status committed = execute("COMMIT"); !committed) return rollback(committed.error());
+  return base::Status::success();
 }
 
 void SqliteKeyValueSuite::keepLogShort() {
@@ -370,7 +371,7 @@ void SqliteKeyValueSuite::foldLog() {
   sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
 }
 
-Status SqliteKeyValueSuite::useWriteAheadLog() {
+base::Status SqliteKeyValueSuite::useWriteAheadLog() {
   // Switching a new file to the log needs the file to itself and SQLite does not wait for that, so
   // a suite opened by two processes at once retries here for as long as it would wait for a lock.
   for (int waited = 0;; waited += 5) {
@@ -382,7 +383,7 @@ Status SqliteKeyValueSuite::useWriteAheadLog() {
           return 0;
         },
         &mode, nullptr);
-    if (result == SQLITE_OK && mode == "wal") return Status::success();
+    if (result == SQLITE_OK && mode == "wal") return base::Status::success();
     // A switch that another connection holds up either fails as busy or leaves the old mode.
     bool heldUp = (result & 0xff) == SQLITE_BUSY || result == SQLITE_OK;
     if (!heldUp || waited >= kBusyTimeoutMilliseconds) return failure("use a write-ahead log");
@@ -390,17 +391,16 @@ Status SqliteKeyValueSuite::useWriteAheadLog() {
   }
 }
 
-Result<std::unique_ptr<KeyValueSuite>> SqliteKeyValueSuite::open(const std::filesystem::path& file,
-                                                                 const std::filesystem::path& privateFrom,
-                                                                 SuiteOpening openingMode) {
+base::Result<std::unique_ptr<KeyValueSuite>> SqliteKeyValueSuite::open(
+    const std::filesystem::path& file, const std::filesystem::path& privateFrom, SuiteOpening openingMode) {
   auto failed = [&file](std::string_view action, std::string_view reason) {
-    return Error{"app-group storage " + file.string() + ": cannot " + std::string(action) + ": " +
-                 std::string(reason)};
+    return base::Error{"app-group storage " + file.string() + ": cannot " + std::string(action) + ": " +
+                       std::string(reason)};
   };
   // The suite's file and folders are made by the opening; a failed open takes them away again.
   std::optional<DatabaseFileOpening> opening;
   if (openingMode == SuiteOpening::CreateWhenMissing) {
-    Result<DatabaseFileOpening> begun = DatabaseFileOpening::begin(file, privateFrom);
+    base::Result<DatabaseFileOpening> begun = DatabaseFileOpening::begin(file, privateFrom);
     if (!begun) return begun.error();
     opening.emplace(std::move(begun).value());
   } else if (struct stat info{}; ::lstat(file.c_str(), &info) != 0) {
@@ -415,7 +415,7 @@ Result<std::unique_ptr<KeyValueSuite>> SqliteKeyValueSuite::open(const std::file
     return failed("open", raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(opened));
   }
   std::unique_ptr<SqliteKeyValueSuite> suite(new SqliteKeyValueSuite(std::move(connection), file));
-  if (Status prepared = suite->prepare(); !prepared) {
+  if (base::Status prepared = suite->prepare(); !prepared) {
     suite.reset();
     return prepared.error();
   }
@@ -425,26 +425,27 @@ Result<std::unique_ptr<KeyValueSuite>> SqliteKeyValueSuite::open(const std::file
 
 }  // namespace
 
-Status KeyValueSuite::stream(std::string_view key, const StreamUse& use) const {
-  Result<std::optional<StoredValue>> value = read(key);
+base::Status KeyValueSuite::stream(std::string_view key, const StreamUse& use) const {
+  base::Result<std::optional<StoredValue>> value = read(key);
   if (!value) return value.error();
   if (value->has_value()) {
-    ViewByteSource bytes((*value)->bytes);
+    base::ViewByteSource bytes((*value)->bytes);
     use((*value)->kind, bytes);
   }
-  return Status::success();
+  return base::Status::success();
 }
 
-Result<std::unique_ptr<KeyValueSuite>> openAppGroupSuite(const Device& device, const std::string& groupID,
-                                                         SuiteOpening opening) {
-  if (Status name = checkFolderName(groupID, "app-group identifier"); !name) return name.error();
+base::Result<std::unique_ptr<KeyValueSuite>> openAppGroupSuite(const Device& device,
+                                                               const std::string& groupID,
+                                                               SuiteOpening opening) {
+  if (base::Status name = checkFolderName(groupID, "app-group identifier"); !name) return name.error();
   return SqliteKeyValueSuite::open(device.appGroupFolder(groupID) / kSuiteFile, device.root(), opening);
 }
 
 std::optional<std::string> readData(const KeyValueSuite& suite, std::string_view key) {
-  Result<std::optional<StoredValue>> value = suite.read(key);
+  base::Result<std::optional<StoredValue>> value = suite.read(key);
   if (!value || !value->has_value() || (*value)->kind != StoredValue::Kind::Data) return std::nullopt;
   return std::move((*value)->bytes);
 }
 
-}  // namespace pellory
+}  // namespace pellory::storage

@@ -10,7 +10,7 @@
 #include "platform/base/result.h"
 #include "platform/storage/device.h"
 
-namespace pellory {
+namespace pellory::storage {
 
 // A value in a key–value suite. Binary data and text are distinct kinds, as on the platform.
 struct StoredValue {
@@ -31,22 +31,22 @@ class KeyValueSuite {
   virtual ~KeyValueSuite() = default;
 
   // The value under the key, nothing when absent, or an error when the suite cannot be read.
-  virtual Result<std::optional<StoredValue>> read(std::string_view key) const = 0;
+  virtual base::Result<std::optional<StoredValue>> read(std::string_view key) const = 0;
 
   // Hands the value under the key to `use` a piece at a time, straight from where the suite keeps it:
   // `use` sees its kind and a source of its bytes, valid during the call only, and is not called when
   // the key is absent. For a reader of a large value that never needs it whole, such as a decoder.
   // `use` must not call the suite. Fails as read does, and when the bytes could not all be read.
   // The default hands out a copy made by read.
-  using StreamUse = std::function<void(StoredValue::Kind kind, ByteSource& bytes)>;
-  virtual Status stream(std::string_view key, const StreamUse& use) const;
-  virtual Status write(std::string_view key, const StoredValue& value) = 0;
-  virtual Status remove(std::string_view key) = 0;
+  using StreamUse = std::function<void(StoredValue::Kind kind, base::ByteSource& bytes)>;
+  virtual base::Status stream(std::string_view key, const StreamUse& use) const;
+  virtual base::Status write(std::string_view key, const StoredValue& value) = 0;
+  virtual base::Status remove(std::string_view key) = 0;
 
   // Atomic read–modify–write against every other writer of the suite, in any process: change is handed
   // the current value and returns the value to store, or nothing to leave the suite untouched.
   using Change = std::function<std::optional<StoredValue>(std::optional<StoredValue> current)>;
-  virtual Status update(std::string_view key, const Change& change) = 0;
+  virtual base::Status update(std::string_view key, const Change& change) = 0;
 };
 
 enum class SuiteOpening {
@@ -59,11 +59,11 @@ enum class SuiteOpening {
 // (ExistingOnly) of a suite that was never written gives a null suite: nothing is stored, which is not
 // a failure. Fails with an error when the identifier is not a plain folder name (a separator or ".."),
 // when the file cannot be opened or made (a file made for it is taken away again), or is not a suite.
-Result<std::unique_ptr<KeyValueSuite>> openAppGroupSuite(
+base::Result<std::unique_ptr<KeyValueSuite>> openAppGroupSuite(
     const Device& device, const std::string& groupID, SuiteOpening opening = SuiteOpening::CreateWhenMissing);
 
 // The bytes of a binary value under the key; nothing when the suite fails, the key is absent or the
 // value is text.
 std::optional<std::string> readData(const KeyValueSuite& suite, std::string_view key);
 
-}  // namespace pellory
+}  // namespace pellory::storage

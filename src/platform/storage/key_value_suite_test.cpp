@@ -23,7 +23,7 @@
 #include "platform/storage/memory_key_value_suite.h"
 #include "platform/storage/private_files.h"
 
-namespace pellory {
+namespace pellory::storage {
 namespace {
 
 using ::testing::HasSubstr;
@@ -31,14 +31,14 @@ using ::testing::HasSubstr;
 constexpr const char* kGroup = "group.test.suite";
 
 std::unique_ptr<KeyValueSuite> openSuite(const Device& device) {
-  Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(device, kGroup);
+  base::Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(device, kGroup);
   EXPECT_TRUE(suite.ok()) << suite.error().message;
   return suite.ok() ? std::move(suite).value() : nullptr;
 }
 
 // "data:bytes", "text:bytes" or "absent": what a read shows, in one string.
 std::string describe(const KeyValueSuite& suite, std::string_view key) {
-  Result<std::optional<StoredValue>> value = suite.read(key);
+  base::Result<std::optional<StoredValue>> value = suite.read(key);
   if (!value) return "error: " + value.error().message;
   if (!value->has_value()) return "absent";
   return ((*value)->kind == StoredValue::Kind::Data ? "data:" : "text:") + (*value)->bytes;
@@ -47,7 +47,7 @@ std::string describe(const KeyValueSuite& suite, std::string_view key) {
 // As describe, from what the suite streams, read in pieces of three bytes.
 std::string describeStreamed(const KeyValueSuite& suite, std::string_view key) {
   std::string shown = "absent";
-  Status streamed = suite.stream(key, [&shown](StoredValue::Kind kind, ByteSource& bytes) {
+  base::Status streamed = suite.stream(key, [&shown](StoredValue::Kind kind, base::ByteSource& bytes) {
     shown = kind == StoredValue::Kind::Data ? "data:" : "text:";
     char piece[3];
     while (std::size_t count = bytes.read(piece)) shown.append(piece, count);
@@ -56,7 +56,7 @@ std::string describeStreamed(const KeyValueSuite& suite, std::string_view key) {
 }
 
 // Adds one to the decimal counter under the key, atomically.
-Status increment(KeyValueSuite& suite, std::string_view key) {
+base::Status increment(KeyValueSuite& suite, std::string_view key) {
   return suite.update(key, [](const std::optional<StoredValue>& current) {
     int count = current ? std::stoi(current->bytes) : 0;
     return std::optional(StoredValue::text(std::to_string(count + 1)));
@@ -67,16 +67,16 @@ Status increment(KeyValueSuite& suite, std::string_view key) {
 class SuiteContractTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    suite_ = GetParam() ? openSuite(Device(DeviceKind::Phone, folder_.path()))
+    suite_ = GetParam() ? openSuite(Device(base::DeviceKind::Phone, folder_.path()))
                         : std::make_unique<InMemoryKeyValueSuite>();
     ASSERT_NE(suite_, nullptr);
   }
-  TestFolder folder_;
+  base::TestFolder folder_;
   std::unique_ptr<KeyValueSuite> suite_;
 };
 
 TEST_P(SuiteContractTest, WritesReplaceWholeValuesAndKeepTheirKind) {
-  using Step = std::function<Status(KeyValueSuite&)>;
+  using Step = std::function<base::Status(KeyValueSuite&)>;
   struct Case {
     const char* name;
     std::vector<Step> steps;
@@ -186,8 +186,8 @@ TEST(InMemoryKeyValueSuiteTest, FailingSuiteChangesNothing) {
 }
 
 TEST(SqliteKeyValueSuiteTest, ValuesOutliveTheProcessAndAreTheOwnersAlone) {
-  TestFolder folder;
-  Device phone(DeviceKind::Phone, folder.path() / "phone");
+  base::TestFolder folder;
+  Device phone(base::DeviceKind::Phone, folder.path() / "phone");
   ASSERT_TRUE(openSuite(phone)->write("k", StoredValue::text("kept")).ok());
   EXPECT_EQ(describe(*openSuite(phone), "k"), "text:kept");
   namespace fs = std::filesystem;
@@ -200,9 +200,10 @@ TEST(SqliteKeyValueSuiteTest, ValuesOutliveTheProcessAndAreTheOwnersAlone) {
 }
 
 TEST(SqliteKeyValueSuiteTest, ReaderOpeningCreatesNothing) {
-  TestFolder folder;
-  Device watch(DeviceKind::Watch, folder.path() / "watch");
-  Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(watch, kGroup, SuiteOpening::ExistingOnly);
+  base::TestFolder folder;
+  Device watch(base::DeviceKind::Watch, folder.path() / "watch");
+  base::Result<std::unique_ptr<KeyValueSuite>> suite =
+      openAppGroupSuite(watch, kGroup, SuiteOpening::ExistingOnly);
   ASSERT_TRUE(suite.ok()) << suite.error().message;
   EXPECT_EQ(*suite, nullptr);
   EXPECT_FALSE(std::filesystem::exists(watch.root()));
@@ -213,11 +214,11 @@ TEST(SqliteKeyValueSuiteTest, ReaderOpeningCreatesNothing) {
 }
 
 TEST(SqliteKeyValueSuiteTest, FileThatIsNotASuiteFailsToOpen) {
-  TestFolder folder;
-  Device phone(DeviceKind::Phone, folder.path());
+  base::TestFolder folder;
+  Device phone(base::DeviceKind::Phone, folder.path());
   ASSERT_TRUE(makePrivateFolders(phone.appGroupFolder(kGroup)).ok());
   std::ofstream(phone.appGroupFolder(kGroup) / "values.sqlite") << "this is not a database, just some text";
-  Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(phone, kGroup);
+  base::Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(phone, kGroup);
   ASSERT_FALSE(suite.ok());
   EXPECT_THAT(suite.error().message, HasSubstr("values.sqlite"));
   suite = openAppGroupSuite(phone, kGroup, SuiteOpening::ExistingOnly);
@@ -227,27 +228,27 @@ TEST(SqliteKeyValueSuiteTest, FileThatIsNotASuiteFailsToOpen) {
 // A folder the owner cannot search reads as a failure, never as "nothing stored"; a suite that fails to
 // open leaves no empty file behind. (Run as root, the folder's permissions do not stop the owner.)
 TEST(SqliteKeyValueSuiteTest, AFolderThatCannotBeReadIsAFailureAndAFailedOpenLeavesNoFile) {
-  TestFolder folder;
-  Device phone(DeviceKind::Phone, folder.path() / "phone");
+  base::TestFolder folder;
+  Device phone(base::DeviceKind::Phone, folder.path() / "phone");
   ASSERT_TRUE(openSuite(phone)->write("k", StoredValue::data("v")).ok());
   // A link inside the device folder is refused, and the file made for the suite is taken away again.
   std::filesystem::create_directories(folder.path() / "elsewhere");
   std::filesystem::create_directory_symlink(folder.path() / "elsewhere",
                                             phone.appGroupFolder("group.linked"));
-  Result<std::unique_ptr<KeyValueSuite>> linked = openAppGroupSuite(phone, "group.linked");
+  base::Result<std::unique_ptr<KeyValueSuite>> linked = openAppGroupSuite(phone, "group.linked");
   EXPECT_FALSE(linked.ok());
   EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "elsewhere"));
   if (::geteuid() == 0) return;
   std::filesystem::permissions(phone.root() / "AppGroups", std::filesystem::perms::none);
-  Result<std::unique_ptr<KeyValueSuite>> reader =
+  base::Result<std::unique_ptr<KeyValueSuite>> reader =
       openAppGroupSuite(phone, kGroup, SuiteOpening::ExistingOnly);
   std::filesystem::permissions(phone.root() / "AppGroups", std::filesystem::perms::owner_all);
   EXPECT_FALSE(reader.ok());
 }
 
 TEST(SqliteKeyValueSuiteTest, AFolderOpenToOthersOrOfAnotherUserIsRefused) {
-  TestFolder folder;
-  Device phone(DeviceKind::Phone, folder.path() / "phone");
+  base::TestFolder folder;
+  Device phone(base::DeviceKind::Phone, folder.path() / "phone");
   namespace fs = std::filesystem;
   fs::create_directories(phone.appGroupFolder(kGroup));
   fs::permissions(phone.appGroupFolder(kGroup), fs::perms::owner_all | fs::perms::group_read |
@@ -255,7 +256,7 @@ TEST(SqliteKeyValueSuiteTest, AFolderOpenToOthersOrOfAnotherUserIsRefused) {
                                                     fs::perms::others_exec);
   fs::permissions(phone.root(), fs::perms::owner_all);
   fs::permissions(phone.root() / "AppGroups", fs::perms::owner_all);
-  Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(phone, kGroup);
+  base::Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(phone, kGroup);
   ASSERT_FALSE(suite.ok());
   EXPECT_THAT(suite.error().message, HasSubstr("others may use it (mode 0755; it must be 0700)"));
   EXPECT_FALSE(fs::exists(phone.appGroupFolder(kGroup) / "values.sqlite"));
@@ -268,23 +269,24 @@ TEST(SqliteKeyValueSuiteTest, AFolderOpenToOthersOrOfAnotherUserIsRefused) {
 }
 
 TEST(SqliteKeyValueSuiteTest, ADataFolderReachedThroughALinkIsUsable) {
-  TestFolder folder;
+  base::TestFolder folder;
   std::filesystem::create_directories(folder.path() / "real-home");
   std::filesystem::create_directory_symlink(folder.path() / "real-home", folder.path() / "home");
-  const Device phone = Device::inDataDir(DeviceKind::Phone, folder.path() / "home" / "pellory");
+  const Device phone = Device::inDataDir(base::DeviceKind::Phone, folder.path() / "home" / "pellory");
   ASSERT_TRUE(openSuite(phone)->write("k", StoredValue::data("v")).ok());
   EXPECT_EQ(
-      describe(*openSuite(Device::inDataDir(DeviceKind::Phone, folder.path() / "home" / "pellory")), "k"),
+      describe(*openSuite(Device::inDataDir(base::DeviceKind::Phone, folder.path() / "home" / "pellory")),
+               "k"),
       "data:v");
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "real-home" / "pellory" / "phone"));
 }
 
 TEST(SqliteKeyValueSuiteTest, GroupIdentifierCannotLeaveTheAppGroupsFolder) {
-  TestFolder folder;
-  Device phone(DeviceKind::Phone, folder.path() / "phone");
+  base::TestFolder folder;
+  Device phone(base::DeviceKind::Phone, folder.path() / "phone");
   const char* names[] = {"", ".", "..", "../escaped", "a/b", "/absolute", "a\\b", "group..x"};
   for (const char* name : names) {
-    Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(phone, name);
+    base::Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(phone, name);
     ASSERT_FALSE(suite.ok()) << name;
     EXPECT_THAT(suite.error().message, HasSubstr("invalid app-group identifier")) << name;
   }
@@ -294,8 +296,8 @@ TEST(SqliteKeyValueSuiteTest, GroupIdentifierCannotLeaveTheAppGroupsFolder) {
 }
 
 TEST(SqliteKeyValueSuiteTest, UpdatesFromManySuitesOfOneDeviceLoseNothing) {
-  TestFolder folder;
-  Device phone(DeviceKind::Phone, folder.path());
+  base::TestFolder folder;
+  Device phone(base::DeviceKind::Phone, folder.path());
   constexpr int kThreads = 8, kEach = 50;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
@@ -313,7 +315,7 @@ TEST(SqliteKeyValueSuiteTest, UpdatesFromManySuitesOfOneDeviceLoseNothing) {
 pid_t forkWithSuite(const Device& device, const std::function<int(KeyValueSuite&)>& body) {
   pid_t child = ::fork();
   if (child == 0) {
-    Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(device, kGroup);
+    base::Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(device, kGroup);
     if (!suite) std::fprintf(stderr, "child: %s\n", suite.error().message.c_str());
     ::_exit(suite.ok() ? body(**suite) : 3);
   }
@@ -334,11 +336,11 @@ int exitStatusOf(pid_t child) {
   if (job == nullptr) return false;
   const std::string text = job;
   const std::size_t first = text.find('|'), second = text.rfind('|');
-  Result<std::unique_ptr<KeyValueSuite>> suite =
-      openAppGroupSuite(Device(DeviceKind::Phone, text.substr(0, first)), kGroup);
+  base::Result<std::unique_ptr<KeyValueSuite>> suite =
+      openAppGroupSuite(Device(base::DeviceKind::Phone, text.substr(0, first)), kGroup);
   const bool written =
       suite.ok() && (*suite)->write("k", StoredValue::text(text.substr(first + 1, second - first - 1))).ok();
-  if (text.substr(second + 1) == "close") suite = Error{"closed"};
+  if (text.substr(second + 1) == "close") suite = base::Error{"closed"};
   ::_exit(written ? 0 : 1);
 }();
 
@@ -352,8 +354,8 @@ int writeInAProcessOfItsOwn(const Device& device, const std::string& value, cons
 }
 
 TEST(SqliteKeyValueSuiteTest, AnOpenSuiteSeesAnotherProcessesWriteAfterASecondOpenInItsOwnProcess) {
-  TestFolder folder;
-  Device phone(DeviceKind::Phone, folder.path());
+  base::TestFolder folder;
+  Device phone(base::DeviceKind::Phone, folder.path());
   std::unique_ptr<KeyValueSuite> kept = openSuite(phone);
   ASSERT_TRUE(kept->write("k", StoredValue::text("old")).ok());
   // A second open of the same file in this process, closed again, must leave the first one's locks in
@@ -366,8 +368,8 @@ TEST(SqliteKeyValueSuiteTest, AnOpenSuiteSeesAnotherProcessesWriteAfterASecondOp
 }
 
 TEST(SqliteKeyValueSuiteTest, TwoProcessesUpdatingAtOnceLoseNothing) {
-  TestFolder folder;
-  Device phone(DeviceKind::Phone, folder.path());
+  base::TestFolder folder;
+  Device phone(base::DeviceKind::Phone, folder.path());
   constexpr int kEach = 200;
   auto incrementMany = [](KeyValueSuite& suite) {
     for (int i = 0; i < kEach; ++i) {
@@ -386,8 +388,8 @@ TEST(SqliteKeyValueSuiteTest, TwoProcessesUpdatingAtOnceLoseNothing) {
 }
 
 TEST(SqliteKeyValueSuiteTest, ReadsWhileAnotherProcessReplacesTheValueSeeWholeValues) {
-  TestFolder folder;
-  Device phone(DeviceKind::Phone, folder.path());
+  base::TestFolder folder;
+  Device phone(base::DeviceKind::Phone, folder.path());
   const std::string shortValue(70'000, 's'), longValue(140'000, 'l');
   std::unique_ptr<KeyValueSuite> suite = openSuite(phone);
   ASSERT_TRUE(suite->write("big", StoredValue::data(shortValue)).ok());
@@ -412,8 +414,8 @@ TEST(SqliteKeyValueSuiteTest, ReadsWhileAnotherProcessReplacesTheValueSeeWholeVa
 }
 
 TEST(SqliteKeyValueSuiteTest, ValuesOfAFirstLayoutSuiteAreKept) {
-  TestFolder folder;
-  Device phone(DeviceKind::Phone, folder.path());
+  base::TestFolder folder;
+  Device phone(base::DeviceKind::Phone, folder.path());
   ASSERT_TRUE(makePrivateFolders(phone.appGroupFolder(kGroup)).ok());
   sqlite3* old = nullptr;
   ASSERT_EQ(sqlite3_open((phone.appGroupFolder(kGroup) / "values.sqlite").c_str(), &old), SQLITE_OK);
@@ -441,13 +443,13 @@ std::uintmax_t logSize(const Device& device) {
 // Each update runs in its own process that ends without closing the suite, as a widget extension's
 // does: nothing but the writer itself keeps the log short.
 TEST(SqliteKeyValueSuiteTest, LargeValuesRewrittenByShortLivedProcessesLeaveAShortLog) {
-  TestFolder folder;
-  Device phone(DeviceKind::Phone, folder.path());
+  base::TestFolder folder;
+  Device phone(base::DeviceKind::Phone, folder.path());
   constexpr std::size_t kSnapshotSize = 6 << 20;
   ASSERT_TRUE(openSuite(phone)->write("big", StoredValue::data(std::string(kSnapshotSize, 'a'))).ok());
   for (int tap = 1; tap <= 50; ++tap) {
     pid_t child = forkWithSuite(phone, [](KeyValueSuite& suite) {
-      Status flipped = suite.update("big", [](std::optional<StoredValue> current) {
+      base::Status flipped = suite.update("big", [](std::optional<StoredValue> current) {
         if (current && !current->bytes.empty()) current->bytes[0] = current->bytes[0] == 'a' ? 'b' : 'a';
         return current;
       });
@@ -460,8 +462,8 @@ TEST(SqliteKeyValueSuiteTest, LargeValuesRewrittenByShortLivedProcessesLeaveASho
 }
 
 TEST(SqliteKeyValueSuiteTest, SuiteOpenedOnALongLogCutsIt) {
-  TestFolder folder;
-  Device phone(DeviceKind::Phone, folder.path());
+  base::TestFolder folder;
+  Device phone(base::DeviceKind::Phone, folder.path());
   ASSERT_NE(openSuite(phone), nullptr);
   // A writer that never folds its log and stops without closing, as an older version of this
   // program did.
@@ -496,7 +498,7 @@ std::pair<int, int> writeInChildKilledAt(const Device& device, const StoredValue
   if (writer == 0) {
     ::close(pipeEnds[0]);
     killProcessAtSqliteWrite(killAt);
-    Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(device, kGroup);
+    base::Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(device, kGroup);
     if (!suite || !(*suite)->write("big", value)) ::_exit(1);
     const int writes = sqliteWritesCounted();
     ::_exit(::write(pipeEnds[1], &writes, sizeof writes) == sizeof writes ? 0 : 2);
@@ -509,8 +511,8 @@ std::pair<int, int> writeInChildKilledAt(const Device& device, const StoredValue
 }
 
 TEST(SqliteKeyValueSuiteTest, WriterKilledAtAnyWriteLeavesAWholeValue) {
-  TestFolder folder;
-  Device phone(DeviceKind::Phone, folder.path());
+  base::TestFolder folder;
+  Device phone(base::DeviceKind::Phone, folder.path());
   constexpr std::size_t kSize = 1 << 20;  // a value of many pages, so a write is many file writes
   auto filled = [](char fill) { return StoredValue::data(std::string(kSize, fill)); };
   ASSERT_TRUE(openSuite(phone)->write("big", filled('a')).ok());
@@ -534,4 +536,4 @@ TEST(SqliteKeyValueSuiteTest, WriterKilledAtAnyWriteLeavesAWholeValue) {
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::storage

@@ -5,7 +5,7 @@
 
 #include <map>
 
-namespace pellory {
+namespace pellory::storage {
 namespace {
 
 sqlite3_vfs* realVfs = nullptr;
@@ -54,4 +54,4 @@ int sqliteWritesCounted() {
   return writesMade;
 }
 
-}  // namespace pellory
+}  // namespace pellory::storage

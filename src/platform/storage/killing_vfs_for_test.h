@@ -1,6 +1,6 @@
 #pragma once
 
-namespace pellory {
+namespace pellory::storage {
 
 // Makes SQLite's default file system in this process one that counts writes to any file and kills
 // the process with SIGKILL at the given one (1 = the first write after this call, 0 = never). For
@@ -9,4 +9,4 @@ void killProcessAtSqliteWrite(int write);
 // The writes counted since killProcessAtSqliteWrite was called.
 int sqliteWritesCounted();
 
-}  // namespace pellory
+}  // namespace pellory::storage

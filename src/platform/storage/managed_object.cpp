@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace pellory {
+namespace pellory::storage {
 
 bool fitsAttributeType(const AttributeValue& value, AttributeType type) {
   if (std::holds_alternative<std::monostate>(value)) return true;
@@ -19,7 +19,7 @@ bool fitsAttributeType(const AttributeValue& value, AttributeType type) {
     case AttributeType::text:
       return std::holds_alternative<std::string>(value);
     case AttributeType::date:
-      return std::holds_alternative<Instant>(value);
+      return std::holds_alternative<calendar::Instant>(value);
     case AttributeType::binaryData:
       return std::holds_alternative<BinaryData>(value);
     case AttributeType::transformableSet:
@@ -36,4 +36,4 @@ const AttributeValue& ManagedObject::value(const std::string& attributeName) con
   return found == values.end() ? kNil : found->second;
 }
 
-}  // namespace pellory
+}  // namespace pellory::storage

@@ -10,7 +10,7 @@
 #include "platform/calendar/instant.h"
 #include "platform/storage/managed_object_model.h"
 
-namespace pellory {
+namespace pellory::storage {
 
 struct BinaryData {
   std::string bytes;
@@ -29,8 +29,8 @@ struct ValueArray {
 
 // An attribute's value: nil (monostate), or one of the kinds of the store types (both integer types
 // hold an int64_t; text is std::string).
-using AttributeValue =
-    std::variant<std::monostate, bool, std::int64_t, std::string, Instant, BinaryData, ValueSet, ValueArray>;
+using AttributeValue = std::variant<std::monostate, bool, std::int64_t, std::string, calendar::Instant,
+                                    BinaryData, ValueSet, ValueArray>;
 using AttributeValues = std::map<std::string, AttributeValue>;
 
 // True when the value may be stored in an attribute of that type (nil fits every type; a 16-bit
@@ -63,4 +63,4 @@ struct FetchRequest {
   bool operator==(const FetchRequest&) const = default;
 };
 
-}  // namespace pellory
+}  // namespace pellory::storage

@@ -5,7 +5,7 @@
 
 #include "platform/storage/persistent_store.h"
 
-namespace pellory {
+namespace pellory::storage {
 namespace {
 
 constexpr std::array<std::pair<MergePolicy, std::string_view>, 5> kPolicyNames = {{
@@ -45,13 +45,13 @@ void ManagedObjectContext::setMergePolicy(MergePolicy policy) {
   mergePolicy_ = policy;
 }
 
-Status ManagedObjectContext::setQueryGenerationFromToken(const QueryGenerationToken& token) {
+base::Status ManagedObjectContext::setQueryGenerationFromToken(const QueryGenerationToken& token) {
   const std::lock_guard lock(mutex_);
   if (store_ == nullptr) {
-    return Error{"cannot pin the query generation: the context has no loaded persistent store"};
+    return base::Error{"cannot pin the query generation: the context has no loaded persistent store"};
   }
   queryGeneration_ = token;
-  return Status::success();
+  return base::Status::success();
 }
 
 std::optional<QueryGenerationToken> ManagedObjectContext::queryGenerationToken() const {
@@ -64,54 +64,54 @@ void ManagedObjectContext::attach(PersistentStore* store) {
   if (store_ == nullptr) store_ = store;
 }
 
-Result<PersistentStore*> ManagedObjectContext::store() const {
+base::Result<PersistentStore*> ManagedObjectContext::store() const {
   const std::lock_guard lock(mutex_);
-  if (store_ == nullptr) return Error{"the context has no loaded persistent store"};
+  if (store_ == nullptr) return base::Error{"the context has no loaded persistent store"};
   return store_;
 }
 
-Result<ManagedObjectID> ManagedObjectContext::insert(const std::string& entityName,
-                                                     const AttributeValues& values) {
-  Result<PersistentStore*> loaded = store();
+base::Result<ManagedObjectID> ManagedObjectContext::insert(const std::string& entityName,
+                                                           const AttributeValues& values) {
+  base::Result<PersistentStore*> loaded = store();
   if (!loaded) return loaded.error();
   return (*loaded)->insert(entityName, values);
 }
 
-Result<std::vector<ManagedObject>> ManagedObjectContext::fetch(const FetchRequest& request) const {
-  Result<PersistentStore*> loaded = store();
+base::Result<std::vector<ManagedObject>> ManagedObjectContext::fetch(const FetchRequest& request) const {
+  base::Result<PersistentStore*> loaded = store();
   if (!loaded) return loaded.error();
   return (*loaded)->fetch(request);
 }
 
-Result<ManagedObject> ManagedObjectContext::object(const ManagedObjectID& id) const {
-  Result<PersistentStore*> loaded = store();
+base::Result<ManagedObject> ManagedObjectContext::object(const ManagedObjectID& id) const {
+  base::Result<PersistentStore*> loaded = store();
   if (!loaded) return loaded.error();
   return (*loaded)->object(id);
 }
 
-Result<bool> ManagedObjectContext::saveTogether(const std::string& receipt,
-                                                const std::function<Status()>& changes) {
-  Result<PersistentStore*> loaded = store();
+base::Result<bool> ManagedObjectContext::saveTogether(const std::string& receipt,
+                                                      const std::function<base::Status()>& changes) {
+  base::Result<PersistentStore*> loaded = store();
   if (!loaded) return loaded.error();
   return (*loaded)->together(receipt, changes);
 }
 
-Status ManagedObjectContext::update(const ManagedObjectID& id, const AttributeValues& values) {
-  Result<PersistentStore*> loaded = store();
+base::Status ManagedObjectContext::update(const ManagedObjectID& id, const AttributeValues& values) {
+  base::Result<PersistentStore*> loaded = store();
   if (!loaded) return loaded.error();
   return (*loaded)->update(id, values);
 }
 
-Status ManagedObjectContext::remove(const ManagedObjectID& id) {
-  Result<PersistentStore*> loaded = store();
+base::Status ManagedObjectContext::remove(const ManagedObjectID& id) {
+  base::Result<PersistentStore*> loaded = store();
   if (!loaded) return loaded.error();
   return (*loaded)->remove(id);
 }
 
-Result<std::vector<std::string>> ManagedObjectContext::history() const {
-  Result<PersistentStore*> loaded = store();
+base::Result<std::vector<std::string>> ManagedObjectContext::history() const {
+  base::Result<PersistentStore*> loaded = store();
   if (!loaded) return loaded.error();
   return (*loaded)->history();
 }
 
-}  // namespace pellory
+}  // namespace pellory::storage

@@ -10,7 +10,7 @@
 #include "platform/base/result.h"
 #include "platform/storage/managed_object.h"
 
-namespace pellory {
+namespace pellory::storage {
 
 class PersistentStore;
 
@@ -49,25 +49,25 @@ class ManagedObjectContext {
   // Pins the context to the store's current generation. Fails while no store is loaded, and then
   // leaves the context unpinned. With one context per container and every change saved at once, the
   // pinned generation is always the latest; the pin is kept for those who ask.
-  Status setQueryGenerationFromToken(const QueryGenerationToken& token);
+  base::Status setQueryGenerationFromToken(const QueryGenerationToken& token);
   std::optional<QueryGenerationToken> queryGenerationToken() const;
 
   // Record access; every call fails while no store is loaded.
-  Result<ManagedObjectID> insert(const std::string& entityName, const AttributeValues& values);
-  Result<std::vector<ManagedObject>> fetch(const FetchRequest& request) const;
-  Result<ManagedObject> object(const ManagedObjectID& id) const;
-  Status update(const ManagedObjectID& id, const AttributeValues& values);
-  Status remove(const ManagedObjectID& id);
+  base::Result<ManagedObjectID> insert(const std::string& entityName, const AttributeValues& values);
+  base::Result<std::vector<ManagedObject>> fetch(const FetchRequest& request) const;
+  base::Result<ManagedObject> object(const ManagedObjectID& id) const;
+  base::Status update(const ManagedObjectID& id, const AttributeValues& values);
+  base::Status remove(const ManagedObjectID& id);
   // The store's recorded changes, oldest first ("insert GoalEntity p1"); empty without history tracking.
-  Result<std::vector<std::string>> history() const;
+  base::Result<std::vector<std::string>> history() const;
   // Saves the changes `changes` makes through this context as one, with a receipt (see
   // PersistentStore::together): false when the receipt is held already and nothing was changed.
-  Result<bool> saveTogether(const std::string& receipt, const std::function<Status()>& changes);
+  base::Result<bool> saveTogether(const std::string& receipt, const std::function<base::Status()>& changes);
 
  private:
   friend class PersistentContainer;
   void attach(PersistentStore* store);
-  Result<PersistentStore*> store() const;
+  base::Result<PersistentStore*> store() const;
 
   mutable std::mutex mutex_;
   bool automaticallyMerges_ = false;
@@ -76,4 +76,4 @@ class ManagedObjectContext {
   PersistentStore* store_ = nullptr;
 };
 
-}  // namespace pellory
+}  // namespace pellory::storage

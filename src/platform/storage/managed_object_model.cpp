@@ -6,7 +6,7 @@
 #include <cctype>
 #include <utility>
 
-namespace pellory {
+namespace pellory::storage {
 namespace {
 
 [[maybe_unused]] bool isIdentifier(std::string_view name) {
@@ -67,4 +67,4 @@ std::string ManagedObjectModel::versionHash() const {
   return hash;
 }
 
-}  // namespace pellory
+}  // namespace pellory::storage

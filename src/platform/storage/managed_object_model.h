@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pellory {
+namespace pellory::storage {
 
 // The store type of an entity attribute.
 enum class AttributeType {
@@ -60,4 +60,4 @@ class ManagedObjectModel {
   std::vector<EntityDescription> entities_;
 };
 
-}  // namespace pellory
+}  // namespace pellory::storage

@@ -1,14 +1,14 @@
 #include "platform/storage/memory_key_value_suite.h"
 
-namespace pellory {
+namespace pellory::storage {
 namespace {
 
-const Error kUnavailable{"app-group storage unavailable"};
-const Error kWriteFailed{"app-group storage: cannot write: database or disk is full", true};
+const base::Error kUnavailable{"app-group storage unavailable"};
+const base::Error kWriteFailed{"app-group storage: cannot write: database or disk is full", true};
 
 }  // namespace
 
-Result<std::optional<StoredValue>> InMemoryKeyValueSuite::read(std::string_view key) const {
+base::Result<std::optional<StoredValue>> InMemoryKeyValueSuite::read(std::string_view key) const {
   std::lock_guard lock(mutex_);
   if (failing_) return kUnavailable;
   auto found = values_.find(key);
@@ -16,23 +16,23 @@ Result<std::optional<StoredValue>> InMemoryKeyValueSuite::read(std::string_view 
   return std::optional<StoredValue>(found->second);
 }
 
-Status InMemoryKeyValueSuite::write(std::string_view key, const StoredValue& value) {
+base::Status InMemoryKeyValueSuite::write(std::string_view key, const StoredValue& value) {
   std::lock_guard lock(mutex_);
   if (failing_) return kUnavailable;
   if (writeFails()) return kWriteFailed;
   values_.insert_or_assign(std::string(key), value);
-  return Status::success();
+  return base::Status::success();
 }
 
-Status InMemoryKeyValueSuite::remove(std::string_view key) {
+base::Status InMemoryKeyValueSuite::remove(std::string_view key) {
   std::lock_guard lock(mutex_);
   if (failing_) return kUnavailable;
   if (writeFails()) return kWriteFailed;
   if (auto found = values_.find(key); found != values_.end()) values_.erase(found);
-  return Status::success();
+  return base::Status::success();
 }
 
-Status InMemoryKeyValueSuite::update(std::string_view key, const Change& change) {
+base::Status InMemoryKeyValueSuite::update(std::string_view key, const Change& change) {
   std::lock_guard lock(mutex_);
   if (failing_) return kUnavailable;
   if (writeFails()) return kWriteFailed;
@@ -41,7 +41,7 @@ Status InMemoryKeyValueSuite::update(std::string_view key, const Change& change)
   if (found != values_.end()) current = found->second;
   if (std::optional<StoredValue> next = change(std::move(current)))
     values_.insert_or_assign(std::string(key), *next);
-  return Status::success();
+  return base::Status::success();
 }
 
 bool InMemoryKeyValueSuite::writeFails() {
@@ -60,4 +60,4 @@ void InMemoryKeyValueSuite::setFailing(bool failing) {
   failing_ = failing;
 }
 
-}  // namespace pellory
+}  // namespace pellory::storage

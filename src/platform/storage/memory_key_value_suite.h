@@ -6,16 +6,16 @@
 
 #include "platform/storage/key_value_suite.h"
 
-namespace pellory {
+namespace pellory::storage {
 
 // A key–value suite held in memory, for tests of the suite's callers. It can be told to fail, as a
 // suite that cannot be opened or written would. Safe to use from several threads.
 class InMemoryKeyValueSuite final : public KeyValueSuite {
  public:
-  Result<std::optional<StoredValue>> read(std::string_view key) const override;
-  Status write(std::string_view key, const StoredValue& value) override;
-  Status remove(std::string_view key) override;
-  Status update(std::string_view key, const Change& change) override;
+  base::Result<std::optional<StoredValue>> read(std::string_view key) const override;
+  base::Status write(std::string_view key, const StoredValue& value) override;
+  base::Status remove(std::string_view key) override;
+  base::Status update(std::string_view key, const Change& change) override;
 
   // While failing, every operation returns an error and changes nothing.
   void setFailing(bool failing);
@@ -32,4 +32,4 @@ class InMemoryKeyValueSuite final : public KeyValueSuite {
   int writesToFail_ = 0;
 };
 
-}  // namespace pellory
+}  // namespace pellory::storage

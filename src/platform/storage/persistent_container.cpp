@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pellory {
+namespace pellory::storage {
 
 PersistentContainer::PersistentContainer(std::string name, ManagedObjectModel model,
                                          const std::filesystem::path& dataArea)
@@ -68,4 +68,4 @@ std::string describeContainer(const PersistentContainer& container, const std::f
   return text;
 }
 
-}  // namespace pellory
+}  // namespace pellory::storage

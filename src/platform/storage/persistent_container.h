@@ -12,7 +12,7 @@
 #include "platform/storage/persistent_store.h"
 #include "platform/storage/persistent_store_description.h"
 
-namespace pellory {
+namespace pellory::storage {
 
 // A persistent container: a named model, the descriptions of its stores, the stores once loaded, and
 // its view context. A new container has one store description, at the default location for its name
@@ -69,4 +69,4 @@ class PersistentContainer {
 // Store paths are shown relative to the data area.
 std::string describeContainer(const PersistentContainer& container, const std::filesystem::path& dataArea);
 
-}  // namespace pellory
+}  // namespace pellory::storage

@@ -13,7 +13,7 @@
 #include "platform/base/test_folder.h"
 #include "platform/storage/private_files.h"
 
-namespace pellory {
+namespace pellory::storage {
 namespace {
 
 using ::testing::ElementsAre;
@@ -58,7 +58,7 @@ std::vector<std::string> load(PersistentContainer& container) {
 
 class PersistentContainerTest : public ::testing::Test {
  protected:
-  TestFolder dataArea_;
+  base::TestFolder dataArea_;
 };
 
 TEST_F(PersistentContainerTest, OpensAtTheDefaultLocationAndPinsOnlyOnceLoaded) {
@@ -66,7 +66,7 @@ TEST_F(PersistentContainerTest, OpensAtTheDefaultLocationAndPinsOnlyOnceLoaded) 
   container.persistentStoreDescriptions().front().setOption(true, kPersistentHistoryTrackingKey);
   container.viewContext().setAutomaticallyMergesChangesFromParent(true);
   container.viewContext().setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
-  const Status earlyPin =
+  const base::Status earlyPin =
       container.viewContext().setQueryGenerationFromToken(QueryGenerationToken::current());
   EXPECT_FALSE(earlyPin.ok());
   EXPECT_EQ(describeContainer(container, dataArea_.path()),
@@ -89,7 +89,7 @@ TEST_F(PersistentContainerTest, RecordsKeepEveryKindOfValueAcrossContainers) {
       {"title", std::string("Yoga")},
       {"activeDays", ValueSet{{"2", "4", "6"}}},
       {"defaultNotificationIDs", ValueArray{{"n2", "n1"}}},
-      {"creationDate", Instant(std::chrono::seconds(1'741'168'800))},
+      {"creationDate", calendar::Instant(std::chrono::seconds(1'741'168'800))},
       {"defaultNotificationIsOn", true},
       {"displayOrder", std::int64_t{-3}},
   };
@@ -97,7 +97,7 @@ TEST_F(PersistentContainerTest, RecordsKeepEveryKindOfValueAcrossContainers) {
   {
     PersistentContainer container("Pellory", sampleModel(), dataArea_.path());
     ASSERT_THAT(load(container), ElementsAre());
-    Result<ManagedObjectID> inserted = container.viewContext().insert("GoalEntity", goal);
+    base::Result<ManagedObjectID> inserted = container.viewContext().insert("GoalEntity", goal);
     ASSERT_TRUE(inserted.ok()) << inserted.error().message;
     id = *inserted;
     ASSERT_TRUE(container.viewContext()
@@ -110,21 +110,22 @@ TEST_F(PersistentContainerTest, RecordsKeepEveryKindOfValueAcrossContainers) {
   PersistentContainer reopened("Pellory", sampleModel(), dataArea_.path());
   ASSERT_THAT(load(reopened), ElementsAre());
   ManagedObjectContext& context = reopened.viewContext();
-  const Result<ManagedObject> read = context.object(id);
+  const base::Result<ManagedObject> read = context.object(id);
   ASSERT_TRUE(read.ok()) << read.error().message;
   for (const auto& [name, value] : goal) EXPECT_EQ(read->value(name), value) << name;
   EXPECT_EQ(read->value("archivedAt"), AttributeValue{});
   EXPECT_FALSE(read->mirrored);
 
-  ASSERT_TRUE(context.update(id, {{"title", std::string("Stretch")}, {"archivedAt", Instant{}}}).ok());
-  const Result<std::vector<ManagedObject>> goals = context.fetch(FetchRequest{"GoalEntity"});
+  ASSERT_TRUE(
+      context.update(id, {{"title", std::string("Stretch")}, {"archivedAt", calendar::Instant{}}}).ok());
+  const base::Result<std::vector<ManagedObject>> goals = context.fetch(FetchRequest{"GoalEntity"});
   ASSERT_TRUE(goals.ok());
   ASSERT_EQ(goals->size(), 1u);
   EXPECT_EQ(goals->front().value("title"), AttributeValue{std::string("Stretch")});
   EXPECT_EQ(goals->front().value("activeDays"), goal.at("activeDays"));
   EXPECT_EQ(goals->front(), *read) << "the same object, whatever its values";
 
-  const Result<std::vector<ManagedObject>> tasks = context.fetch(FetchRequest{"TaskEntity"});
+  const base::Result<std::vector<ManagedObject>> tasks = context.fetch(FetchRequest{"TaskEntity"});
   ASSERT_TRUE(tasks.ok());
   ASSERT_EQ(tasks->size(), 1u);
   EXPECT_EQ(tasks->front().value("files"), AttributeValue{BinaryData{std::string("\0\1", 2)}});
@@ -160,7 +161,7 @@ TEST_F(PersistentContainerTest, RefusesWhatTheModelDoesNotAllow) {
        "TaskEntity has no attribute \"title\" TEXT); DROP TABLE GoalEntity; --\""},
   };
   for (const auto& [entity, values, error] : badInserts) {
-    const Result<ManagedObjectID> inserted = context.insert(entity, values);
+    const base::Result<ManagedObjectID> inserted = context.insert(entity, values);
     ASSERT_FALSE(inserted.ok()) << error;
     EXPECT_EQ(inserted.error().message, error);
   }
@@ -209,7 +210,7 @@ TEST_F(PersistentContainerTest, ReportsStoresThatCannotBeLoaded) {
 
 TEST_F(PersistentContainerTest, HistoryTrackingRecordsEveryChange) {
   for (const bool tracking : {true, false}) {
-    TestFolder area;
+    base::TestFolder area;
     PersistentContainer container("Pellory", sampleModel(), area.path());
     container.persistentStoreDescriptions().front().setOption(tracking, kPersistentHistoryTrackingKey);
     ASSERT_THAT(load(container), ElementsAre());
@@ -232,7 +233,7 @@ TEST_F(PersistentContainerTest, ChangesSavedWithAReceiptAreSavedOnceAndAllOrNoth
   ASSERT_THAT(load(container), ElementsAre());
   ManagedObjectContext& context = container.viewContext();
   auto goalCount = [&] { return context.fetch(FetchRequest{"GoalEntity"})->size(); };
-  auto twoGoals = [&]() -> Status {
+  auto twoGoals = [&]() -> base::Status {
     for (int i = 0; i < 2; ++i) {
       if (auto inserted = context.insert("GoalEntity", {}); !inserted) return inserted.error();
     }
@@ -241,9 +242,9 @@ TEST_F(PersistentContainerTest, ChangesSavedWithAReceiptAreSavedOnceAndAllOrNoth
   EXPECT_EQ(context.saveTogether("watch:1", twoGoals).value(), true);
   EXPECT_EQ(context.saveTogether("watch:1", twoGoals).value(), false) << "a repeat changes nothing";
   EXPECT_EQ(goalCount(), 2u);
-  auto failsHalfWay = [&]() -> Status {
+  auto failsHalfWay = [&]() -> base::Status {
     (void)context.insert("GoalEntity", {});
-    return Error{"the second change failed"};
+    return base::Error{"the second change failed"};
   };
   EXPECT_FALSE(context.saveTogether("watch:2", failsHalfWay).ok());
   EXPECT_EQ(goalCount(), 2u) << "the first change went with the failed one";
@@ -256,7 +257,7 @@ TEST_F(PersistentContainerTest, OnlyTheNewestReceiptsAreKept) {
   container.persistentStoreDescriptions().front().rememberedReceipts = 2;
   ASSERT_THAT(load(container), ElementsAre());
   ManagedObjectContext& context = container.viewContext();
-  auto nothing = [] { return Status::success(); };
+  auto nothing = [] { return base::Status::success(); };
   for (const char* receipt : {"watch:1", "watch:2", "watch:3"}) {
     ASSERT_EQ(context.saveTogether(receipt, nothing).value(), true) << receipt;
   }
@@ -330,4 +331,4 @@ TEST_F(PersistentContainerTest, TheMirroredVariantMarksItsRecords) {
 }
 
 }  // namespace
-}  // namespace pellory
+}  // namespace pellory::storage

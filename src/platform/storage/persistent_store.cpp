@@ -14,7 +14,7 @@
 
 #include "platform/storage/database_file_opening.h"
 
-namespace pellory {
+namespace pellory::storage {
 namespace {
 
 constexpr const char* kCocoaErrorDomain = "NSCocoaErrorDomain";
@@ -42,10 +42,10 @@ class Statement {
   sqlite3_stmt* get() const { return statement_; }
   // SQLITE_ROW, SQLITE_DONE or an error code.
   int step() { return statement_ == nullptr ? sqlite3_errcode(db_) : sqlite3_step(statement_); }
-  Status run() {
+  base::Status run() {
     const int code = step();
-    if (code == SQLITE_DONE || code == SQLITE_ROW) return Status::success();
-    return Error{std::string("store: ") + sqlite3_errmsg(db_)};
+    if (code == SQLITE_DONE || code == SQLITE_ROW) return base::Status::success();
+    return base::Error{std::string("store: ") + sqlite3_errmsg(db_)};
   }
 
  private:
@@ -53,10 +53,10 @@ class Statement {
   sqlite3_stmt* statement_ = nullptr;
 };
 
-Status execute(sqlite3* db, const std::string& sql) {
+base::Status execute(sqlite3* db, const std::string& sql) {
   char* message = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return Status::success();
-  Error error{std::string("store: ") + (message != nullptr ? message : sqlite3_errmsg(db))};
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return base::Status::success();
+  base::Error error{std::string("store: ") + (message != nullptr ? message : sqlite3_errmsg(db))};
   sqlite3_free(message);
   return error;
 }
@@ -68,16 +68,16 @@ class Transaction {
   explicit Transaction(sqlite3* db)
       : db_(db),
         nested_(sqlite3_get_autocommit(db) == 0),
-        began_(nested_ ? Status::success() : execute(db, "BEGIN IMMEDIATE")) {}
+        began_(nested_ ? base::Status::success() : execute(db, "BEGIN IMMEDIATE")) {}
   ~Transaction() {
     if (!nested_ && began_.ok() && !committed_) (void)execute(db_, "ROLLBACK");
   }
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
-  const Status& began() const { return began_; }
-  Status commit() {
-    if (nested_) return Status::success();
-    Status status = execute(db_, "COMMIT");
+  const base::Status& began() const { return began_; }
+  base::Status commit() {
+    if (nested_) return base::Status::success();
+    base::Status status = execute(db_, "COMMIT");
     committed_ = status.ok();
     return status;
   }
@@ -85,7 +85,7 @@ class Transaction {
  private:
   sqlite3* db_;
   bool nested_;
-  Status began_;
+  base::Status began_;
   bool committed_ = false;
 };
 
@@ -121,7 +121,7 @@ int bindValue(sqlite3_stmt* statement, int index, const AttributeValue& value) {
     int operator()(const std::string& text) const {
       return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
-    int operator()(Instant date) const {
+    int operator()(calendar::Instant date) const {
       return sqlite3_bind_int64(statement, index, date.time_since_epoch().count());
     }
     int operator()(const BinaryData& data) const {
@@ -151,7 +151,7 @@ AttributeValue columnValue(sqlite3_stmt* statement, int column, AttributeType ty
     case AttributeType::text:
       return columnText(statement, column);
     case AttributeType::date:
-      return Instant(std::chrono::microseconds(sqlite3_column_int64(statement, column)));
+      return calendar::Instant(std::chrono::microseconds(sqlite3_column_int64(statement, column)));
     case AttributeType::binaryData:
       return BinaryData{columnText(statement, column)};
     case AttributeType::transformableSet:
@@ -294,7 +294,7 @@ std::variant<std::unique_ptr<PersistentStore>, StoreError> PersistentStore::open
   }
   // Folders and file are the owner's alone from the start (the records hold every title); a failed
   // open takes away what it made.
-  Result<DatabaseFileOpening> opening = DatabaseFileOpening::begin(file);
+  base::Result<DatabaseFileOpening> opening = DatabaseFileOpening::begin(file);
   if (!opening) {
     return StoreError{kCocoaErrorDomain,
                       kFileWriteUnknownError,
@@ -342,21 +342,21 @@ PersistentStore::~PersistentStore() {
   sqlite3_close(db_);
 }
 
-Status PersistentStore::check(const EntityDescription& entity, const AttributeValues& values) const {
+base::Status PersistentStore::check(const EntityDescription& entity, const AttributeValues& values) const {
   for (const auto& [name, value] : values) {
     const AttributeDescription* attribute = entity.attribute(name);
-    if (attribute == nullptr) return Error{entity.name + " has no attribute \"" + name + "\""};
+    if (attribute == nullptr) return base::Error{entity.name + " has no attribute \"" + name + "\""};
     if (!fitsAttributeType(value, attribute->type)) {
-      return Error{entity.name + "." + name + ": the value does not fit " +
-                   std::string(attributeTypeName(attribute->type))};
+      return base::Error{entity.name + "." + name + ": the value does not fit " +
+                         std::string(attributeTypeName(attribute->type))};
     }
   }
-  return Status::success();
+  return base::Status::success();
 }
 
-Result<PersistentStore::ParsedID> PersistentStore::parse(const ManagedObjectID& id) const {
+base::Result<PersistentStore::ParsedID> PersistentStore::parse(const ManagedObjectID& id) const {
   const std::string prefix = "x-coredata://" + storeID_ + "/";
-  const Error unknown{"this store holds no object " + id.uri};
+  const base::Error unknown{"this store holds no object " + id.uri};
   if (!id.uri.starts_with(prefix)) return unknown;
   const std::string_view rest = std::string_view(id.uri).substr(prefix.size());
   const std::size_t slash = rest.find("/p");
@@ -370,12 +370,12 @@ Result<PersistentStore::ParsedID> PersistentStore::parse(const ManagedObjectID& 
   return ParsedID{entity, key};
 }
 
-Result<ManagedObjectID> PersistentStore::insert(const std::string& entityName,
-                                                const AttributeValues& values) {
+base::Result<ManagedObjectID> PersistentStore::insert(const std::string& entityName,
+                                                      const AttributeValues& values) {
   const EntityDescription* entity = model_.entity(entityName);
   if (entity == nullptr)
-    return Error{"the model \"" + model_.name() + "\" has no entity \"" + entityName + "\""};
-  if (Status checked = check(*entity, values); !checked) return checked.error();
+    return base::Error{"the model \"" + model_.name() + "\" has no entity \"" + entityName + "\""};
+  if (base::Status checked = check(*entity, values); !checked) return checked.error();
   const std::lock_guard lock(mutex_);
   Transaction transaction(db_);
   if (!transaction.began()) return transaction.began().error();
@@ -390,21 +390,21 @@ Result<ManagedObjectID> PersistentStore::insert(const std::string& entityName,
   sqlite3_bind_int(insert.get(), 1, mirrored_ ? 1 : 0);
   int index = 2;
   for (const auto& [name, value] : values) bindValue(insert.get(), index++, value);
-  if (Status inserted = insert.run(); !inserted) return inserted.error();
+  if (base::Status inserted = insert.run(); !inserted) return inserted.error();
   const long long key = sqlite3_last_insert_rowid(db_);
-  if (Status recorded = recordChange(entity->name, key, "insert"); !recorded) return recorded.error();
-  if (Status committed = transaction.commit(); !committed) return committed.error();
+  if (base::Status recorded = recordChange(entity->name, key, "insert"); !recorded) return recorded.error();
+  if (base::Status committed = transaction.commit(); !committed) return committed.error();
   return ManagedObjectID{"x-coredata://" + storeID_ + "/" + entity->name + "/p" + std::to_string(key)};
 }
 
-Result<std::vector<ManagedObject>> PersistentStore::select(const EntityDescription& entity,
-                                                           const long long* key) const {
+base::Result<std::vector<ManagedObject>> PersistentStore::select(const EntityDescription& entity,
+                                                                 const long long* key) const {
   std::string sql = "SELECT Z_PK, Z_MIRRORED";
   for (const AttributeDescription& attribute : entity.attributes) sql += ", " + quoted(attribute.name);
   sql += " FROM " + quoted(entity.name) + (key != nullptr ? " WHERE Z_PK = ?" : "") + " ORDER BY Z_PK";
   const std::lock_guard lock(mutex_);
   Statement select(db_, sql);
-  if (!select.prepared()) return Error{std::string("store: ") + sqlite3_errmsg(db_)};
+  if (!select.prepared()) return base::Error{std::string("store: ") + sqlite3_errmsg(db_)};
   if (key != nullptr) sqlite3_bind_int64(select.get(), 1, *key);
   std::vector<ManagedObject> objects;
   int code = SQLITE_ROW;
@@ -420,31 +420,31 @@ Result<std::vector<ManagedObject>> PersistentStore::select(const EntityDescripti
     }
     objects.push_back(std::move(object));
   }
-  if (code != SQLITE_DONE) return Error{std::string("store: ") + sqlite3_errmsg(db_)};
+  if (code != SQLITE_DONE) return base::Error{std::string("store: ") + sqlite3_errmsg(db_)};
   return objects;
 }
 
-Result<std::vector<ManagedObject>> PersistentStore::fetch(const FetchRequest& request) const {
+base::Result<std::vector<ManagedObject>> PersistentStore::fetch(const FetchRequest& request) const {
   const EntityDescription* entity = model_.entity(request.entityName);
   if (entity == nullptr) {
-    return Error{"the model \"" + model_.name() + "\" has no entity \"" + request.entityName + "\""};
+    return base::Error{"the model \"" + model_.name() + "\" has no entity \"" + request.entityName + "\""};
   }
   return select(*entity, nullptr);
 }
 
-Result<ManagedObject> PersistentStore::object(const ManagedObjectID& id) const {
-  Result<ParsedID> parsed = parse(id);
+base::Result<ManagedObject> PersistentStore::object(const ManagedObjectID& id) const {
+  base::Result<ParsedID> parsed = parse(id);
   if (!parsed) return parsed.error();
-  Result<std::vector<ManagedObject>> found = select(*parsed->entity, &parsed->key);
+  base::Result<std::vector<ManagedObject>> found = select(*parsed->entity, &parsed->key);
   if (!found) return found.error();
-  if (found->empty()) return Error{"this store holds no object " + id.uri};
+  if (found->empty()) return base::Error{"this store holds no object " + id.uri};
   return std::move(found->front());
 }
 
-Status PersistentStore::update(const ManagedObjectID& id, const AttributeValues& values) {
-  Result<ParsedID> parsed = parse(id);
+base::Status PersistentStore::update(const ManagedObjectID& id, const AttributeValues& values) {
+  base::Result<ParsedID> parsed = parse(id);
   if (!parsed) return parsed.error();
-  if (Status checked = check(*parsed->entity, values); !checked) return checked;
+  if (base::Status checked = check(*parsed->entity, values); !checked) return checked;
   const std::lock_guard lock(mutex_);
   Transaction transaction(db_);
   if (!transaction.began()) return transaction.began();
@@ -454,46 +454,49 @@ Status PersistentStore::update(const ManagedObjectID& id, const AttributeValues&
   int index = 1;
   for (const auto& [name, value] : values) bindValue(update.get(), index++, value);
   sqlite3_bind_int64(update.get(), index, parsed->key);
-  if (Status updated = update.run(); !updated) return updated;
-  if (sqlite3_changes(db_) == 0) return Error{"this store holds no object " + id.uri};
-  if (Status recorded = recordChange(parsed->entity->name, parsed->key, "update"); !recorded) return recorded;
+  if (base::Status updated = update.run(); !updated) return updated;
+  if (sqlite3_changes(db_) == 0) return base::Error{"this store holds no object " + id.uri};
+  if (base::Status recorded = recordChange(parsed->entity->name, parsed->key, "update"); !recorded)
+    return recorded;
   return transaction.commit();
 }
 
-Status PersistentStore::remove(const ManagedObjectID& id) {
-  Result<ParsedID> parsed = parse(id);
+base::Status PersistentStore::remove(const ManagedObjectID& id) {
+  base::Result<ParsedID> parsed = parse(id);
   if (!parsed) return parsed.error();
   const std::lock_guard lock(mutex_);
   Transaction transaction(db_);
   if (!transaction.began()) return transaction.began();
   Statement remove(db_, "DELETE FROM " + quoted(parsed->entity->name) + " WHERE Z_PK = ?");
   sqlite3_bind_int64(remove.get(), 1, parsed->key);
-  if (Status removed = remove.run(); !removed) return removed;
-  if (sqlite3_changes(db_) == 0) return Error{"this store holds no object " + id.uri};
-  if (Status recorded = recordChange(parsed->entity->name, parsed->key, "delete"); !recorded) return recorded;
+  if (base::Status removed = remove.run(); !removed) return removed;
+  if (sqlite3_changes(db_) == 0) return base::Error{"this store holds no object " + id.uri};
+  if (base::Status recorded = recordChange(parsed->entity->name, parsed->key, "delete"); !recorded)
+    return recorded;
   return transaction.commit();
 }
 
-Result<bool> PersistentStore::together(const std::string& receipt, const std::function<Status()>& changes) {
+base::Result<bool> PersistentStore::together(const std::string& receipt,
+                                             const std::function<base::Status()>& changes) {
   const std::lock_guard lock(mutex_);
   Transaction transaction(db_);
   if (!transaction.began()) return transaction.began().error();
   Statement insert(db_, "INSERT OR IGNORE INTO Z_RECEIPT (Z_IDENTITY) VALUES (?)");
   bindValue(insert.get(), 1, receipt);
-  if (Status inserted = insert.run(); !inserted) return inserted.error();
+  if (base::Status inserted = insert.run(); !inserted) return inserted.error();
   if (sqlite3_changes(db_) == 0) return false;  // held already: nothing is changed
   // Only the newest receipts are kept (rows are numbered in the order they came).
   Statement forget(db_, "DELETE FROM Z_RECEIPT WHERE rowid <= ?");
   sqlite3_bind_int64(forget.get(), 1,
                      sqlite3_last_insert_rowid(db_) - static_cast<sqlite3_int64>(rememberedReceipts_));
-  if (Status forgotten = forget.run(); !forgotten) return forgotten.error();
-  if (Status changed = changes(); !changed) return changed.error();
-  if (Status committed = transaction.commit(); !committed) return committed.error();
+  if (base::Status forgotten = forget.run(); !forgotten) return forgotten.error();
+  if (base::Status changed = changes(); !changed) return changed.error();
+  if (base::Status committed = transaction.commit(); !committed) return committed.error();
   return true;
 }
 
-Status PersistentStore::recordChange(const std::string& entityName, long long key, const char* change) {
-  if (!history_) return Status::success();
+base::Status PersistentStore::recordChange(const std::string& entityName, long long key, const char* change) {
+  if (!history_) return base::Status::success();
   Statement record(db_, "INSERT INTO Z_HISTORY (Z_ENTITY, Z_OBJECT, Z_CHANGE) VALUES (?, ?, ?)");
   bindValue(record.get(), 1, entityName);
   sqlite3_bind_int64(record.get(), 2, key);
@@ -501,7 +504,7 @@ Status PersistentStore::recordChange(const std::string& entityName, long long ke
   return record.run();
 }
 
-Result<std::vector<std::string>> PersistentStore::history() const {
+base::Result<std::vector<std::string>> PersistentStore::history() const {
   const std::lock_guard lock(mutex_);
   std::vector<std::string> changes;
   if (!history_) return changes;
@@ -511,8 +514,8 @@ Result<std::vector<std::string>> PersistentStore::history() const {
     changes.push_back(columnText(read.get(), 0) + " " + columnText(read.get(), 1) + " p" +
                       std::to_string(sqlite3_column_int64(read.get(), 2)));
   }
-  if (code != SQLITE_DONE) return Error{std::string("store: ") + sqlite3_errmsg(db_)};
+  if (code != SQLITE_DONE) return base::Error{std::string("store: ") + sqlite3_errmsg(db_)};
   return changes;
 }
 
-}  // namespace pellory
+}  // namespace pellory::storage

@@ -14,7 +14,7 @@
 
 struct sqlite3;
 
-namespace pellory {
+namespace pellory::storage {
 
 // One loaded SQLite store of a model. Each entity is a table whose columns are its attributes; a
 // metadata table keeps the model's version hash and the store's identifier, and with history tracking
@@ -34,21 +34,21 @@ class PersistentStore {
 
   // Inserts an object of the entity with the given values (nil for the others). Fails on an unknown
   // entity or attribute, a value that does not fit its attribute's type, or a storage error.
-  Result<ManagedObjectID> insert(const std::string& entityName, const AttributeValues& values);
-  Result<std::vector<ManagedObject>> fetch(const FetchRequest& request) const;
+  base::Result<ManagedObjectID> insert(const std::string& entityName, const AttributeValues& values);
+  base::Result<std::vector<ManagedObject>> fetch(const FetchRequest& request) const;
   // The object of that identity; an error when the store holds none.
-  Result<ManagedObject> object(const ManagedObjectID& id) const;
+  base::Result<ManagedObject> object(const ManagedObjectID& id) const;
   // Replaces the given attributes' values and keeps the others.
-  Status update(const ManagedObjectID& id, const AttributeValues& values);
-  Status remove(const ManagedObjectID& id);
+  base::Status update(const ManagedObjectID& id, const AttributeValues& values);
+  base::Status remove(const ManagedObjectID& id);
   // The changes recorded with history tracking on, oldest first: "insert GoalEntity p1".
-  Result<std::vector<std::string>> history() const;
+  base::Result<std::vector<std::string>> history() const;
   // Runs `changes` (this store's operations, on this thread) as one transaction together with a receipt:
   // a text naming where the changes came from. Returns false, changing nothing, when the store already
   // holds that receipt; true when the changes and the receipt were saved; an error (nothing saved) when
   // a change or the save failed. A process killed at any point leaves both or neither. The store keeps
   // the description's rememberedReceipts newest receipts; an older one counts as new again.
-  Result<bool> together(const std::string& receipt, const std::function<Status()>& changes);
+  base::Result<bool> together(const std::string& receipt, const std::function<base::Status()>& changes);
 
  private:
   struct ParsedID {
@@ -57,11 +57,12 @@ class PersistentStore {
   };
   PersistentStore(sqlite3* db, const ManagedObjectModel& model, std::string storeID, bool mirrored,
                   bool history, std::size_t rememberedReceipts);
-  Result<ParsedID> parse(const ManagedObjectID& id) const;
-  Result<std::vector<ManagedObject>> select(const EntityDescription& entity, const long long* key) const;
-  Status check(const EntityDescription& entity, const AttributeValues& values) const;
+  base::Result<ParsedID> parse(const ManagedObjectID& id) const;
+  base::Result<std::vector<ManagedObject>> select(const EntityDescription& entity,
+                                                  const long long* key) const;
+  base::Status check(const EntityDescription& entity, const AttributeValues& values) const;
   // Adds a history row inside the caller's transaction when history tracking is on.
-  Status recordChange(const std::string& entityName, long long key, const char* change);
+  base::Status recordChange(const std::string& entityName, long long key, const char* change);
 
   sqlite3* db_;
   ManagedObjectModel model_;
@@ -72,4 +73,4 @@ class PersistentStore {
   mutable std::recursive_mutex mutex_;  // recursive: operations run inside together()
 };
 
-}  // namespace pellory
+}  // namespace pellory::storage

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace pellory {
+namespace pellory::storage {
 
 // The store option that keeps a history of every change in the store.
 inline constexpr const char* kPersistentHistoryTrackingKey = "NSPersistentHistoryTrackingKey";
@@ -67,4 +67,4 @@ struct StoreError {
   bool operator==(const StoreError&) const = default;
 };
 
-}  // namespace pellory
+}  // namespace pellory::storage

@@ -8,42 +8,44 @@
 #include <cstdio>
 #include <cstring>
 
-namespace pellory {
+namespace pellory::storage {
 namespace {
 
-Error systemError(const std::filesystem::path& path, std::string_view action, int error) {
-  return Error{"cannot " + std::string(action) + " " + path.string() + ": " + std::strerror(error)};
+base::Error systemError(const std::filesystem::path& path, std::string_view action, int error) {
+  return base::Error{"cannot " + std::string(action) + " " + path.string() + ": " + std::strerror(error)};
 }
 
-Status writeAll(int fd, std::string_view bytes) {
+base::Status writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return Error{std::strerror(errno)};
+      return base::Error{std::strerror(errno)};
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-  return Status::success();
+  return base::Status::success();
 }
 
 }  // namespace
 
-Status checkFolderName(std::string_view name, std::string_view what) {
+base::Status checkFolderName(std::string_view name, std::string_view what) {
   const std::string quoted = "\"" + std::string(name) + "\"";
-  if (name.empty()) return Error{"invalid " + std::string(what) + ": it is empty"};
+  if (name.empty()) return base::Error{"invalid " + std::string(what) + ": it is empty"};
   if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
-    return Error{"invalid " + std::string(what) + " " + quoted + ": it contains a path separator"};
+    return base::Error{"invalid " + std::string(what) + " " + quoted + ": it contains a path separator"};
   }
   // ".." anywhere is refused, not only as the whole name: no identifier needs it, and it keeps
   // the rule simple to check by eye.
   if (name == "." || name.find("..") != std::string_view::npos) {
-    return Error{"invalid " + std::string(what) + " " + quoted + ": it names a parent or the same folder"};
+    return base::Error{"invalid " + std::string(what) + " " + quoted +
+                       ": it names a parent or the same folder"};
   }
-  return Status::success();
+  return base::Status::success();
 }
 
-Status makePrivateFolders(const std::filesystem::path& folder, const std::filesystem::path& privateFrom) {
+base::Status makePrivateFolders(const std::filesystem::path& folder,
+                                const std::filesystem::path& privateFrom) {
   const std::filesystem::path& firstPrivate = privateFrom.empty() ? folder : privateFrom;
   std::filesystem::path partial;
   bool isPrivate = false;
@@ -57,38 +59,38 @@ Status makePrivateFolders(const std::filesystem::path& folder, const std::filesy
       return systemError(partial, "inspect", errno);
     }
     const std::string refused = "refusing the folder " + partial.string() + ": ";
-    if (S_ISLNK(info.st_mode)) return Error{refused + "it is a link"};
+    if (S_ISLNK(info.st_mode)) return base::Error{refused + "it is a link"};
     if (!S_ISDIR(info.st_mode))
-      return Error{"cannot create folder " + partial.string() + ": a file is in the way"};
+      return base::Error{"cannot create folder " + partial.string() + ": a file is in the way"};
     if (!isPrivate) continue;
     if (info.st_uid != ::geteuid()) {
-      return Error{refused + "it belongs to another user (uid " + std::to_string(info.st_uid) + ")"};
+      return base::Error{refused + "it belongs to another user (uid " + std::to_string(info.st_uid) + ")"};
     }
     if ((info.st_mode & 077) != 0) {
       char mode[8];
       std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-      return Error{refused + "others may use it (mode " + mode + "; it must be 0700)"};
+      return base::Error{refused + "others may use it (mode " + mode + "; it must be 0700)"};
     }
   }
-  return Status::success();
+  return base::Status::success();
 }
 
-Status replaceFileContent(const std::filesystem::path& file, std::string_view bytes) {
+base::Status replaceFileContent(const std::filesystem::path& file, std::string_view bytes) {
   std::string temporary = file.string() + ".XXXXXX";
   int fd = ::mkstemp(temporary.data());  // mode 0600
   if (fd < 0) return systemError(temporary, "create", errno);
-  Status written = writeAll(fd, bytes);
-  if (written && ::fsync(fd) != 0) written = Error{std::strerror(errno)};
-  if (::close(fd) != 0 && written) written = Error{std::strerror(errno)};
-  if (written && ::rename(temporary.c_str(), file.c_str()) != 0) written = Error{std::strerror(errno)};
+  base::Status written = writeAll(fd, bytes);
+  if (written && ::fsync(fd) != 0) written = base::Error{std::strerror(errno)};
+  if (::close(fd) != 0 && written) written = base::Error{std::strerror(errno)};
+  if (written && ::rename(temporary.c_str(), file.c_str()) != 0) written = base::Error{std::strerror(errno)};
   if (!written) {
     ::unlink(temporary.c_str());
-    return Error{"cannot write " + file.string() + ": " + written.error().message};
+    return base::Error{"cannot write " + file.string() + ": " + written.error().message};
   }
-  return Status::success();
+  return base::Status::success();
 }
 
-Result<std::string> readFileContent(const std::filesystem::path& file, std::size_t limit) {
+base::Result<std::string> readFileContent(const std::filesystem::path& file, std::size_t limit) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return systemError(file, "read", errno);
   struct stat info {};
@@ -110,12 +112,12 @@ Result<std::string> readFileContent(const std::filesystem::path& file, std::size
     content.append(buffer, static_cast<std::size_t>(count));
     if (content.size() > limit) {
       ::close(fd);
-      return Error{"cannot read " + file.string() + ": it holds more than " + std::to_string(limit >> 20) +
-                   " MiB, the most this reads"};
+      return base::Error{"cannot read " + file.string() + ": it holds more than " +
+                         std::to_string(limit >> 20) + " MiB, the most this reads"};
     }
   }
   ::close(fd);
   return content;
 }
 
-}  // namespace pellory
+}  // namespace pellory::storage

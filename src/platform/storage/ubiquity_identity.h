@@ -5,7 +5,7 @@
 
 #include "platform/storage/device.h"
 
-namespace pellory {
+namespace pellory::storage {
 
 // The opaque identity of the cloud account the device is signed in to.
 struct UbiquityIdentityToken {
@@ -17,4 +17,4 @@ struct UbiquityIdentityToken {
 // cloud account is signed in. Settings that cannot be read count as signed out. Safe from any thread.
 std::optional<UbiquityIdentityToken> ubiquityIdentityToken(const Device& device);
 
-}  // namespace pellory
+}  // namespace pellory::storage

@@ -47,9 +47,9 @@ struct Strikethrough {
 // A value type; copying shares the resource bundle and the objects.
 struct Environment {
   // Where the view is shown.
-  DeviceKind device = DeviceKind::Phone;
-  std::optional<WidgetFamily> widgetFamily{};
-  WidgetRenderingMode renderingMode = WidgetRenderingMode::fullColor;
+  base::DeviceKind device = base::DeviceKind::Phone;
+  std::optional<base::WidgetFamily> widgetFamily{};
+  base::WidgetRenderingMode renderingMode = base::WidgetRenderingMode::fullColor;
   ColorScheme colorScheme = ColorScheme::Light;
   PlatformVersion platformVersion;
   std::string locale = "en";

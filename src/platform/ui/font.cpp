@@ -11,8 +11,8 @@ struct StyleSize {
 };
 
 // Text style sizes at the default text size: the phone's, and the watch's for 40–42 mm cases.
-StyleSize styleSize(TextStyle style, DeviceKind device) {
-  bool watch = device == DeviceKind::Watch;
+StyleSize styleSize(TextStyle style, base::DeviceKind device) {
+  bool watch = device == base::DeviceKind::Watch;
   switch (style) {
     case TextStyle::LargeTitle:
       return {34.0, FontWeight::Regular};

@@ -218,7 +218,7 @@ const Case kCases[] = {
      "    Text \"50\" [0,0 10x12] color=#000000 font=Inter 10 regular\n"},
     {"AccessoryBackdropIsRoundOnCircularFamilies",
      AccessoryWidgetBackground().environment(
-         [](Environment& env) { env.widgetFamily = WidgetFamily::accessoryCircular; }),
+         [](Environment& env) { env.widgetFamily = base::WidgetFamily::accessoryCircular; }),
      {30, 30},
      "Canvas [0,0 30x30]\n"
      "  Circle [0,0 30x30] opacity=0.14 fill=#ffffff24\n"},

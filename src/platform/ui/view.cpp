@@ -269,7 +269,8 @@ View ProgressView() {
 View AccessoryWidgetBackground() {
   return EnvironmentReader([](const Environment& environment) -> View {
     auto family = environment.widgetFamily;
-    bool round = family == WidgetFamily::accessoryCircular || family == WidgetFamily::accessoryCorner;
+    bool round =
+        family == base::WidgetFamily::accessoryCircular || family == base::WidgetFamily::accessoryCorner;
     Color backdrop = Color::white().opacity(0.14);
     return round ? Circle().fill(backdrop) : RoundedRectangle(8, CornerStyle::Continuous).fill(backdrop);
   });

@@ -14,49 +14,49 @@ constexpr double kWatchRectangularCornerRadius = 4;
 // A family's size on the documented phone class (the 430×932 and 428×926 screens, the largest the
 // platform documents) and on the 45 mm watch; zero where the device does not offer it.
 struct FamilySizes {
-  WidgetFamily family;
+  base::WidgetFamily family;
   ui::Size onPhone;
   ui::Size onWatch;
 };
 constexpr std::array<FamilySizes, 8> kFamilySizes = {{
-    {WidgetFamily::systemSmall, {170, 170}, {0, 0}},
-    {WidgetFamily::systemMedium, {364, 170}, {0, 0}},
-    {WidgetFamily::systemLarge, {364, 382}, {0, 0}},
-    {WidgetFamily::systemExtraLarge, {0, 0}, {0, 0}},
-    {WidgetFamily::accessoryCircular, {76, 76}, {50, 50}},
-    {WidgetFamily::accessoryRectangular, {172, 76}, {184, 80.5}},
+    {base::WidgetFamily::systemSmall, {170, 170}, {0, 0}},
+    {base::WidgetFamily::systemMedium, {364, 170}, {0, 0}},
+    {base::WidgetFamily::systemLarge, {364, 382}, {0, 0}},
+    {base::WidgetFamily::systemExtraLarge, {0, 0}, {0, 0}},
+    {base::WidgetFamily::accessoryCircular, {76, 76}, {50, 50}},
+    {base::WidgetFamily::accessoryRectangular, {172, 76}, {184, 80.5}},
     // No published figure for the watch: the rectangular complication's width, one line of the
     // face's text high.
-    {WidgetFamily::accessoryInline, {257, 26}, {184, 20}},
-    {WidgetFamily::accessoryCorner, {0, 0}, {38, 38}},
+    {base::WidgetFamily::accessoryInline, {257, 26}, {184, 20}},
+    {base::WidgetFamily::accessoryCorner, {0, 0}, {38, 38}},
 }};
 
-const FamilySizes& sizesOf(WidgetFamily family) {
+const FamilySizes& sizesOf(base::WidgetFamily family) {
   for (const FamilySizes& sizes : kFamilySizes) {
     if (sizes.family == family) return sizes;
   }
   return kFamilySizes.front();
 }
 
-FamilyPresentation onPhone(WidgetFamily family, const ui::Shape& mask, double margin) {
+FamilyPresentation onPhone(base::WidgetFamily family, const ui::Shape& mask, double margin) {
   return {family, phoneDisplaySize(family), mask.outline(), margin};
 }
 
-FamilyPresentation onWatch(WidgetFamily family, const ui::Shape& mask) {
+FamilyPresentation onWatch(base::WidgetFamily family, const ui::Shape& mask) {
   return {family, watchDisplaySize(family), mask.outline(), 0};
 }
 
 }  // namespace
 
-ui::Size phoneDisplaySize(WidgetFamily family) {
+ui::Size phoneDisplaySize(base::WidgetFamily family) {
   return sizesOf(family).onPhone;
 }
 
-ui::Size watchDisplaySize(WidgetFamily family) {
+ui::Size watchDisplaySize(base::WidgetFamily family) {
   return sizesOf(family).onWatch;
 }
 
-std::optional<FamilyPresentation> DeviceClass::presentation(WidgetFamily family) const {
+std::optional<FamilyPresentation> DeviceClass::presentation(base::WidgetFamily family) const {
   for (const FamilyPresentation& presentation : families) {
     if (presentation.family == family) return presentation;
   }
@@ -69,23 +69,23 @@ DeviceClass DeviceClass::phone430() {
   // figure for them, and these widgets turn the margins off anyway.
   return {
       "phone 430×932",
-      DeviceKind::Phone,
+      base::DeviceKind::Phone,
       3,
       {
-          onPhone(WidgetFamily::systemSmall, homeScreen, kStandardContentMargin),
-          onPhone(WidgetFamily::systemMedium, homeScreen, kStandardContentMargin),
-          onPhone(WidgetFamily::systemLarge, homeScreen, kStandardContentMargin),
-          onPhone(WidgetFamily::accessoryCircular, ui::Circle(), 0),
-          onPhone(WidgetFamily::accessoryRectangular,
+          onPhone(base::WidgetFamily::systemSmall, homeScreen, kStandardContentMargin),
+          onPhone(base::WidgetFamily::systemMedium, homeScreen, kStandardContentMargin),
+          onPhone(base::WidgetFamily::systemLarge, homeScreen, kStandardContentMargin),
+          onPhone(base::WidgetFamily::accessoryCircular, ui::Circle(), 0),
+          onPhone(base::WidgetFamily::accessoryRectangular,
                   ui::RoundedRectangle(kRectangularAccessoryCornerRadius, ui::CornerStyle::Continuous), 0),
-          onPhone(WidgetFamily::accessoryInline, ui::Rectangle(), 0),
+          onPhone(base::WidgetFamily::accessoryInline, ui::Rectangle(), 0),
       }};
 }
 
 DeviceClass DeviceClass::watch45mm() {
-  using enum WidgetFamily;
+  using enum base::WidgetFamily;
   return {"watch 45 mm (198×242)",
-          DeviceKind::Watch,
+          base::DeviceKind::Watch,
           kWatchDisplayScale,
           {
               onWatch(accessoryCircular, ui::Circle()),

@@ -14,12 +14,12 @@ namespace pellory::widgetkit {
 // The family's size in points on the documented phone class, the 430-point-wide screen (430×932):
 // small 170×170, medium 364×170, large 364×382, circular 76×76, rectangular 172×76, inline 257×26.
 // Phones do not offer systemExtraLarge or accessoryCorner; their size there is zero.
-ui::Size phoneDisplaySize(WidgetFamily family);
+ui::Size phoneDisplaySize(base::WidgetFamily family);
 
 // The family's size in points on the documented watch class, the 45 mm case (198×242 screen):
 // circular 50×50, corner 38×38 (the corner's circular image), rectangular 184×80.5, inline 184×20
 // (one line of text across the face). Zero for the families a watch does not offer.
-ui::Size watchDisplaySize(WidgetFamily family);
+ui::Size watchDisplaySize(base::WidgetFamily family);
 
 // Every watch draws at two device pixels per point.
 inline constexpr double kWatchDisplayScale = 2;
@@ -28,7 +28,7 @@ inline constexpr double kWatchDisplayScale = 2;
 // to, and the content margins the system keeps free from platform version 17.0 on (unless the widget
 // turns them off).
 struct FamilyPresentation {
-  WidgetFamily family = WidgetFamily::systemSmall;
+  base::WidgetFamily family = base::WidgetFamily::systemSmall;
   ui::Size size;
   ui::ShapeOutline mask;
   double contentMargin = 0;
@@ -38,12 +38,12 @@ struct FamilyPresentation {
 // offers. A value.
 struct DeviceClass {
   std::string name;  // "phone 430×932"
-  DeviceKind device = DeviceKind::Phone;
+  base::DeviceKind device = base::DeviceKind::Phone;
   double displayScale = 3;
   std::vector<FamilyPresentation> families;
 
   // The presentation of a family; nothing when the class does not offer it.
-  std::optional<FamilyPresentation> presentation(WidgetFamily family) const;
+  std::optional<FamilyPresentation> presentation(base::WidgetFamily family) const;
 
   // The documented 430-point-wide phone (430×932, scale 3) at the sizes above. Home-screen widgets
   // keep 16-point margins and are masked to rounded rectangles; lock-screen accessories keep none.

@@ -9,16 +9,21 @@ namespace {
 
 TEST(DeviceClass, PhoneSizesAreThoseOfTheLargestPhoneClass) {
   const struct {
-    WidgetFamily family;
+    base::WidgetFamily family;
     ui::Size size;
   } cases[] = {
-      {WidgetFamily::systemSmall, {170, 170}},         {WidgetFamily::systemMedium, {364, 170}},
-      {WidgetFamily::systemLarge, {364, 382}},         {WidgetFamily::accessoryCircular, {76, 76}},
-      {WidgetFamily::accessoryRectangular, {172, 76}}, {WidgetFamily::accessoryInline, {257, 26}},
-      {WidgetFamily::systemExtraLarge, {0, 0}},        {WidgetFamily::accessoryCorner, {0, 0}},
+      {base::WidgetFamily::systemSmall, {170, 170}},
+      {base::WidgetFamily::systemMedium, {364, 170}},
+      {base::WidgetFamily::systemLarge, {364, 382}},
+      {base::WidgetFamily::accessoryCircular, {76, 76}},
+      {base::WidgetFamily::accessoryRectangular, {172, 76}},
+      {base::WidgetFamily::accessoryInline, {257, 26}},
+      {base::WidgetFamily::systemExtraLarge, {0, 0}},
+      {base::WidgetFamily::accessoryCorner, {0, 0}},
   };
   for (const auto& [family, size] : cases) {
-    EXPECT_EQ(TimelineProviderContext::onPhone(family, false).displaySize, size) << widgetFamilyName(family);
+    EXPECT_EQ(TimelineProviderContext::onPhone(family, false).displaySize, size)
+        << base::widgetFamilyName(family);
   }
 }
 

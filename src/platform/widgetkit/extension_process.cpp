@@ -8,25 +8,25 @@
 
 namespace pellory::widgetkit {
 
-ExtensionEnvironment ExtensionEnvironment::defaults(DeviceKind device, std::string bundleID) {
+ExtensionEnvironment ExtensionEnvironment::defaults(base::DeviceKind device, std::string bundleID) {
   return ExtensionEnvironment{
-      Device::inDataDir(device, Device::defaultDataDir()),
-      DeviceCalendar::current(),
+      storage::Device::inDataDir(device, storage::Device::defaultDataDir()),
+      calendar::DeviceCalendar::current(),
       std::move(bundleID),
       &std::cout,
       &std::cerr,
       std::make_shared<intents::HostSoundServices>(),
-      preferredLanguagesFromEnvironment(),
+      calendar::preferredLanguagesFromEnvironment(),
       [](std::string_view key) { return std::string(key); },
-      [](const Device& where, const std::string& groupID, SuiteOpening opening) {
-        return openAppGroupSuite(where, groupID, opening);
+      [](const storage::Device& where, const std::string& groupID, storage::SuiteOpening opening) {
+        return storage::openAppGroupSuite(where, groupID, opening);
       },
       std::make_shared<runloop::SteadyClock>(),
       [](runloop::Duration duration) { std::this_thread::sleep_for(duration); },
   };
 }
 
-ExtensionProcess::ExtensionProcess(DeviceKind device, std::string bundleID)
+ExtensionProcess::ExtensionProcess(base::DeviceKind device, std::string bundleID)
     : device_(device), bundleID_(std::move(bundleID)) {}
 
 void ExtensionProcess::configure(ExtensionEnvironment environment) {

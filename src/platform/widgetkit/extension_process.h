@@ -19,8 +19,8 @@
 namespace pellory::widgetkit {
 
 // Opens the app group's key–value suite on the device.
-using SuiteOpener = std::function<Result<std::unique_ptr<KeyValueSuite>>(
-    const Device&, const std::string& groupID, SuiteOpening opening)>;
+using SuiteOpener = std::function<base::Result<std::unique_ptr<storage::KeyValueSuite>>(
+    const storage::Device&, const std::string& groupID, storage::SuiteOpening opening)>;
 // The extension's string table: the text for a key (the key itself when the table has none).
 using StringLookup = std::function<std::string(std::string_view key)>;
 
@@ -29,8 +29,8 @@ using StringLookup = std::function<std::string(std::string_view key)>;
 // preferred languages and the string table in them,
 // the way to the app group's storage, and monotonic time with a way to wait (for pauses between tries).
 struct ExtensionEnvironment {
-  Device device;
-  DeviceCalendar calendar;
+  storage::Device device;
+  calendar::DeviceCalendar calendar;
   std::string bundleID;
   std::ostream* standardOutput;
   std::ostream* standardError;
@@ -45,7 +45,7 @@ struct ExtensionEnvironment {
   // clock, the bundle identifier, the process's own stdout and stderr, sound services that only
   // record, the environment's languages with keys as texts, the app-group suites of the storage layer, and
   // the steady clock with sleeps.
-  static ExtensionEnvironment defaults(DeviceKind device, std::string bundleID);
+  static ExtensionEnvironment defaults(base::DeviceKind device, std::string bundleID);
 };
 
 // The environment of one widget extension in this process: the one its host configured, else the
@@ -53,7 +53,7 @@ struct ExtensionEnvironment {
 // read it when they are made). Safe from any thread.
 class ExtensionProcess {
  public:
-  ExtensionProcess(DeviceKind device, std::string bundleID);
+  ExtensionProcess(base::DeviceKind device, std::string bundleID);
 
   // Sets the environment. A host calls it once, before the first request reaches the extension; a
   // call after the environment was first read is a programmer error and is ignored, since the shared
@@ -68,7 +68,7 @@ class ExtensionProcess {
   const ExtensionEnvironment& environment();
 
  private:
-  DeviceKind device_;
+  base::DeviceKind device_;
   std::string bundleID_;
   std::mutex mutex_;
   std::optional<ExtensionEnvironment> environment_;

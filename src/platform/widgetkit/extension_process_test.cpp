@@ -6,15 +6,15 @@ namespace pellory::widgetkit {
 namespace {
 
 ExtensionEnvironment environmentWithBundle(std::string bundleID) {
-  return ExtensionEnvironment::defaults(DeviceKind::Watch, std::move(bundleID));
+  return ExtensionEnvironment::defaults(base::DeviceKind::Watch, std::move(bundleID));
 }
 
 TEST(ExtensionProcess, GivesTheDefaultsUntilItsHostConfiguresAnotherEnvironment) {
-  ExtensionProcess unconfigured(DeviceKind::Watch, "defaults");
+  ExtensionProcess unconfigured(base::DeviceKind::Watch, "defaults");
   EXPECT_EQ(unconfigured.environment().bundleID, "defaults");
-  EXPECT_EQ(unconfigured.environment().device.kind(), DeviceKind::Watch);
+  EXPECT_EQ(unconfigured.environment().device.kind(), base::DeviceKind::Watch);
 
-  ExtensionProcess configured(DeviceKind::Watch, "defaults");
+  ExtensionProcess configured(base::DeviceKind::Watch, "defaults");
   configured.configure(environmentWithBundle("configured"));
   EXPECT_EQ(configured.environment().bundleID, "configured");
 }
@@ -22,7 +22,7 @@ TEST(ExtensionProcess, GivesTheDefaultsUntilItsHostConfiguresAnotherEnvironment)
 // Shared instances keep a reference to the environment they were made with: a configuration that
 // comes after the first read must not replace it under them.
 TEST(ExtensionProcess, AConfigurationAfterTheFirstReadIsIgnored) {
-  ExtensionProcess process(DeviceKind::Watch, "defaults");
+  ExtensionProcess process(base::DeviceKind::Watch, "defaults");
   const ExtensionEnvironment& first = process.environment();
   EXPECT_DEBUG_DEATH(process.configure(environmentWithBundle("late")), "before its first request");
   EXPECT_EQ(&process.environment(), &first);

@@ -5,17 +5,18 @@
 
 namespace pellory::widgetkit {
 
-Result<std::shared_ptr<const resources::ResourceBundle>> extensionResources(const std::string& bundleName) {
+base::Result<std::shared_ptr<const resources::ResourceBundle>> extensionResources(
+    const std::string& bundleName) {
   static std::mutex mutex;
-  static std::map<std::string, Result<std::shared_ptr<const resources::ResourceBundle>>> loaded;
+  static std::map<std::string, base::Result<std::shared_ptr<const resources::ResourceBundle>>> loaded;
   const std::lock_guard lock(mutex);
   if (const auto found = loaded.find(bundleName); found != loaded.end()) return found->second;
-  Result<resources::ResourceBundle> bundle =
+  base::Result<resources::ResourceBundle> bundle =
       resources::ResourceBundle::load(resources::defaultResourcesRoot(), bundleName);
-  Result<std::shared_ptr<const resources::ResourceBundle>> shared =
-      bundle ? Result<std::shared_ptr<const resources::ResourceBundle>>(
+  base::Result<std::shared_ptr<const resources::ResourceBundle>> shared =
+      bundle ? base::Result<std::shared_ptr<const resources::ResourceBundle>>(
                    std::make_shared<const resources::ResourceBundle>(std::move(bundle).value()))
-             : Result<std::shared_ptr<const resources::ResourceBundle>>(bundle.error());
+             : base::Result<std::shared_ptr<const resources::ResourceBundle>>(bundle.error());
   return loaded.emplace(bundleName, std::move(shared)).first->second;
 }
 

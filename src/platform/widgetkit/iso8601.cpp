@@ -4,7 +4,7 @@
 
 namespace pellory::widgetkit {
 
-std::string iso8601(Instant instant) {
+std::string iso8601(calendar::Instant instant) {
   using namespace std::chrono;
   const auto seconds = floor<std::chrono::seconds>(instant);
   const auto day = floor<days>(seconds);

@@ -11,7 +11,7 @@ namespace pellory::widgetkit {
 namespace {
 
 struct NumberedEntry {
-  Instant date;
+  calendar::Instant date;
   std::string source;
 };
 
@@ -19,16 +19,18 @@ struct NumberedEntry {
 struct RecordingProvider {
   int timelineLength = 2;
 
-  NumberedEntry placeholder(const TimelineProviderContext&) const { return {Instant(), "placeholder"}; }
+  NumberedEntry placeholder(const TimelineProviderContext&) const {
+    return {calendar::Instant(), "placeholder"};
+  }
   void getSnapshot(const TimelineProviderContext& context,
                    const std::function<void(NumberedEntry)>& completion) const {
-    completion({Instant(), context.isPreview ? "preview snapshot" : "snapshot"});
+    completion({calendar::Instant(), context.isPreview ? "preview snapshot" : "snapshot"});
   }
   void getTimeline(const TimelineProviderContext&,
                    const std::function<void(Timeline<NumberedEntry>)>& completion) const {
     Timeline<NumberedEntry> timeline{{}, TimelineReloadPolicy::never()};
     for (int i = 0; i < timelineLength; ++i)
-      timeline.entries.push_back({Instant(), "timeline " + std::to_string(i)});
+      timeline.entries.push_back({calendar::Instant(), "timeline " + std::to_string(i)});
     completion(std::move(timeline));
   }
 };
@@ -40,7 +42,8 @@ std::string sources(const TimelineAnswer<NumberedEntry>& answer) {
 }
 
 TEST(TimelineRequest, EachRequestIsAnsweredByItsOwnProviderCallAndOnlyATimelineHasAPolicy) {
-  const TimelineProviderContext context = TimelineProviderContext::onPhone(WidgetFamily::systemSmall, false);
+  const TimelineProviderContext context =
+      TimelineProviderContext::onPhone(base::WidgetFamily::systemSmall, false);
   const RecordingProvider provider;
   EXPECT_EQ(sources(askProvider(provider, timelineRequestNamed("placeholder").value(), context)),
             "placeholder");
@@ -52,19 +55,24 @@ TEST(TimelineRequest, EachRequestIsAnsweredByItsOwnProviderCallAndOnlyATimelineH
 
 TEST(TimelineRequest, TheHostDrawsThePreviewSnapshotOrTheTimelinesFirstEntry) {
   const RecordingProvider provider;
-  EXPECT_EQ(entryToDraw(provider, TimelineProviderContext::onPhone(WidgetFamily::systemSmall, true))->source,
-            "preview snapshot");
-  EXPECT_EQ(entryToDraw(provider, TimelineProviderContext::onPhone(WidgetFamily::systemSmall, false))->source,
-            "timeline 0");
+  EXPECT_EQ(
+      entryToDraw(provider, TimelineProviderContext::onPhone(base::WidgetFamily::systemSmall, true))->source,
+      "preview snapshot");
+  EXPECT_EQ(
+      entryToDraw(provider, TimelineProviderContext::onPhone(base::WidgetFamily::systemSmall, false))->source,
+      "timeline 0");
   EXPECT_FALSE(entryToDraw(RecordingProvider{.timelineLength = 0},
-                           TimelineProviderContext::onPhone(WidgetFamily::systemSmall, false))
+                           TimelineProviderContext::onPhone(base::WidgetFamily::systemSmall, false))
                    .has_value());
 }
 
 TEST(OfferedFamily, IsTheNamedFamilyOrAnErrorListingWhatTheWidgetOffers) {
   const StaticConfiguration widget{
-      "Gauge", "Gauge", "A gauge", {WidgetFamily::accessoryCircular, WidgetFamily::accessoryCorner}};
-  EXPECT_EQ(offeredFamily(widget, "accessoryCorner").value(), WidgetFamily::accessoryCorner);
+      "Gauge",
+      "Gauge",
+      "A gauge",
+      {base::WidgetFamily::accessoryCircular, base::WidgetFamily::accessoryCorner}};
+  EXPECT_EQ(offeredFamily(widget, "accessoryCorner").value(), base::WidgetFamily::accessoryCorner);
   for (const char* refused : {"systemSmall", "corner"}) {
     EXPECT_EQ(offeredFamily(widget, refused).error().message,
               "Gauge does not offer the family \"" + std::string(refused) +

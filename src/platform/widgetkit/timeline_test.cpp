@@ -9,13 +9,13 @@ namespace {
 
 using namespace std::chrono;
 
-Instant at(int y, unsigned m, unsigned d, int h, int min, int s, int micros = 0) {
+calendar::Instant at(int y, unsigned m, unsigned d, int h, int min, int s, int micros = 0) {
   return sys_days{year{y} / m / d} + hours{h} + minutes{min} + seconds{s} + microseconds{micros};
 }
 
 TEST(Iso8601, WritesUtcWithWholeSeconds) {
   const struct {
-    Instant instant;
+    calendar::Instant instant;
     const char* text;
   } cases[] = {
       {at(2025, 3, 5, 10, 0, 0), "2025-03-05T10:00:00Z"},

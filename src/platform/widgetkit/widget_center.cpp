@@ -20,13 +20,13 @@ namespace {
 constexpr const char* kGenerationFile = "reload-generation";
 constexpr const char* kLockFile = "reload-generation.lock";
 
-Error systemError(const std::string& what, const std::filesystem::path& path) {
-  return Error{what + " " + path.string() + ": " + std::strerror(errno)};
+base::Error systemError(const std::string& what, const std::filesystem::path& path) {
+  return base::Error{what + " " + path.string() + ": " + std::strerror(errno)};
 }
 
 // The generation file is replaced whole by rename, so a reader sees the old or the new number, never a
 // torn one; writers take turns on the lock file.
-Result<std::uint64_t> readGeneration(const std::filesystem::path& file) {
+base::Result<std::uint64_t> readGeneration(const std::filesystem::path& file) {
   std::ifstream in(file);
   if (!in) {
     if (!std::filesystem::exists(file)) return std::uint64_t{0};
@@ -37,13 +37,13 @@ Result<std::uint64_t> readGeneration(const std::filesystem::path& file) {
   std::uint64_t generation = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), generation);
   if (error != std::errc{} || end != text.data() + text.size()) {
-    return Error{"the reload generation in " + file.string() + " is not a number: \"" + text + "\""};
+    return base::Error{"the reload generation in " + file.string() + " is not a number: \"" + text + "\""};
   }
   return generation;
 }
 
-Status writeGeneration(const std::filesystem::path& file, std::uint64_t generation) {
-  return replaceFileContent(file, std::to_string(generation) + "\n");
+base::Status writeGeneration(const std::filesystem::path& file, std::uint64_t generation) {
+  return storage::replaceFileContent(file, std::to_string(generation) + "\n");
 }
 
 class FileLock {
@@ -70,24 +70,26 @@ class FileLock {
 
 WidgetCenter::WidgetCenter(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-Result<std::uint64_t> WidgetCenter::reloadAllTimelines() const {
-  if (Status made = makePrivateFolders(folder_); !made) return made.error();
+base::Result<std::uint64_t> WidgetCenter::reloadAllTimelines() const {
+  if (base::Status made = storage::makePrivateFolders(folder_); !made) return made.error();
   std::error_code error;
   const FileLock lock(folder_ / kLockFile);
   if (!lock.held()) return systemError("cannot lock", folder_ / kLockFile);
-  Result<std::uint64_t> current = readGeneration(folder_ / kGenerationFile);
+  base::Result<std::uint64_t> current = readGeneration(folder_ / kGenerationFile);
   if (!current && std::filesystem::is_regular_file(folder_ / kGenerationFile, error)) {
     // Whatever wrote it, a generation that is no number would stop every reload from now on.
-    if (Status replaced = writeGeneration(folder_ / kGenerationFile, 1); !replaced) return replaced.error();
-    return Error{current.error().message + "; replaced by generation 1"};
+    if (base::Status replaced = writeGeneration(folder_ / kGenerationFile, 1); !replaced)
+      return replaced.error();
+    return base::Error{current.error().message + "; replaced by generation 1"};
   }
   if (!current) return current.error();
   const std::uint64_t next = *current + 1;
-  if (Status written = writeGeneration(folder_ / kGenerationFile, next); !written) return written.error();
+  if (base::Status written = writeGeneration(folder_ / kGenerationFile, next); !written)
+    return written.error();
   return next;
 }
 
-Result<std::uint64_t> WidgetCenter::reloadGeneration() const {
+base::Result<std::uint64_t> WidgetCenter::reloadGeneration() const {
   return readGeneration(folder_ / kGenerationFile);
 }
 

@@ -20,10 +20,10 @@ class WidgetCenter {
   // when the folder cannot be written (callers on the platform never see one and may drop it). A
   // generation file that holds no number is replaced by generation 1, so that reloads go on, and the
   // error says so although the reload went out.
-  Result<std::uint64_t> reloadAllTimelines() const;
+  base::Result<std::uint64_t> reloadAllTimelines() const;
 
   // The generation reached so far: 0 before the first request, or an error when it cannot be read.
-  Result<std::uint64_t> reloadGeneration() const;
+  base::Result<std::uint64_t> reloadGeneration() const;
 
  private:
   std::filesystem::path folder_;

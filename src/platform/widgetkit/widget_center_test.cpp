@@ -15,7 +15,7 @@ namespace pellory::widgetkit {
 namespace {
 
 TEST(WidgetCenter, GenerationStartsAtZeroAndGrowsByOnePerReload) {
-  TestFolder device;
+  base::TestFolder device;
   const WidgetCenter center(device.path() / "WidgetCenter");
   EXPECT_EQ(*center.reloadGeneration(), 0u);
   EXPECT_EQ(*center.reloadAllTimelines(), 1u);
@@ -24,7 +24,7 @@ TEST(WidgetCenter, GenerationStartsAtZeroAndGrowsByOnePerReload) {
 }
 
 TEST(WidgetCenter, NoReloadIsLostWhenThreadsAndProcessesAskAtOnce) {
-  TestFolder device;
+  base::TestFolder device;
   const auto folder = device.path() / "WidgetCenter";
   constexpr int kThreads = 8;
   constexpr int kReloadsPerThread = 25;
@@ -51,11 +51,11 @@ TEST(WidgetCenter, NoReloadIsLostWhenThreadsAndProcessesAskAtOnce) {
 }
 
 TEST(WidgetCenter, ReportsAGenerationFileThatIsNotANumberAndReplacesIt) {
-  TestFolder device;
+  base::TestFolder device;
   std::ofstream(device.path() / "reload-generation") << "seven\n";
   const WidgetCenter center(device.path());
   EXPECT_FALSE(center.reloadGeneration().ok());
-  const Result<std::uint64_t> repaired = center.reloadAllTimelines();
+  const base::Result<std::uint64_t> repaired = center.reloadAllTimelines();
   ASSERT_FALSE(repaired.ok());
   EXPECT_THAT(repaired.error().message, ::testing::HasSubstr("replaced by generation 1"));
   EXPECT_EQ(*center.reloadGeneration(), 1u);
@@ -63,7 +63,7 @@ TEST(WidgetCenter, ReportsAGenerationFileThatIsNotANumberAndReplacesIt) {
 }
 
 TEST(WidgetCenter, ReportsAFolderThatCannotBeCreated) {
-  TestFolder device;
+  base::TestFolder device;
   std::ofstream(device.path() / "WidgetCenter") << "a file in the way";
   EXPECT_FALSE(WidgetCenter(device.path() / "WidgetCenter").reloadAllTimelines().ok());
 }

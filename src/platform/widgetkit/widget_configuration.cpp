@@ -5,19 +5,20 @@
 
 namespace pellory::widgetkit {
 
-bool StaticConfiguration::supports(WidgetFamily family) const {
+bool StaticConfiguration::supports(base::WidgetFamily family) const {
   return std::ranges::find(supportedFamilies, family) != supportedFamilies.end();
 }
 
-Result<WidgetFamily> offeredFamily(const StaticConfiguration& widget, std::string_view familyName) {
-  const std::optional<WidgetFamily> family = widgetFamilyNamed(familyName);
+base::Result<base::WidgetFamily> offeredFamily(const StaticConfiguration& widget,
+                                               std::string_view familyName) {
+  const std::optional<base::WidgetFamily> family = base::widgetFamilyNamed(familyName);
   if (family && widget.supports(*family)) return *family;
   std::string offered;
-  for (const WidgetFamily each : widget.supportedFamilies) {
-    offered += (offered.empty() ? "" : ", ") + std::string(widgetFamilyName(each));
+  for (const base::WidgetFamily each : widget.supportedFamilies) {
+    offered += (offered.empty() ? "" : ", ") + std::string(base::widgetFamilyName(each));
   }
-  return Error{widget.kind + " does not offer the family \"" + std::string(familyName) + "\" (it offers " +
-               offered + ")"};
+  return base::Error{widget.kind + " does not offer the family \"" + std::string(familyName) +
+                     "\" (it offers " + offered + ")"};
 }
 
 std::optional<StaticConfiguration> WidgetBundleDescription::widget(std::string_view kind) const {

@@ -16,16 +16,17 @@ struct StaticConfiguration {
   std::string kind;
   std::string displayNameKey;
   std::string descriptionKey;
-  std::vector<WidgetFamily> supportedFamilies;
+  std::vector<base::WidgetFamily> supportedFamilies;
   bool contentMarginsDisabled = false;
 
-  bool supports(WidgetFamily family) const;
+  bool supports(base::WidgetFamily family) const;
   bool operator==(const StaticConfiguration&) const = default;
 };
 
 // The family of that name when the widget offers it. Fails otherwise, naming what it offers:
 // `PelloryWidget does not offer the family "accessoryCorner" (it offers systemSmall, …)`.
-Result<WidgetFamily> offeredFamily(const StaticConfiguration& widget, std::string_view familyName);
+base::Result<base::WidgetFamily> offeredFamily(const StaticConfiguration& widget,
+                                               std::string_view familyName);
 
 // The widgets an extension offers, in the order it lists them.
 struct WidgetBundleDescription {

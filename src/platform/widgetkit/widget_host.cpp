@@ -15,33 +15,33 @@ constexpr ui::PlatformVersion kSystemContentMargins{17, 0};
 constexpr ui::RGBA kTintedBackdrop{0.12, 0.12, 0.14, 1};
 constexpr ui::RGBA kAccent{0.62, 0.78, 1, 1};
 
-WidgetRenderingMode modeFor(WidgetFamily family, WidgetRenderingMode homeScreenMode) {
-  return isAccessoryFamily(family) ? WidgetRenderingMode::vibrant : homeScreenMode;
+base::WidgetRenderingMode modeFor(base::WidgetFamily family, base::WidgetRenderingMode homeScreenMode) {
+  return base::isAccessoryFamily(family) ? base::WidgetRenderingMode::vibrant : homeScreenMode;
 }
 
 // Vibrant content is desaturated (the lock screen then lets the wallpaper through); accented content
 // is drawn as a template in the accent, keeping only its transparency.
-ui::RGBA reduced(const ui::RGBA& color, WidgetRenderingMode mode) {
+ui::RGBA reduced(const ui::RGBA& color, base::WidgetRenderingMode mode) {
   const double luminance = 0.2126 * color.red + 0.7152 * color.green + 0.0722 * color.blue;
   switch (mode) {
-    case WidgetRenderingMode::fullColor:
+    case base::WidgetRenderingMode::fullColor:
       return color;
-    case WidgetRenderingMode::vibrant:
+    case base::WidgetRenderingMode::vibrant:
       return {luminance, luminance, luminance, color.alpha};
-    case WidgetRenderingMode::accented:
+    case base::WidgetRenderingMode::accented:
       return {kAccent.red, kAccent.green, kAccent.blue, color.alpha};
   }
   return color;
 }
 
-void reduce(ui::Paint& paint, WidgetRenderingMode mode) {
+void reduce(ui::Paint& paint, base::WidgetRenderingMode mode) {
   paint.color = reduced(paint.color, mode);
   for (ui::RGBA& stop : paint.gradientStops) stop = reduced(stop, mode);
 }
 
 // The colours of every drawing reduced to what the mode shows.
-void reduceColours(std::vector<ui::DrawOp>& operations, WidgetRenderingMode mode) {
-  if (mode == WidgetRenderingMode::fullColor) return;
+void reduceColours(std::vector<ui::DrawOp>& operations, base::WidgetRenderingMode mode) {
+  if (mode == base::WidgetRenderingMode::fullColor) return;
   for (ui::DrawOp& operation : operations) {
     std::visit(
         [mode](auto& op) {
@@ -64,13 +64,13 @@ void reduceColours(std::vector<ui::DrawOp>& operations, WidgetRenderingMode mode
 
 WidgetHost::WidgetHost(DeviceClass deviceClass, WidgetHostSettings settings,
                        std::shared_ptr<const resources::ResourceBundle> resources,
-                       std::shared_ptr<const DeviceCalendar> calendar)
+                       std::shared_ptr<const calendar::DeviceCalendar> calendar)
     : deviceClass_(std::move(deviceClass)),
       settings_(std::move(settings)),
       resources_(std::move(resources)),
       calendar_(std::move(calendar)) {}
 
-ui::Environment WidgetHost::environment(WidgetFamily family) const {
+ui::Environment WidgetHost::environment(base::WidgetFamily family) const {
   ui::Environment environment;
   environment.device = deviceClass_.device;
   environment.widgetFamily = family;
@@ -86,14 +86,16 @@ ui::Environment WidgetHost::environment(WidgetFamily family) const {
   return environment;
 }
 
-Result<ui::LayoutRecord> WidgetHost::layout(const ui::View& content, const StaticConfiguration& configuration,
-                                            WidgetFamily family, ui::TextMeasurer& measurer) const {
-  const std::string familyName(widgetFamilyName(family));
+base::Result<ui::LayoutRecord> WidgetHost::layout(const ui::View& content,
+                                                  const StaticConfiguration& configuration,
+                                                  base::WidgetFamily family,
+                                                  ui::TextMeasurer& measurer) const {
+  const std::string familyName(base::widgetFamilyName(family));
   if (!configuration.supports(family)) {
-    return Error{"the widget \"" + configuration.kind + "\" does not offer the family " + familyName};
+    return base::Error{"the widget \"" + configuration.kind + "\" does not offer the family " + familyName};
   }
   const std::optional<FamilyPresentation> presentation = deviceClass_.presentation(family);
-  if (!presentation) return Error{"a " + deviceClass_.name + " does not show the family " + familyName};
+  if (!presentation) return base::Error{"a " + deviceClass_.name + " does not show the family " + familyName};
 
   // Before 17.0 the system keeps no margins; from then on it does unless the widget turns them off.
   const bool margins =
@@ -101,13 +103,13 @@ Result<ui::LayoutRecord> WidgetHost::layout(const ui::View& content, const Stati
   const ui::View root = margins ? content.padding(presentation->contentMargin) : content;
   ui::LayoutRecord record = ui::layout(root, presentation->size, environment(family), measurer);
 
-  const WidgetRenderingMode mode = modeFor(family, settings_.renderingMode);
+  const base::WidgetRenderingMode mode = modeFor(family, settings_.renderingMode);
   reduceColours(record.operations, mode);
   const ui::Rect bounds{0, 0, presentation->size.width, presentation->size.height};
   std::vector<ui::DrawOp> presented;
   presented.reserve(record.operations.size() + 3);
   presented.push_back(ui::PushLayer{.clip = ui::ShapeGeometry{presentation->mask, bounds}});
-  if (mode == WidgetRenderingMode::accented && !isAccessoryFamily(family)) {
+  if (mode == base::WidgetRenderingMode::accented && !base::isAccessoryFamily(family)) {
     presented.push_back(ui::FillShape{ui::ShapeGeometry{ui::Rectangle().outline(), bounds},
                                       ui::Paint{.color = kTintedBackdrop}});
   }
@@ -117,11 +119,12 @@ Result<ui::LayoutRecord> WidgetHost::layout(const ui::View& content, const Stati
   return record;
 }
 
-const DeviceCalendar& deviceCalendar(const ui::Environment& environment) {
-  const std::shared_ptr<const DeviceCalendar> calendar = environment.object<const DeviceCalendar>();
+const calendar::DeviceCalendar& deviceCalendar(const ui::Environment& environment) {
+  const std::shared_ptr<const calendar::DeviceCalendar> calendar =
+      environment.object<const calendar::DeviceCalendar>();
   assert(calendar && "widget views are laid out by a WidgetHost, which gives them the device's calendar");
   if (calendar) return *calendar;
-  static const DeviceCalendar system = DeviceCalendar::current();
+  static const calendar::DeviceCalendar system = calendar::DeviceCalendar::current();
   return system;
 }
 

@@ -25,7 +25,7 @@ class WidgetHost {
  public:
   WidgetHost(DeviceClass deviceClass, WidgetHostSettings settings,
              std::shared_ptr<const resources::ResourceBundle> resources,
-             std::shared_ptr<const DeviceCalendar> calendar);
+             std::shared_ptr<const calendar::DeviceCalendar> calendar);
 
   const DeviceClass& deviceClass() const { return deviceClass_; }
   const WidgetHostSettings& settings() const { return settings_; }
@@ -34,7 +34,7 @@ class WidgetHost {
   // are always shown vibrant), appearance, platform version, languages and the layout direction of
   // the first, scale, the extension's resources and the device's calendar and clock (see
   // deviceCalendar below).
-  ui::Environment environment(WidgetFamily family) const;
+  ui::Environment environment(base::WidgetFamily family) const;
 
   // The widget as the system shows it: the content inside the family's content margins (from
   // platform version 17.0 on, unless the configuration turns them off), container backgrounds under
@@ -42,20 +42,20 @@ class WidgetHost {
   // the accent over a tinted plate when accented), and everything masked to the family's shape.
   // Laid out on the calling thread. Fails when the configuration
   // or the device class does not offer the family.
-  Result<ui::LayoutRecord> layout(const ui::View& content, const StaticConfiguration& configuration,
-                                  WidgetFamily family, ui::TextMeasurer& measurer) const;
+  base::Result<ui::LayoutRecord> layout(const ui::View& content, const StaticConfiguration& configuration,
+                                        base::WidgetFamily family, ui::TextMeasurer& measurer) const;
 
  private:
   DeviceClass deviceClass_;
   WidgetHostSettings settings_;
   std::shared_ptr<const resources::ResourceBundle> resources_;
-  std::shared_ptr<const DeviceCalendar> calendar_;
+  std::shared_ptr<const calendar::DeviceCalendar> calendar_;
 };
 
 // The device's calendar and clock that the host put into the view environment: where every widget
 // view reads "now" and the day from. A view laid out by no WidgetHost is a programmer error (it
 // asserts; a release build then reads the system's calendar).
-const DeviceCalendar& deviceCalendar(const ui::Environment& environment);
+const calendar::DeviceCalendar& deviceCalendar(const ui::Environment& environment);
 
 // What a tap at the point (in points, from the widget's top-leading corner) runs: the action of the
 // button or gesture under it, front to back; nothing when nothing tappable is there.

@@ -4,7 +4,7 @@
 
 namespace pellory::widgetkit {
 
-Result<ui::PlatformVersion> parsePlatformVersion(std::string_view text) {
+base::Result<ui::PlatformVersion> parsePlatformVersion(std::string_view text) {
   ui::PlatformVersion version{0, 0};
   const char* end = text.data() + text.size();
   std::from_chars_result read = std::from_chars(text.data(), end, version.major);
@@ -16,30 +16,31 @@ Result<ui::PlatformVersion> parsePlatformVersion(std::string_view text) {
       read = std::from_chars(read.ptr + 1, end, patch);
   }
   if (text.empty() || read.ec != std::errc() || read.ptr != end || version.major < 0 || version.minor < 0) {
-    return Error{"\"" + std::string(text) + "\" is not a platform version (such as 17.0)"};
+    return base::Error{"\"" + std::string(text) + "\" is not a platform version (such as 17.0)"};
   }
   return version;
 }
 
-Result<ui::ColorScheme> parseAppearance(std::string_view text) {
+base::Result<ui::ColorScheme> parseAppearance(std::string_view text) {
   if (text == "light") return ui::ColorScheme::Light;
   if (text == "dark") return ui::ColorScheme::Dark;
-  return Error{"\"" + std::string(text) + "\" is not an appearance (light or dark)"};
+  return base::Error{"\"" + std::string(text) + "\" is not an appearance (light or dark)"};
 }
 
 std::string platformVersionText(const ui::PlatformVersion& version) {
   return std::to_string(version.major) + "." + std::to_string(version.minor);
 }
 
-Result<WidgetHostSettings> WidgetHostSettings::fromDevice(const DeviceSettings& device,
-                                                          std::vector<std::string> languages) {
-  const Result<ui::PlatformVersion> version = parsePlatformVersion(device.platformVersion);
+base::Result<WidgetHostSettings> WidgetHostSettings::fromDevice(const storage::DeviceSettings& device,
+                                                                std::vector<std::string> languages) {
+  const base::Result<ui::PlatformVersion> version = parsePlatformVersion(device.platformVersion);
   if (!version) return version.error();
-  const Result<ui::ColorScheme> scheme = parseAppearance(device.appearance);
+  const base::Result<ui::ColorScheme> scheme = parseAppearance(device.appearance);
   if (!scheme) return scheme.error();
-  const std::optional<WidgetRenderingMode> mode = widgetRenderingModeNamed(device.renderingMode);
+  const std::optional<base::WidgetRenderingMode> mode = base::widgetRenderingModeNamed(device.renderingMode);
   if (!mode) {
-    return Error{"\"" + device.renderingMode + "\" is not a rendering mode (fullColor, accented or vibrant)"};
+    return base::Error{"\"" + device.renderingMode +
+                       "\" is not a rendering mode (fullColor, accented or vibrant)"};
   }
   if (languages.empty()) languages = {"en"};
   return WidgetHostSettings{*version, *mode, *scheme, std::move(languages)};

@@ -15,18 +15,18 @@ namespace pellory::widgetkit {
 // screen, light or dark appearance and the user's preferred languages.
 struct WidgetHostSettings {
   ui::PlatformVersion platformVersion{18, 0};
-  WidgetRenderingMode renderingMode = WidgetRenderingMode::fullColor;
+  base::WidgetRenderingMode renderingMode = base::WidgetRenderingMode::fullColor;
   ui::ColorScheme colorScheme = ui::ColorScheme::Light;
   std::vector<std::string> preferredLanguages = {"en"};
 
   // The settings a device's settings.json describes, with the given languages. Fails naming the value
   // that is not a version ("17", "17.0", "16.4"), an appearance ("light", "dark") or a rendering mode.
-  static Result<WidgetHostSettings> fromDevice(const DeviceSettings& device,
-                                               std::vector<std::string> languages);
+  static base::Result<WidgetHostSettings> fromDevice(const storage::DeviceSettings& device,
+                                                     std::vector<std::string> languages);
 };
 
-Result<ui::PlatformVersion> parsePlatformVersion(std::string_view text);
-Result<ui::ColorScheme> parseAppearance(std::string_view text);
+base::Result<ui::PlatformVersion> parsePlatformVersion(std::string_view text);
+base::Result<ui::ColorScheme> parseAppearance(std::string_view text);
 // "17.0".
 std::string platformVersionText(const ui::PlatformVersion& version);
 

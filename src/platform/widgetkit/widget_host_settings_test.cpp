@@ -8,14 +8,14 @@ namespace pellory::widgetkit {
 namespace {
 
 TEST(WidgetHostSettings, ComeFromTheDeviceSettingsWithErrorsNamingTheBadValue) {
-  DeviceSettings device;
+  storage::DeviceSettings device;
   device.platformVersion = "16.4";
   device.appearance = "dark";
   device.renderingMode = "vibrant";
   const WidgetHostSettings settings = WidgetHostSettings::fromDevice(device, {}).value();
   EXPECT_EQ(settings.platformVersion, (ui::PlatformVersion{16, 4}));
   EXPECT_EQ(settings.colorScheme, ui::ColorScheme::Dark);
-  EXPECT_EQ(settings.renderingMode, WidgetRenderingMode::vibrant);
+  EXPECT_EQ(settings.renderingMode, base::WidgetRenderingMode::vibrant);
   EXPECT_EQ(settings.preferredLanguages, std::vector<std::string>{"en"});
 
   const std::pair<std::string, std::string> bad[] = {
@@ -24,7 +24,7 @@ TEST(WidgetHostSettings, ComeFromTheDeviceSettingsWithErrorsNamingTheBadValue) {
       {"renderingMode", "\"tinted\" is not a rendering mode (fullColor, accented or vibrant)"},
   };
   for (const auto& [member, message] : bad) {
-    DeviceSettings wrong;
+    storage::DeviceSettings wrong;
     if (member == "platformVersion") wrong.platformVersion = "seventeen";
     if (member == "appearance") wrong.appearance = "sepia";
     if (member == "renderingMode") wrong.renderingMode = "tinted";
@@ -46,7 +46,7 @@ TEST(WidgetHostSettings, PlatformVersionsParseWithOrWithoutMinorAndPatch) {
       {"17.0 ", std::nullopt},
   };
   for (const auto& [text, expected] : cases) {
-    const Result<ui::PlatformVersion> parsed = parsePlatformVersion(text);
+    const base::Result<ui::PlatformVersion> parsed = parsePlatformVersion(text);
     EXPECT_EQ(parsed.ok(), expected.has_value()) << text;
     if (parsed.ok() && expected) {
       EXPECT_EQ(*parsed, *expected) << text;

@@ -12,12 +12,13 @@ StaticConfiguration configuration(bool contentMarginsDisabled) {
   return {"Test",
           "Test",
           "Test widget",
-          {WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::systemLarge,
-           WidgetFamily::accessoryCircular, WidgetFamily::accessoryRectangular},
+          {base::WidgetFamily::systemSmall, base::WidgetFamily::systemMedium, base::WidgetFamily::systemLarge,
+           base::WidgetFamily::accessoryCircular, base::WidgetFamily::accessoryRectangular},
           contentMarginsDisabled};
 }
 
-WidgetHost hostOn(ui::PlatformVersion version, WidgetRenderingMode mode = WidgetRenderingMode::fullColor) {
+WidgetHost hostOn(ui::PlatformVersion version,
+                  base::WidgetRenderingMode mode = base::WidgetRenderingMode::fullColor) {
   WidgetHostSettings settings;
   settings.platformVersion = version;
   settings.renderingMode = mode;
@@ -35,16 +36,18 @@ ui::Rect frameOf(const ui::LayoutRecord& record, std::string_view id) {
 }
 
 TEST(WidgetHost, LaysOutEachFamilyAtItsSizeOnThe430PointPhone) {
-  const std::pair<WidgetFamily, ui::Size> cases[] = {
-      {WidgetFamily::systemSmall, {170, 170}},         {WidgetFamily::systemMedium, {364, 170}},
-      {WidgetFamily::systemLarge, {364, 382}},         {WidgetFamily::accessoryCircular, {76, 76}},
-      {WidgetFamily::accessoryRectangular, {172, 76}},
+  const std::pair<base::WidgetFamily, ui::Size> cases[] = {
+      {base::WidgetFamily::systemSmall, {170, 170}},
+      {base::WidgetFamily::systemMedium, {364, 170}},
+      {base::WidgetFamily::systemLarge, {364, 382}},
+      {base::WidgetFamily::accessoryCircular, {76, 76}},
+      {base::WidgetFamily::accessoryRectangular, {172, 76}},
   };
   ui::FixedAdvanceTextMeasurer measurer;
   for (const auto& [family, size] : cases) {
     const ui::LayoutRecord record =
         hostOn({17, 0}).layout(probe(), configuration(true), family, measurer).value();
-    EXPECT_EQ(record.canvas, size) << widgetFamilyName(family);
+    EXPECT_EQ(record.canvas, size) << base::widgetFamilyName(family);
     EXPECT_EQ(frameOf(record, "content"), (ui::Rect{0, 0, size.width, size.height}));
   }
 }
@@ -53,15 +56,15 @@ TEST(WidgetHost, KeepsSixteenPointMarginsFrom17UnlessTheWidgetTurnsThemOffAndNon
   struct Case {
     ui::PlatformVersion version;
     bool disabled;
-    WidgetFamily family;
+    base::WidgetFamily family;
     ui::Rect content;
   };
   const Case cases[] = {
-      {{17, 0}, false, WidgetFamily::systemSmall, {16, 16, 138, 138}},
-      {{18, 2}, false, WidgetFamily::systemMedium, {16, 16, 332, 138}},
-      {{17, 0}, true, WidgetFamily::systemSmall, {0, 0, 170, 170}},
-      {{16, 4}, false, WidgetFamily::systemSmall, {0, 0, 170, 170}},
-      {{17, 0}, false, WidgetFamily::accessoryCircular, {0, 0, 76, 76}},
+      {{17, 0}, false, base::WidgetFamily::systemSmall, {16, 16, 138, 138}},
+      {{18, 2}, false, base::WidgetFamily::systemMedium, {16, 16, 332, 138}},
+      {{17, 0}, true, base::WidgetFamily::systemSmall, {0, 0, 170, 170}},
+      {{16, 4}, false, base::WidgetFamily::systemSmall, {0, 0, 170, 170}},
+      {{17, 0}, false, base::WidgetFamily::accessoryCircular, {0, 0, 76, 76}},
   };
   ui::FixedAdvanceTextMeasurer measurer;
   for (const Case& c : cases) {
@@ -76,21 +79,24 @@ TEST(WidgetHost, KeepsSixteenPointMarginsFrom17UnlessTheWidgetTurnsThemOffAndNon
 TEST(WidgetHost, RefusesFamiliesThatTheWidgetOrThePhoneDoesNotOffer) {
   ui::FixedAdvanceTextMeasurer measurer;
   StaticConfiguration narrow = configuration(true);
-  narrow.supportedFamilies = {WidgetFamily::systemSmall};
-  const auto refused = hostOn({17, 0}).layout(probe(), narrow, WidgetFamily::systemLarge, measurer);
+  narrow.supportedFamilies = {base::WidgetFamily::systemSmall};
+  const auto refused = hostOn({17, 0}).layout(probe(), narrow, base::WidgetFamily::systemLarge, measurer);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message, "the widget \"Test\" does not offer the family systemLarge");
-  narrow.supportedFamilies = {WidgetFamily::systemExtraLarge};
-  const auto unknown = hostOn({17, 0}).layout(probe(), narrow, WidgetFamily::systemExtraLarge, measurer);
+  narrow.supportedFamilies = {base::WidgetFamily::systemExtraLarge};
+  const auto unknown =
+      hostOn({17, 0}).layout(probe(), narrow, base::WidgetFamily::systemExtraLarge, measurer);
   ASSERT_FALSE(unknown.ok());
   EXPECT_EQ(unknown.error().message, "a phone 430×932 does not show the family systemExtraLarge");
 }
 
 TEST(WidgetHost, LockScreenFamiliesAreAlwaysVibrantAndHomeScreenOnesFollowTheDevice) {
-  const WidgetHost host = hostOn({17, 0}, WidgetRenderingMode::accented);
-  EXPECT_EQ(host.environment(WidgetFamily::systemSmall).renderingMode, WidgetRenderingMode::accented);
-  EXPECT_EQ(host.environment(WidgetFamily::accessoryCircular).renderingMode, WidgetRenderingMode::vibrant);
-  EXPECT_EQ(host.environment(WidgetFamily::systemSmall).widgetFamily, WidgetFamily::systemSmall);
+  const WidgetHost host = hostOn({17, 0}, base::WidgetRenderingMode::accented);
+  EXPECT_EQ(host.environment(base::WidgetFamily::systemSmall).renderingMode,
+            base::WidgetRenderingMode::accented);
+  EXPECT_EQ(host.environment(base::WidgetFamily::accessoryCircular).renderingMode,
+            base::WidgetRenderingMode::vibrant);
+  EXPECT_EQ(host.environment(base::WidgetFamily::systemSmall).widgetFamily, base::WidgetFamily::systemSmall);
 }
 
 TEST(WidgetHost, ATapFindsTheActionUnderThePointOrNothing) {
@@ -100,7 +106,7 @@ TEST(WidgetHost, ATapFindsTheActionUnderThePointOrNothing) {
                   ui::Rectangle().fill(ui::Color::indigo())},
                  {.spacing = 0});
   const ui::LayoutRecord record =
-      hostOn({17, 0}).layout(content, configuration(true), WidgetFamily::systemSmall, measurer).value();
+      hostOn({17, 0}).layout(content, configuration(true), base::WidgetFamily::systemSmall, measurer).value();
   EXPECT_EQ(actionAt(record, {85, 40}).value().description, "top");
   EXPECT_FALSE(actionAt(record, {85, 130}).has_value());
   EXPECT_FALSE(actionAt(record, {500, 500}).has_value());

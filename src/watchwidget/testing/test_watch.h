@@ -19,15 +19,15 @@
 
 namespace pellory::watchwidget::testing {
 
-using pellory::testing::describeSnapshot;
-using pellory::testing::march5;
-using pellory::testing::snapshotOfDay;
+using pellory::daymodel::testing::describeSnapshot;
+using pellory::daymodel::testing::march5;
+using pellory::daymodel::testing::snapshotOfDay;
 
 struct TestWatch {
-  std::shared_ptr<FixedWallClock> clock = std::make_shared<FixedWallClock>(march5());
-  std::shared_ptr<const DeviceCalendar> calendar =
-      std::make_shared<const DeviceCalendar>(CalendarSettings{"UTC", "en_US", "gregorian"}, clock);
-  std::optional<StoredValue> stored;  // the value under "widgetSharableData", if any
+  std::shared_ptr<calendar::FixedWallClock> clock = std::make_shared<calendar::FixedWallClock>(march5());
+  std::shared_ptr<const calendar::DeviceCalendar> calendar = std::make_shared<const calendar::DeviceCalendar>(
+      calendar::CalendarSettings{"UTC", "en_US", "gregorian"}, clock);
+  std::optional<storage::StoredValue> stored;  // the value under "widgetSharableData", if any
   bool suiteUnavailable = false;
 
   // The watch of this test binary, back at march5() with an empty, available app group.
@@ -43,14 +43,15 @@ struct TestWatch {
   static TestWatch& configure() {
     static TestWatch watch;
     widgetkit::ExtensionEnvironment process = watchWidgetProcess().defaults();
-    process.device = Device(DeviceKind::Watch, "/nonexistent/watch");
+    process.device = storage::Device(base::DeviceKind::Watch, "/nonexistent/watch");
     process.calendar = *watch.calendar;
-    process.openSuite = [](const Device&, const std::string&,
-                           SuiteOpening) -> Result<std::unique_ptr<KeyValueSuite>> {
-      if (watch.suiteUnavailable) return Error{"the app group cannot be opened"};
-      auto suite = std::make_unique<InMemoryKeyValueSuite>();
-      if (watch.stored && !suite->write(kWidgetSharableDataKey, *watch.stored)) return Error{"write failed"};
-      return std::unique_ptr<KeyValueSuite>(std::move(suite));
+    process.openSuite = [](const storage::Device&, const std::string&,
+                           storage::SuiteOpening) -> base::Result<std::unique_ptr<storage::KeyValueSuite>> {
+      if (watch.suiteUnavailable) return base::Error{"the app group cannot be opened"};
+      auto suite = std::make_unique<storage::InMemoryKeyValueSuite>();
+      if (watch.stored && !suite->write(daymodel::kWidgetSharableDataKey, *watch.stored))
+        return base::Error{"write failed"};
+      return std::unique_ptr<storage::KeyValueSuite>(std::move(suite));
     };
     watchWidgetProcess().configure(std::move(process));
     return watch;
