@@ -68,6 +68,15 @@ std::vector<std::string> languageList(const std::string& list) {
   return languages;
 }
 
+// Refuses an empty value: "NAME must not be empty".
+CLI::Validator nonEmpty(const std::string& name) {
+  return CLI::Validator(
+      [name](const std::string& value) {
+        return value.empty() ? name + " must not be empty" : std::string();
+      },
+      name);
+}
+
 }  // namespace
 
 std::filesystem::path DataDirOption::folder() const {
@@ -81,7 +90,7 @@ void addDataDirOption(CLI::App& command, DataDirOption& option) {
                   "Folder holding the simulated phone and watch (default $XDG_DATA_HOME/pellory or "
                   "~/.local/share/pellory)")
       ->type_name("DIR")
-      ->check([](const std::string& dir) { return dir.empty() ? "DIR must not be empty" : ""; });
+      ->check(nonEmpty("DIR"));
 }
 
 void addDeviceOption(CLI::App& command, base::DeviceKind& kind) {
@@ -112,7 +121,7 @@ void addLanguagesOption(CLI::App& command, CalendarOptions& options) {
                   "The user's preferred languages, first choice first, such as ar,en (default: $LANGUAGE, "
                   "else the language of --locale or of the environment's locale)")
       ->type_name("L,L")
-      ->check([](const std::string& list) { return list.empty() ? "L,L must not be empty" : ""; });
+      ->check(nonEmpty("L,L"));
 }
 
 std::vector<std::string> CalendarOptions::preferredLanguages() const {

@@ -4,17 +4,14 @@
 // background under it. The demo's folder is $BROWSER_TEST_OUT/contact-sheet (open its index.html), the
 // full-page screenshot $BROWSER_TEST_OUT/contact-sheet.png.
 import {execFileSync} from 'node:child_process';
-import {mkdirSync, mkdtempSync, rmSync} from 'node:fs';
-import {tmpdir} from 'node:os';
+import {mkdirSync, rmSync} from 'node:fs';
 import {dirname, join, resolve} from 'node:path';
 import {fileURLToPath, pathToFileURL} from 'node:url';
-import puppeteer from 'puppeteer-core';
+import {launchChromium} from './chromium.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pellory = process.env.PELLORY_BINARY || resolve(here, '../../build/default/src/cli/pellory');
 const out = process.env.BROWSER_TEST_OUT || join(here, 'output');
-const chromium = process.env.CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'])
-  .toString().trim();
 const minimumContrast = 4.5;
 
 // Every grapheme of the page's text whose drawing equals that of a code point no font has; and, as a
@@ -100,14 +97,7 @@ try {
   delete environment.LANGUAGE;
   execFileSync(pellory, ['demo', '--out', folder, '--now', '2025-03-05T09:30:00+01:00'],
                {env: environment, stdio: ['ignore', 'ignore', 'pipe']});
-  const root = typeof process.getuid === 'function' && process.getuid() === 0;
-  browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    userDataDir: mkdtempSync(join(tmpdir(), 'pellory-chromium-')),
-    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-           '--disable-sync', '--allow-file-access-from-files', ...(root ? ['--no-sandbox'] : [])],
-  });
+  browser = await launchChromium(['--allow-file-access-from-files']);
   const page = await browser.newPage();
   await page.setViewport({width: 1500, height: 1000});
   await page.goto(pathToFileURL(join(folder, 'index.html')).href, {waitUntil: 'load'});
