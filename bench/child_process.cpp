@@ -6,11 +6,22 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 
 namespace pellory::bench {
 
 std::string pelloryProgram() {
   return PELLORY_PROGRAM;
+}
+
+std::string extensionProgram(const std::string& name) {
+  const std::string pellory = PELLORY_PROGRAM;
+  return pellory.substr(0, pellory.rfind('/') + 1) + name;
+}
+
+std::string baselineProgram() {
+  const char* program = std::getenv("PELLORY_BASELINE_PROGRAM");
+  return program == nullptr ? "" : program;
 }
 
 ChildRun runChild(const std::vector<std::string>& arguments) {

@@ -13,6 +13,15 @@ namespace pellory::bench {
 // libraries loaded, nothing warm but the page cache.
 std::string pelloryProgram();
 
+// An extension's own program, built beside `pellory` ("pellory-widget-extension", …): the process the
+// platform starts for a request or a tap.
+std::string extensionProgram(const std::string& name);
+
+// The command line of an earlier build to compare against in the same run (the environment's
+// PELLORY_BASELINE_PROGRAM, such as the build from before the extensions had programs of their own);
+// empty when none is set.
+std::string baselineProgram();
+
 // One run of a program in a process of its own, its output thrown away; started through measured_run, so
 // that its peak is its own.
 struct ChildRun {

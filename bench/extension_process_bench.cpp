@@ -1,11 +1,15 @@
 // The phone widget extension as the platform runs it: every tap and every timeline request is a cold
-// process of its own (here `pellory widget …`, started fresh), on a suite that has already seen 50 taps,
-// each in its own process. Time includes starting the process and waiting for it; the counter peakMiB is
-// the median of the runs' peak resident memory, whole process (wait4). The platform ends a widget
-// extension that grows beyond 30 MB. Against them, in the same run and on the same snapshot: the decode
-// every read does (piecewise, out of a source), and what a tap cannot avoid in a warm process (stream
-// the stored value out of the suite and decode it, flip one day, encode, write the value once). An idle
-// process (`pellory --help`) is the floor of every process.
+// process of its own, on a suite that has already seen 50 taps, each in its own process. The extension's
+// own program (`pellory-widget-extension perform|request …`) is the process the platform starts; the
+// host's command (`pellory widget …`, which starts that program) is measured beside it, with its own
+// process counted. Time includes starting the process and waiting for it; the counter peakMiB is the
+// median of the runs' peak resident memory, whole process tree (wait4). The platform ends a widget
+// extension that grows beyond 30 MB; this system's budgets are 20 MB for a tap, 15 MB for a request and
+// 30 MB for the host's render. With PELLORY_BASELINE_PROGRAM set to the one-binary build from before the
+// extension had a program of its own, the same commands run on it too (the *OneBinary rows). Against them, in
+// the same run and on the same snapshot: the decode every read does (piecewise, out of a source), and what a
+// tap cannot avoid in a warm process (stream the stored value out of the suite and decode it, flip one day,
+// encode, write the value once). An idle process (`pellory --help`) is the floor of every process.
 //
 // Every benchmark but the idle one takes a snapshot size (0: about 15 KB, 1: 240 KB, 2: 6 MB, 3: 24 MB),
 // so the runs make a scaling table for decode, tap, request and render.
@@ -47,8 +51,9 @@ struct PreparedPhone {
   }
 
   // The program and its arguments, on this phone at a fixed clock.
-  std::vector<std::string> command(const std::vector<std::string>& arguments) const {
-    std::vector<std::string> line{pelloryProgram()};
+  std::vector<std::string> command(const std::vector<std::string>& arguments,
+                                   const std::string& program = pelloryProgram()) const {
+    std::vector<std::string> line{program};
     line.insert(line.end(), arguments.begin(), arguments.end());
     line.insert(line.end(), {"--data-dir", folder.path().string(), "--now", kNow, "--time-zone", "UTC",
                              "--locale", "en_US"});
@@ -95,28 +100,74 @@ void BM_WarmDecodeFlipEncodeWrite(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
 }
 
+std::vector<std::string> tap(const PreparedPhone& phone) {
+  return {"perform", "UpdateGoalIntent", "--id", phone.goalID};
+}
+std::vector<std::string> timelineRequest() {
+  return {"request", "timeline", "--kind", "PelloryWidget", "--family", "systemLarge"};
+}
+// The host's drawing of the large family, as `widget render` does it (request, layout, PNG).
+std::vector<std::string> render(const PreparedPhone& phone) {
+  return {"widget",   "render",      "--kind", "PelloryWidget",
+          "--family", "systemLarge", "--out",  (phone.folder.path() / "widget.png").string()};
+}
+std::vector<std::string> inWidgetGroup(std::vector<std::string> verb) {
+  verb.insert(verb.begin(), "widget");
+  return verb;
+}
+const PreparedPhone& phoneOf(const benchmark::State& state) {
+  return PreparedPhone::of(static_cast<int>(state.range(0)));
+}
+// The baseline's program, or the benchmark skipped when there is none.
+bool baselineGiven(benchmark::State& state) {
+  if (!baselineProgram().empty()) return true;
+  state.SkipWithError("PELLORY_BASELINE_PROGRAM is not set");
+  return false;
+}
+
+void BM_ColdTapExtensionProcess(benchmark::State& state) {
+  const PreparedPhone& phone = phoneOf(state);
+  runChildEachIteration(state, phone.command(tap(phone), extensionProgram("pellory-widget-extension")));
+}
+
+void BM_ColdTimelineRequestExtensionProcess(benchmark::State& state) {
+  runChildEachIteration(
+      state, phoneOf(state).command(timelineRequest(), extensionProgram("pellory-widget-extension")));
+}
+
 void BM_ColdTapProcess(benchmark::State& state) {
-  const PreparedPhone& phone = PreparedPhone::of(static_cast<int>(state.range(0)));
-  runChildEachIteration(state,
-                        phone.command({"widget", "perform", "UpdateGoalIntent", "--id", phone.goalID}));
+  const PreparedPhone& phone = phoneOf(state);
+  runChildEachIteration(state, phone.command(inWidgetGroup(tap(phone))));
 }
 
 void BM_ColdTimelineRequestProcess(benchmark::State& state) {
-  const PreparedPhone& phone = PreparedPhone::of(static_cast<int>(state.range(0)));
-  runChildEachIteration(state, phone.command({"widget", "request", "timeline", "--kind", "PelloryWidget",
-                                              "--family", "systemLarge"}));
+  runChildEachIteration(state, phoneOf(state).command(inWidgetGroup(timelineRequest())));
 }
 
-// The host's drawing of the large family, as `widget render` does it (request, layout, PNG).
 void BM_ColdRenderProcess(benchmark::State& state) {
-  const PreparedPhone& phone = PreparedPhone::of(static_cast<int>(state.range(0)));
-  const std::string png = (phone.folder.path() / "widget.png").string();
-  runChildEachIteration(state, phone.command({"widget", "render", "--kind", "PelloryWidget", "--family",
-                                              "systemLarge", "--out", png}));
+  const PreparedPhone& phone = phoneOf(state);
+  runChildEachIteration(state, phone.command(render(phone)));
 }
 
 void BM_IdleProcess(benchmark::State& state) {
   runChildEachIteration(state, {pelloryProgram(), "--help"});
+}
+
+void BM_ColdTapOneBinary(benchmark::State& state) {
+  if (!baselineGiven(state)) return;
+  const PreparedPhone& phone = phoneOf(state);
+  runChildEachIteration(state, phone.command(inWidgetGroup(tap(phone)), baselineProgram()));
+}
+
+void BM_ColdTimelineRequestOneBinary(benchmark::State& state) {
+  if (!baselineGiven(state)) return;
+  runChildEachIteration(state, phoneOf(state).command(inWidgetGroup(timelineRequest()), baselineProgram()));
+}
+
+void BM_ColdRenderOneBinary(benchmark::State& state) {
+  if (!baselineGiven(state)) return;
+  const PreparedPhone& phone = phoneOf(state);
+  runChildEachIteration(state, phone.command(render(phone), baselineProgram()));
 }
 
 void everyShape(benchmark::internal::Benchmark* benchmark) {
@@ -125,10 +176,15 @@ void everyShape(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_DecodePiecewise)->Apply(everyShape);
 BENCHMARK(BM_WarmDecodeFlipEncodeWrite)->Apply(everyShape);
+BENCHMARK(BM_ColdTapExtensionProcess)->Apply(everyShape)->Iterations(5);
+BENCHMARK(BM_ColdTimelineRequestExtensionProcess)->Apply(everyShape)->Iterations(5);
 BENCHMARK(BM_ColdTapProcess)->Apply(everyShape)->Iterations(5);
 BENCHMARK(BM_ColdTimelineRequestProcess)->Apply(everyShape)->Iterations(5);
 BENCHMARK(BM_ColdRenderProcess)->Apply(everyShape)->Iterations(5);
 BENCHMARK(BM_IdleProcess)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ColdTapOneBinary)->Apply(everyShape)->Iterations(5);
+BENCHMARK(BM_ColdTimelineRequestOneBinary)->Apply(everyShape)->Iterations(5);
+BENCHMARK(BM_ColdRenderOneBinary)->Apply(everyShape)->Iterations(5);
 
 }  // namespace
 }  // namespace pellory::bench

@@ -46,7 +46,7 @@ daymodel::WidgetSharable::Goal goalFrom(const json& object) {
     goal.activeDays.emplace();
     for (const json& weekday : *it) {
       if (!weekday.is_number_integer()) throw std::runtime_error("activeDays: expected integer");
-      goal.activeDays->insert(weekday.get<int>());
+      goal.activeDays->insert(weekday.get<std::int64_t>());
     }
   }
   return goal;

@@ -73,7 +73,7 @@ struct RunningApp {
     session = watchapp::WatchSession::create(
         {&main, &pair.watch(), store.get(), [] { return std::string("en_US"); }});
     app = std::make_unique<watchapp::PelloryWatchApp>(watchapp::PelloryWatchApp::Platform{
-        &main, &pair.watch(), session, store, std::make_shared<haptics::HostHapticEngine>()});
+        &main, &pair.watch(), session, store, std::make_shared<haptics::HostHapticEngine>(), {}, {}, {}});
     screen = std::make_unique<watchapp::WatchScreen>(
         app->scene(), watchapp::WatchScreen::Options{.resources = watchResources()}, measurer);
   }

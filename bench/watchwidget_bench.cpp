@@ -4,7 +4,10 @@
 // Then the extension as the watch runs it: a cold process of its own (`pellory watch-widget …`) answering
 // a timeline request and drawing the rectangular complication, on each snapshot size of the scaling table
 // (0: about 15 KB, 1: 240 KB, 2: 6 MB, 3: 24 MB), with the median of the runs' peak resident memory, whole
-// process (counter peakMiB, from wait4). The watch's platform gives a complication extension 15 MB.
+// process (counter peakMiB, from wait4). The watch's platform gives a complication extension 15 MB. The
+// extension's own program (`pellory-watch-widget-extension request …`) is the process the watch starts;
+// the host's command beside it starts that program. With PELLORY_BASELINE_PROGRAM set to the one-binary
+// build from before the extension had a program of its own, the request runs on it too.
 
 #include <benchmark/benchmark.h>
 
@@ -105,8 +108,11 @@ struct PreparedWatch {
       std::abort();
   }
 
-  std::vector<std::string> command(const std::vector<std::string>& arguments) const {
-    std::vector<std::string> line{bench::pelloryProgram(), "watch-widget"};
+  // `pellory watch-widget ARGUMENTS`, or the program given with ARGUMENTS.
+  std::vector<std::string> command(const std::vector<std::string>& arguments,
+                                   const std::string& extension = "") const {
+    std::vector<std::string> line{extension};
+    if (extension.empty()) line = {bench::pelloryProgram(), "watch-widget"};
     line.insert(line.end(), arguments.begin(), arguments.end());
     line.insert(line.end(), {"--data-dir", folder.path().string(), "--now", "2025-03-05T12:00:00+00:00",
                              "--time-zone", "UTC", "--locale", "en_US"});
@@ -120,6 +126,32 @@ void BM_ColdComplicationTimelineRequestProcess(benchmark::State& state) {
                                watch.command({"request", "timeline", "--family", "accessoryRectangular"}));
 }
 BENCHMARK(BM_ColdComplicationTimelineRequestProcess)
+    ->DenseRange(0, bench::kScalingShapes - 1)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ColdComplicationTimelineRequestExtensionProcess(benchmark::State& state) {
+  const PreparedWatch watch(static_cast<int>(state.range(0)));
+  bench::runChildEachIteration(state,
+                               watch.command({"request", "timeline", "--family", "accessoryRectangular"},
+                                             bench::extensionProgram("pellory-watch-widget-extension")));
+}
+BENCHMARK(BM_ColdComplicationTimelineRequestExtensionProcess)
+    ->DenseRange(0, bench::kScalingShapes - 1)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ColdComplicationTimelineRequestOneBinary(benchmark::State& state) {
+  if (bench::baselineProgram().empty()) {
+    state.SkipWithError("PELLORY_BASELINE_PROGRAM is not set");
+    return;
+  }
+  const PreparedWatch watch(static_cast<int>(state.range(0)));
+  bench::runChildEachIteration(
+      state, watch.command({"watch-widget", "request", "timeline", "--family", "accessoryRectangular"},
+                           bench::baselineProgram()));
+}
+BENCHMARK(BM_ColdComplicationTimelineRequestOneBinary)
     ->DenseRange(0, bench::kScalingShapes - 1)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

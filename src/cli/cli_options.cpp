@@ -93,6 +93,11 @@ void addDataDirOption(CLI::App& command, DataDirOption& option) {
       ->check(nonEmpty("DIR"));
 }
 
+std::vector<std::string> commandLineOf(const DataDirOption& option) {
+  if (option.dataDir.empty()) return {};
+  return {"--data-dir=" + option.dataDir};
+}
+
 void addDeviceOption(CLI::App& command, base::DeviceKind& kind) {
   kind = base::DeviceKind::Phone;
   const std::map<std::string, base::DeviceKind> kinds{{"phone", base::DeviceKind::Phone},
@@ -128,6 +133,16 @@ std::vector<std::string> CalendarOptions::preferredLanguages() const {
   if (!languages.empty()) return languageList(languages);
   if (!locale.empty()) checkLocale(locale);
   return calendar::preferredLanguagesFromEnvironment(locale);
+}
+
+std::vector<std::string> commandLineOf(const CalendarOptions& options) {
+  std::vector<std::string> words;
+  // In the joined form, so that a value that starts with a dash stays a value.
+  if (!options.now.empty()) words.push_back("--now=" + options.now);
+  if (!options.timeZone.empty()) words.push_back("--time-zone=" + options.timeZone);
+  if (!options.locale.empty()) words.push_back("--locale=" + options.locale);
+  if (!options.languages.empty()) words.push_back("--languages=" + options.languages);
+  return words;
 }
 
 calendar::DeviceCalendar CalendarOptions::calendar() const {

@@ -19,6 +19,8 @@ struct DataDirOption {
   storage::Device device(base::DeviceKind kind) const { return storage::Device::inDataDir(kind, folder()); }
 };
 void addDataDirOption(CLI::App& command, DataDirOption& option);
+// The option as a command line that sets it again (nothing when it was left out).
+std::vector<std::string> commandLineOf(const DataDirOption& option);
 
 // --device phone|watch (default phone).
 void addDeviceOption(CLI::App& command, base::DeviceKind& kind);
@@ -41,6 +43,8 @@ struct CalendarOptions {
 };
 void addCalendarOptions(CLI::App& command, CalendarOptions& options);
 void addLanguagesOption(CLI::App& command, CalendarOptions& options);
+// The options as a command line that sets them again (the ones left out stay out), --languages included.
+std::vector<std::string> commandLineOf(const CalendarOptions& options);
 
 // A check of a number option: a finite number (no NaN, no infinity) from min to max.
 CLI::Validator finiteRange(double min, double max);

@@ -32,6 +32,8 @@ int runCommandLine(CLI::App& app, int argc, const char* const* argv, const Comma
     }
     output.err << "pellory: " << oneLine(message) << " (see --help)\n";
     return 2;
+  } catch (const PassedOnFailure& failure) {
+    return failure.status();
   } catch (const CommandError& error) {
     output.err << "pellory: " << oneLine(error.what()) << "\n";
     return 1;

@@ -20,6 +20,18 @@ class CommandError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Thrown by a command whose work another program did and failed at, having said why on its own err:
+// the exit status is that program's, and no line is added.
+class PassedOnFailure : public std::exception {
+ public:
+  explicit PassedOnFailure(int status) : status_(status) {}
+  int status() const { return status_; }
+  const char* what() const noexcept override { return "the program the command ran failed"; }
+
+ private:
+  int status_;
+};
+
 // Parses the arguments and runs the chosen command. Returns the exit status: 0 success (help
 // included), 1 bad input or failure, 2 misuse of the command line. Errors are one line on err.
 int runCommandLine(CLI::App& app, int argc, const char* const* argv, const CommandOutput& output);

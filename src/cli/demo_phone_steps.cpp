@@ -129,20 +129,10 @@ void phoneTakesOverTaps(const storage::Device& phone, const calendar::DeviceCale
 
 namespace {
 
-std::vector<std::string> calendarArgumentsOf(const CalendarOptions& calendar) {
-  std::vector<std::string> arguments;
-  if (!calendar.now.empty()) arguments.insert(arguments.end(), {"--now", calendar.now});
-  if (!calendar.timeZone.empty()) arguments.insert(arguments.end(), {"--time-zone", calendar.timeZone});
-  if (!calendar.locale.empty()) arguments.insert(arguments.end(), {"--locale", calendar.locale});
-  return arguments;
-}
-
-// The calendar options and the languages, for the processes that draw (the phone's serve takes no
-// languages).
-std::vector<std::string> drawingArgumentsOf(const CalendarOptions& calendar) {
-  std::vector<std::string> arguments = calendarArgumentsOf(calendar);
-  if (!calendar.languages.empty()) arguments.insert(arguments.end(), {"--languages", calendar.languages});
-  return arguments;
+// The calendar options without the languages, which the phone's serve does not take.
+std::vector<std::string> serveArgumentsOf(CalendarOptions calendar) {
+  calendar.languages.clear();
+  return commandLineOf(calendar);
 }
 
 // Runs `body` while `pellory phone serve` answers on the demo's devices; serve is stopped after it, also
@@ -151,7 +141,7 @@ void whileThePhoneServes(const std::filesystem::path& dataDir, const CalendarOpt
                          std::ostream& err, const std::function<void()>& body) {
   const std::string folder = dataDir.string();
   std::vector<std::string> serve = {"phone", "serve", "--data-dir", folder};
-  const std::vector<std::string> calendarArguments = calendarArgumentsOf(calendar);
+  const std::vector<std::string> calendarArguments = serveArgumentsOf(calendar);
   serve.insert(serve.end(), calendarArguments.begin(), calendarArguments.end());
   err << "      $ pellory phone serve --data-dir " << folder << " &\n" << std::flush;
   Child server = spawnPellory(serve, false);
@@ -200,7 +190,7 @@ std::string watchAppOnServingPhone(const std::filesystem::path& dataDir, const C
   whileThePhoneServes(dataDir, calendar, err, [&] {
     std::vector<std::string> arguments = {"watch",         "run",        "--virtual-time", "--script",
                                           script.string(), "--data-dir", dataDir.string()};
-    const std::vector<std::string> drawingArguments = drawingArgumentsOf(calendar);
+    const std::vector<std::string> drawingArguments = commandLineOf(calendar);
     arguments.insert(arguments.end(), drawingArguments.begin(), drawingArguments.end());
     err << "      $ pellory watch run --virtual-time --script " << script.string() << "\n" << std::flush;
     const Child watch = spawnPellory(arguments, true);
@@ -219,7 +209,7 @@ void renderPhoneWidgetInProcess(const std::filesystem::path& dataDir, const Cale
   std::vector<std::string> arguments = {"widget",       "render",   "--kind",     kind,
                                         "--family",     family,     "--out",      file.string(),
                                         "--appearance", appearance, "--data-dir", dataDir.string()};
-  const std::vector<std::string> drawingArguments = drawingArgumentsOf(calendar);
+  const std::vector<std::string> drawingArguments = commandLineOf(calendar);
   arguments.insert(arguments.end(), drawingArguments.begin(), drawingArguments.end());
   const Child render = spawnPellory(arguments, true);
   if (!WIFEXITED(render.status) || WEXITSTATUS(render.status) != 0) {

@@ -84,8 +84,8 @@ calendar::Instant dayNamed(const std::string& text, const calendar::DeviceCalend
   throw CommandError("unknown day \"" + text + "\" (today, tomorrow, yesterday, +N, -N or YYYY-MM-DD)");
 }
 
-std::set<int> weekdaysNamed(const std::string& text) {
-  std::set<int> days;
+std::set<std::int64_t> weekdaysNamed(const std::string& text) {
+  std::set<std::int64_t> days;
   std::istringstream in(text);
   for (std::string part; std::getline(in, part, ',');) {
     if (part.size() != 1 || part[0] < '1' || part[0] > '7') {
@@ -129,7 +129,7 @@ void runAddTask(const AddArguments& arguments, const CommandOutput& output) {
 }
 
 void runAddGoal(const AddArguments& arguments, const CommandOutput& output) {
-  std::optional<std::set<int>> days;
+  std::optional<std::set<std::int64_t>> days;
   if (!arguments.days.empty()) days = weekdaysNamed(arguments.days);
   auto phone = startPhoneApplication(arguments.phone, output);
   std::string color = arguments.color.empty() ? paletteColorForTitle(arguments.title) : arguments.color;

@@ -1,20 +1,27 @@
 // `phone serve` as its own process, taking the watch's toggles while it is killed at random points of a
 // queued delivery, and while two watch-side processes send at once: every toggle is applied exactly once.
 // The kill test runs PELLORY_LINK_SOAK_ROUNDS rounds (20 unless set) and prints its figures.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <thread>
 
 #include "cli/phone_commands.h"
 #include "cli/testing/command_line_harness.h"
 #include "daymodel/snapshot_json.h"
 #include "platform/base/test_folder.h"
+#include "platform/link/frame_reader.h"
+#include "platform/link/plist_value.h"
 #include "platform/link/recording_delegate.h"
 #include "platform/link/socket_transport.h"
 
@@ -236,6 +243,48 @@ TEST(PhoneServeDelivery, TwoWatchProcessesSendingAtOnceHaveEachToggleAppliedOnce
   second.reset();
   EXPECT_EQ(doneDaysOf(phone.folder.path()), expectedDays(2 * kEach));
   EXPECT_EQ(fallbacks, 0) << "neither connection was dropped";
+}
+
+// A peer that sends requests and never reads the answers holds up neither the other watches nor the end:
+// `phone serve` is done within a second of SIGTERM.
+TEST(PhoneServeDelivery, SigtermEndsServeWithinASecondWhileAPeerReadsNothing) {
+  Phone phone;
+  ServeProcess serve(phone.folder.path());
+  ASSERT_TRUE(serve.waitForLines("serving on", 1)) << serve.log();
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, (phone.folder.path() / "link" / "socket").c_str(),
+               sizeof(address.sun_path) - 1);
+  // The phone listens once its link thread is up, which may be after its first line.
+  bool connected = false;
+  for (int tries = 0; tries < 400 && !connected; ++tries) {
+    connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (!connected) serve.readSome(5);
+  }
+  ASSERT_TRUE(connected) << std::strerror(errno);
+  const std::string request =
+      link::encodeFrame(link::encodeBinaryPlist({{"kind", "message"},
+                                                 {"id", 1},
+                                                 {"identity", "x"},
+                                                 {"wantsReply", true},
+                                                 {"wantsAck", false},
+                                                 {"body", link::Dictionary{{"action", "requestSharable"}}}}));
+  // Its log is read all along, as a terminal would, so that only the peer can hold serve up.
+  std::thread logReader([&serve] {
+    while (serve.readSome(50)) {
+    }
+  });
+  ::fcntl(fd, F_SETFL, O_NONBLOCK);
+  for (int sent = 0; sent < 20000 && ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) > 0; ++sent) {
+  }
+  const auto signalled = std::chrono::steady_clock::now();
+  const int status = serve.end(SIGTERM);
+  const auto took = std::chrono::steady_clock::now() - signalled;
+  logReader.join();
+  EXPECT_EQ(status, 0) << serve.log();
+  EXPECT_LT(took, 1s) << serve.log();
+  ::close(fd);
 }
 
 }  // namespace

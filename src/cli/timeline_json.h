@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,9 @@ struct DatedSnapshot {
 
 // {"entries": [{"date": "<ISO 8601>", "<snapshotKey>": {…}}], "policy": "atEnd"|…}, the snapshot under the
 // name of the entry's own field; without "policy" when there is none (a placeholder or a snapshot).
-std::string timelineJson(const std::vector<DatedSnapshot>& entries, std::string_view snapshotKey,
-                         const std::optional<widgetkit::TimelineReloadPolicy>& policy);
+// Written to `out` as it is made: no more than one entry's encoded snapshot is held at a time.
+void writeTimelineJson(std::ostream& out, const std::vector<DatedSnapshot>& entries,
+                       std::string_view snapshotKey,
+                       const std::optional<widgetkit::TimelineReloadPolicy>& policy);
 
 }  // namespace pellory::cli

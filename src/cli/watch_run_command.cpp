@@ -10,12 +10,15 @@
 #include "cli/concurrent_line_reader.h"
 #include "cli/instant_text.h"
 #include "cli/layout_image_file.h"
+#include "cli/watch_microphone.h"
 #include "daymodel/build_settings.h"
 #include "daymodel/json_string.h"
 #include "platform/drawing/pango_text_measurer.h"
 #include "platform/link/socket_transport.h"
 #include "platform/widgetkit/widget_center.h"
 #include "watchapp/pellory_watch_app.h"
+#include "watchapp/watch_ai_creation_presentation.h"
+#include "watchapp/watch_audio_streamer.h"
 #include "watchapp/watch_event_line.h"
 
 namespace pellory::cli {
@@ -28,6 +31,7 @@ struct WatchRunArguments {
   CalendarOptions calendar;
   std::string script;
   bool virtualTime = false;
+  std::string microphone = "voice";
 };
 
 // The watch's wall clock during a run: it moves with the run's clock (virtual or steady) from where it
@@ -132,6 +136,53 @@ ui::PlatformVersion platformVersion(const std::string& text) {
   return version;
 }
 
+// The log line of a change of the creation screen's model: its phase, request text, proposals or banner.
+std::optional<std::string> creationChangeLine(const std::string& what,
+                                              const watchapp::WatchAICreationViewModel& model) {
+  if (what == "ai.phase")
+    return std::string("{\"event\": \"aiPhase\", \"phase\": \"") + watchapp::text(model.phase()) + "\"}";
+  if (what == "ai.userText") return "{\"event\": \"aiText\", \"text\": " + jsonText(model.userText()) + "}";
+  if (what == "ai.notification") {
+    return "{\"event\": \"aiBanner\", \"text\": " +
+           (model.notification() ? jsonText(*model.notification()) : std::string("null")) + "}";
+  }
+  if (what == "ai.items") {
+    std::string items;
+    for (const wire::WatchAIItem& item : model.items()) {
+      items += (items.empty() ? "" : ", ") + std::string("{\"title\": ") + jsonText(item.title) +
+               ", \"kind\": " + (item.kind == wire::WatchAIItem::Kind::habit ? "\"habit\"" : "\"task\"") +
+               "}";
+    }
+    return "{\"event\": \"aiItems\", \"items\": [" + items + "]}";
+  }
+  return std::nullopt;
+}
+
+// Until the phone has answered what the watch sent so far about the voice. The phone handles the watch's
+// messages and the work they post (the final transcript after a stop) in order on its one queue, so the
+// host sends it an empty audio chunk with a reply, twice: the second is handled after anything the
+// first found posted, and the transcripts sent before its reply are in before the script's next line.
+void hearPhone(RunLoop& loop, link::SocketLink& socket) {
+  for (int echo = 0; echo < 2 && socket.session().isReachable(); ++echo) {
+    auto echoed = std::make_shared<std::atomic<bool>>(false);
+    const auto done = [&loop, echoed] { loop.main().post([echoed] { *echoed = true; }); };
+    socket.session().sendMessageData(
+        link::Data{}, [done](const link::Data&) { done(); }, [done](const link::LinkError&) { done(); });
+    loop.runUntil([&] { return echoed->load(); }, 30s);
+  }
+}
+
+// The voice says the utterance; returns once the microphone has heard all of it and the streamer has
+// sent it.
+base::Status speakInto(audio::UtteranceInput& voice, const watchapp::Utterance& utterance, RunLoop& loop) {
+  const base::Result<std::vector<float>> samples = utteranceSamples(utterance);
+  if (!samples) return samples.error();
+  voice.say(*samples);
+  if (!loop.runUntil([&] { return voice.heardAll(); }, 120s))
+    return base::Error{"the microphone did not hear it all"};
+  return base::Status::success();
+}
+
 void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
   const storage::Device watch = arguments.dataDir.device(base::DeviceKind::Watch);
   const base::Result<storage::DeviceSettings> settings = watch.loadSettings();
@@ -197,8 +248,25 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
                    ", \"rawValue\": " + std::to_string(static_cast<int>(type)) + "}");
       }});
 
-  watchapp::PelloryWatchApp app(
-      {&loop.main(), &socket.session(), session.shared_from_this(), store, haptics});
+  const auto resources = watchResources();
+  const std::vector<std::string> languages = calendar::preferredLanguagesFromEnvironment();
+  base::Result<WatchMicrophone> microphone = openWatchMicrophone(
+      arguments.microphone, arguments.virtualTime ? audio::Pacing::atOnce : audio::Pacing::realTime);
+  if (!microphone) throw CommandError(microphone.error().message);
+  const std::unique_ptr<audio::AudioApplication> audioApplication =
+      audio::audioApplicationFor(settings->recordPermission);
+  audio::AudioSession audioSession;
+  auto makeStreamer = [&]() -> std::shared_ptr<watchapp::AudioStreaming> {
+    return std::make_shared<watchapp::WatchAudioStreamer>(watchapp::WatchAudioStreamer::Environment{
+        &loop.main(), audioApplication.get(), &audioSession, microphone->input, &socket.session()});
+  };
+
+  watchapp::PelloryWatchApp app({&loop.main(), &socket.session(), session.shared_from_this(), store, haptics,
+                                 makeStreamer,
+                                 [&](std::string_view key) { return resources->localized(key, languages); },
+                                 [&lines](const std::string& line) {
+                                   lines.emit("{\"event\": \"console\", \"line\": " + jsonText(line) + "}");
+                                 }});
   // Activation, then the outcome of the first attempt to reach the phone.
   auto reached = std::make_shared<bool>(false);
   socket.linkQueue().post([&loop, reached] { loop.main().post([reached] { *reached = true; }); });
@@ -217,10 +285,16 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
                                {.platformVersion = platformVersion(settings->platformVersion),
                                 .locale = calendar.settings().locale,
                                 .preferredLanguages = languages,
-                                .resources = watchResources()},
+                                .resources = resources},
                                measurer);
-  app.scene().onChange = [&lines](const watchapp::WatchRootView::Change& change) {
+  app.scene().onChange = [&lines, &app](const watchapp::WatchRootView::Change& change) {
     if (change.what == "sharable" || change.what == "shake") return;  // the store and rows report their own
+    if (change.what.starts_with("ai.")) {
+      if (const watchapp::WatchAICreationViewModel* model = app.scene().creationModel()) {
+        if (auto line = creationChangeLine(change.what, *model)) lines.emit(*line);
+      }
+      return;
+    }
     lines.emit("{\"event\": \"view\", \"changed\": " + jsonText(change.what) +
                (change.animation ? ", \"animation\": " + jsonText(change.animation->description()) : "") +
                "}");
@@ -244,7 +318,20 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
         }
         return base::Status::success();
       },
-      [&lines](const std::string& json) { lines.emit(json); }};
+      [&lines](const std::string& json) { lines.emit(json); },
+      [&](const watchapp::Utterance& utterance) -> base::Status {
+        if (!microphone->voice)
+          return base::Error{"speak needs the watch's own microphone (--microphone voice)"};
+        watchapp::WatchAICreationViewModel* model = app.scene().creationModel();
+        if (!model || !model->streamer().isRunning()) {
+          return base::Error{"the microphone is off: nothing would hear it (open the creation screen first)"};
+        }
+        return speakInto(*microphone->voice, utterance, loop);
+      },
+      [&] {
+        settleLink(loop, socket);
+        hearPhone(loop, socket);
+      }};
 
   // Standard input in real time is read beside the main queue, so that the app's timers run between
   // lines; a script, or virtual time, moves only as its lines say.
@@ -288,7 +375,9 @@ void registerWatchCommands(CLI::App& app, const CommandOutput& output) {
                                         "Run the watch app, driven by events (tap X Y, tap-row N, swipe "
                                         "left|right, tap-add, alert-ok, scroll DY, "
                                         "scene active|inactive|background, wait SECONDS, clock ISO-8601, "
-                                        "render FILE.png, tree, quit) from a script "
+                                        "render FILE.png, tree, quit; on the AI creation screen speak "
+                                        "\"TEXT\"|FILE.wav, type \"TEXT\", tap-mic, tap-generate, "
+                                        "delete-item N, tap-add-all, tap-close) from a script "
                                         "or standard input; prints what happens as JSON lines");
   addDataDirOption(*run, arguments->dataDir);
   addCalendarOptions(*run, arguments->calendar);
@@ -296,6 +385,9 @@ void registerWatchCommands(CLI::App& app, const CommandOutput& output) {
   run->add_option("--script", arguments->script, "Read the events from FILE instead of standard input");
   run->add_flag("--virtual-time", arguments->virtualTime,
                 "Waits advance a virtual clock instead of taking time");
+  run->add_option("--microphone", arguments->microphone,
+                  "What the watch's microphone hears: voice (what `speak` says; the default), alsa[:DEVICE], "
+                  "generated (a tone), none, or a sound file");
   run->callback([arguments, output] { runWatch(*arguments, output); });
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "daymodel/snapshot_json.h"
+#include "platform/audio/spoken_sound.h"
 #include "platform/base/test_folder.h"
 
 namespace pellory::cli {
@@ -120,6 +121,33 @@ class WatchRunTest : public ::testing::Test {
 
   int serverLog = -1;
 };
+
+std::vector<std::string> titlesOf(const std::string& snapshotJSON) {
+  std::vector<std::string> titles;
+  if (const auto snapshot = daymodel::decodeWidgetSharable(snapshotJSON)) {
+    for (const auto& task : snapshot->tasks) titles.push_back(task.title);
+    for (const auto& goal : snapshot->goals) titles.push_back(goal.title);
+  }
+  return titles;
+}
+
+TEST_F(WatchRunTest, ASpokenRequestBecomesItemsOnThePhoneAndInTheWatchsNextSnapshot) {
+  const auto wav = folder.path() / "request.wav";
+  ASSERT_TRUE(audio::speakIntoSoundFile("remind me to call mum tomorrow and stretch every morning", wav));
+  startPhone();
+  const Outcome watch =
+      watchRuns("tap-add\nspeak " + wav.string() + "\ntap-mic\ntap-generate\ntap-add-all\nwait 6\nquit\n");
+  ASSERT_EQ(watch.status, 0) << watch.err << watch.out;
+  EXPECT_NE(watch.out.find(R"({"event": "aiPhase", "phase": "streaming"})"), std::string::npos) << watch.out;
+  EXPECT_NE(watch.out.find(R"({"event": "aiPhase", "phase": "results"})"), std::string::npos) << watch.out;
+  // The task and the habit of the request ("mum" may be heard as "mom").
+  const std::vector<std::string> onPhone = titlesOf(run({"phone", "list"}).out);
+  ASSERT_EQ(onPhone.size(), 2u) << watch.out;
+  EXPECT_TRUE(onPhone[0].starts_with("Call m")) << onPhone[0];
+  EXPECT_EQ(onPhone[1], "Stretch");
+  const Outcome cached = run({"snapshot", "get", "--device", "watch"}, /*withClock=*/false);
+  EXPECT_EQ(titlesOf(cached.out), onPhone) << "the watch took over the phone's snapshot: " << cached.err;
+}
 
 TEST_F(WatchRunTest, ATickOnTheWatchReachesThePhoneAndTheComplication) {
   ASSERT_EQ(run({"phone", "add", "goal", "Stretch"}).status, 0);

@@ -30,17 +30,21 @@ void writeSnapshot(Writer& writer, const daymodel::WidgetSharable& snapshot) {
   writer.RawValue(json.data(), json.size(), rapidjson::kObjectType);
 }
 
-std::string entriesJson(const std::vector<phonewidget::SimpleEntry>& entries,
-                        const std::optional<widgetkit::TimelineReloadPolicy>& policy) {
+void writeEntriesJson(std::ostream& out, const std::vector<phonewidget::SimpleEntry>& entries,
+                      const std::optional<widgetkit::TimelineReloadPolicy>& policy) {
   std::vector<DatedSnapshot> dated;
   for (const phonewidget::SimpleEntry& entry : entries) dated.push_back({entry.date, &entry.widgetSharable});
-  return timelineJson(dated, "widgetSharable", policy);
+  writeTimelineJson(out, dated, "widgetSharable", policy);
 }
 
 struct RequestArguments {
   std::string request;
   WidgetTargetOptions target;
   ExtensionRunOptions run;
+
+  std::vector<std::string> commandLine() const {
+    return joined(joined({"request", request}, commandLineOf(target)), commandLineOf(run));
+  }
 };
 
 void runRequest(const RequestArguments& arguments, const CommandOutput& output) {
@@ -52,7 +56,8 @@ void runRequest(const RequestArguments& arguments, const CommandOutput& output) 
   failOnUnreadSnapshot(
       request, context.isPreview, [] { return phonewidget::PersistenceService::shared().lastLoadStatus(); },
       "widget snapshot");
-  output.out << entriesJson(answer.entries, answer.policy) << std::endl;
+  writeEntriesJson(output.out, answer.entries, answer.policy);
+  output.out << std::endl;
 }
 
 struct PerformArguments {
@@ -60,6 +65,12 @@ struct PerformArguments {
   std::string id;
   bool printSnapshot = false;
   ExtensionRunOptions run;
+
+  std::vector<std::string> commandLine() const {
+    std::vector<std::string> words = {"perform", intent, "--id=" + id};
+    if (printSnapshot) words.emplace_back("--print-snapshot");
+    return joined(std::move(words), commandLineOf(run));
+  }
 };
 
 // The state the tapped item is in now, as stored: a task's isDone, a goal's entry for the day a tap
@@ -143,6 +154,10 @@ void addExtensionRunOptions(CLI::App& command, ExtensionRunOptions& options) {
   addLanguagesOption(command, options.calendar);
 }
 
+std::vector<std::string> commandLineOf(const ExtensionRunOptions& options) {
+  return joined(commandLineOf(options.dataDir), commandLineOf(options.calendar));
+}
+
 std::shared_ptr<intents::HostSoundServices> startExtensionProcess(const ExtensionRunOptions& options,
                                                                   const CommandOutput& output) {
   auto sounds = std::make_shared<intents::HostSoundServices>(&output.err);
@@ -169,6 +184,12 @@ void addWidgetTargetOptions(CLI::App& command, WidgetTargetOptions& options) {
   command.add_flag("--preview", options.preview, "Ask as the widget gallery does");
 }
 
+std::vector<std::string> commandLineOf(const WidgetTargetOptions& options) {
+  std::vector<std::string> words = {"--kind=" + options.kind, "--family=" + options.family};
+  if (options.preview) words.emplace_back("--preview");
+  return words;
+}
+
 widgetkit::TimelineProviderContext providerContext(const WidgetTargetOptions& options) {
   // Margins do not matter to the provider; any platform version gives the same
   // kinds and families.
@@ -183,24 +204,21 @@ widgetkit::TimelineProviderContext providerContext(const WidgetTargetOptions& op
   return widgetkit::TimelineProviderContext::onPhone(*family, options.preview);
 }
 
-CLI::App& registerWidgetCommands(CLI::App& app, const CommandOutput& output) {
-  CLI::App* group =
-      app.add_subcommand("widget", "Run the phone widget extension as the phone's platform would");
-  group->require_subcommand(1);
-
+void registerWidgetExtensionVerbs(CLI::App& parent, const CommandOutput& output,
+                                  const ExtensionForwarder& forward) {
   auto request = std::make_shared<RequestArguments>();
   CLI::App* requestCommand =
-      group->add_subcommand("request", "Ask the timeline provider for content, print the JSON");
+      parent.add_subcommand("request", "Ask the timeline provider for content, print the JSON");
   requestCommand->add_option("REQUEST", request->request, "placeholder, snapshot or timeline")
       ->required()
       ->check(CLI::IsMember({"placeholder", "snapshot", "timeline"}));
   addWidgetTargetOptions(*requestCommand, request->target);
   addExtensionRunOptions(*requestCommand, request->run);
-  requestCommand->callback([request, output] { runRequest(*request, output); });
+  requestCommand->callback(verbCallback(request, output, forward, &runRequest));
 
   auto perform = std::make_shared<PerformArguments>();
   CLI::App* performCommand =
-      group->add_subcommand("perform", "Run a toggle intent: tap, toggle, reload all timelines");
+      parent.add_subcommand("perform", "Run a toggle intent: tap, toggle, reload all timelines");
   performCommand->add_option("INTENT", perform->intent, "UpdateTaskIntent or UpdateGoalIntent")
       ->required()
       ->check(CLI::IsMember(
@@ -209,8 +227,7 @@ CLI::App& registerWidgetCommands(CLI::App& app, const CommandOutput& output) {
   performCommand->add_flag("--print-snapshot", perform->printSnapshot,
                            "Print the whole stored snapshot after the toggle as well");
   addExtensionRunOptions(*performCommand, perform->run);
-  performCommand->callback([perform, output] { runPerform(*perform, output); });
-  return *group;
+  performCommand->callback(verbCallback(perform, output, forward, &runPerform));
 }
 
 }  // namespace pellory::cli

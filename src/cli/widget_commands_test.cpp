@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/testing/command_line_harness.h"
+#include "cli/widget_view_commands.h"
 #include "phonewidget/testing/test_phone.h"
 #include "platform/storage/private_files.h"
 

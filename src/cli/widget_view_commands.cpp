@@ -6,6 +6,7 @@
 #include <charconv>
 #include <memory>
 
+#include "cli/extension_program.h"
 #include "cli/layout_image_file.h"
 #include "cli/phone_widget_rendering.h"
 #include "cli/widget_commands.h"
@@ -99,6 +100,16 @@ void runTap(const ViewArguments& arguments, const CommandOutput& output) {
 }
 
 }  // namespace
+
+CLI::App& registerWidgetCommands(CLI::App& app, const CommandOutput& output) {
+  CLI::App* group =
+      app.add_subcommand("widget", "Run the phone widget extension as the phone's platform would");
+  group->require_subcommand(1);
+  registerWidgetExtensionVerbs(*group, output, [output](const std::vector<std::string>& commandLine) {
+    runExtension(kPhoneWidgetExtensionProgram, commandLine, output);
+  });
+  return *group;
+}
 
 void registerWidgetViewCommands(CLI::App& widgetGroup, const CommandOutput& output) {
   auto render = std::make_shared<ViewArguments>();

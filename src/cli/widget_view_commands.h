@@ -6,6 +6,11 @@
 
 namespace pellory::cli {
 
+// Registers the `widget` group of the phone's widget host: the extension's verbs (widget_commands.h),
+// each run by starting the extension's own program, beside this one. Returns the group, so that the
+// view verbs can join it.
+CLI::App& registerWidgetCommands(CLI::App& app, const CommandOutput& output);
+
 // Adds the view verbs to the `widget` group, each one run of the extension on the phone:
 //   widget render --kind KIND --family FAMILY --out FILE.png|FILE.svg [look options] [--preview]
 //   widget tree   --kind KIND --family FAMILY [look options] [--preview]

@@ -26,7 +26,7 @@ Task task(const char* title, const char* day, bool done) {
 }
 
 Goal goal(const char* title, std::vector<std::pair<const char*, bool>> doneDays,
-          std::optional<std::set<int>> activeDays = std::nullopt) {
+          std::optional<std::set<std::int64_t>> activeDays = std::nullopt) {
   Goal goal{title, "Color-2", {}, title, std::move(activeDays)};
   for (const auto& [key, done] : doneDays) goal.doneDays.set(key, done);
   return goal;
@@ -49,8 +49,9 @@ TEST(DayList, ListsTheDaysTasksThenItsScheduledGoals) {
   const std::vector<Task> tasks = {task("today", "2025-03-05", false), task("yesterday", "2025-03-04", false),
                                    task("doneToday", "2025-03-05", true)};
   const std::vector<Goal> goals = {goal("daily", {{"2025-03-05", true}, {"2025-03-04", false}}),
-                                   goal("monWedFri", {{"2025-03-03", true}}, std::set<int>{2, 4, 6}),
-                                   goal("never", {}, std::set<int>{}), goal("sundays", {}, std::set<int>{1})};
+                                   goal("monWedFri", {{"2025-03-03", true}}, std::set<std::int64_t>{2, 4, 6}),
+                                   goal("never", {}, std::set<std::int64_t>{}),
+                                   goal("sundays", {}, std::set<std::int64_t>{1})};
   const struct {
     int dayOffset;
     const char* items;

@@ -470,10 +470,8 @@ class RecordHandler {
     const Slot slot = beginValue();
     if (slot == Slot::kSkip) return true;
     if (slot != Slot::kInteger) return typeMismatch(slot, JsonType::kNumber);
-    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max()) {
-      return fail(path(), "integer out of range");
-    }
-    goal_->activeDays->insert(static_cast<int>(*value));
+    if (!value) return fail(path(), "integer out of range");
+    goal_->activeDays->insert(*value);
     return true;
   }
 

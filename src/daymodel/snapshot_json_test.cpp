@@ -56,6 +56,12 @@ TEST(SnapshotJson, ReadsGoodDocumentsAndWritesThemBackNormalized) {
        R"({"title":"D","color":"c","doneDays":{},"objectIDString":"G4","activeDays":[2,6]}],)"
        R"("needUpdateCoredata":false,)" +
            std::string(kDefaultSettings) + "}"},
+      // A number of no weekday, up to 64 bits, is kept as it came rather than making the snapshot unreadable.
+      {R"({"tasks":[],"needUpdateCoredata":false,"goals":[
+           {"title":"A","color":"c","doneDays":{},"objectIDString":"G1","activeDays":[4294967296,-9223372036854775808,2]}]})",
+       R"({"tasks":[],"goals":[{"title":"A","color":"c","doneDays":{},"objectIDString":"G1",)"
+       R"("activeDays":[-9223372036854775808,2,4294967296]}],"needUpdateCoredata":false,)" +
+           std::string(kDefaultSettings) + "}"},
       // Day keys are opaque: any text survives; a repeated key keeps its last value.
       {R"({"tasks":[],"needUpdateCoredata":false,"goals":[{"title":"A","color":"c","objectIDString":"G1",
            "doneDays":{"2025-03-06":true,"2025-3-5":false,"٢٠٢٥-٠٣-٠٥":true,"a\"b":true,"2025-03-04":true,"2025-03-04":false}}]})",
@@ -128,7 +134,7 @@ TEST(SnapshotJson, RefusesBadDocumentsNamingPathAndReason) {
       {R"({"goals":[],"needUpdateCoredata":false,"tasks":[[]]})", "tasks[0]: expected object, found array"},
       {withGoal("[1.5]"), "goals[0].activeDays[0]: expected integer, found number"},
       {withGoal("[1,2e0]"), "goals[0].activeDays[1]: expected integer, found number"},
-      {withGoal("[4294967296]"), "goals[0].activeDays[0]: integer out of range"},
+      {withGoal("[9223372036854775808]"), "goals[0].activeDays[0]: integer out of range"},
       {withGoal("[18446744073709551615]"), "goals[0].activeDays[0]: integer out of range"},
       {withGoal(R"("1")"), "goals[0].activeDays: expected array or null, found string"},
       {withGoal(R"([true])"), "goals[0].activeDays[0]: expected integer, found boolean"},

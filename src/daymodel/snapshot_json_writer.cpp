@@ -160,7 +160,7 @@ void writeGoal(Writer& writer, StringSink& sink, const Goal& goal) {
   if (goal.activeDays) {
     writeKey(writer, "activeDays");
     writer.StartArray();
-    for (const int weekday : *goal.activeDays) writer.Int(weekday);
+    for (const std::int64_t weekday : *goal.activeDays) writer.Int64(weekday);
     writer.EndArray();
   }
   writer.EndObject();

@@ -43,7 +43,7 @@ std::size_t std::hash<pellory::daymodel::WidgetSharable::Goal>::operator()(
   pellory::daymodel::hashCombine(seed, goal.objectIDString);
   pellory::daymodel::hashCombine(seed, goal.activeDays.has_value());
   if (goal.activeDays) {
-    for (const int weekday : *goal.activeDays) pellory::daymodel::hashCombine(seed, weekday);
+    for (const std::int64_t weekday : *goal.activeDays) pellory::daymodel::hashCombine(seed, weekday);
   }
   return seed;
 }

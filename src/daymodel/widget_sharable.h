@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,7 +29,9 @@ struct WidgetSharable {
     std::string color;
     DoneDays doneDays;  // day key -> done
     std::string objectIDString;
-    std::optional<std::set<int>> activeDays;  // weekday numbers 1 = Sunday … 7 = Saturday; absent: every day
+    // Weekday numbers 1 = Sunday … 7 = Saturday; absent: every day. Any other number (a day of no week)
+    // is kept as it came, up to 64 bits, so that a snapshot holding one still reads and writes back whole.
+    std::optional<std::set<std::int64_t>> activeDays;
 
     bool operator==(const Goal&) const = default;
   };

@@ -11,7 +11,7 @@ using Task = WidgetSharable::Task;
 using Goal = WidgetSharable::Goal;
 using CombinedGoal = WidgetSharable::CombinedGoal;
 
-Goal goalWith(std::optional<std::set<int>> activeDays) {
+Goal goalWith(std::optional<std::set<std::int64_t>> activeDays) {
   Goal goal{"Read", "Color-2", {}, "G1", std::move(activeDays)};
   goal.doneDays.set("2025-03-05", true);
   return goal;
@@ -34,8 +34,8 @@ TEST(WidgetSharable, ItemsAreValuesThatHashConsistently) {
       Task{"Call", "Color-5", "2025-03-06", false, "T1"},
       Task{"Call", "Color-5", "2025-03-05", false, "T2"},
       goalWith(std::nullopt),
-      goalWith(std::set<int>{}),
-      goalWith(std::set<int>{2, 4}),
+      goalWith(std::set<std::int64_t>{}),
+      goalWith(std::set<std::int64_t>{2, 4}),
       Goal{"Read", "Color-2", {}, "G1", std::nullopt},
   };
   std::unordered_set<CombinedGoal> set(distinct.begin(), distinct.end());

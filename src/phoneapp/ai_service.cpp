@@ -64,7 +64,7 @@ wire::WatchAIResult AIService::propose(std::string_view request) const {
     item.goal = 1;
     if (proposed.kind == ProposedItem::Kind::Task) {
       item.kind = wire::WatchAIItem::Kind::task;
-      item.completionDay = calendar_.addingDays(today, proposed.dayOffset);
+      item.completionDay = wire::WireInstant::of(calendar_.addingDays(today, proposed.dayOffset));
     } else {
       item.kind = wire::WatchAIItem::Kind::habit;
       item.activeDays = std::vector<std::int64_t>(proposed.activeDays.begin(), proposed.activeDays.end());

@@ -37,8 +37,8 @@ TEST(AIService, ProposesTasksOnTheirDayAndHabitsWithTheirWeekdays) {
   EXPECT_EQ(task.kind, wire::WatchAIItem::Kind::task);
   EXPECT_EQ(task.title, "Buy milk");
   ASSERT_TRUE(task.completionDay);
-  EXPECT_EQ(calendar.dayKey(*task.completionDay), "2027-03-04");
-  EXPECT_EQ(*task.completionDay, calendar.removeTimeStampSafe(*task.completionDay));
+  EXPECT_EQ(calendar.dayKey(task.completionDay->instant()), "2027-03-04");
+  EXPECT_EQ(task.completionDay->instant(), calendar.removeTimeStampSafe(task.completionDay->instant()));
   const wire::WatchAIItem& habit = result.items[1];
   EXPECT_EQ(habit.kind, wire::WatchAIItem::Kind::habit);
   EXPECT_EQ(habit.activeDays, (std::vector<std::int64_t>{2, 4}));

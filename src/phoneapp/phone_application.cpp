@@ -249,12 +249,13 @@ void PhoneApplication::addItems(const std::string& itemsJSON, const link::Identi
         for (const wire::WatchAIItem& item : *items) {
           if (item.kind == wire::WatchAIItem::Kind::task) {
             auto added = records.addTask(
-                {item.title, item.color, item.completionDay.value_or(records.calendar().now())});
+                {item.title, item.color,
+                 item.completionDay ? item.completionDay->instant() : records.calendar().now()});
             if (!added) return added.error();
           } else {
             NewGoal goal{item.title, item.color, std::nullopt};
             if (item.activeDays && !item.activeDays->empty() && item.activeDays->size() < 7) {
-              goal.activeDays = std::set<int>(item.activeDays->begin(), item.activeDays->end());
+              goal.activeDays = std::set<std::int64_t>(item.activeDays->begin(), item.activeDays->end());
             }
             auto added = records.addGoal(goal);
             if (!added) return added.error();

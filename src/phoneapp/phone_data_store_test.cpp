@@ -147,7 +147,7 @@ TEST(SnapshotImport, TakesTitlesColoursDaysWeekdaysAndCompletions) {
   PhoneTestRig rig;
   daymodel::WidgetSharable sample;
   sample.tasks = {{"Pay rent", "Color-4", "2027-03-05", true, "T-sample"}};
-  daymodel::WidgetSharable::Goal goal{"Run", "Color-6", {}, "G-sample", std::set<int>{2, 4}};
+  daymodel::WidgetSharable::Goal goal{"Run", "Color-6", {}, "G-sample", std::set<std::int64_t>{2, 4}};
   goal.doneDays.set("2027-03-01", true);
   goal.doneDays.set("2027-03-02", false);
   sample.goals = {goal};
@@ -158,7 +158,7 @@ TEST(SnapshotImport, TakesTitlesColoursDaysWeekdaysAndCompletions) {
   EXPECT_TRUE(imported.tasks[0].isDone);
   EXPECT_NE(imported.tasks[0].objectIDString, "T-sample");
   EXPECT_EQ(summary(imported), "Pay rent done | Run 2027-03-01");
-  EXPECT_EQ(imported.goals[0].activeDays, (std::set<int>{2, 4}));
+  EXPECT_EQ(imported.goals[0].activeDays, (std::set<std::int64_t>{2, 4}));
   EXPECT_EQ(imported.goals[0].color, "Color-6");
 }
 

@@ -1,6 +1,7 @@
 #include "phoneapp/phone_records.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "appmodel/pellory_model.h"
 
@@ -85,7 +86,7 @@ base::Result<std::string> PhoneRecords::addGoal(const NewGoal& goal) {
   };
   if (goal.activeDays) {
     storage::ValueSet days;
-    for (int day : *goal.activeDays) days.elements.insert(std::to_string(day));
+    for (std::int64_t day : *goal.activeDays) days.elements.insert(std::to_string(day));
     values["activeDays"] = days;
   }
   auto id = context_.insert(GoalEntity::kEntityName, values);
@@ -179,9 +180,11 @@ base::Result<daymodel::WidgetSharable> PhoneRecords::snapshot(
       for (const std::string& key : days->elements) goal.doneDays.set(key, true);
     }
     if (const storage::ValueSet* active = attribute<storage::ValueSet>(object, "activeDays")) {
-      std::set<int> weekdays;
+      std::set<std::int64_t> weekdays;
       for (const std::string& day : active->elements) {
-        if (day.size() == 1 && day[0] >= '1' && day[0] <= '7') weekdays.insert(day[0] - '0');
+        std::int64_t number = 0;
+        const auto [end, error] = std::from_chars(day.data(), day.data() + day.size(), number);
+        if (error == std::errc() && end == day.data() + day.size()) weekdays.insert(number);
       }
       goal.activeDays = weekdays;
     }

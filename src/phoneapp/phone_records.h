@@ -24,7 +24,8 @@ struct NewTask {
 struct NewGoal {
   std::string title;
   std::string color;
-  std::optional<std::set<int>> activeDays;  // weekday numbers 1 = Sunday … 7 = Saturday; absent: every day
+  // Weekday numbers 1 = Sunday … 7 = Saturday; absent: every day. Other numbers are kept as they are.
+  std::optional<std::set<std::int64_t>> activeDays;
 };
 
 // Works on a view context whose store is loaded; every operation reports a store failure as an Error,

@@ -174,6 +174,20 @@ TEST(HomeScreenWidgetContent, FourItemsInTheMediumListFillTheFirstColumnAndStart
   EXPECT_EQ(frameOfText(record, "G4").y, frameOfText(record, "G1").y);
 }
 
+TEST(HomeScreenWidgetContent, TheLargeWidgetsTilesLeaveTheSameGapDownAsAcross) {
+  ViewHost host;
+  const ui::LayoutRecord record = host.layout(kPlain, systemLarge, snapshotOfDay(openGoals(9)));
+  std::vector<ui::Rect> cards;  // row by row
+  for (const ui::LayoutNode& node : record.nodes) {
+    if (node.role == "ZStack" && node.layer == "background") cards.push_back(node.frame);
+  }
+  ASSERT_EQ(cards.size(), 9u);
+  const double across = cards[1].x - cards[0].maxX();
+  const double down = cards[3].y - cards[0].maxY();
+  EXPECT_NEAR(across, 8, 1e-9);
+  EXPECT_NEAR(down, across, 1e-9) << "the rows stand as far apart as the tiles in a row";
+}
+
 TEST(HomeScreenWidgetContent, OnlyFullColourRenderingDrawsTheWidgetBackgroundColour) {
   for (const auto mode : {base::WidgetRenderingMode::fullColor, base::WidgetRenderingMode::accented,
                           base::WidgetRenderingMode::vibrant}) {

@@ -12,13 +12,21 @@ PelloryWatchApp::PelloryWatchApp(Platform platform) : platform_(std::move(platfo
     session->activate();
   }
   std::weak_ptr<WatchSession> endpoint = platform_.session;
+  auto makeCreationModel = [this] {
+    return WatchAICreationViewModel::create({.session = platform_.session.get(),
+                                             .link = platform_.defaultSession,
+                                             .haptics = platform_.haptics.get(),
+                                             .makeStreamer = platform_.makeStreamer,
+                                             .localized = platform_.localized,
+                                             .console = platform_.console});
+  };
   root_ = std::make_unique<WatchRootView>(WatchRootView::Environment{platform_.store, platform_.mainQueue,
                                                                      session,
                                                                      [endpoint] {
                                                                        if (auto s = endpoint.lock())
                                                                          s->requestSharable();
                                                                      },
-                                                                     platform_.haptics});
+                                                                     platform_.haptics, makeCreationModel});
 }
 
 PelloryWatchApp::~PelloryWatchApp() {

@@ -5,6 +5,7 @@
 #include "platform/haptics/haptic_engine.h"
 #include "platform/link/session.h"
 #include "platform/runloop/task_queue.h"
+#include "watchapp/audio_streaming.h"
 #include "watchapp/watch_data_store.h"
 #include "watchapp/watch_root_view.h"
 #include "watchapp/watch_session.h"
@@ -23,6 +24,10 @@ class PelloryWatchApp {
     std::shared_ptr<WatchSession> session;    // WatchSession.shared
     std::shared_ptr<WatchDataStore> store;    // WatchDataStore.shared
     std::shared_ptr<haptics::HapticEngine> haptics;
+    // The AI creation screen's microphone (one per screen), string table and console (absent: stdout).
+    std::function<std::shared_ptr<AudioStreaming>()> makeStreamer;
+    std::function<std::string(std::string_view key)> localized;
+    std::function<void(const std::string& line)> console;
   };
 
   explicit PelloryWatchApp(Platform platform);

@@ -233,19 +233,19 @@ void WatchAICreationViewModel::addAll() {
   env_.haptics->play(haptics::HapticType::success);
 }
 
-void WatchAICreationViewModel::deleteItem(const wire::Uuid& id) {
+void WatchAICreationViewModel::deleteItem(const wire::Uuid& id, std::optional<ui::Animation> animation) {
   std::erase_if(items_, [&](const wire::WatchAIItem& item) { return item.id == id; });
-  announce(Field::items, std::nullopt);
+  announce(Field::items, std::move(animation));
 }
 
-void WatchAICreationViewModel::startOver() {
+void WatchAICreationViewModel::startOver(std::optional<ui::Animation> animation) {
   items_.clear();
   userText_.clear();
   preStreamText_.clear();
   phase_ = Phase::input;
-  announce(Field::items, std::nullopt);
-  announce(Field::userText, std::nullopt);
-  announce(Field::phase, std::nullopt);
+  announce(Field::items, animation);
+  announce(Field::userText, animation);
+  announce(Field::phase, std::move(animation));
 }
 
 }  // namespace pellory::watchapp

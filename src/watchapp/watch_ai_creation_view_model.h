@@ -55,6 +55,9 @@ class WatchAICreationViewModel : public std::enable_shared_from_this<WatchAICrea
   const std::string& exampleAdvice() const { return exampleAdvice_; }
   const std::optional<std::string>& notification() const { return notification_; }
   AudioStreaming& streamer() { return *streamer_; }
+  // The shared instances the model talks through (the screen reads the link's state and stops speech).
+  WatchSession& session() const { return *env_.session; }
+  const link::Session& link() const { return *env_.link; }
 
   // What the screen writes: the submitted text, and the banner's dismissal.
   void setUserText(std::string text, std::optional<ui::Animation> animation = std::nullopt);
@@ -71,8 +74,9 @@ class WatchAICreationViewModel : public std::enable_shared_from_this<WatchAICrea
   runloop::Task<void> stopStreaming();
   runloop::Task<void> generate();
   void addAll();
-  void deleteItem(const wire::Uuid& id);
-  void startOver();
+  // Both announce their changes with `animation` (the screen's own, if any).
+  void deleteItem(const wire::Uuid& id, std::optional<ui::Animation> animation = std::nullopt);
+  void startOver(std::optional<ui::Animation> animation = std::nullopt);
 
   // The example-advice keys: "ai_create_task_advice_0" … "ai_create_habit_advice_5".
   static std::vector<std::string> exampleAdviceKeys();

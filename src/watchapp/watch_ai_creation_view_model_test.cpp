@@ -9,6 +9,7 @@
 #include "platform/link/in_process_pair.h"
 #include "platform/link/recording_delegate.h"
 #include "platform/resources/resource_bundle.h"
+#include "watchapp/watchapp_testing.h"
 #include "wire/message_vocabulary.h"
 
 namespace pellory::watchapp {
@@ -20,27 +21,7 @@ using link::Dictionary;
 namespace key = wire::key;
 using Phase = WatchAICreationViewModel::Phase;
 using ::testing::ElementsAre;
-
-// Voice capture as the flow sees it, scripted: the permission answer, the start outcome, and a log.
-struct ScriptedStreamer : AudioStreaming {
-  bool permission = true;
-  std::optional<StartError> startError;
-  bool running = false;
-  std::vector<std::string>* log = nullptr;
-
-  runloop::Task<bool> requestMicPermission() override { co_return permission; }
-  std::optional<StartError> start() override {
-    if (startError) return startError;
-    if (!running) log->push_back("mic on");
-    running = true;
-    return std::nullopt;
-  }
-  void stop() override {
-    if (running) log->push_back("mic off");
-    running = false;
-  }
-  bool isRunning() const override { return running; }
-};
+using testing::ScriptedStreamer;
 
 struct NoSnapshots : SnapshotSink {
   void applyPayload(const daymodel::WidgetSharable&) override {}

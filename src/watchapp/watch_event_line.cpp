@@ -43,6 +43,38 @@ base::Status needArguments(const std::vector<std::string>& words, std::size_t co
   return base::Status::success();
 }
 
+// The text after the verb: the rest of the line, trimmed, or one double-quoted string.
+base::Result<std::string> textArgument(std::string_view line, const std::string& verb) {
+  std::string_view rest = line.substr(line.find(verb) + verb.size());
+  const auto first = rest.find_first_not_of(" \t");
+  const auto last = rest.find_last_not_of(" \t\r");
+  if (first == std::string_view::npos) return base::Error{"expected \"" + verb + " TEXT\""};
+  rest = rest.substr(first, last - first + 1);
+  if (!rest.starts_with('"')) return std::string(rest);
+  std::string text;
+  for (std::size_t i = 1; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (c == '"') {
+      if (i + 1 != rest.size()) return base::Error{"nothing may follow the quoted text"};
+      return text;
+    }
+    if (c == '\\') {
+      if (++i == rest.size() || (rest[i] != '"' && rest[i] != '\\')) {
+        return base::Error{"in a quoted text only \\\" and \\\\ are escapes"};
+      }
+    }
+    text += rest[i];
+  }
+  return base::Error{"the quoted text has no closing quote"};
+}
+
+// A spoken text, or a sound file when the argument is one unquoted word naming a .wav file.
+Utterance utteranceOf(const std::string& argument, std::string_view line) {
+  const bool quoted = line.find('"') != std::string_view::npos;
+  if (!quoted && argument.find(' ') == std::string::npos && argument.ends_with(".wav")) return {"", argument};
+  return {argument, ""};
+}
+
 base::Result<bool> ran(WatchEventHost& host, const std::string& json) {
   host.emit(json);
   return true;
@@ -51,6 +83,13 @@ base::Result<bool> ran(WatchEventHost& host, const std::string& json) {
 base::Result<bool> ranOrFailed(WatchEventHost& host, const base::Status& status, const std::string& json) {
   if (!status) return status.error();
   return ran(host, json);
+}
+
+// As ranOrFailed, for the lines after which the phone has something to say about the voice.
+base::Result<bool> ranAndHeard(WatchEventHost& host, const base::Status& status, const std::string& json) {
+  base::Result<bool> outcome = ranOrFailed(host, status, json);
+  if (outcome && host.hearPhone) host.hearPhone();
+  return outcome;
 }
 
 }  // namespace
@@ -125,6 +164,36 @@ base::Result<bool> runWatchEventLine(std::string_view line, WatchEventHost& host
   if (verb == "tree") {
     if (base::Status s = needArguments(words, 0, "tree"); !s) return s.error();
     return ran(host, "{\"event\": \"tree\", \"record\": " + ui::dumpJSON(screen.layout()) + "}");
+  }
+  if (verb == "type" || verb == "speak") {
+    const base::Result<std::string> text = textArgument(line, verb);
+    if (!text) return text.error();
+    if (verb == "type") {
+      return ranOrFailed(host, screen.submitText(*text),
+                         "{\"event\": \"type\", \"text\": " + jsonText(*text) + "}");
+    }
+    if (!host.speak) return base::Error{"this watch has no voice to speak with"};
+    const Utterance utterance = utteranceOf(*text, line);
+    return ranAndHeard(host, host.speak(utterance),
+                       utterance.soundFile.empty()
+                           ? "{\"event\": \"speak\", \"text\": " + jsonText(utterance.text) + "}"
+                           : "{\"event\": \"speak\", \"file\": " + jsonText(utterance.soundFile) + "}");
+  }
+  if (verb == "tap-mic" || verb == "tap-generate" || verb == "tap-add-all" || verb == "tap-close") {
+    if (base::Status s = needArguments(words, 0, verb.c_str()); !s) return s.error();
+    const std::string control = verb == "tap-mic"        ? "mic"
+                                : verb == "tap-generate" ? "generate"
+                                : verb == "tap-add-all"  ? "add all"
+                                                         : "close";
+    return ranAndHeard(host, screen.tapControl(control), "{\"event\": " + jsonText(verb) + "}");
+  }
+  if (verb == "delete-item") {
+    if (base::Status s = needArguments(words, 1, "delete-item N"); !s) return s.error();
+    const auto item = number(words[1]);
+    if (!item || *item < 1 || *item != std::floor(*item))
+      return base::Error{"delete-item wants a proposal number from 1"};
+    return ranOrFailed(host, screen.tapDeleteItem(static_cast<int>(*item)),
+                       "{\"event\": \"delete-item\", \"item\": " + words[1] + "}");
   }
   if (verb == "quit") {
     if (base::Status s = needArguments(words, 0, "quit"); !s) return s.error();

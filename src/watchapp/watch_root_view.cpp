@@ -2,7 +2,6 @@
 
 #include <cassert>
 
-#include "watchapp/empty_ai_creation_screen.h"
 #include "watchapp/watch_add_button.h"
 #include "watchapp/watch_day_pages.h"
 
@@ -57,8 +56,20 @@ void WatchRootView::setScrollOffset(double offset) {
 }
 
 void WatchRootView::setAIPresented(bool presented) {
+  if (presented == aiPresented_) return;
   aiPresented_ = presented;
-  changed("aiPresented", presentationAnimation());
+  if (presented) {
+    assert(env_.makeCreationModel && "presenting the creation screen needs its model's maker");
+    creation_ = std::make_unique<WatchAICreationPresentation>(
+        env_.makeCreationModel(), *env_.mainQueue, [this](const WatchAICreationViewModel::Change& change) {
+          changed(std::string("ai.") + text(change.field), change.animation);
+        });
+    changed("aiPresented", presentationAnimation());
+    creation_->appeared();
+  } else {
+    creation_.reset();  // the screen is removed: its model stops capture and lets go of the phone
+    changed("aiPresented", presentationAnimation());
+  }
 }
 
 void WatchRootView::addButtonTapped() {
@@ -105,9 +116,12 @@ ui::View WatchRootView::view() {
           .transition(layerTransition());
     }));
   } else {
-    layers.push_back(ui::ZStack({ui::View(ui::Color::black()).ignoresSafeArea(),
-                                 EmptyAICreationScreen{[self] { self->setAIPresented(false); }}})
-                         .transition(layerTransition()));
+    const ui::Binding<bool> isPresented{[self] { return self->aiPresented_; },
+                                        [self](bool presented) { self->setAIPresented(presented); }};
+    layers.push_back(
+        ui::ZStack({ui::View(ui::Color::black()).ignoresSafeArea(), creation_->view(isPresented)})
+            .environmentObject(calendar)
+            .transition(layerTransition()));
   }
   return ui::ZStack(std::move(layers))
       .animation(presentationAnimation(), aiPresented_ ? "true" : "false")

@@ -11,6 +11,7 @@
 #include "platform/runloop/task_queue.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/view.h"
+#include "watchapp/watch_ai_creation_presentation.h"
 #include "watchapp/watch_data_store.h"
 #include "watchapp/watch_row_shakes.h"
 
@@ -34,12 +35,16 @@ class WatchRootView {
     const link::Session* defaultSession = nullptr;   // asked for activation and reachability at each add tap
     std::function<void()> requestSharable;           // WatchSession.shared's requestSharable
     std::shared_ptr<haptics::HapticEngine> haptics;  // the watch's haptic engine
+    // A new model for each presentation of the AI creation screen.
+    std::function<std::shared_ptr<WatchAICreationViewModel>()> makeCreationModel;
   };
 
   // Told after every change of the view's own state, with the animation it was made in, if any, and
   // after every change of the store's snapshot.
   struct Change {
-    std::string what;  // "selection", "aiPresented", "noPhoneAlertPresented", "shake", "scroll", "sharable"
+    // "selection", "aiPresented", "noPhoneAlertPresented", "shake", "scroll", "sharable", and the creation
+    // screen's model: "ai.phase", "ai.userText", "ai.items", "ai.exampleAdvice", "ai.notification".
+    std::string what;
     std::optional<ui::Animation> animation;
   };
   std::function<void(const Change&)> onChange;
@@ -56,6 +61,8 @@ class WatchRootView {
 
   int selection() const { return selection_; }
   bool aiPresented() const { return aiPresented_; }
+  // The creation screen's model while it is presented, else null.
+  WatchAICreationViewModel* creationModel() { return creation_ ? &creation_->model() : nullptr; }
   bool noPhoneAlertPresented() const { return noPhoneAlertPresented_; }
   ScenePhase phase() const { return scenePhase_; }
 
@@ -83,6 +90,7 @@ class WatchRootView {
   ScenePhase scenePhase_ = ScenePhase::active;
   std::array<double, 3> scrollOffsets_{};
   std::shared_ptr<WatchRowShakes> shakes_;
+  std::unique_ptr<WatchAICreationPresentation> creation_;
   runloop::Subscription watchingStore_;
 };
 

@@ -12,6 +12,15 @@ namespace {
 // The watch's status bar: content starts below the clock.
 constexpr ui::EdgeInsets kSafeArea{35, 0, 0, 0};
 
+std::vector<int> nodesWhere(const ui::LayoutRecord& record,
+                            const std::function<bool(const ui::LayoutNode&)>& test) {
+  std::vector<int> found;
+  for (std::size_t i = 0; i < record.nodes.size(); ++i) {
+    if (test(record.nodes[i])) found.push_back(static_cast<int>(i));
+  }
+  return found;
+}
+
 bool isRow(const ui::LayoutNode& node) {
   const std::string& what = node.action.description;
   return node.role == "Button" &&
@@ -61,12 +70,8 @@ base::Status WatchScreen::tapNode(const std::vector<int>& nodes, std::size_t ind
 
 base::Status WatchScreen::tapRow(int row) {
   layout();
-  std::vector<int> rows;
-  for (std::size_t i = 0; i < record_.nodes.size(); ++i) {
-    if (isRow(record_.nodes[i])) rows.push_back(static_cast<int>(i));
-  }
   if (row < 1) return base::Error{"rows are counted from 1"};
-  return tapNode(rows, static_cast<std::size_t>(row - 1), "row " + std::to_string(row));
+  return tapNode(nodesWhere(record_, isRow), static_cast<std::size_t>(row - 1), "row " + std::to_string(row));
 }
 
 base::Status WatchScreen::tapAdd() {
@@ -76,11 +81,34 @@ base::Status WatchScreen::tapAdd() {
 
 base::Status WatchScreen::alertOK() {
   layout();
-  std::vector<int> buttons;
-  for (std::size_t i = 0; i < record_.nodes.size(); ++i) {
-    if (record_.nodes[i].action.description == "alert OK") buttons.push_back(static_cast<int>(i));
-  }
+  const auto buttons =
+      nodesWhere(record_, [](const ui::LayoutNode& node) { return node.action.description == "alert OK"; });
   return tapNode(buttons, 0, "the alert's OK");
+}
+
+base::Status WatchScreen::tapControl(const std::string& id) {
+  layout();
+  return tapNode(ui::findById(record_, id), 0, "the " + id + " button");
+}
+
+base::Status WatchScreen::tapDeleteItem(int item) {
+  layout();
+  if (item < 1) return base::Error{"proposals are counted from 1"};
+  const auto buttons = nodesWhere(
+      record_, [](const ui::LayoutNode& node) { return node.action.description.starts_with("deleteItem "); });
+  return tapNode(buttons, static_cast<std::size_t>(item - 1), "proposal " + std::to_string(item));
+}
+
+base::Status WatchScreen::submitText(const std::string& text) {
+  layout();
+  for (const char* id : {"text panel", "mic"}) {
+    for (int node : ui::findById(record_, id)) {
+      if (record_.nodes[node].role != "TextFieldLink") continue;
+      if (ui::submitText(record_, middle(record_.nodes[node]), text)) return base::Status::success();
+      return base::Error{std::string("the ") + id + " is covered"};
+    }
+  }
+  return base::Error{"no text input is on screen"};
 }
 
 double WatchScreen::scroll(double dy) {

@@ -39,6 +39,12 @@ class WatchScreen {
   base::Status tapRow(int row);
   base::Status tapAdd();
   base::Status alertOK();
+  // The AI creation screen's controls: a button by its identifier ("mic", "generate", "add all",
+  // "close"), the n-th proposal's delete button (from 1), and a text submitted through the platform's
+  // text input (the text panel's, or the microphone control's while the phone is away).
+  base::Status tapControl(const std::string& id);
+  base::Status tapDeleteItem(int item);
+  base::Status submitText(const std::string& text);
   // Scrolls the shown page by dy points (positive: further down the list), held between the top and
   // the end of the list. Returns the new offset.
   double scroll(double dy);

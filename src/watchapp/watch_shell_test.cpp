@@ -66,7 +66,7 @@ TEST(WatchShellTest, WithoutActivationTheAddButtonShowsTheAlert) {
   runloop::ManualClock clock;
   runloop::TaskQueue main{clock};
   link::InProcessPair unpaired{clock};
-  WatchRootView root({watch.store, &main, &unpaired.watch(), [] {}, watch.haptics});
+  WatchRootView root({watch.store, &main, &unpaired.watch(), [] {}, watch.haptics, {}});
   root.addButtonTapped();
   EXPECT_TRUE(root.noPhoneAlertPresented());
   EXPECT_FALSE(root.aiPresented());
@@ -77,6 +77,7 @@ TEST(WatchShellTest, TheCreationLayerClosesBackToTheAddButtonOnTheSamePage) {
   WatchRootView& root = watch.app->scene();
   std::vector<std::string> changes;
   root.onChange = [&](const WatchRootView::Change& change) {
+    if (change.what.starts_with("ai.")) return;  // the creation screen's own changes
     changes.push_back(change.what + (change.animation ? " " + change.animation->description() : ""));
   };
   root.swipe(+1);

@@ -59,6 +59,28 @@ inline daymodel::WidgetSharable snapshotOf(const std::string& description,
   return snapshot;
 }
 
+// Voice capture as the flow sees it, scripted: the permission answer, the start outcome, and a log of the
+// microphone going on and off (when `log` is set).
+struct ScriptedStreamer : AudioStreaming {
+  bool permission = true;
+  std::optional<StartError> startError;
+  bool running = false;
+  std::vector<std::string>* log = nullptr;
+
+  runloop::Task<bool> requestMicPermission() override { co_return permission; }
+  std::optional<StartError> start() override {
+    if (startError) return startError;
+    if (!running && log) log->push_back("mic on");
+    running = true;
+    return std::nullopt;
+  }
+  void stop() override {
+    if (running && log) log->push_back("mic off");
+    running = false;
+  }
+  bool isRunning() const override { return running; }
+};
+
 struct TestWatchApp {
   runloop::ManualClock clock;
   runloop::TaskQueue main{clock};
@@ -69,6 +91,8 @@ struct TestWatchApp {
   std::shared_ptr<storage::InMemoryKeyValueSuite> suite = std::make_shared<storage::InMemoryKeyValueSuite>();
   std::shared_ptr<haptics::HostHapticEngine> haptics = std::make_shared<haptics::HostHapticEngine>();
   std::vector<std::string> sent;  // the actions the store handed to the session
+  std::shared_ptr<ScriptedStreamer> streamer = std::make_shared<ScriptedStreamer>();  // every screen's
+  std::vector<std::string> console;  // the creation flow's console lines
   std::shared_ptr<WatchSession> session;
   std::shared_ptr<WatchDataStore> store;
   std::unique_ptr<PelloryWatchApp> app;
@@ -93,8 +117,11 @@ struct TestWatchApp {
     session = WatchSession::create({&main, &pair.watch(), store.get(), [] { return std::string("en_US"); }});
     pair.phone().setDelegate(&phone);
     pair.phone().activate();
-    app = std::make_unique<PelloryWatchApp>(
-        PelloryWatchApp::Platform{&main, &pair.watch(), session, store, haptics});
+    app = std::make_unique<PelloryWatchApp>(PelloryWatchApp::Platform{
+        &main, &pair.watch(), session, store, haptics,
+        [this] { return std::static_pointer_cast<AudioStreaming>(streamer); },
+        [language](std::string_view key) { return resources()->localized(std::string(key), {language}); },
+        [this](const std::string& line) { console.push_back(line); }});
     clock.settle();
     screen = std::make_unique<WatchScreen>(
         app->scene(),

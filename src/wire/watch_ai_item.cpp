@@ -3,8 +3,6 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <charconv>
-#include <cmath>
 #include <functional>
 
 #include "daymodel/json_path.h"
@@ -15,50 +13,6 @@ namespace {
 
 using Json = JsonNode;
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
-using std::chrono::microseconds;
-
-constexpr auto kReferenceDate = std::chrono::sys_days{std::chrono::year{2001} / 1 / 1};
-
-// A JSON number's text as whole microseconds: plain decimals exactly (digits past the sixth rounded half
-// up), exponent forms through the nearest double. Nullopt when the value does not fit.
-std::optional<std::int64_t> microsecondsOf(const std::string& text) {
-  const bool negative = !text.empty() && text[0] == '-';
-  const std::string_view digits = std::string_view(text).substr(negative ? 1 : 0);
-  if (digits.find_first_of("eE") != std::string_view::npos) {
-    double seconds = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (error != std::errc() || end != text.data() + text.size() || !(std::fabs(seconds) < 9.2e12)) {
-      return std::nullopt;
-    }
-    return std::llround(seconds * 1e6);
-  }
-  const std::size_t point = digits.find('.');
-  const std::string_view whole = digits.substr(0, point);
-  std::string fraction(point == std::string_view::npos ? "" : digits.substr(point + 1));
-  const bool roundUp = fraction.size() > 6 && fraction[6] >= '5';
-  fraction.resize(6, '0');
-  if (whole.size() > 12) return std::nullopt;  // beyond what microseconds in 64 bits hold
-  std::int64_t micros = 0;
-  for (char c : whole) micros = micros * 10 + (c - '0');
-  for (char c : fraction) micros = micros * 10 + (c - '0');
-  if (roundUp) ++micros;
-  return negative ? -micros : micros;
-}
-
-// Whole microseconds as decimal seconds without trailing zeros: 12, 0.5, -3600.000001.
-std::string secondsText(std::int64_t micros) {
-  const bool negative = micros < 0;
-  const std::uint64_t magnitude =
-      negative ? 0 - static_cast<std::uint64_t>(micros) : static_cast<std::uint64_t>(micros);
-  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 1'000'000);
-  if (const std::uint64_t rest = magnitude % 1'000'000; rest != 0) {
-    std::string fraction = std::to_string(rest);
-    fraction.insert(0, 6 - fraction.size(), '0');
-    fraction.erase(fraction.find_last_not_of('0') + 1);
-    text += "." + fraction;
-  }
-  return text;
-}
 
 const char* kindText(WatchAIItem::Kind kind) {
   return kind == WatchAIItem::Kind::task ? "task" : "habit";
@@ -106,11 +60,11 @@ Problem read(const Json& json, const std::string& path, std::int64_t& out) {
   return std::nullopt;
 }
 
-Problem read(const Json& json, const std::string& path, calendar::Instant& out) {
+Problem read(const Json& json, const std::string& path, WireInstant& out) {
   if (json.type != Json::Type::number) return mistyped(path, "number of seconds since 2001-01-01", json);
-  const auto micros = microsecondsOf(json.text);
-  if (!micros) return base::Error{path + ": instant out of range"};
-  out = calendar::Instant(kReferenceDate) + microseconds(*micros);
+  const std::optional<WireInstant> instant = WireInstant::parse(json.text);
+  if (!instant) return base::Error{path + ": instant out of range"};
+  out = *instant;
   return std::nullopt;
 }
 
@@ -218,20 +172,15 @@ void writeString(Writer& writer, const std::string& text) {
   writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
 }
 
-// Instants are written as exact decimal seconds, e.g. 757382400.25, so that they read back unchanged.
-void writeInstant(Writer& writer, calendar::Instant instant) {
-  const std::string text = secondsText((instant - calendar::Instant(kReferenceDate)).count());
-  writer.RawValue(text.data(), text.size(), rapidjson::kNumberType);
-}
-
 void write(Writer& writer, const std::string& v) {
   writeString(writer, v);
 }
 void write(Writer& writer, std::int64_t v) {
   writer.Int64(v);
 }
-void write(Writer& writer, calendar::Instant v) {
-  writeInstant(writer, v);
+void write(Writer& writer, const WireInstant& v) {
+  const std::string text = v.text();
+  writer.RawValue(text.data(), text.size(), rapidjson::kNumberType);
 }
 template <class T>
 void write(Writer& writer, const std::vector<T>& list) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/base/result.h"
-#include "platform/calendar/instant.h"
 #include "wire/uuid.h"
+#include "wire/wire_instant.h"
 
 namespace pellory::wire {
 
@@ -22,9 +22,9 @@ struct WatchAIItem {
   std::string title;
   std::string color;  // a palette name such as "Color-5"
   std::optional<std::string> note;
-  std::optional<calendar::Instant> completionDay;  // a task's planned day
+  std::optional<WireInstant> completionDay;  // a task's planned day
   std::optional<std::string> completionTime;
-  std::optional<calendar::Instant> notificationTime;
+  std::optional<WireInstant> notificationTime;
   std::optional<std::string> tag;
   std::int64_t priority = 0;
   std::optional<std::vector<std::string>> subtasks;
@@ -32,7 +32,7 @@ struct WatchAIItem {
   std::int64_t goal = 0;
   std::optional<std::vector<std::int64_t>> activeDays;  // a habit's weekdays, 1 = Sunday … 7 = Saturday
   std::int64_t goalPeriodicity = 0;
-  std::optional<calendar::Instant> reminderTime;
+  std::optional<WireInstant> reminderTime;
   std::optional<std::vector<std::int64_t>> reminderWeekDays;
 
   bool operator==(const WatchAIItem&) const = default;
@@ -49,9 +49,9 @@ struct WatchAIResult {
 };
 
 // JSON documents: identifiers written in upper case and read in either case; instants as seconds since
-// 2001-01-01 00:00:00 UTC; optional members written only when present, read as absent when missing or
-// null; unknown members ignored. Decoding is all or nothing; the error names the JSON path and the reason,
-// e.g. `items[2].priority: expected integer, found number`.
+// 2001-01-01 00:00:00 UTC, written back as received (see WireInstant); optional members written only when
+// present, read as absent when missing or null; unknown members ignored. Decoding is all or nothing; the
+// error names the JSON path and the reason, e.g. `items[2].priority: expected integer, found number`.
 base::Result<WatchAIItem> decodeWatchAIItem(std::string_view json);
 base::Result<std::vector<WatchAIItem>> decodeWatchAIItems(std::string_view json);  // a top-level array
 base::Result<WatchAIResult> decodeWatchAIResult(std::string_view json);

@@ -36,31 +36,39 @@ TEST(WatchAIItem, EveryFieldSurvivesARoundTripWithIdentifiersInUpperCase) {
   const auto again = decodeWatchAIItem(encodeWatchAIItem(*decoded));
   ASSERT_TRUE(again) << again.error().message;
   EXPECT_EQ(*again, *decoded);
-  EXPECT_EQ(
-      *decoded->completionDay - calendar::Instant(std::chrono::sys_days{std::chrono::year{2001} / 1 / 1}),
-      std::chrono::microseconds(757382400250000));
+  EXPECT_EQ(decoded->completionDay->instant() -
+                calendar::Instant(std::chrono::sys_days{std::chrono::year{2001} / 1 / 1}),
+            std::chrono::microseconds(757382400250000));
 }
 
-TEST(WatchAIItem, InstantsGoBackToTheMicrosecond) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"0.1", "0.1"},
-      {"757382400.123456", "757382400.123456"},
-      {"9123456789.000001", "9123456789.000001"},
-      {"757382400.1234567", "757382400.123457"},
-      {"-978307200.000001", "-978307200.000001"},
-      {"-0.5", "-0.5"},
-      {"12.000", "12"},
-      {"1.5e3", "1500"},
-      {"1e-300", "0"},
+// A received instant is written back exactly as it came, digits beyond the microsecond included; what
+// it means is that number to the microsecond.
+TEST(WatchAIItem, InstantsGoBackExactlyAsReceived) {
+  const std::vector<std::pair<std::string, std::int64_t>> cases = {
+      {"0.1", 100'000},
+      {"757382400.123456", 757382400'123456},
+      {"9123456789.000001", 9123456789'000001},
+      {"757382400.1234567", 757382400'123457},
+      {"757382400.12345678901", 757382400'123457},
+      {"-978307200.000001", -978307200'000001},
+      {"-0.5", -500'000},
+      {"12.000", 12'000'000},
+      {"1.5e3", 1'500'000'000},
+      {"1e-300", 0},
   };
-  for (const auto& [seconds, written] : cases) {
+  for (const auto& [seconds, micros] : cases) {
     auto decoded = decodeWatchAIItem(item(",\"reminderTime\":" + seconds));
     ASSERT_TRUE(decoded.ok()) << decoded.error().message;
     const std::string encoded = encodeWatchAIItem(*decoded);
     const auto again = decodeWatchAIItem(encoded);
     ASSERT_TRUE(again) << again.error().message << ": " << encoded;
     EXPECT_EQ(*again, *decoded) << encoded;
-    EXPECT_NE(encoded.find("\"reminderTime\":" + written + "}"), std::string::npos) << encoded;
+    EXPECT_NE(encoded.find("\"reminderTime\":" + seconds + "}"), std::string::npos) << encoded;
+    const calendar::Instant reference(std::chrono::sys_days{std::chrono::year{2001} / 1 / 1});
+    EXPECT_EQ(decoded->reminderTime->instant(), reference + std::chrono::microseconds(micros)) << seconds;
+  }
+  for (const char* notANumber : {"", "1.", "+1", "01", "1e", "0x10", "1 ", "1,\"x\":2"}) {
+    EXPECT_FALSE(WireInstant::parse(notANumber)) << notANumber;
   }
   for (const char* outOfRange : {R"(,"reminderTime":1e13)", R"(,"reminderTime":12345678901234)"}) {
     const auto refused = decodeWatchAIItem(item(outOfRange));

@@ -1,14 +1,9 @@
 #include "phoneapp/testing/synthesized_speech.h"
 
-#include <sndfile.h>
-#include <soxr.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <sstream>
 
-extern char** environ;
+#include "platform/audio/spoken_sound.h"
 
 namespace pellory::phoneapp::testing {
 namespace {
@@ -22,47 +17,13 @@ std::vector<std::string> wordsOf(std::string_view text) {
   return words;
 }
 
-base::Status runEspeak(std::string_view text, const std::filesystem::path& wav) {
-  std::string program = "espeak-ng";
-  std::string voice = "en-us";
-  std::string spoken(text);
-  std::string output = wav.string();
-  std::vector<char*> argv = {program.data(), const_cast<char*>("-v"), voice.data(),  const_cast<char*>("-w"),
-                             output.data(),  const_cast<char*>("--"), spoken.data(), nullptr};
-  pid_t child = 0;
-  if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-    return base::Error{"espeak-ng cannot be run"};
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return base::Error{"espeak-ng failed"};
-  }
-  return {};
-}
-
 }  // namespace
 
 base::Result<std::vector<float>> synthesizeSpeech(std::string_view text,
                                                   const std::filesystem::path& workFolder) {
-  std::filesystem::path wav = workFolder / "speech.wav";
-  if (base::Status spoken = runEspeak(text, wav); !spoken) return spoken.error();
-  SF_INFO info{};
-  SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
-  if (!file) return base::Error{"cannot read " + wav.string()};
-  std::vector<float> interleaved(static_cast<std::size_t>(info.frames * info.channels));
-  sf_count_t frames = sf_readf_float(file, interleaved.data(), info.frames);
-  sf_close(file);
-  std::vector<float> mono(static_cast<std::size_t>(frames));
-  for (std::size_t i = 0; i < mono.size(); ++i)
-    mono[i] = interleaved[i * static_cast<std::size_t>(info.channels)];
-
-  std::vector<float> resampled(static_cast<std::size_t>(mono.size() * kTargetRate / info.samplerate) + 64);
-  std::size_t produced = 0;
-  soxr_error_t error = soxr_oneshot(info.samplerate, kTargetRate, 1, mono.data(), mono.size(), nullptr,
-                                    resampled.data(), resampled.size(), &produced, nullptr, nullptr, nullptr);
-  if (error) return base::Error{std::string("resampling failed: ") + error};
-  resampled.resize(produced);
-  return resampled;
+  const std::filesystem::path wav = workFolder / "speech.wav";
+  if (base::Status spoken = audio::speakIntoSoundFile(text, wav); !spoken) return spoken.error();
+  return audio::readMonoSamples(wav, kTargetRate);
 }
 
 std::size_t wordErrors(std::string_view reference, std::string_view hypothesis) {

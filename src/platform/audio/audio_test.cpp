@@ -11,6 +11,8 @@
 #include "platform/audio/file_and_device_inputs.h"
 #include "platform/audio/generated_signal_input.h"
 #include "platform/audio/record_permission.h"
+#include "platform/audio/spoken_sound.h"
+#include "platform/audio/utterance_input.h"
 #include "platform/base/test_folder.h"
 
 namespace pellory::audio {
@@ -127,21 +129,28 @@ TEST(AudioEngine, AnInputThatCannotStartIsTheEnginesError) {
   EXPECT_TRUE(silent.start());
 }
 
-TEST(SoundFileInput, PlaysAFileInItsOwnFormat) {
-  base::TestFolder folder;
-  const auto path = folder.path() / "speech.wav";
+// A WAV file of two channels, each holding one value throughout.
+bool writeStereoWav(const std::filesystem::path& path, int rate, sf_count_t frames,
+                    std::pair<float, float> values, int sampleFormat) {
   SF_INFO info{.frames = 0,
-               .samplerate = 22050,
+               .samplerate = rate,
                .channels = 2,
-               .format = SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+               .format = SF_FORMAT_WAV | sampleFormat,
                .sections = 0,
                .seekable = 0};
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(file, nullptr);
-  std::vector<float> frames(2 * 3000);
-  for (std::size_t i = 0; i < 3000; ++i) frames[2 * i] = 0.25f, frames[2 * i + 1] = -0.25f;
-  sf_writef_float(file, frames.data(), 3000);
-  sf_close(file);
+  if (file == nullptr) return false;
+  std::vector<float> samples(2 * static_cast<std::size_t>(frames));
+  for (std::size_t i = 0; i < samples.size(); i += 2)
+    samples[i] = values.first, samples[i + 1] = values.second;
+  const bool written = sf_writef_float(file, samples.data(), frames) == frames;
+  return sf_close(file) == 0 && written;
+}
+
+TEST(SoundFileInput, PlaysAFileInItsOwnFormat) {
+  base::TestFolder folder;
+  const auto path = folder.path() / "speech.wav";
+  ASSERT_TRUE(writeStereoWav(path, 22050, 3000, {0.25f, -0.25f}, SF_FORMAT_PCM_16));
 
   auto input = makeSoundFileInput(path, {.pacing = Pacing::atOnce});
   ASSERT_TRUE(input.ok()) << input.error().message;
@@ -160,6 +169,36 @@ TEST(SoundFileInput, PlaysAFileInItsOwnFormat) {
   EXPECT_THAT(sizes, ::testing::ElementsAre(2205, 795));
   EXPECT_FLOAT_EQ(right, -0.25f);
   EXPECT_FALSE(makeSoundFileInput(folder.path() / "missing.wav").ok());
+}
+
+TEST(UtteranceInput, HearsEachUtteranceOnceAndKnowsWhenTheEngineIsDoneWithIt) {
+  UtteranceInput voice(Pacing::atOnce);
+  ASSERT_EQ(voice.open(), std::nullopt);
+  EXPECT_TRUE(voice.heardAll()) << "nothing said yet";
+  voice.say(std::vector<float>(10000, 0.5f));
+  auto buffer = PCMBuffer::make(voice.format(), voice.bufferFrames()).value();
+  std::vector<std::uint32_t> sizes;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(voice.read(buffer, {}));
+    sizes.push_back(buffer.frameLength());
+  }
+  EXPECT_THAT(sizes, ::testing::ElementsAre(4800, 4800, 400));
+  EXPECT_FLOAT_EQ(buffer.samples(0)[399], 0.5f);
+  EXPECT_FALSE(voice.heardAll()) << "the last buffer may still be in the engine's hands";
+  std::jthread engine([&](std::stop_token stop) { EXPECT_FALSE(voice.read(buffer, stop)); });
+  while (!voice.heardAll()) std::this_thread::yield();  // the engine came back for more
+  engine.request_stop();
+}
+
+TEST(SpokenSound, ASoundFileIsReadAsItsFirstChannelAtTheAskedRate) {
+  base::TestFolder folder;
+  const auto path = folder.path() / "tone.wav";
+  ASSERT_TRUE(writeStereoWav(path, 8000, 8000, {0.25f, -0.75f}, SF_FORMAT_FLOAT));
+  const auto samples = readMonoSamples(path, 48000);
+  ASSERT_TRUE(samples.ok()) << samples.error().message;
+  EXPECT_NEAR(static_cast<double>(samples->size()), 48000, 64);
+  EXPECT_NEAR((*samples)[24000], 0.25f, 1e-3) << "the first channel, not a mix";
+  EXPECT_FALSE(readMonoSamples(folder.path() / "missing.wav", 48000).ok());
 }
 
 TEST(RecordPermission, ThePromptIsAnsweredByTheDeviceSetting) {

@@ -1,6 +1,7 @@
 #include "platform/calendar/device_calendar.h"
 
 #include <unicode/calendar.h>
+#include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -111,19 +112,40 @@ Instant DeviceCalendar::now() const {
 }
 
 std::string DeviceCalendar::dayKey(Instant instant) const {
+  return formatted(instant, "yyyy-MM-dd");
+}
+
+std::string DeviceCalendar::formatted(Instant instant, std::string_view pattern) const {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::Calendar> calendar = makeCalendar(settings_, instant, status);
   if (U_FAILURE(status)) return {};
   const UDate date = calendar->getTime(status);
-  icu::SimpleDateFormat format(icu::UnicodeString("yyyy-MM-dd", -1, US_INV), localeWithCalendar(settings_),
-                               status);
+  icu::SimpleDateFormat format(
+      icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size()))),
+      localeWithCalendar(settings_), status);
   if (U_FAILURE(status)) return {};
   format.adoptCalendar(calendar.release());
   icu::UnicodeString text;
   format.format(date, text);
-  std::string key;
-  text.toUTF8String(key);
-  return key;
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+std::vector<std::string> DeviceCalendar::shortStandaloneWeekdaySymbols() const {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::DateFormatSymbols symbols(localeWithCalendar(settings_), status);
+  int32_t count = 0;
+  const icu::UnicodeString* names =
+      symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::ABBREVIATED);
+  std::vector<std::string> weekdays;
+  // ICU's list is indexed by the weekday number itself (its slot 0 is empty).
+  for (int32_t i = 1; U_SUCCESS(status) && i < count && i <= 7; ++i) {
+    std::string name;
+    names[i].toUTF8String(name);
+    weekdays.push_back(std::move(name));
+  }
+  return weekdays;
 }
 
 int DeviceCalendar::weekdayNumber(Instant instant) const {

@@ -3,6 +3,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/calendar/instant.h"
 #include "platform/calendar/wall_clock.h"
@@ -40,6 +42,11 @@ class DeviceCalendar {
   // The instant's day as the platform formatter writes the pattern "yyyy-MM-dd" under this calendar,
   // time zone and locale (its digits and year numbering included).
   std::string dayKey(Instant instant) const;
+  // The instant written with a date-format pattern ("d MMMM") under this calendar, time zone and locale;
+  // empty when the pattern cannot be used.
+  std::string formatted(Instant instant, std::string_view pattern) const;
+  // The locale's short stand-alone weekday names, Sunday's first ("Sun", "Mon", … "Sat" in English).
+  std::vector<std::string> shortStandaloneWeekdaySymbols() const;
   // 1 = Sunday … 7 = Saturday, whatever the first day of the week; -1 when the calendar yields none.
   int weekdayNumber(Instant instant) const;
   // The start (00:00) of the instant's local day; absent when the calendar cannot build it.

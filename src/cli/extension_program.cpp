@@ -1,0 +1,119 @@
+#include "cli/extension_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+extern char** environ;
+
+namespace pellory::cli {
+namespace {
+
+// Both ends of a pipe, closed when it goes.
+struct Pipe {
+  std::array<int, 2> ends{-1, -1};
+  Pipe() {
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0) ends = {-1, -1};
+  }
+  ~Pipe() {
+    for (const int end : ends) {
+      if (end >= 0) ::close(end);
+    }
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  bool ok() const { return ends[0] >= 0; }
+  void closeEnd(int index) {
+    ::close(ends[index]);
+    ends[index] = -1;
+  }
+};
+
+// Copies both of the child's streams to where they go until it has closed them.
+void passOn(int outRead, int errRead, std::ostream& out, std::ostream& err) {
+  std::array<pollfd, 2> streams{pollfd{outRead, POLLIN, 0}, pollfd{errRead, POLLIN, 0}};
+  std::array<std::ostream*, 2> targets{&out, &err};
+  std::array<char, 64 * 1024> buffer{};
+  int open = 2;
+  while (open > 0) {
+    if (::poll(streams.data(), streams.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+      if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+      const ssize_t count = ::read(streams[i].fd, buffer.data(), buffer.size());
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) {
+        streams[i].fd = -1;
+        --open;
+        continue;
+      }
+      targets[i]->write(buffer.data(), count);
+    }
+  }
+  out.flush();
+  err.flush();
+}
+
+}  // namespace
+
+std::filesystem::path programBesideThisOne(std::string_view name) {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) throw CommandError("cannot find this program's own folder: " + error.message());
+  return self.parent_path() / name;
+}
+
+int runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+               std::ostream& out, std::ostream& err) {
+  Pipe outPipe;
+  Pipe errPipe;
+  if (!outPipe.ok() || !errPipe.ok())
+    throw CommandError(std::string("cannot make a pipe: ") + std::strerror(errno));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe.ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errPipe.ends[1], STDERR_FILENO);
+  std::vector<std::string> words{program.string()};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t child = -1;
+  const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    throw CommandError("cannot start " + program.string() + ": " + std::strerror(spawned));
+  }
+  outPipe.closeEnd(1);
+  errPipe.closeEnd(1);
+  passOn(outPipe.ends[0], errPipe.ends[0], out, err);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) throw CommandError("lost " + program.string() + ": " + std::strerror(errno));
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+void runExtension(std::string_view program, const std::vector<std::string>& arguments,
+                  const CommandOutput& output) {
+  const int status = runProgram(programBesideThisOne(program), arguments, output.out, output.err);
+  if (status == 0) return;
+  // A crash says nothing of its own.
+  if (status > 128) {
+    throw CommandError(std::string(program) + " ended on signal " + std::to_string(status - 128));
+  }
+  throw PassedOnFailure(status);
+}
+
+}  // namespace pellory::cli

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/command_line.h"
+
+namespace pellory::cli {
+
+// The widget extensions' own executables, each its own process as on the devices. They are built and
+// installed beside `pellory`, which starts them.
+inline constexpr std::string_view kPhoneWidgetExtensionProgram = "pellory-widget-extension";
+inline constexpr std::string_view kWatchWidgetExtensionProgram = "pellory-watch-widget-extension";
+
+// The program of that name in the folder of this process's own executable: where the host finds the
+// extensions in the build folder and in an installed prefix alike. Throws CommandError when the
+// executable's path cannot be read.
+std::filesystem::path programBesideThisOne(std::string_view name);
+
+// Runs the program with the arguments (no shell, nothing on its standard input) and waits for it.
+// What it prints reaches `out` and `err` as it prints it, never held whole. Returns its exit status,
+// or 128 + the signal that ended it. Throws CommandError when it cannot be started.
+int runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+               std::ostream& out, std::ostream& err);
+
+// One run of the extension's program for a verb of the host: its output is the verb's. When it fails,
+// the verb fails with its status (PassedOnFailure), the extension having said why on err.
+void runExtension(std::string_view program, const std::vector<std::string>& arguments,
+                  const CommandOutput& output);
+
+}  // namespace pellory::cli

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/command_line.h"
+#include "cli/widget_commands.h"
+#include "platform/calendar/device_calendar.h"
+#include "platform/resources/resource_bundle.h"
+#include "platform/storage/device.h"
+#include "platform/widgetkit/timeline_provider_context.h"
+#include "watchwidget/watch_widget_entry.h"
+
+namespace pellory::cli {
+
+// --family FAMILY [--preview] --data-dir DIR and the calendar options: which complication a verb of
+// the complication extension is for, on which watch, at which time.
+struct WatchWidgetTarget {
+  std::string family;
+  bool preview = false;
+  DataDirOption dataDir;
+  CalendarOptions calendar;
+
+  std::vector<std::string> commandLine() const;
+};
+
+// Adds a verb of the complication extension with the target's options to `parent`.
+CLI::App* addWatchWidgetVerb(CLI::App& parent, const char* name, const char* description,
+                             WatchWidgetTarget& target);
+
+// Adds the complication extension's verbs to `parent`, each one run of the extension process on the
+// watch device, reading the snapshot the watch app cached in the watch's app group:
+//   request placeholder|snapshot|timeline --family FAMILY [--preview]
+// They run in this process when `forward` is empty (the extension's own program), else through it.
+void registerWatchWidgetExtensionVerbs(CLI::App& parent, const CommandOutput& output,
+                                       const ExtensionForwarder& forward);
+
+// Makes this process the complication extension on `watch`: its clock and calendar, the user's preferred
+// languages and its string table in them. Call once per process, before the first request. Throws
+// CommandError when the extension's resources do not load.
+void startWatchWidgetProcess(const storage::Device& watch, const calendar::DeviceCalendar& calendar,
+                             std::vector<std::string> languages);
+
+// The complication extension's resources. Throws CommandError when they do not load.
+std::shared_ptr<const resources::ResourceBundle> watchWidgetResources();
+
+// The context the watch's host gives for the family: its size on the 45 mm watch. Throws CommandError
+// naming the families on offer when the widget does not offer this one.
+widgetkit::TimelineProviderContext watchComplicationContext(const std::string& family, bool preview);
+
+// The entry the host draws: the timeline's entry, or in a preview the gallery's snapshot.
+watchwidget::WatchWidgetEntry watchComplicationEntry(const widgetkit::TimelineProviderContext& context);
+
+}  // namespace pellory::cli
