@@ -249,7 +249,6 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
       }});
 
   const auto resources = watchResources();
-  const std::vector<std::string> languages = calendar::preferredLanguagesFromEnvironment();
   base::Result<WatchMicrophone> microphone = openWatchMicrophone(
       arguments.microphone, arguments.virtualTime ? audio::Pacing::atOnce : audio::Pacing::realTime);
   if (!microphone) throw CommandError(microphone.error().message);

@@ -22,7 +22,8 @@ ui::LayoutRecord layOut(const ViewArguments& arguments) {
   const widgetkit::TimelineProviderContext context =
       watchComplicationContext(arguments.target.family, arguments.target.preview);
   startWatchWidgetProcess(arguments.target.dataDir.device(base::DeviceKind::Watch),
-                          arguments.target.calendar.calendar(), arguments.target.calendar.preferredLanguages());
+                          arguments.target.calendar.calendar(),
+                          arguments.target.calendar.preferredLanguages());
   drawing::PangoTextMeasurer measurer;
   return layOutWatchComplication(context, watchComplicationEntry(context), measurer);
 }
