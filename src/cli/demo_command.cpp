@@ -12,6 +12,7 @@
 #include "cli/demo_contact_sheet.h"
 #include "cli/demo_phone_steps.h"
 #include "cli/demo_watch_complications.h"
+#include "cli/demo_watch_dictation.h"
 #include "cli/demo_widget_gallery.h"
 #include "cli/instant_text.h"
 #include "cli/sample_snapshot.h"
@@ -43,6 +44,7 @@ struct DemoRun {
   std::vector<WidgetPicture> widgetsBeforeTap;
   WidgetTap tap;
   std::vector<ComplicationPicture> complicationsBefore;
+  std::vector<WidgetPicture> widgetsAfterWatch;
 
   std::filesystem::path folder() const { return phone.root().parent_path(); }
 };
@@ -198,8 +200,8 @@ void watchAppTicks(DemoRun& run) {
   }
   run.sheet.sections.push_back(std::move(app));
 
-  const std::vector<WidgetPicture> widgetsAfter =
-      run.phoneWidgets->drawAll("after-watch", "after the watch's tick");
+  run.widgetsAfterWatch = run.phoneWidgets->drawAll("after-watch", "after the watch's tick");
+  const std::vector<WidgetPicture>& widgetsAfter = run.widgetsAfterWatch;
   run.output.err << "      " << widgetsBefore.size() + widgetsAfter.size()
                  << " phone pictures before and after the watch's tick\n";
   const storage::Device watch = storage::Device::inDataDir(base::DeviceKind::Watch, folder);
@@ -225,6 +227,33 @@ void watchAppTicks(DemoRun& run) {
         "the phone's widget extension then drew every widget once more. Left: before the watch's tick; "
         "right: after it."},
        beforeAndAfterRows(widgetsBefore, widgetsAfter, "before and after the watch's tick")});
+}
+
+void watchDictates(DemoRun& run) {
+  std::vector<SheetPictureGroup> screens;
+  for (const DictationPicture& picture :
+       watchDictatesARequest(run.folder(), run.calendarOptions, run.output.err)) {
+    screens.push_back({{picture.file, picture.caption, 198, ""}});
+  }
+  const std::vector<WidgetPicture> widgetsAfter =
+      run.phoneWidgets->drawAll("after-dictation", "after the dictated items");
+  run.output.err << "      " << widgetsAfter.size()
+                 << " phone pictures after the dictated items were added\n";
+  run.sheet.sections.push_back(
+      {"The watch's AI creation screen (PelloryWatch)",
+       {std::string("The wearer opened the creation screen with the add button and said \u201C") +
+        kDictatedRequest +
+        "\u201D: the watch streamed its microphone to the phone, whose transcripts filled the request. The "
+        "microphone was stopped and Generate sent aiGenerate; the phone's AI service answered with "
+        "proposals, the second was deleted and the rest were sent with aiAddAll. The phone created them and "
+        "pushed its snapshot, which the watch's pages then showed."},
+       {{"The creation screen at each stage, in order, then the watch's pages with the new items.",
+         std::move(screens)}}});
+  run.sheet.sections.push_back(
+      {"The phone's widgets after the dictated items were added",
+       {"The phone application published its snapshot with the new items and the widget extension drew every "
+        "widget again. Left: after the watch's tick; right: after the dictated items."},
+       beforeAndAfterRows(run.widgetsAfterWatch, widgetsAfter, "before and after the dictated items")});
 }
 
 // The locales of the languages row: the locale, its languages, and its name in its own language.
@@ -352,6 +381,10 @@ std::vector<DemoStep> demoSteps(const DemoRun& run) {
        "on tomorrow's; the three pages drawn before and after, then the phone's widgets and the "
        "complications",
        [](DemoRun& run) { watchAppTicks(run); }},
+      {std::string("the wearer dictates a request on the watch: \"") + kDictatedRequest +
+           "\"; the proposals are pruned and added, and arrive in the phone's records, its widgets and the "
+           "watch's pages",
+       [](DemoRun& run) { watchDictates(run); }},
       {"one widget drawn in eight locales, each by a run of its own",
        [](DemoRun& run) { drawInEveryLocale(run); }},
       {"writing the contact sheet of every picture",
@@ -383,9 +416,10 @@ void registerDemoCommand(CLI::App& app, const CommandOutput& output) {
                 dataDir.device(base::DeviceKind::Phone),
                 {},
                 std::make_shared<DemoWidgetGallery>(
-                    dataDir.folder(), ExtensionRunOptions{dataDir, arguments->calendar}, output),
+                    dataDir.folder(), ExtensionRunOptions{dataDir, arguments->calendar, {}}, output),
                 arguments->calendar,
                 arguments->calendar.preferredLanguages(),
+                {},
                 {},
                 {},
                 {},

@@ -174,7 +174,7 @@ TEST_F(WidgetViewCommandsTest, BadOptionsAreRefusedBeforeAnythingIsDrawn) {
       {{"PelloryWidget-multiline", "--family", "accessoryCircular", "--out", "x.png"},
        "does not offer the family \"accessoryCircular\""},
       {{"PelloryWidget", "--family", "systemSmall", "--out", "x.png", "--platform-version", "seventeen"},
-       "\"seventeen\" is not a platform version"},
+       "--platform-version: expected a version such as 16.4 or 17.0, not \"seventeen\""},
   };
   for (const auto& [extra, message] : cases) {
     std::vector<std::string> arguments = {"widget", "render", "--kind"};
@@ -186,7 +186,7 @@ TEST_F(WidgetViewCommandsTest, BadOptionsAreRefusedBeforeAnythingIsDrawn) {
   EXPECT_EQ(run({"widget", "render", "--kind", "PelloryWidget", "--family", "systemSmall", "--out", "x.png",
                  "--rendering-mode", "tinted"})
                 .status,
-            2);
+            1);
 }
 
 TEST_F(WidgetViewCommandsTest, TheDemoDrawsEveryWidgetTapsAGoalAndWritesTheContactSheet) {
@@ -202,9 +202,10 @@ TEST_F(WidgetViewCommandsTest, TheDemoDrawsEveryWidgetTapsAGoalAndWritesTheConta
   for (std::size_t at = html.str().find("<figure>"); at != std::string::npos;
        at = html.str().find("<figure>", at + 1))
     ++figures;
-  // 4 × 16 phone widgets (before and after the widget's tap, before and after the watch's tick), the
-  // watch's four complications and three pages before and after its tick, one widget in eight locales.
-  EXPECT_EQ(figures, 86u);
+  // 5 × 16 phone widgets (before and after the widget's tap, before and after the watch's tick, after the
+  // dictated items), the watch's four complications and three pages before and after its tick, the
+  // dictation's four creation screens and two pages, and one widget in eight locales.
+  EXPECT_EQ(figures, 108u);
   // The sheet says what happened, device by device, before left of after.
   EXPECT_THAT(html.str(), HasSubstr("ran UpdateGoalIntent coreDataObjectID="));
   EXPECT_THAT(html.str(), HasSubstr("<h2>The watch app (PelloryWatch, 45 mm)</h2>"));
@@ -214,6 +215,9 @@ TEST_F(WidgetViewCommandsTest, TheDemoDrawsEveryWidgetTapsAGoalAndWritesTheConta
                                     "width=\"198\" alt=\"today's page \u00B7 before the tick\">"));
   EXPECT_THAT(html.str(), HasSubstr("<figcaption lang=\"ar\" dir=\"rtl\">"));
   EXPECT_EQ(fileStart(demo + "/widgets/locale-th_TH.png", 4), "\x89PNG");
+  EXPECT_THAT(outcome.err, HasSubstr(R"({"event": "aiPhase", "phase": "results"})"))
+      << "the request was heard";
+  EXPECT_EQ(fileStart(demo + "/watch-ai/3-proposals.png", 4), "\x89PNG");
   EXPECT_THAT(outcome.err, HasSubstr("\"action\": \"toggleGoalDay\""));
   EXPECT_THAT(outcome.err, HasSubstr("{\"event\": \"haptic\", \"type\": \"failure\", \"rawValue\": 4}"))
       << "tomorrow's page refuses the goal";
