@@ -138,7 +138,7 @@ TEST_F(WidgetViewCommandsTest, TextsFollowTheLanguagesElseLanguageElseTheLocale)
   }
   EXPECT_EQ(
       run({"widget", "tree", "--kind", "PelloryWidget", "--family", "systemSmall", "--languages", ""}).status,
-      2);
+      1);
 }
 
 TEST_F(WidgetViewCommandsTest, TapRunsTheIntentUnderThePointOrFailsWhereNothingIsTappable) {
@@ -202,10 +202,11 @@ TEST_F(WidgetViewCommandsTest, TheDemoDrawsEveryWidgetTapsAGoalAndWritesTheConta
   for (std::size_t at = html.str().find("<figure>"); at != std::string::npos;
        at = html.str().find("<figure>", at + 1))
     ++figures;
-  // 5 × 16 phone widgets (before and after the widget's tap, before and after the watch's tick, after the
-  // dictated items), the watch's four complications and three pages before and after its tick, the
-  // dictation's four creation screens and two pages, and one widget in eight locales.
-  EXPECT_EQ(figures, 108u);
+  // 6 × 16 phone widgets (before and after the widget's tap, before and after the watch's tick, and the
+  // latter again beside those after the dictated items), the watch's four complications and three pages
+  // before and after its tick, the dictation's four creation screens and two pages, and one widget in
+  // eight locales.
+  EXPECT_EQ(figures, 124u);
   // The sheet says what happened, device by device, before left of after.
   EXPECT_THAT(html.str(), HasSubstr("ran UpdateGoalIntent coreDataObjectID="));
   EXPECT_THAT(html.str(), HasSubstr("<h2>The watch app (PelloryWatch, 45 mm)</h2>"));
