@@ -13,7 +13,17 @@
 namespace pellory::cli {
 namespace {
 
+// The host shares the clock of the extension running in this process.
+const calendar::DeviceCalendar& extensionCalendar() {
+  return phonewidget::extensionProcess().environment().calendar;
+}
+
 const WidgetTargetOptions kTappedWidget{phonewidget::kHomeScreenWidgetKind, "systemMedium", false};
+
+// ... and the languages it runs in.
+const std::vector<std::string>& extensionLanguages() {
+  return phonewidget::extensionProcess().environment().preferredLanguages;
+}
 
 }  // namespace
 
@@ -48,7 +58,9 @@ std::vector<WidgetPicture> DemoWidgetGallery::drawAll(const std::string& stage, 
                                          std::string(base::widgetFamilyName(family)), false};
         const std::string file =
             "widgets/" + stage + "-" + target.kind + "-" + target.family + "-" + appearance + ".png";
-        const LaidOutWidget laidOut = layOutPhoneWidget(phone, target, {.appearance = appearance}, measurer);
+        const LaidOutWidget laidOut =
+            layOutPhoneWidget(extensionInThisProcess(phone), phone, extensionCalendar(), extensionLanguages(),
+                              target, {.appearance = appearance}, measurer);
         writeWidgetImage(laidOut, (folder_ / file).string());
         drawn.push_back({target.kind,
                          target.family,
@@ -64,7 +76,8 @@ WidgetTap DemoWidgetGallery::tapFirstOpenGoal() {
   startExtension();
   drawing::PangoTextMeasurer measurer;
   const storage::Device phone = run_.dataDir.device(base::DeviceKind::Phone);
-  const LaidOutWidget widget = layOutPhoneWidget(phone, kTappedWidget, {}, measurer);
+  const LaidOutWidget widget = layOutPhoneWidget(extensionInThisProcess(phone), phone, extensionCalendar(),
+                                                 extensionLanguages(), kTappedWidget, {}, measurer);
   const phonewidget::WidgetDay day =
       phonewidget::widgetDay(phonewidget::PersistenceService::shared().loadWidgetSharable(),
                              phonewidget::extensionProcess().environment().calendar);
@@ -73,7 +86,7 @@ WidgetTap DemoWidgetGallery::tapFirstOpenGoal() {
     const std::optional<ui::Point> point = tapTargetCentre(
         widget, std::string(phonewidget::UpdateGoalIntent::kTypeName) + " coreDataObjectID=" + item.id());
     if (!point) continue;
-    const std::optional<std::string> ran = tapPhoneWidget(phone, kTappedWidget, {}, *point, measurer);
+    const std::optional<std::string> ran = tapPhoneWidget(widget, *point);
     if (!ran) throw CommandError("the tap at " + pointText(*point) + " found nothing to run");
     return {*ran, *point, item.title()};
   }

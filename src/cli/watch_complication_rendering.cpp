@@ -1,17 +1,10 @@
 #include "cli/watch_complication_rendering.h"
 
-#include <memory>
-#include <optional>
-
 #include "cli/command_line.h"
 #include "cli/layout_image_file.h"
-#include "platform/resources/resource_bundle.h"
 #include "platform/widgetkit/device_class.h"
-#include "platform/widgetkit/extension_resources.h"
-#include "platform/widgetkit/timeline_request.h"
 #include "platform/widgetkit/widget_host.h"
 #include "watchwidget/pellory_watch_widget.h"
-#include "watchwidget/watch_widget_process.h"
 
 namespace pellory::cli {
 namespace {
@@ -19,24 +12,17 @@ namespace {
 // Watch faces are black behind their complications.
 constexpr ui::RGBA kWatchFace{0, 0, 0, 1};
 
-// The watch shows its complications in the dark, whatever its settings say of the phone-style
-// appearance; the host shows every accessory family vibrant.
-widgetkit::WidgetHost watchHost() {
-  widgetkit::WidgetHostSettings settings;
-  settings.colorScheme = ui::ColorScheme::Dark;
-  settings.preferredLanguages = watchwidget::watchWidgetProcess().environment().preferredLanguages;
-  return widgetkit::WidgetHost(widgetkit::DeviceClass::watch45mm(), settings, watchWidgetResources(),
-                               std::make_shared<const calendar::DeviceCalendar>(
-                                   watchwidget::watchWidgetProcess().environment().calendar));
-}
-
 }  // namespace
 
 ui::LayoutRecord layOutWatchComplication(const widgetkit::TimelineProviderContext& context,
-                                         watchwidget::WatchWidgetEntry entry, ui::TextMeasurer& measurer) {
-  const watchwidget::PelloryWatchWidget widget;
+                                         const calendar::DeviceCalendar& calendar,
+                                         const std::vector<std::string>& languages, std::string_view archive,
+                                         ui::TextMeasurer& measurer) {
+  // A complication's views run nothing on a tap.
   base::Result<ui::LayoutRecord> record =
-      watchHost().layout(widget.content(std::move(entry)), widget.configuration(), context.family, measurer);
+      watchComplicationHost(calendar, languages)
+          .layoutArchived(archive, watchwidget::PelloryWatchWidget{}.configuration(), context.family,
+                          measurer, {});
   if (!record) throw CommandError(record.error().message);
   return std::move(record).value();
 }
