@@ -131,7 +131,8 @@ struct RunningSimulator {
   }
   ~RunningSimulator() {
     if (child) {
-      EXPECT_EQ(child->stop(), 0) << "simulate ends cleanly on SIGTERM";
+      // simulate stops the watch app and the phone, each with a grace of its own, before it ends.
+      EXPECT_EQ(child->stop(std::chrono::seconds(30)), 0) << "simulate ends cleanly on SIGTERM";
     }
     if (stream) stream->stop();
     if (streamer.joinable()) streamer.join();
@@ -145,11 +146,20 @@ struct RunningSimulator {
         since);
   }
 
-  httplib::Result post(const std::string& path, const std::string& body, bool withToken = true) {
+  // The server's answer; status -1 and the client's error as the body when no answer came.
+  struct Answer {
+    int status = -1;
+    std::string body;
+  };
+  Answer post(const std::string& path, const std::string& body, bool withToken = true) {
     httplib::Client client("127.0.0.1", port);
+    // Bringing the phone back starts a process: a slow (sanitised, busy) machine may take seconds.
+    client.set_read_timeout(60, 0);
     httplib::Headers headers;
     if (withToken) headers.emplace("X-Pellory-Token", token);
-    return client.Post(path.c_str(), headers, body, "application/json");
+    httplib::Result result = client.Post(path.c_str(), headers, body, "application/json");
+    if (!result) return {-1, "no answer: " + httplib::to_string(result.error())};
+    return {result->status, result->body};
   }
 };
 
@@ -238,20 +248,21 @@ TEST(Simulator, ATapOnAWidgetRunsItsIntentAndPushesEveryWidgetAgain) {
   // Refused: no token, a foreign Host, a malformed body, a place with no button. None changes anything.
   const std::string tap = R"({"id":"PelloryWidget-systemLarge","x":)" + std::to_string(goal->x) + R"(,"y":)" +
                           std::to_string(goal->y) + "}";
-  EXPECT_EQ(simulator.post("/widget/tap", tap, false)->status, 403);
+  EXPECT_EQ(simulator.post("/widget/tap", tap, false).status, 403);
   httplib::Client foreign("127.0.0.1", simulator.port);
-  EXPECT_EQ(foreign.Get("/", {{"Host", "rebound.example:" + std::to_string(simulator.port)}})->status, 403);
-  EXPECT_EQ(simulator.post("/widget/tap", "{not json")->status, 400);
-  EXPECT_EQ(simulator.post("/widget/tap", R"({"id":"PelloryWidget-systemLarge","x":1e999,"y":0})")->status,
+  const auto rebound = foreign.Get("/", {{"Host", "rebound.example:" + std::to_string(simulator.port)}});
+  ASSERT_TRUE(rebound) << httplib::to_string(rebound.error());
+  EXPECT_EQ(rebound->status, 403);
+  EXPECT_EQ(simulator.post("/widget/tap", "{not json").status, 400);
+  EXPECT_EQ(simulator.post("/widget/tap", R"({"id":"PelloryWidget-systemLarge","x":1e999,"y":0})").status,
             400);
-  EXPECT_EQ(simulator.post("/widget/tap", R"({"id":"PelloryWidget-systemLarge","x":2,"y":2})")->status, 422);
-  EXPECT_EQ(simulator.post("/watch/input", R"({"line":"render /tmp/x.png"})")->status, 400);
+  EXPECT_EQ(simulator.post("/widget/tap", R"({"id":"PelloryWidget-systemLarge","x":2,"y":2})").status, 422);
+  EXPECT_EQ(simulator.post("/watch/input", R"({"line":"render /tmp/x.png"})").status, 400);
 
   const std::size_t beforeTap = simulator.events.mark();
-  auto reply = simulator.post("/widget/tap", tap);
-  ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->status, 200) << reply->body;
-  EXPECT_NE(reply->body.find("UpdateGoalIntent"), std::string::npos);
+  const auto reply = simulator.post("/widget/tap", tap);
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  EXPECT_NE(reply.body.find("UpdateGoalIntent"), std::string::npos);
   // Every phone widget is drawn again, each a new version.
   for (const char* id :
        {"PelloryWidget-systemSmall", "PelloryWidget-systemMedium", "PelloryWidget-systemLarge",
@@ -265,17 +276,19 @@ TEST(Simulator, ATapOnAWidgetRunsItsIntentAndPushesEveryWidgetAgain) {
   // The page reads without the token.
   httplib::Client reader("127.0.0.1", simulator.port);
   auto picture = reader.Get("/picture/PelloryWidget-systemLarge.png");
-  ASSERT_TRUE(picture);
+  ASSERT_TRUE(picture) << httplib::to_string(picture.error());
   EXPECT_EQ(picture->status, 200);
   EXPECT_EQ(picture->body.substr(1, 3), "PNG");
-  EXPECT_EQ(reader.Get("/")->status, 200);
+  const auto page = reader.Get("/");
+  ASSERT_TRUE(page) << httplib::to_string(page.error());
+  EXPECT_EQ(page->status, 200);
 }
 
 TEST(Simulator, AWatchTickOnYesterdaysPageReachesThePhoneHalfASecondLaterWithYesterdaysKey) {
   RunningSimulator simulator;
   ASSERT_TRUE(simulator.watchDrawn(0));
   const std::size_t beforeSwipe = simulator.events.mark();
-  ASSERT_EQ(simulator.post("/watch/input", R"({"line":"swipe right"})")->status, 200);
+  ASSERT_EQ(simulator.post("/watch/input", R"({"line":"swipe right"})").status, 200);
   std::string goalID;
   const auto row = goalRow(
       simulator.events.waitFor(
@@ -291,7 +304,7 @@ TEST(Simulator, AWatchTickOnYesterdaysPageReachesThePhoneHalfASecondLaterWithYes
 
   const std::size_t beforeTap = simulator.events.mark();
   const auto tapped = std::chrono::steady_clock::now();
-  ASSERT_EQ(simulator.post("/watch/input", tapLine(*row))->status, 200);
+  ASSERT_EQ(simulator.post("/watch/input", tapLine(*row)).status, 200);
   // Nothing more is put to the watch: the tick goes out on the watch's own timer.
   const auto sent = simulator.events.waitFor(
       "log",
@@ -318,7 +331,7 @@ TEST(Simulator, ATickMadeWhileThePhoneIsAwayWaitsAndArrivesOnceWhenItComesBack) 
   RunningSimulator simulator;
   ASSERT_TRUE(simulator.watchDrawn(0));
   const std::size_t beforeAway = simulator.events.mark();
-  ASSERT_EQ(simulator.post("/controls", R"({"phoneReachable":false})")->status, 200);
+  ASSERT_EQ(simulator.post("/controls", R"({"phoneReachable":false})").status, 200);
   ASSERT_TRUE(simulator.events.waitFor(
       "log", [](const std::string& d) { return holdsAll(d, {"the phone is away"}); }, beforeAway));
   std::string goalID;
@@ -331,7 +344,7 @@ TEST(Simulator, ATickMadeWhileThePhoneIsAwayWaitsAndArrivesOnceWhenItComesBack) 
   ASSERT_TRUE(doneBefore) << records->data;
 
   const std::size_t beforeTap = simulator.events.mark();
-  ASSERT_EQ(simulator.post("/watch/input", tapLine(*row))->status, 200);
+  ASSERT_EQ(simulator.post("/watch/input", tapLine(*row)).status, 200);
   EXPECT_TRUE(simulator.events.waitFor(
       "log",
       [](const std::string& d) {
@@ -346,7 +359,7 @@ TEST(Simulator, ATickMadeWhileThePhoneIsAwayWaitsAndArrivesOnceWhenItComesBack) 
   EXPECT_EQ(simulator.events.count("log", received, beforeTap), 0u) << "nothing reached the absent phone";
 
   const std::size_t beforeBack = simulator.events.mark();
-  ASSERT_EQ(simulator.post("/controls", R"({"phoneReachable":true})")->status, 200);
+  ASSERT_EQ(simulator.post("/controls", R"({"phoneReachable":true})").status, 200);
   const auto applied = simulator.events.waitFor(
       "records", [&](const std::string& d) { return isDoneOn(d, goalID, today) == !*doneBefore; },
       beforeBack);
