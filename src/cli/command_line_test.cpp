@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/single_instance_lock.h"
+#include "platform/storage/private_files.h"
+
 namespace {
 
 using ::testing::AllOf;
@@ -223,11 +226,11 @@ TEST_F(CommandLineTest, DayPrintsTheListsAndCountsOfTheChosenDay) {
        HasSubstr("unknown locale")},
       {{"day", "--snapshot", "{dir}/bad-type.json"}, 1, kNothing, HasSubstr("expected boolean")},
       {{"day", "--snapshot", "{dir}/good.json", "--day-offset", "one"},
-       2,
+       1,
        kNothing,
        HasSubstr("--day-offset")},
       {{"day", "--snapshot", "{dir}/good.json", "--day-offset", "99999999"},
-       2,
+       1,
        kNothing,
        HasSubstr("--day-offset")},
       {{"day"}, 2, kNothing, HasSubstr("--snapshot")},
@@ -243,12 +246,12 @@ TEST_F(CommandLineTest, OutOfRangeNumbersAndOversizedFilesAreRefused) {
        1,
        kNothing,
        HasSubstr("days from today")},
-      {{"link", "status", "--wait", "nan", "--data-dir", "{dir}/data"}, 2, kNothing, HasSubstr("--wait")},
-      {{"link", "status", "--wait", "1e300", "--data-dir", "{dir}/data"}, 2, kNothing, HasSubstr("--wait")},
-      {{"link", "status", "--wait", "inf", "--data-dir", "{dir}/data"}, 2, kNothing, HasSubstr("--wait")},
+      {{"link", "status", "--wait", "nan", "--data-dir", "{dir}/data"}, 1, kNothing, HasSubstr("--wait")},
+      {{"link", "status", "--wait", "1e300", "--data-dir", "{dir}/data"}, 1, kNothing, HasSubstr("--wait")},
+      {{"link", "status", "--wait", "inf", "--data-dir", "{dir}/data"}, 1, kNothing, HasSubstr("--wait")},
       {{"widget", "render", "--kind", "PelloryWidget", "--family", "systemSmall", "--out", "{dir}/w.png",
         "--scale", "nan", "--data-dir", "{dir}/data"},
-       2,
+       1,
        kNothing,
        HasSubstr("--scale")},
   });
@@ -262,12 +265,117 @@ TEST_F(CommandLineTest, MisuseExitsWithTwoAndHelpWithZero) {
       {{"snapshot"}, 2, kNothing, HasSubstr("subcommand")},
       {{"snapshot", "check"}, 2, kNothing, HasSubstr("FILE")},
       {{"snapshot", "check", "a.json", "b.json"}, 2, kNothing, HasSubstr("b.json")},
-      {{"snapshot", "get", "--device", "tablet"}, 2, kNothing, HasSubstr("tablet")},
-      {{"snapshot", "get", "--data-dir", ""}, 2, kNothing, HasSubstr("DIR")},
       {{"--help"}, 0, AllOf(HasSubstr("snapshot"), HasSubstr("day"), HasSubstr("demo")), kNothing},
       {{"snapshot", "put", "--help"}, 0, AllOf(HasSubstr("--as-text"), HasSubstr("--device")), kNothing},
       {{"day", "--help"}, 0, AllOf(HasSubstr("--day-offset"), HasSubstr("--now")), kNothing},
   });
+}
+
+// A value that was given but is refused exits 1 with one line that names the option and the form it
+// accepts; a command line that cannot be parsed as one (unknown option, missing value or argument)
+// exits 2. One row per kind of option.
+TEST_F(CommandLineTest, BadValuesExitOneNamingTheFormAndMisuseExitsTwo) {
+  const std::vector<std::string> render = {"widget",     "render",      "--kind", "PelloryWidget",
+                                           "--family",   "systemSmall", "--out",  "{dir}/w.png",
+                                           "--data-dir", "{dir}/data"};
+  auto rendering = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), render.begin(), render.end());
+    return more;
+  };
+  expectOutcomes({
+      // instant
+      {{"day", "--snapshot", "{dir}/good.json", "--now", "noon"},
+       1,
+       kNothing,
+       AllOf(HasSubstr("--now"), HasSubstr("ISO 8601"))},
+      // number in a range
+      {rendering({"--scale", "9"}), 1, kNothing,
+       AllOf(HasSubstr("--scale"), HasSubstr("a number from 0.25 to 8"))},
+      // whole number in a range
+      {{"day", "--snapshot", "{dir}/good.json", "--day-offset", "1.5"},
+       1,
+       kNothing,
+       AllOf(HasSubstr("--day-offset"), HasSubstr("a whole number from -100000 to 100000"))},
+      // version
+      {rendering({"--platform-version", "seventeen"}), 1, kNothing,
+       AllOf(HasSubstr("--platform-version"), HasSubstr("such as 16.4 or 17.0"))},
+      // one of a set of names
+      {{"snapshot", "get", "--device", "tablet"},
+       1,
+       kNothing,
+       AllOf(HasSubstr("--device"), HasSubstr("phone"))},
+      {rendering({"--appearance", "sepia"}), 1, kNothing,
+       AllOf(HasSubstr("--appearance"), HasSubstr("dark"))},
+      {{"phone", "serve", "--ai-answer", "maybe", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       AllOf(HasSubstr("--ai-answer"), HasSubstr("no-answer"))},
+      // an argument that is one of a set
+      {{"widget", "request", "sometime", "--kind", "PelloryWidget", "--family", "systemSmall"},
+       1,
+       kNothing,
+       AllOf(HasSubstr("REQUEST"), HasSubstr("timeline"))},
+      // a day
+      {{"phone", "add", "task", "Milk", "--day", "someday", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       AllOf(HasSubstr("--day"), HasSubstr("YYYY-MM-DD"))},
+      // weekdays
+      {{"phone", "add", "goal", "Read", "--days", "2,9", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       AllOf(HasSubstr("--days"), HasSubstr("7 = Saturday"))},
+      // a folder or file name
+      {{"snapshot", "get", "--data-dir", ""}, 1, kNothing, AllOf(HasSubstr("--data-dir"), HasSubstr("DIR"))},
+      {{"day", "--snapshot", "{dir}/good.json", "-o", ""}, 1, kNothing, HasSubstr("--output")},
+      // misuse
+      {{"day", "--snapshot", "{dir}/good.json", "--frobnicate"}, 2, kNothing, HasSubstr("--frobnicate")},
+      {{"day", "--snapshot"}, 2, kNothing, HasSubstr("--snapshot")},
+      {{"day", "--snapshot", "{dir}/good.json", "--now"}, 2, kNothing, HasSubstr("--now")},
+      {{"link", "send-action", "toggleGoalDay", "--object-id", "G1", "--data-dir", "{dir}/data"},
+       2,
+       kNothing,
+       HasSubstr("--day-key")},
+  });
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "w.png"));
+}
+
+// -o FILE takes the JSON off standard output, whole; a file that cannot be written is a failure that
+// prints nothing on standard output.
+TEST_F(CommandLineTest, JsonGoesToTheOutputFileWhenOneIsGiven) {
+  const std::vector<std::string> day = {"day", "--snapshot", "{dir}/good.json", "--now",
+                                        "2025-03-05T12:00:00Z"};
+  const Outcome toStdout = run(day);
+  ASSERT_EQ(toStdout.status, 0) << toStdout.err;
+  std::vector<std::string> toFile = day;
+  toFile.insert(toFile.end(), {"-o", "{dir}/day.json"});
+  expectOutcomes({
+      {toFile, 0, kNothing, kNothing},
+      {{"snapshot", "normalize", "{dir}/good.json", "--output", "{dir}/normalized.json"},
+       0,
+       kNothing,
+       kNothing},
+      {{"day", "--snapshot", "{dir}/good.json", "-o", "{dir}/missing/day.json"},
+       1,
+       kNothing,
+       AllOf(HasSubstr("--output"), HasSubstr("missing/day.json"))},
+  });
+  EXPECT_EQ(fileContent(dir_ / "day.json"), toStdout.out);
+  EXPECT_EQ(fileContent(dir_ / "normalized.json"), run({"snapshot", "normalize", "{dir}/good.json"}).out);
+}
+
+// A second server on the same data folder would take the link over from the first without a word.
+TEST_F(CommandLineTest, ASecondPhoneServerOnTheSameDataFolderRefusesToStart) {
+  ASSERT_TRUE(pellory::storage::makePrivateFolders(dir_ / "data" / "phone").ok());
+  const auto serving = pellory::cli::SingleInstanceLock::acquire(dir_ / "data" / "phone" / "serve.lock", "");
+  expectOutcomes({
+      {{"phone", "serve", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       AllOf(HasSubstr("another pellory phone serve is serving " + (dir_ / "data").string()),
+             HasSubstr("(process " + std::to_string(::getpid()) + ")"))},
+  });
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "data" / "link"));
 }
 
 TEST_F(CommandLineTest, DemoStoresTheSampleAndShowsToday) {

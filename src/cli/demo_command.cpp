@@ -11,6 +11,7 @@
 #include "cli/day_view.h"
 #include "cli/demo_phone_steps.h"
 #include "cli/demo_watch_complications.h"
+#include "cli/demo_watch_dictation.h"
 #include "cli/demo_widget_gallery.h"
 #include "cli/instant_text.h"
 #include "cli/sample_snapshot.h"
@@ -175,6 +176,18 @@ std::vector<DemoStep> demoSteps(const DemoRun& run) {
        "on "
        "tomorrow's; the three pages drawn before and after, then the phone's widgets and the complications",
        [](DemoRun& run) { watchAppTicks(run); }},
+      {std::string("the wearer dictates a request on the watch: \"") + kDictatedRequest +
+           "\"; the proposals are pruned and added, and arrive in the phone's records, its widgets and the "
+           "watch's pages",
+       [](DemoRun& run) {
+         const std::filesystem::path folder = run.phone.root().parent_path();
+         for (const DictationPicture& picture :
+              watchDictatesARequest(folder, run.calendarOptions, run.output.err)) {
+           run.phoneWidgets->addPicture(picture.file, picture.caption, 198);
+         }
+         run.output.err << "      " << run.phoneWidgets->drawAll("after-dictation")
+                        << " phone pictures after the dictated items were added\n";
+       }},
       {"writing the contact sheet of every picture",
        [](DemoRun& run) {
          run.output.err << "      " << run.phoneWidgets->writeContactSheet().string() << "\n";
@@ -199,7 +212,7 @@ void registerDemoCommand(CLI::App& app, const CommandOutput& output) {
                 dataDir.device(base::DeviceKind::Phone),
                 {},
                 std::make_shared<DemoWidgetGallery>(
-                    dataDir.folder(), ExtensionRunOptions{dataDir, arguments->calendar}, output),
+                    dataDir.folder(), ExtensionRunOptions{dataDir, arguments->calendar, {}}, output),
                 arguments->calendar};
     const std::vector<DemoStep> steps = demoSteps(run);
     for (std::size_t i = 0; i < steps.size(); ++i) {

@@ -51,8 +51,14 @@ void addWidgetLookOptions(CLI::App& command, WidgetLookOptions& options) {
       .add_option("--rendering-mode", options.renderingMode,
                   "fullColor, accented or vibrant (default the phone's setting)")
       ->check(CLI::IsMember({"fullColor", "accented", "vibrant"}));
-  command.add_option("--platform-version", options.platformVersion,
-                     "The phone's platform version, such as 16.4 or 17.0 (default the phone's setting)");
+  command
+      .add_option("--platform-version", options.platformVersion,
+                  "The phone's platform version, such as 16.4 or 17.0 (default the phone's setting)")
+      ->type_name("V")
+      ->check([](const std::string& text) -> std::string {
+        if (widgetkit::parsePlatformVersion(text)) return {};
+        return "expected a version such as 16.4 or 17.0, not \"" + text + "\"";
+      });
 }
 
 LaidOutWidget layOutPhoneWidget(const storage::Device& phone, const WidgetTargetOptions& target,

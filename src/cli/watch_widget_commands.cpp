@@ -30,11 +30,11 @@ ui::LayoutRecord layOut(const ViewArguments& arguments) {
 void runRender(const ViewArguments& arguments, const CommandOutput& output) {
   checkImageFile(arguments.out);
   const ui::Size pixels = writeWatchComplicationImage(layOut(arguments), arguments.out);
-  output.out << renderedImageJson(arguments.out, pixels) << std::endl;
+  arguments.target.json.print(output, renderedImageJson(arguments.out, pixels));
 }
 
 void runTree(const ViewArguments& arguments, const CommandOutput& output) {
-  output.out << ui::dumpJSON(layOut(arguments)) << std::endl;
+  arguments.target.json.print(output, ui::dumpJSON(layOut(arguments)));
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ void runRequest(const RequestArguments& arguments, const CommandOutput& output) 
   failOnUnreadSnapshot(request, context.isPreview, watchwidget::lastWatchSnapshotRead, "watch's snapshot");
   std::vector<DatedSnapshot> dated;
   for (const WatchWidgetEntry& entry : answer.entries) dated.push_back({entry.date, &entry.sharable});
-  writeTimelineJson(output.out, dated, "sharable", answer.policy);
-  output.out << std::endl;
+  arguments.target.json.stream(
+      output, [&](std::ostream& out) { writeTimelineJson(out, dated, "sharable", answer.policy); });
 }
 
 }  // namespace
@@ -48,7 +48,8 @@ void runRequest(const RequestArguments& arguments, const CommandOutput& output) 
 std::vector<std::string> WatchWidgetTarget::commandLine() const {
   std::vector<std::string> words = {"--family=" + family};
   if (preview) words.emplace_back("--preview");
-  return joined(joined(std::move(words), commandLineOf(dataDir)), commandLineOf(calendar));
+  return joined(joined(joined(std::move(words), commandLineOf(dataDir)), commandLineOf(calendar)),
+                json.commandLine());
 }
 
 CLI::App* addWatchWidgetVerb(CLI::App& parent, const char* name, const char* description,
@@ -62,6 +63,7 @@ CLI::App* addWatchWidgetVerb(CLI::App& parent, const char* name, const char* des
   command->add_flag("--preview", target.preview, "Ask as the complication gallery does");
   addDataDirOption(*command, target.dataDir);
   addCalendarOptions(*command, target.calendar);
+  target.json.addTo(*command);
   return command;
 }
 

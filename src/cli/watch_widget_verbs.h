@@ -7,6 +7,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/command_line.h"
+#include "cli/json_output.h"
 #include "cli/widget_commands.h"
 #include "platform/calendar/device_calendar.h"
 #include "platform/resources/resource_bundle.h"
@@ -16,13 +17,14 @@
 
 namespace pellory::cli {
 
-// --family FAMILY [--preview] --data-dir DIR and the calendar options: which complication a verb of
+// --family FAMILY [--preview] --data-dir DIR, the calendar options and -o FILE: which complication a verb of
 // the complication extension is for, on which watch, at which time.
 struct WatchWidgetTarget {
   std::string family;
   bool preview = false;
   DataDirOption dataDir;
   CalendarOptions calendar;
+  JsonOutput json;  // -o/--output: where the verb's JSON goes
 
   std::vector<std::string> commandLine() const;
 };

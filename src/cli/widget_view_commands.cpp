@@ -59,11 +59,11 @@ ui::Point parsePoint(const std::string& text) {
 void runRender(const ViewArguments& arguments, const CommandOutput& output) {
   checkImageFile(arguments.out);
   const LaidOutWidget widget = layOut(arguments, output);
-  output.out << renderedImageJson(arguments.out, writeWidgetImage(widget, arguments.out)) << std::endl;
+  arguments.run.json.print(output, renderedImageJson(arguments.out, writeWidgetImage(widget, arguments.out)));
 }
 
 void runTree(const ViewArguments& arguments, const CommandOutput& output) {
-  output.out << ui::dumpJSON(layOut(arguments, output).record) << std::endl;
+  arguments.run.json.print(output, ui::dumpJSON(layOut(arguments, output).record));
 }
 
 void runTap(const ViewArguments& arguments, const CommandOutput& output) {
@@ -96,7 +96,7 @@ void runTap(const ViewArguments& arguments, const CommandOutput& output) {
     writer.Null();
   }
   writer.EndObject();
-  output.out << buffer.GetString() << std::endl;
+  arguments.run.json.print(output, buffer.GetString());
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST_F(WidgetViewCommandsTest, BadOptionsAreRefusedBeforeAnythingIsDrawn) {
       {{"PelloryWidget-multiline", "--family", "accessoryCircular", "--out", "x.png"},
        "does not offer the family \"accessoryCircular\""},
       {{"PelloryWidget", "--family", "systemSmall", "--out", "x.png", "--platform-version", "seventeen"},
-       "\"seventeen\" is not a platform version"},
+       "--platform-version: expected a version such as 16.4 or 17.0, not \"seventeen\""},
   };
   for (const auto& [extra, message] : cases) {
     std::vector<std::string> arguments = {"widget", "render", "--kind"};
@@ -140,7 +140,7 @@ TEST_F(WidgetViewCommandsTest, BadOptionsAreRefusedBeforeAnythingIsDrawn) {
   EXPECT_EQ(run({"widget", "render", "--kind", "PelloryWidget", "--family", "systemSmall", "--out", "x.png",
                  "--rendering-mode", "tinted"})
                 .status,
-            2);
+            1);
 }
 
 TEST_F(WidgetViewCommandsTest, TheDemoDrawsEveryWidgetTapsAGoalAndWritesTheContactSheet) {
@@ -156,9 +156,13 @@ TEST_F(WidgetViewCommandsTest, TheDemoDrawsEveryWidgetTapsAGoalAndWritesTheConta
   for (std::size_t at = html.str().find("<figure>"); at != std::string::npos;
        at = html.str().find("<figure>", at + 1))
     ++figures;
-  // 3 × 16 phone widgets (before and after the widget's tap, after the watch's), the watch's four
-  // complications before and after its tick, and its three pages before and after.
-  EXPECT_EQ(figures, 62u);
+  // 4 × 16 phone widgets (before and after the widget's tap, after the watch's tick, after the dictated
+  // items), the watch's four complications before and after its tick, its three pages before and after,
+  // and the dictation's four creation screens and two pages.
+  EXPECT_EQ(figures, 84u);
+  EXPECT_THAT(outcome.err, HasSubstr(R"({"event": "aiPhase", "phase": "results"})"))
+      << "the request was heard";
+  EXPECT_EQ(fileStart(demo + "/watch-ai/3-proposals.png", 4), "\x89PNG");
   EXPECT_THAT(outcome.err, HasSubstr("\"action\": \"toggleGoalDay\""));
   EXPECT_THAT(outcome.err, HasSubstr("{\"event\": \"haptic\", \"type\": \"failure\", \"rawValue\": 4}"))
       << "tomorrow's page refuses the goal";
