@@ -60,8 +60,17 @@ class CommandLineTest : public ::testing::Test {
     for (std::string& argument : arguments) {
       if (auto at = argument.find("{dir}"); at != std::string::npos) argument.replace(at, 5, dir_.string());
     }
-    std::vector<char*> argv{const_cast<char*>(PELLORY_BINARY)};
-    for (std::string& argument : arguments) argv.push_back(argument.data());
+    arguments.insert(arguments.begin(), PELLORY_BINARY);
+    return runProgram(std::move(arguments));
+  }
+
+  // Runs the line as bash reads it, in the same environment as run().
+  Outcome runInBash(const std::string& line) const { return runProgram({"/bin/bash", "-c", line}); }
+
+  // Runs the program (the first word) with the rest of the words as its arguments, without a PATH.
+  Outcome runProgram(std::vector<std::string> words) const {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     const std::string xdg = "XDG_DATA_HOME=" + (dir_ / "xdg").string();
     // A sanitizer build keeps its leak report settings, without the summary of suppressions on stderr.
@@ -504,6 +513,38 @@ TEST_F(CommandLineTest, UnreadableSnapshotsFailTheWidgetHostsInsteadOfShowingAnE
        HasSubstr("cannot read the watch's snapshot")},
   });
   EXPECT_FALSE(std::filesystem::exists(dir_ / "r.png"));
+}
+
+// Each command the demo shows, pasted into a shell as it stands, runs as that command: the program is
+// found, every argument arrives whole (the AI request's sentence is one), and none is misuse (exit 2).
+// The phone's server is not running any more, so the watch's requests fail as they would without it.
+TEST_F(CommandLineTest, TheCommandsTheDemoPrintsRunAsPrinted) {
+  const Outcome demo = run({"demo", "--out", "{dir}/demo", "--now", "2025-03-05T12:00:00Z"});
+  ASSERT_EQ(demo.status, 0) << demo.err;
+  std::vector<std::string> shown;
+  std::istringstream lines(demo.err);
+  for (std::string line; std::getline(lines, line);) {
+    // The demo's own commands (it also shows the others it runs, such as the speech synthesiser).
+    if (const auto at = line.find("$ " + std::string(PELLORY_BINARY) + " "); at != std::string::npos) {
+      shown.push_back(line.substr(at + 2));
+    }
+  }
+  ASSERT_GE(shown.size(), 6u) << demo.err;
+  bool sawTheSentence = false;
+  for (std::string line : shown) {
+    const bool background = line.ends_with(" &");
+    if (background) line = line.substr(0, line.size() - 2) + " --help";  // a server would not end
+    const Outcome words = runInBash("printf '%s\\n' " + line);
+    EXPECT_THAT(words.out, StartsWith(std::string(PELLORY_BINARY) + "\n")) << line;  // the program whole
+    sawTheSentence |= words.out.find("\nbuy milk tomorrow and meditate every day\n") != std::string::npos;
+    const Outcome ran = runInBash(line);
+    EXPECT_NE(ran.status, 2) << line << "\n" << ran.err;
+    EXPECT_THAT(ran.err, Not(HasSubstr("see --help"))) << line;
+    if (background) {
+      EXPECT_EQ(ran.status, 0) << line;
+    }
+  }
+  EXPECT_TRUE(sawTheSentence) << demo.err;
 }
 
 TEST_F(CommandLineTest, WatchComplicationsReadTheWatchsCacheNotThePhonesSnapshot) {

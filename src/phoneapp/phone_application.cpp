@@ -72,7 +72,11 @@ void PhoneApplication::pushToWatch(const daymodel::WidgetSharable& snapshot) {
   if (link.isReachable()) {
     link.sendMessage(payloadMessage(snapshotJSON), nullptr,
                      [log = environment_.log, awayLogged = awayLogged_](const link::LinkError& error) {
-                       if (error.code != link::ErrorCode::notReachable) {
+                       // A watch whose process is ending refuses the push for want of a delegate: it
+                       // is going away as much as one that is out of reach.
+                       const bool watchGone = error.code == link::ErrorCode::notReachable ||
+                                              error.code == link::ErrorCode::sessionMissingDelegate;
+                       if (!watchGone) {
                          log("snapshot push failed: " + link::describe(error));
                        } else if (!*awayLogged) {
                          *awayLogged = true;

@@ -37,9 +37,9 @@
 // Publishing to the watch: every published snapshot becomes the application context (so a watch that
 // comes later gets it) and, while the watch is reachable, an interactive message
 // {"widgetSharablePayload": …}; the same happens when the watch activates or becomes reachable. A push
-// that finds the watch gone is no failure (the watch asks for the snapshot when it comes back): it is
-// logged once per disconnection, "watch not connected; it will ask on reconnecting"; any other failure
-// of a push is logged each time.
+// that finds the watch gone (out of reach, or its process ending) is no failure (the watch asks for the
+// snapshot when it comes back): it is logged once per disconnection, "watch not connected; it will ask on
+// reconnecting"; any other failure of a push is logged each time.
 //
 // Thread: every call, delegate callbacks included, on the one queue given (the link queue).
 namespace pellory::phoneapp {
