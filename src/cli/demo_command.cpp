@@ -14,6 +14,7 @@
 #include "cli/demo_watch_dictation.h"
 #include "cli/demo_widget_gallery.h"
 #include "cli/instant_text.h"
+#include "cli/json_output.h"
 #include "cli/sample_snapshot.h"
 #include "daymodel/build_settings.h"
 #include "daymodel/day_list.h"
@@ -27,6 +28,7 @@ namespace {
 struct DemoArguments {
   std::string out = "pellory-demo";
   CalendarOptions calendar;
+  JsonOutput json;  // where today's items go
 };
 
 // What the steps of one demo run share.
@@ -37,6 +39,7 @@ struct DemoRun {
   std::string snapshotJson;
   std::shared_ptr<DemoWidgetGallery> phoneWidgets;
   CalendarOptions calendarOptions;  // handed on to the processes the demo starts
+  JsonOutput json;
 };
 
 struct DemoStep {
@@ -140,7 +143,7 @@ std::vector<DemoStep> demoSteps(const DemoRun& run) {
          const std::optional<std::string> stored =
              storage::readData(*openPhoneSuite(run), daymodel::kWidgetSharableDataKey);
          const daymodel::WidgetSharable snapshot = daymodel::decodeWidgetSharableOrEmpty(stored.value_or(""));
-         run.output.out << dayViewJson(snapshot, run.calendar) << "\n";
+         run.json.print(run.output, dayViewJson(snapshot, run.calendar));
        }},
       {"the phone's widget extension draws every widget in every family, light and dark",
        [](DemoRun& run) {
@@ -205,6 +208,7 @@ void registerDemoCommand(CLI::App& app, const CommandOutput& output) {
       ->type_name("DIR")
       ->check([](const std::string& dir) { return dir.empty() ? "DIR must not be empty" : ""; });
   addCalendarOptions(*demo, arguments->calendar);
+  arguments->json.addTo(*demo);
   demo->callback([arguments, output] {
     DataDirOption dataDir{arguments->out};
     DemoRun run{output,
@@ -213,7 +217,8 @@ void registerDemoCommand(CLI::App& app, const CommandOutput& output) {
                 {},
                 std::make_shared<DemoWidgetGallery>(
                     dataDir.folder(), ExtensionRunOptions{dataDir, arguments->calendar, {}}, output),
-                arguments->calendar};
+                arguments->calendar,
+                arguments->json};
     const std::vector<DemoStep> steps = demoSteps(run);
     for (std::size_t i = 0; i < steps.size(); ++i) {
       output.err << "[" << i + 1 << "/" << steps.size() << "] " << steps[i].title << "\n" << std::flush;
