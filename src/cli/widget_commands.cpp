@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli/phone_widget_view.h"
 #include "cli/timeline_json.h"
 #include "cli/unread_snapshot.h"
 #include "daymodel/snapshot_json.h"
@@ -230,6 +231,7 @@ void registerWidgetExtensionVerbs(CLI::App& parent, const CommandOutput& output,
                            "Print the whole stored snapshot after the toggle as well");
   addExtensionRunOptions(*performCommand, perform->run);
   performCommand->callback(verbCallback(perform, output, forward, &runPerform));
+  registerWidgetViewVerbs(parent, output, forward);
 }
 
 }  // namespace pellory::cli

@@ -172,6 +172,11 @@ TEST_F(WidgetCommandsTest, BadRequestsAreRefused) {
       {{"request", "later", "--kind", "PelloryWidget", "--family", "systemSmall"}, 1, "later"},
       {{"perform", "UpdateTagIntent", "--id", "G1"}, 1, "UpdateTagIntent"},
       {{"perform", "UpdateTaskIntent"}, 2, "--id"},
+      // An action the host hands back runs only as one of the widget's toggles.
+      {{"run-action", "Open the app"}, 1, "the widget has no action \"Open the app\""},
+      {{"run-action", "UpdateGoalIntent coreDataObjectID="},
+       1,
+       "the widget has no action \"UpdateGoalIntent coreDataObjectID=\""},
   };
   for (const auto& [arguments, status, err] : cases) {
     const Outcome outcome = run(arguments);

@@ -34,11 +34,12 @@ void addViewOptions(CLI::App& command, ViewArguments& arguments) {
   addExtensionRunOptions(command, arguments.run);
 }
 
+// The host's side of a view verb: the extension's program draws the entry's view, the host lays it out.
 LaidOutWidget layOut(const ViewArguments& arguments, const CommandOutput& output) {
-  startExtensionProcess(arguments.run, output);
   drawing::PangoTextMeasurer measurer;
-  return layOutPhoneWidget(arguments.run.dataDir.device(base::DeviceKind::Phone), arguments.target,
-                           arguments.look, measurer);
+  return layOutPhoneWidget(extensionProgram(arguments.run, output),
+                           arguments.run.dataDir.device(base::DeviceKind::Phone),
+                           arguments.run.calendar.calendar(), arguments.target, arguments.look, measurer);
 }
 
 // "X,Y" in points.
@@ -68,16 +69,13 @@ void runTree(const ViewArguments& arguments, const CommandOutput& output) {
 
 void runTap(const ViewArguments& arguments, const CommandOutput& output) {
   const ui::Point point = parsePoint(arguments.at);
-  startExtensionProcess(arguments.run, output);
-  drawing::PangoTextMeasurer measurer;
-  const std::optional<std::string> ran = tapPhoneWidget(arguments.run.dataDir.device(base::DeviceKind::Phone),
-                                                        arguments.target, arguments.look, point, measurer);
+  const std::optional<std::string> ran = tapPhoneWidget(layOut(arguments, output), point);
   if (!ran) {
     throw CommandError("nothing is tappable at " + arguments.at + " on " + arguments.target.kind + " " +
                        arguments.target.family);
   }
   const base::Result<std::uint64_t> generation =
-      widgetkit::WidgetCenter(phonewidget::extensionProcess().environment().device.widgetCenterFolder())
+      widgetkit::WidgetCenter(arguments.run.dataDir.device(base::DeviceKind::Phone).widgetCenterFolder())
           .reloadGeneration();
   rapidjson::StringBuffer buffer;
   Writer writer(buffer);
