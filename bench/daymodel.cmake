@@ -31,3 +31,8 @@ add_executable(snapshot_peak_rss ${CMAKE_CURRENT_LIST_DIR}/snapshot_peak_rss.cpp
 target_link_libraries(snapshot_peak_rss PRIVATE pellory_bench_snapshot pellory_bench_nlohmann_codec
   pellory_stored_snapshot pellory_storage)
 pellory_target_options(snapshot_peak_rss)
+
+# Not a benchmark: writes the large snapshot to a file, to try the commands on it.
+add_executable(write_large_snapshot ${CMAKE_CURRENT_LIST_DIR}/write_large_snapshot.cpp)
+target_link_libraries(write_large_snapshot PRIVATE pellory_bench_snapshot pellory_storage)
+pellory_target_options(write_large_snapshot)

@@ -24,7 +24,8 @@ function(pellory_library name)
 endfunction()
 
 # pellory_test(NAME SOURCES a_test.cpp ... DEPS lib ...)
-# One GoogleTest binary per library, registered test by test.
+# One GoogleTest binary per library, registered test by test. Each test's name starts with its folder's
+# name and a dot ("daymodel.SnapshotJson.DecodesTasks"), so `ctest -R '^daymodel\.'` runs one folder's tests.
 function(pellory_test name)
   if(NOT PELLORY_TESTS)
     return()
@@ -34,7 +35,8 @@ function(pellory_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   pellory_target_options(${name})
   target_compile_definitions(${name} PRIVATE PELLORY_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "PELLORY_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  gtest_discover_tests(${name} TEST_PREFIX "${folder}." DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "PELLORY_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # pellory_benchmark(NAME SOURCES a_bench.cpp ... DEPS lib ...)

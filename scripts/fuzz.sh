@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzzer of the fuzz build for SECONDS each (default 20), starting from its seed corpus.
-# A crashing input is kept in build/fuzz/artifacts/ and the run fails.
+# A crashing input is kept in build/fuzz/artifacts/ and the run fails. The last line on stderr is
+# "== fuzz: N passed, N failed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
@@ -19,7 +20,8 @@ fi
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/fuzz/ubsan.supp"
 artifacts=build/fuzz/artifacts
 mkdir -p "$artifacts"
-status=0
+passed=0
+failed=0
 for fuzzer in "${fuzzers[@]}"; do
   name=$(basename "$fuzzer" _fuzz)
   corpus=$(mktemp -d)
@@ -33,10 +35,12 @@ for fuzzer in "${fuzzers[@]}"; do
       "${corpora[@]}" >"$log" 2>&1; then
     tail -n 40 "$log" >&2
     echo "== fuzz: $name failed; the input is in $artifacts/" >&2
-    status=1
+    failed=$((failed + 1))
   else
+    passed=$((passed + 1))
     grep -E '^stat::number_of_executed_units' "$log" | sed "s/^/   $name /" >&2 || true
   fi
   rm -rf "$corpus" "$log"
 done
-exit $status
+echo "== fuzz: $passed passed, $failed failed" >&2
+((failed == 0))

@@ -18,7 +18,8 @@ packages=(
   libplist-dev libsoxr-dev libsndfile1-dev libasound2-dev
   # The simulator's page server, and the browser its test drives.
   libcpp-httplib-dev chromium nodejs
-  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us sphinxbase-utils espeak-ng sox
+  # Speech on the phone stand-in, and espeak-ng to speak the requests its tests and benchmark hear.
+  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us espeak-ng
 )
 
 # One query for all packages; those not listed as installed are missing.

@@ -5,6 +5,8 @@
 #include <unicode/ucal.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "cli/command_line.h"
@@ -64,11 +66,15 @@ std::vector<std::string> commandLineOf(const DataDirOption& option) {
 
 void addDeviceOption(CLI::App& command, base::DeviceKind& kind) {
   kind = base::DeviceKind::Phone;
-  const std::map<std::string, base::DeviceKind> kinds{{"phone", base::DeviceKind::Phone},
-                                                      {"watch", base::DeviceKind::Watch}};
-  command.add_option("--device", kind, "Which device's app group: phone (default) or watch")
+  command
+      .add_option_function<std::string>(
+          "--device",
+          [&kind](const std::string& name) {
+            kind = name == "watch" ? base::DeviceKind::Watch : base::DeviceKind::Phone;
+          },
+          "Which device's app group: phone (default) or watch")
       ->type_name("phone|watch")
-      ->transform(CLI::CheckedTransformer(kinds));
+      ->check(CLI::IsMember({"phone", "watch"}));
 }
 
 const char* deviceName(base::DeviceKind kind) {
@@ -108,19 +114,35 @@ calendar::DeviceCalendar CalendarOptions::calendar() const {
   return calendar::DeviceCalendar(std::move(settings), std::make_shared<calendar::FixedWallClock>(instant));
 }
 
-CLI::Validator finiteRange(double min, double max) {
-  const std::string range =
-      "a number from " + CLI::detail::to_string(min) + " to " + CLI::detail::to_string(max);
+namespace {
+
+// A check whose refusal names the accepted form: "expected <form>, not <text>".
+CLI::Validator acceptedForm(std::string form, std::function<bool(const std::string&)> accepts) {
   return CLI::Validator(
-      [min, max, range](const std::string& text) -> std::string {
-        double value = 0;
-        // Comparisons with NaN are all false, so a NaN is refused by its own test, not the range's.
-        if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value < min || value > max) {
-          return "expected " + range + ", not " + text;
-        }
-        return {};
+      [form, accepts = std::move(accepts)](const std::string& text) -> std::string {
+        return accepts(text) ? std::string() : "expected " + form + ", not \"" + text + "\"";
       },
-      range);
+      form);
+}
+
+}  // namespace
+
+CLI::Validator finiteRange(double min, double max) {
+  return acceptedForm("a number from " + CLI::detail::to_string(min) + " to " + CLI::detail::to_string(max),
+                      [min, max](const std::string& text) {
+                        double value = 0;
+                        // Comparisons with NaN are all false, so a NaN is refused by its own test.
+                        return CLI::detail::lexical_cast(text, value) && std::isfinite(value) &&
+                               value >= min && value <= max;
+                      });
+}
+
+CLI::Validator wholeRange(std::int64_t min, std::int64_t max) {
+  return acceptedForm("a whole number from " + std::to_string(min) + " to " + std::to_string(max),
+                      [min, max](const std::string& text) {
+                        std::int64_t value = 0;
+                        return CLI::detail::lexical_cast(text, value) && value >= min && value <= max;
+                      });
 }
 
 std::string readInputFile(const std::string& file) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,8 +41,11 @@ void addCalendarOptions(CLI::App& command, CalendarOptions& options);
 // The options as a command line that sets them again (the ones left out stay out).
 std::vector<std::string> commandLineOf(const CalendarOptions& options);
 
-// A check of a number option: a finite number (no NaN, no infinity) from min to max.
+// Checks of a number option; a refusal names the accepted form ("expected a number from 0.25 to 8, not
+// \"nan\""). finiteRange: a finite number (no NaN, no infinity) from min to max; wholeRange: a whole
+// number from min to max.
 CLI::Validator finiteRange(double min, double max);
+CLI::Validator wholeRange(std::int64_t min, std::int64_t max);
 
 // The content of FILE, or CommandError naming it and the reason.
 std::string readInputFile(const std::string& file);

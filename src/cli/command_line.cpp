@@ -20,6 +20,12 @@ int runCommandLine(CLI::App& app, int argc, const char* const* argv, const Comma
   try {
     app.parse(argc, argv);
     return 0;
+  } catch (const CLI::ValidationError& error) {
+    output.err << "pellory: " << oneLine(error.what()) << "\n";  // a value that was given but refused
+    return 1;
+  } catch (const CLI::ConversionError& error) {
+    output.err << "pellory: " << oneLine(error.what()) << "\n";
+    return 1;
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
       return app.exit(error, output.out, output.err);  // --help
@@ -31,6 +37,9 @@ int runCommandLine(CLI::App& app, int argc, const char* const* argv, const Comma
       message = "unknown command \"" + rest.front() + "\"";
     }
     output.err << "pellory: " << oneLine(message) << " (see --help)\n";
+    return 2;
+  } catch (const UsageError& error) {
+    output.err << "pellory: " << oneLine(error.what()) << " (see --help)\n";
     return 2;
   } catch (const PassedOnFailure& failure) {
     return failure.status();

@@ -20,6 +20,13 @@ class CommandError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Thrown by a command when its command line is misused in a way the parser cannot see (an option that
+// one choice needs and another does not take): exit status 2, and the message as one line on err.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Thrown by a command whose work another program did and failed at, having said why on its own err:
 // the exit status is that program's, and no line is added.
 class PassedOnFailure : public std::exception {
@@ -33,7 +40,9 @@ class PassedOnFailure : public std::exception {
 };
 
 // Parses the arguments and runs the chosen command. Returns the exit status: 0 success (help
-// included), 1 bad input or failure, 2 misuse of the command line. Errors are one line on err.
+// included); 1 bad input (an option or argument whose value is refused: the line names it and the
+// accepted form) or failure; 2 misuse of the command line (an unknown command or option, a missing
+// argument or value). Errors are one line on err.
 int runCommandLine(CLI::App& app, int argc, const char* const* argv, const CommandOutput& output);
 
 }  // namespace pellory::cli

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/single_instance_lock.h"
+#include "platform/storage/private_files.h"
+
 namespace {
 
 using ::testing::AllOf;
@@ -57,8 +60,17 @@ class CommandLineTest : public ::testing::Test {
     for (std::string& argument : arguments) {
       if (auto at = argument.find("{dir}"); at != std::string::npos) argument.replace(at, 5, dir_.string());
     }
-    std::vector<char*> argv{const_cast<char*>(PELLORY_BINARY)};
-    for (std::string& argument : arguments) argv.push_back(argument.data());
+    arguments.insert(arguments.begin(), PELLORY_BINARY);
+    return runProgram(std::move(arguments));
+  }
+
+  // Runs the line as bash reads it, in the same environment as run().
+  Outcome runInBash(const std::string& line) const { return runProgram({"/bin/bash", "-c", line}); }
+
+  // Runs the program (the first word) with the rest of the words as its arguments, without a PATH.
+  Outcome runProgram(std::vector<std::string> words) const {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     const std::string xdg = "XDG_DATA_HOME=" + (dir_ / "xdg").string();
     // A sanitizer build keeps its leak report settings, without the summary of suppressions on stderr.
@@ -223,11 +235,11 @@ TEST_F(CommandLineTest, DayPrintsTheListsAndCountsOfTheChosenDay) {
        HasSubstr("unknown locale")},
       {{"day", "--snapshot", "{dir}/bad-type.json"}, 1, kNothing, HasSubstr("expected boolean")},
       {{"day", "--snapshot", "{dir}/good.json", "--day-offset", "one"},
-       2,
+       1,
        kNothing,
        HasSubstr("--day-offset")},
       {{"day", "--snapshot", "{dir}/good.json", "--day-offset", "99999999"},
-       2,
+       1,
        kNothing,
        HasSubstr("--day-offset")},
       {{"day"}, 2, kNothing, HasSubstr("--snapshot")},
@@ -243,12 +255,12 @@ TEST_F(CommandLineTest, OutOfRangeNumbersAndOversizedFilesAreRefused) {
        1,
        kNothing,
        HasSubstr("days from today")},
-      {{"link", "status", "--wait", "nan", "--data-dir", "{dir}/data"}, 2, kNothing, HasSubstr("--wait")},
-      {{"link", "status", "--wait", "1e300", "--data-dir", "{dir}/data"}, 2, kNothing, HasSubstr("--wait")},
-      {{"link", "status", "--wait", "inf", "--data-dir", "{dir}/data"}, 2, kNothing, HasSubstr("--wait")},
+      {{"link", "status", "--wait", "nan", "--data-dir", "{dir}/data"}, 1, kNothing, HasSubstr("--wait")},
+      {{"link", "status", "--wait", "1e300", "--data-dir", "{dir}/data"}, 1, kNothing, HasSubstr("--wait")},
+      {{"link", "status", "--wait", "inf", "--data-dir", "{dir}/data"}, 1, kNothing, HasSubstr("--wait")},
       {{"widget", "render", "--kind", "PelloryWidget", "--family", "systemSmall", "--out", "{dir}/w.png",
         "--scale", "nan", "--data-dir", "{dir}/data"},
-       2,
+       1,
        kNothing,
        HasSubstr("--scale")},
   });
@@ -262,12 +274,117 @@ TEST_F(CommandLineTest, MisuseExitsWithTwoAndHelpWithZero) {
       {{"snapshot"}, 2, kNothing, HasSubstr("subcommand")},
       {{"snapshot", "check"}, 2, kNothing, HasSubstr("FILE")},
       {{"snapshot", "check", "a.json", "b.json"}, 2, kNothing, HasSubstr("b.json")},
-      {{"snapshot", "get", "--device", "tablet"}, 2, kNothing, HasSubstr("tablet")},
-      {{"snapshot", "get", "--data-dir", ""}, 2, kNothing, HasSubstr("DIR")},
       {{"--help"}, 0, AllOf(HasSubstr("snapshot"), HasSubstr("day"), HasSubstr("demo")), kNothing},
       {{"snapshot", "put", "--help"}, 0, AllOf(HasSubstr("--as-text"), HasSubstr("--device")), kNothing},
       {{"day", "--help"}, 0, AllOf(HasSubstr("--day-offset"), HasSubstr("--now")), kNothing},
   });
+}
+
+// A value that was given but is refused exits 1 with one line that names the option and the form it
+// accepts; a command line that cannot be parsed as one (unknown option, missing value or argument)
+// exits 2. One row per kind of option.
+TEST_F(CommandLineTest, BadValuesExitOneNamingTheFormAndMisuseExitsTwo) {
+  const std::vector<std::string> render = {"widget",     "render",      "--kind", "PelloryWidget",
+                                           "--family",   "systemSmall", "--out",  "{dir}/w.png",
+                                           "--data-dir", "{dir}/data"};
+  auto rendering = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), render.begin(), render.end());
+    return more;
+  };
+  expectOutcomes({
+      // instant
+      {{"day", "--snapshot", "{dir}/good.json", "--now", "noon"},
+       1,
+       kNothing,
+       AllOf(HasSubstr("--now"), HasSubstr("ISO 8601"))},
+      // number in a range
+      {rendering({"--scale", "9"}), 1, kNothing,
+       AllOf(HasSubstr("--scale"), HasSubstr("a number from 0.25 to 8"))},
+      // whole number in a range
+      {{"day", "--snapshot", "{dir}/good.json", "--day-offset", "1.5"},
+       1,
+       kNothing,
+       AllOf(HasSubstr("--day-offset"), HasSubstr("a whole number from -100000 to 100000"))},
+      // version
+      {rendering({"--platform-version", "seventeen"}), 1, kNothing,
+       AllOf(HasSubstr("--platform-version"), HasSubstr("such as 16.4 or 17.0"))},
+      // one of a set of names
+      {{"snapshot", "get", "--device", "tablet"},
+       1,
+       kNothing,
+       AllOf(HasSubstr("--device"), HasSubstr("phone"))},
+      {rendering({"--appearance", "sepia"}), 1, kNothing,
+       AllOf(HasSubstr("--appearance"), HasSubstr("dark"))},
+      {{"phone", "serve", "--ai-answer", "maybe", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       AllOf(HasSubstr("--ai-answer"), HasSubstr("no-answer"))},
+      // an argument that is one of a set
+      {{"widget", "request", "sometime", "--kind", "PelloryWidget", "--family", "systemSmall"},
+       1,
+       kNothing,
+       AllOf(HasSubstr("REQUEST"), HasSubstr("timeline"))},
+      // a day
+      {{"phone", "add", "task", "Milk", "--day", "someday", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       AllOf(HasSubstr("--day"), HasSubstr("YYYY-MM-DD"))},
+      // weekdays
+      {{"phone", "add", "goal", "Read", "--days", "2,9", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       AllOf(HasSubstr("--days"), HasSubstr("7 = Saturday"))},
+      // a folder or file name
+      {{"snapshot", "get", "--data-dir", ""}, 1, kNothing, AllOf(HasSubstr("--data-dir"), HasSubstr("DIR"))},
+      {{"day", "--snapshot", "{dir}/good.json", "-o", ""}, 1, kNothing, HasSubstr("--output")},
+      // misuse
+      {{"day", "--snapshot", "{dir}/good.json", "--frobnicate"}, 2, kNothing, HasSubstr("--frobnicate")},
+      {{"day", "--snapshot"}, 2, kNothing, HasSubstr("--snapshot")},
+      {{"day", "--snapshot", "{dir}/good.json", "--now"}, 2, kNothing, HasSubstr("--now")},
+      {{"link", "send-action", "toggleGoalDay", "--object-id", "G1", "--data-dir", "{dir}/data"},
+       2,
+       kNothing,
+       HasSubstr("--day-key")},
+  });
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "w.png"));
+}
+
+// -o FILE takes the JSON off standard output, whole; a file that cannot be written is a failure that
+// prints nothing on standard output.
+TEST_F(CommandLineTest, JsonGoesToTheOutputFileWhenOneIsGiven) {
+  const std::vector<std::string> day = {"day", "--snapshot", "{dir}/good.json", "--now",
+                                        "2025-03-05T12:00:00Z"};
+  const Outcome toStdout = run(day);
+  ASSERT_EQ(toStdout.status, 0) << toStdout.err;
+  std::vector<std::string> toFile = day;
+  toFile.insert(toFile.end(), {"-o", "{dir}/day.json"});
+  expectOutcomes({
+      {toFile, 0, kNothing, kNothing},
+      {{"snapshot", "normalize", "{dir}/good.json", "--output", "{dir}/normalized.json"},
+       0,
+       kNothing,
+       kNothing},
+      {{"day", "--snapshot", "{dir}/good.json", "-o", "{dir}/missing/day.json"},
+       1,
+       kNothing,
+       AllOf(HasSubstr("--output"), HasSubstr("missing/day.json"))},
+  });
+  EXPECT_EQ(fileContent(dir_ / "day.json"), toStdout.out);
+  EXPECT_EQ(fileContent(dir_ / "normalized.json"), run({"snapshot", "normalize", "{dir}/good.json"}).out);
+}
+
+// A second server on the same data folder would take the link over from the first without a word.
+TEST_F(CommandLineTest, ASecondPhoneServerOnTheSameDataFolderRefusesToStart) {
+  ASSERT_TRUE(pellory::storage::makePrivateFolders(dir_ / "data" / "phone").ok());
+  const auto serving = pellory::cli::SingleInstanceLock::acquire(dir_ / "data" / "phone" / "serve.lock", "");
+  expectOutcomes({
+      {{"phone", "serve", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       AllOf(HasSubstr("another pellory phone serve is serving " + (dir_ / "data").string()),
+             HasSubstr("(process " + std::to_string(::getpid()) + ")"))},
+  });
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "data" / "link"));
 }
 
 TEST_F(CommandLineTest, DemoStoresTheSampleAndShowsToday) {
@@ -396,6 +513,38 @@ TEST_F(CommandLineTest, UnreadableSnapshotsFailTheWidgetHostsInsteadOfShowingAnE
        HasSubstr("cannot read the watch's snapshot")},
   });
   EXPECT_FALSE(std::filesystem::exists(dir_ / "r.png"));
+}
+
+// Each command the demo shows, pasted into a shell as it stands, runs as that command: the program is
+// found, every argument arrives whole (the AI request's sentence is one), and none is misuse (exit 2).
+// The phone's server is not running any more, so the watch's requests fail as they would without it.
+TEST_F(CommandLineTest, TheCommandsTheDemoPrintsRunAsPrinted) {
+  const Outcome demo = run({"demo", "--out", "{dir}/demo", "--now", "2025-03-05T12:00:00Z"});
+  ASSERT_EQ(demo.status, 0) << demo.err;
+  std::vector<std::string> shown;
+  std::istringstream lines(demo.err);
+  for (std::string line; std::getline(lines, line);) {
+    // The demo's own commands (it also shows the others it runs, such as the speech synthesiser).
+    if (const auto at = line.find("$ " + std::string(PELLORY_BINARY) + " "); at != std::string::npos) {
+      shown.push_back(line.substr(at + 2));
+    }
+  }
+  ASSERT_GE(shown.size(), 6u) << demo.err;
+  bool sawTheSentence = false;
+  for (std::string line : shown) {
+    const bool background = line.ends_with(" &");
+    if (background) line = line.substr(0, line.size() - 2) + " --help";  // a server would not end
+    const Outcome words = runInBash("printf '%s\\n' " + line);
+    EXPECT_THAT(words.out, StartsWith(std::string(PELLORY_BINARY) + "\n")) << line;  // the program whole
+    sawTheSentence |= words.out.find("\nbuy milk tomorrow and meditate every day\n") != std::string::npos;
+    const Outcome ran = runInBash(line);
+    EXPECT_NE(ran.status, 2) << line << "\n" << ran.err;
+    EXPECT_THAT(ran.err, Not(HasSubstr("see --help"))) << line;
+    if (background) {
+      EXPECT_EQ(ran.status, 0) << line;
+    }
+  }
+  EXPECT_TRUE(sawTheSentence) << demo.err;
 }
 
 TEST_F(CommandLineTest, WatchComplicationsReadTheWatchsCacheNotThePhonesSnapshot) {

@@ -4,6 +4,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/day_view.h"
+#include "cli/json_output.h"
 #include "cli/snapshot_file.h"
 #include "platform/calendar/fixed_wall_clock.h"
 
@@ -18,6 +19,7 @@ struct DayArguments {
   int dayOffset = 0;
   CalendarOptions calendar;
   DataDirOption dataDir;
+  JsonOutput json;
 };
 
 }  // namespace
@@ -32,15 +34,16 @@ void registerDayCommand(CLI::App& app, const CommandOutput& output) {
   day->add_option("--day-offset", arguments->dayOffset,
                   "Calendar days to move from the instant's day (default 0)")
       ->type_name("N")
-      ->check(CLI::Range(-kMaxDayOffset, kMaxDayOffset));
+      ->check(wholeRange(-kMaxDayOffset, kMaxDayOffset));
   addCalendarOptions(*day, arguments->calendar);
   addDataDirOption(*day, arguments->dataDir);
+  arguments->json.addTo(*day);
   day->callback([arguments, output] {
     const daymodel::WidgetSharable snapshot = loadSnapshotFile(arguments->snapshotFile).snapshot;
     const calendar::DeviceCalendar now = arguments->calendar.calendar();
     const calendar::DeviceCalendar day(now.settings(), std::make_shared<calendar::FixedWallClock>(
                                                            now.addingDays(now.now(), arguments->dayOffset)));
-    output.out << dayViewJson(snapshot, day) << "\n";
+    arguments->json.print(output, dayViewJson(snapshot, day));
   });
 }
 

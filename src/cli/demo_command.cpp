@@ -212,7 +212,7 @@ void registerDemoCommand(CLI::App& app, const CommandOutput& output) {
                 dataDir.device(base::DeviceKind::Phone),
                 {},
                 std::make_shared<DemoWidgetGallery>(
-                    dataDir.folder(), ExtensionRunOptions{dataDir, arguments->calendar}, output),
+                    dataDir.folder(), ExtensionRunOptions{dataDir, arguments->calendar, {}}, output),
                 arguments->calendar};
     const std::vector<DemoStep> steps = demoSteps(run);
     for (std::size_t i = 0; i < steps.size(); ++i) {

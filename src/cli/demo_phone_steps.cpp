@@ -8,10 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/shell_words.h"
 #include "daymodel/snapshot_json.h"
 #include "phoneapp/phone_device.h"
 #include "phoneapp/snapshot_import.h"
@@ -80,9 +82,7 @@ Child spawnPellory(const std::vector<std::string>& arguments, bool waitForIt) {
 }
 
 std::string runPellory(const std::vector<std::string>& arguments, std::ostream& err) {
-  std::string shown;
-  for (const std::string& argument : arguments) shown += " " + argument;
-  err << "      $ pellory" << shown << "\n" << std::flush;
+  err << "      $ " << pelloryCommandAsTyped(arguments) << "\n" << std::flush;
   Child child = spawnPellory(arguments, true);
   err << "      " << child.out << std::flush;
   return child.out;
@@ -106,6 +106,22 @@ std::filesystem::path pelloryProgram() {
     throw CommandError("the program pellory is not beside " + self.string());
   }
   return program;
+}
+
+std::string pelloryCommandAsTyped(const std::vector<std::string>& arguments) {
+  const std::filesystem::path program = pelloryProgram();
+  std::vector<std::string> words = {program.string()};
+  // The first pellory on the PATH is the one a shell runs: its bare name serves only when it is this one.
+  std::istringstream folders(std::getenv("PATH") ? std::getenv("PATH") : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    std::error_code error;
+    const std::filesystem::path found = std::filesystem::path(folder.empty() ? "." : folder) / "pellory";
+    if (!std::filesystem::exists(found, error)) continue;
+    if (std::filesystem::equivalent(found, program, error)) words.front() = "pellory";
+    break;
+  }
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return shellWords(words);
 }
 
 std::string phoneRecordsFromSample(const storage::Device& phone, const calendar::DeviceCalendar& calendar,
@@ -145,7 +161,7 @@ void whileThePhoneServes(const std::filesystem::path& dataDir, const CalendarOpt
   std::vector<std::string> serve = {"phone", "serve", "--data-dir", folder};
   const std::vector<std::string> calendarArguments = calendarArgumentsOf(calendar);
   serve.insert(serve.end(), calendarArguments.begin(), calendarArguments.end());
-  err << "      $ pellory phone serve --data-dir " << folder << " &\n" << std::flush;
+  err << "      $ " << pelloryCommandAsTyped(serve) << " &\n" << std::flush;
   Child server = spawnPellory(serve, false);
   // Serve is ready once the watch's end finds it reachable (the watch's end retries while it is away).
   bool reachable = false;
@@ -190,7 +206,7 @@ void watchAppOnServingPhone(const std::filesystem::path& dataDir, const Calendar
                                           script.string(), "--data-dir", dataDir.string()};
     const std::vector<std::string> calendarArguments = calendarArgumentsOf(calendar);
     arguments.insert(arguments.end(), calendarArguments.begin(), calendarArguments.end());
-    err << "      $ pellory watch run --virtual-time --script " << script.string() << "\n" << std::flush;
+    err << "      $ " << pelloryCommandAsTyped(arguments) << "\n" << std::flush;
     const Child watch = spawnPellory(arguments, true);
     err << watch.out << std::flush;
     if (!WIFEXITED(watch.status) || WEXITSTATUS(watch.status) != 0)

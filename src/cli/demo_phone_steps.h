@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli/cli_options.h"
 #include "daymodel/widget_sharable.h"
@@ -13,6 +14,10 @@ namespace pellory::cli {
 
 // The `pellory` program beside the running one; throws CommandError when there is none.
 std::filesystem::path pelloryProgram();
+
+// The command line that runs `pellory` with the arguments, as a user pastes it into a shell: the bare name
+// when the PATH finds this very program first, else its full path; every argument quoted as it must be.
+std::string pelloryCommandAsTyped(const std::vector<std::string>& arguments);
 
 // The phone application starts from empty records, takes the sample's tasks and goals into them and
 // publishes; returns the published snapshot's JSON. Throws CommandError when the phone cannot be opened.

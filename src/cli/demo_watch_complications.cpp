@@ -50,7 +50,7 @@ std::vector<ComplicationPicture> drawWatchComplications(const storage::Device& w
     const widgetkit::TimelineProviderContext context =
         widgetkit::TimelineProviderContext::onWatch(family, false);
     const ui::LayoutRecord record =
-        layOutWatchComplication(context, watchComplicationEntry(context), measurer);
+        layOutWatchComplication(context, calendar, archivedWatchComplication(context), measurer);
     const std::string file = "complications/" + widget.kind + "-" + name + ".png";
     writeWatchComplicationImage(record, (folder / file).string());
     pictures.push_back({file, widget.kind + " · " + name + " · watch 45 mm", record.canvas.width});

@@ -42,6 +42,11 @@ std::string pointText(ui::Point point) {
          std::to_string(static_cast<int>(std::lround(point.y)));
 }
 
+// The host shares the clock of the extension running in this process.
+const calendar::DeviceCalendar& extensionCalendar() {
+  return phonewidget::extensionProcess().environment().calendar;
+}
+
 const WidgetTargetOptions kTappedWidget{phonewidget::kHomeScreenWidgetKind, "systemMedium", false};
 
 }  // namespace
@@ -72,7 +77,9 @@ std::size_t DemoWidgetGallery::drawAll(const std::string& stage) {
                                          std::string(base::widgetFamilyName(family)), false};
         const std::string file =
             "widgets/" + stage + "-" + target.kind + "-" + target.family + "-" + appearance + ".png";
-        const LaidOutWidget laidOut = layOutPhoneWidget(phone, target, {.appearance = appearance}, measurer);
+        const LaidOutWidget laidOut =
+            layOutPhoneWidget(extensionInThisProcess(phone), phone, extensionCalendar(), target,
+                              {.appearance = appearance}, measurer);
         writeWidgetImage(laidOut, (folder_ / file).string());
         pictures_.push_back({file, target.kind + " · " + target.family + " · " + appearance + " · " + stage,
                              laidOut.record.canvas.width});
@@ -87,7 +94,8 @@ std::string DemoWidgetGallery::tapFirstOpenGoal() {
   startExtension();
   drawing::PangoTextMeasurer measurer;
   const storage::Device phone = run_.dataDir.device(base::DeviceKind::Phone);
-  const LaidOutWidget widget = layOutPhoneWidget(phone, kTappedWidget, {}, measurer);
+  const LaidOutWidget widget = layOutPhoneWidget(extensionInThisProcess(phone), phone, extensionCalendar(),
+                                                 kTappedWidget, {}, measurer);
   const phonewidget::WidgetDay day =
       phonewidget::widgetDay(phonewidget::PersistenceService::shared().loadWidgetSharable(),
                              phonewidget::extensionProcess().environment().calendar);
@@ -96,7 +104,7 @@ std::string DemoWidgetGallery::tapFirstOpenGoal() {
     const std::optional<ui::Point> point = tapTargetCentre(
         widget, std::string(phonewidget::UpdateGoalIntent::kTypeName) + " coreDataObjectID=" + item.id());
     if (!point) continue;
-    const std::optional<std::string> ran = tapPhoneWidget(phone, kTappedWidget, {}, *point, measurer);
+    const std::optional<std::string> ran = tapPhoneWidget(widget, *point);
     if (!ran) throw CommandError("the tap at " + pointText(*point) + " found nothing to run");
     return *ran + " at " + pointText(*point);
   }

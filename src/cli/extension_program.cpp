@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 #include <system_error>
 
 extern char** environ;
@@ -105,15 +106,34 @@ int runProgram(const std::filesystem::path& program, const std::vector<std::stri
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
-void runExtension(std::string_view program, const std::vector<std::string>& arguments,
-                  const CommandOutput& output) {
-  const int status = runProgram(programBesideThisOne(program), arguments, output.out, output.err);
-  if (status == 0) return;
+void failWithExtension(std::string_view program, int status) {
   // A crash says nothing of its own.
   if (status > 128) {
     throw CommandError(std::string(program) + " ended on signal " + std::to_string(status - 128));
   }
   throw PassedOnFailure(status);
+}
+
+void runExtension(std::string_view program, const std::vector<std::string>& arguments,
+                  const CommandOutput& output) {
+  const int status = runProgram(programBesideThisOne(program), arguments, output.out, output.err);
+  if (status != 0) failWithExtension(program, status);
+}
+
+std::string lastLineOfExtension(std::string_view program, const std::vector<std::string>& commandLine,
+                                const CommandOutput& output) {
+  std::ostringstream said;
+  const int status = runProgram(programBesideThisOne(program), commandLine, said, output.err);
+  std::string text = std::move(said).str();
+  if (status != 0) {
+    output.out << text << std::flush;
+    failWithExtension(program, status);
+  }
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  const std::size_t lastLine = text.rfind('\n');
+  if (lastLine != std::string::npos)
+    output.out << std::string_view(text).substr(0, lastLine + 1) << std::flush;
+  return lastLine == std::string::npos ? text : text.substr(lastLine + 1);
 }
 
 }  // namespace pellory::cli

@@ -26,9 +26,20 @@ std::filesystem::path programBesideThisOne(std::string_view name);
 int runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                std::ostream& out, std::ostream& err);
 
+// How a host's command ends when the extension's program it ran ended with `status` (not 0): with
+// that status and no line of its own (PassedOnFailure), the program having said why; or, when a signal
+// ended the program, with CommandError naming it.
+[[noreturn]] void failWithExtension(std::string_view program, int status);
+
 // One run of the extension's program for a verb of the host: its output is the verb's. When it fails,
 // the verb fails with its status (PassedOnFailure), the extension having said why on err.
 void runExtension(std::string_view program, const std::vector<std::string>& arguments,
                   const CommandOutput& output);
+
+// One run of the extension's program for something the host asked of it: the last line it prints on
+// stdout is returned, the lines before it (the extension's own) reach `output.out`. It fails as
+// runExtension does.
+std::string lastLineOfExtension(std::string_view program, const std::vector<std::string>& commandLine,
+                                const CommandOutput& output);
 
 }  // namespace pellory::cli

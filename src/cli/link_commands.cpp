@@ -3,9 +3,12 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "cli/cli_options.h"
+#include "cli/json_output.h"
 #include "cli/watch_link_client.h"
 #include "daymodel/snapshot_json.h"
 #include "platform/runloop/task.h"
@@ -16,12 +19,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// How long a command waits for a phone that is there but slow to answer, unless --wait says.
+constexpr double kDefaultAnswerSeconds = 10;
+
 struct LinkArguments {
   DataDirOption dataDir;
-  double answerSeconds = 10;  // how long to wait for a phone that is there but slow to answer
+  JsonOutput json;
+  std::optional<double> answerSeconds;  // --wait
 
+  // --wait, or the command's own default.
+  std::chrono::milliseconds answerLimit(std::chrono::milliseconds byDefault) const {
+    if (!answerSeconds) return byDefault;
+    return std::chrono::milliseconds(static_cast<std::int64_t>(*answerSeconds * 1000));
+  }
   std::chrono::milliseconds answerLimit() const {
-    return std::chrono::milliseconds(static_cast<std::int64_t>(answerSeconds * 1000));
+    return answerLimit(std::chrono::milliseconds(static_cast<std::int64_t>(kDefaultAnswerSeconds * 1000)));
   }
   std::string action;
   std::string objectID;
@@ -46,27 +58,60 @@ void member(JsonWriter& writer, const char* key, const std::string& value) {
   writer.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
 }
 
+// "0.25 s", "30 s".
+std::string secondsText(std::chrono::milliseconds duration) {
+  std::string text = std::to_string(duration.count() / 1000);
+  if (const auto rest = duration.count() % 1000; rest != 0) {
+    std::string fraction = std::to_string(1000 + rest).substr(1);
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    text += "." + fraction;
+  }
+  return text + " s";
+}
+
+// One line for a request that failed: what happened, as a sentence, and the error's name.
+std::string failureSentence(const watchapp::WatchSession::Failure& failure,
+                            std::chrono::milliseconds waited) {
+  if (const auto* error = std::get_if<link::LinkError>(&failure)) {
+    return "the link could not carry the request (" + link::describe(*error) + ")";
+  }
+  switch (std::get<watchapp::WatchSession::AIError>(failure)) {
+    case watchapp::WatchSession::AIError::notReachable:
+      return "the phone is not reachable; is pellory phone serve running on this data folder? (notReachable)";
+    case watchapp::WatchSession::AIError::timeout:
+      return "the phone did not answer within " + secondsText(waited) + " (timeout)";
+    case watchapp::WatchSession::AIError::malformedReply:
+      return "the phone's answer could not be read (malformedReply)";
+    case watchapp::WatchSession::AIError::payloadTooLarge:
+      return "the request is larger than the link carries (payloadTooLarge)";
+  }
+  return describe(failure);
+}
+
 void requestSharable(const LinkArguments& arguments, const CommandOutput& output) {
+  using AIError = watchapp::WatchSession::AIError;
   auto client = WatchLinkClient::open(arguments.dataDir.folder());
-  if (!client->link().isReachable()) throw CommandError("no snapshot came: the phone is not reachable");
+  if (!client->link().isReachable()) {
+    throw CommandError("no snapshot came: " + failureSentence(AIError::notReachable, {}));
+  }
   // Activation already asked the phone for a snapshot; its reply is what this command waits for.
   if (!client->settle(arguments.answerLimit()))
-    throw CommandError("no snapshot came: the phone did not answer in time");
+    throw CommandError("no snapshot came: " + failureSentence(AIError::timeout, arguments.answerLimit()));
   if (!client->latestSnapshot()) {
-    throw CommandError("no snapshot came: the phone's answer held no readable snapshot");
+    throw CommandError("no snapshot came: the phone's answer held no readable snapshot (malformedReply)");
   }
-  output.out << daymodel::encodeWidgetSharable(*client->latestSnapshot()) << "\n";
+  arguments.json.print(output, daymodel::encodeWidgetSharable(*client->latestSnapshot()));
 }
 
 void sendAction(const LinkArguments& arguments, const CommandOutput& output) {
   const auto action = wire::actionNamed(arguments.action);
   const bool withDay = action == wire::Action::toggleGoalDay;
   if (action != wire::Action::toggleTask && !withDay) {
-    throw CLI::ValidationError("ACTION", "must be toggleTask or toggleGoalDay");
+    throw CommandError("ACTION: expected toggleTask or toggleGoalDay, not \"" + arguments.action + "\"");
   }
   if (withDay == arguments.dayKey.empty()) {
-    throw CLI::ValidationError("--day-key",
-                               withDay ? "toggleGoalDay needs --day-key" : "only toggleGoalDay takes a day");
+    throw UsageError(withDay ? "--day-key: toggleGoalDay needs a day"
+                             : "--day-key: only toggleGoalDay takes a day");
   }
   auto client = WatchLinkClient::open(arguments.dataDir.folder());
   std::optional<watchapp::WatchSession::Route> route;
@@ -81,18 +126,22 @@ void sendAction(const LinkArguments& arguments, const CommandOutput& output) {
   client->watch().onDeliveryRoute = nullptr;
   if (!route) throw CommandError("the action was not handed to the link");
   if (route->transport == watchapp::WatchSession::Route::Transport::none)
-    throw CommandError("not sent: " + route->reason);
-  if (!settled) output.err << "pellory: the phone has not acknowledged the message yet\n";
-  output.out << jsonObject([&](JsonWriter& writer) {
-    member(writer, wire::key::action, arguments.action);
-    member(writer, wire::key::objectID, arguments.objectID);
-    if (withDay) member(writer, wire::key::dayKey, arguments.dayKey);
-    member(writer, "transport",
-           route->transport == watchapp::WatchSession::Route::Transport::interactiveMessage
-               ? "interactiveMessage"
-               : "userInfo");
-    if (!route->reason.empty()) member(writer, "reason", route->reason);
-  }) << "\n";
+    throw CommandError("not sent: the link refused the message (" + route->reason + ")");
+  if (!settled) {
+    output.err << "pellory: the phone has not acknowledged the message within "
+               << secondsText(arguments.answerLimit()) << "; it is queued and goes when the phone answers\n";
+  }
+  arguments.json.print(output, jsonObject([&](JsonWriter& writer) {
+                         member(writer, wire::key::action, arguments.action);
+                         member(writer, wire::key::objectID, arguments.objectID);
+                         if (withDay) member(writer, wire::key::dayKey, arguments.dayKey);
+                         member(
+                             writer, "transport",
+                             route->transport == watchapp::WatchSession::Route::Transport::interactiveMessage
+                                 ? "interactiveMessage"
+                                 : "userInfo");
+                         if (!route->reason.empty()) member(writer, "reason", route->reason);
+                       }));
 }
 
 void aiGenerate(const LinkArguments& arguments, const CommandOutput& output) {
@@ -100,25 +149,28 @@ void aiGenerate(const LinkArguments& arguments, const CommandOutput& output) {
   std::optional<watchapp::WatchSession::Outcome<wire::WatchAIResult>> outcome;
   runloop::spawn<watchapp::WatchSession::Outcome<wire::WatchAIResult>>(
       client->watch().requestAIGenerate(arguments.text), [&](auto result) { outcome = std::move(result); });
-  // The request's own 30 s limit ends it; the margin only guards against a queue that stops turning.
-  client->runUntil([&] { return outcome.has_value(); }, watchapp::WatchSession::kAIGenerateLimit + 5s);
-  if (!outcome) throw CommandError("timeout");
+  // The request's own 30 s limit ends it unless --wait gives up sooner; past that limit, the margin only
+  // guards against a queue that stops turning.
+  const std::chrono::milliseconds limit = watchapp::WatchSession::kAIGenerateLimit;
+  const std::chrono::milliseconds waited = std::min(arguments.answerLimit(limit), limit);
+  client->runUntil([&] { return outcome.has_value(); }, waited == limit ? waited + 5s : waited);
+  if (!outcome) throw CommandError(failureSentence(watchapp::WatchSession::AIError::timeout, waited));
   if (const auto* failure = std::get_if<watchapp::WatchSession::Failure>(&*outcome))
-    throw CommandError(describe(*failure));
-  output.out << wire::encodeWatchAIResult(std::get<wire::WatchAIResult>(*outcome)) << "\n";
+    throw CommandError(failureSentence(*failure, waited));
+  arguments.json.print(output, wire::encodeWatchAIResult(std::get<wire::WatchAIResult>(*outcome)));
 }
 
 void status(const LinkArguments& arguments, const CommandOutput& output) {
   auto client = WatchLinkClient::open(arguments.dataDir.folder());
   client->settle(arguments.answerLimit());
-  output.out << jsonObject([&](JsonWriter& writer) {
-    writer.Key("activationState");
-    writer.Int(static_cast<int>(client->link().activationState()));
-    writer.Key("reachable");
-    writer.Bool(client->link().isReachable());
-    writer.Key("queuedUserInfo");
-    writer.Uint64(client->link().outstandingUserInfoTransfers());
-  }) << "\n";
+  arguments.json.print(output, jsonObject([&](JsonWriter& writer) {
+                         writer.Key("activationState");
+                         writer.Int(static_cast<int>(client->link().activationState()));
+                         writer.Key("reachable");
+                         writer.Bool(client->link().isReachable());
+                         writer.Key("queuedUserInfo");
+                         writer.Uint64(client->link().outstandingUserInfoTransfers());
+                       }));
 }
 
 }  // namespace
@@ -132,10 +184,13 @@ void registerLinkCommands(CLI::App& app, const CommandOutput& output) {
                  void (*run)(const LinkArguments&, const CommandOutput&)) {
     CLI::App* command = group->add_subcommand(name, description);
     addDataDirOption(*command, arguments->dataDir);
-    command->add_option("--wait", arguments->answerSeconds, "Seconds to wait for the phone's answer")
-        ->default_val(10)
+    command
+        ->add_option("--wait", arguments->answerSeconds,
+                     "Seconds to wait for the phone's answer (default 10; ai-generate: its own limit, 30)")
+        ->type_name("SECONDS")
         ->check(finiteRange(0.001, 3600));
-    command->callback([arguments, &output, run] { run(*arguments, output); });
+    arguments->json.addTo(*command);
+    command->callback([arguments, output, run] { run(*arguments, output); });
     return command;
   };
   add("request-sharable", "Ask the phone for its snapshot and print it", requestSharable);

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "daymodel/snapshot_json.h"
 #include "platform/base/test_folder.h"
@@ -23,6 +26,8 @@ struct Outcome {
 };
 
 const char* kResult = R"({"items":[],"failure":"phoneBusy"})";
+const std::string kNotServing =
+    "the phone is not reachable; is pellory phone serve running on this data folder? (notReachable)";
 
 class LinkCommandsTest : public ::testing::Test {
  protected:
@@ -55,8 +60,12 @@ class LinkCommandsTest : public ::testing::Test {
 
   Outcome run(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"pellory", "link"});
-    // A generous wait: a loaded machine may be slow, and no test waits for it when all goes well.
-    arguments.insert(arguments.end(), {"--data-dir", dir.string(), "--wait", "300"});
+    // A generous wait unless the test sets one: a loaded machine may be slow, and no test waits for it
+    // when all goes well.
+    arguments.insert(arguments.end(), {"--data-dir", dir.string()});
+    if (std::find(arguments.begin(), arguments.end(), "--wait") == arguments.end()) {
+      arguments.insert(arguments.end(), {"--wait", "300"});
+    }
     std::vector<const char*> argv;
     for (const auto& argument : arguments) argv.push_back(argument.c_str());
     std::ostringstream out, err;
@@ -77,14 +86,14 @@ TEST_F(LinkCommandsTest, WithoutAPhoneRequestsFailAndActionsAreQueued) {
         "\n",
         ""}},
       {{"status"}, {0, "{\"activationState\":2,\"reachable\":false,\"queuedUserInfo\":1}\n", ""}},
-      {{"ai-generate", "read more"}, {1, "", "pellory: notReachable\n"}},
-      {{"request-sharable"}, {1, "", "pellory: no snapshot came: the phone is not reachable\n"}},
+      {{"ai-generate", "read more"}, {1, "", "pellory: " + kNotServing + "\n"}},
+      {{"request-sharable"}, {1, "", "pellory: no snapshot came: " + kNotServing + "\n"}},
       {{"send-action", "toggleGoalDay", "--object-id", "G1"},
-       {2, "", "pellory: --day-key: toggleGoalDay needs --day-key (see --help)\n"}},
+       {2, "", "pellory: --day-key: toggleGoalDay needs a day (see --help)\n"}},
       {{"send-action", "toggleTask", "--object-id", "T1", "--day-key", "2025-03-05"},
        {2, "", "pellory: --day-key: only toggleGoalDay takes a day (see --help)\n"}},
       {{"send-action", "toggleGoalToday", "--object-id", "G1"},
-       {2, "", "pellory: ACTION: must be toggleTask or toggleGoalDay (see --help)\n"}},
+       {1, "", "pellory: ACTION: expected toggleTask or toggleGoalDay, not \"toggleGoalToday\"\n"}},
   };
   for (const auto& [arguments, expected] : cases) {
     const Outcome outcome = run(arguments);
@@ -123,9 +132,38 @@ TEST_F(LinkCommandsTest, UnreadableRepliesAreReported) {
   answers[wire::text(wire::Action::aiGenerate)] = {{wire::key::aiResultJSON, "not binary"}};
   answers[wire::text(wire::Action::requestSharable)] = {{wire::key::widgetSharablePayload, Data{"{}"}}};
   startPhone();
-  EXPECT_EQ(run({"ai-generate", "x"}).err, "pellory: malformedReply\n");
+  EXPECT_EQ(run({"ai-generate", "x"}).err,
+            "pellory: the phone's answer could not be read (malformedReply)\n");
   EXPECT_EQ(run({"request-sharable"}).err,
-            "pellory: no snapshot came: the phone's answer held no readable snapshot\n");
+            "pellory: no snapshot came: the phone's answer held no readable snapshot (malformedReply)\n");
+}
+
+// A phone that hears every request and answers none: it keeps the responders, so the watch sees silence.
+class SilentPhone : public link::RecordingDelegate {
+ public:
+  void didReceiveMessageWithReply(const Dictionary& message, link::MessageResponder reply) override {
+    RecordingDelegate::didReceiveMessageWithReply(message, reply);  // logged; unanswered, as answer is unset
+    const std::lock_guard lock(mutex_);
+    held_.push_back(std::move(reply));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<link::MessageResponder> held_;
+};
+
+// The AI request has its own limit of 30 s; --wait gives up sooner, and says after how long.
+TEST_F(LinkCommandsTest, WaitAppliesToTheAIRequestToo) {
+  SilentPhone silent;
+  phone = link::SocketLink::open(link::Role::phone, dir).value();
+  phone->session().setDelegate(&silent);
+  phone->session().activate();
+  ASSERT_TRUE(silent.waitFor("activated 2"));
+  const Outcome outcome = run({"ai-generate", "read more", "--wait", "0.2"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "pellory: the phone did not answer within 0.2 s (timeout)\n");
+  phone.reset();
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "cli/cli_options.h"
+#include "cli/json_output.h"
+#include "cli/single_instance_lock.h"
 #include "daymodel/snapshot_json.h"
 #include "phoneapp/ai_service.h"
 #include "phoneapp/gregorian_day.h"
@@ -17,6 +19,7 @@
 #include "phoneapp/request_rules.h"
 #include "phoneapp/snapshot_import.h"
 #include "platform/link/socket_transport.h"
+#include "platform/storage/private_files.h"
 
 namespace pellory::cli {
 namespace {
@@ -26,6 +29,7 @@ using namespace phoneapp;
 struct PhoneOptions {
   DataDirOption dataDir;
   CalendarOptions calendar;
+  JsonOutput json;  // for the commands that print JSON
 };
 
 void addPhoneOptions(CLI::App& command, PhoneOptions& options) {
@@ -81,7 +85,8 @@ calendar::Instant dayNamed(const std::string& text, const calendar::DeviceCalend
                                      std::chrono::day(unsigned(day))};
     if (date.ok()) return startOfGregorianDay(calendar, date);
   }
-  throw CommandError("unknown day \"" + text + "\" (today, tomorrow, yesterday, +N, -N or YYYY-MM-DD)");
+  throw CommandError("--day: unknown day \"" + text +
+                     "\" (today, tomorrow, yesterday, +N, -N or YYYY-MM-DD)");
 }
 
 std::set<std::int64_t> weekdaysNamed(const std::string& text) {
@@ -97,8 +102,8 @@ std::set<std::int64_t> weekdaysNamed(const std::string& text) {
   return days;
 }
 
-void printObjectID(const CommandOutput& output, const std::string& id) {
-  output.out << "{\"objectID\": \"" << id << "\"}" << std::endl;
+void printObjectID(const PhoneOptions& options, const CommandOutput& output, const std::string& id) {
+  options.json.print(output, "{\"objectID\": \"" + id + "\"}");
 }
 
 struct AddArguments {
@@ -125,7 +130,7 @@ void runAddTask(const AddArguments& arguments, const CommandOutput& output) {
     id = *added;
     return {};
   });
-  printObjectID(output, id);
+  printObjectID(arguments.phone, output, id);
 }
 
 void runAddGoal(const AddArguments& arguments, const CommandOutput& output) {
@@ -140,7 +145,7 @@ void runAddGoal(const AddArguments& arguments, const CommandOutput& output) {
     id = *added;
     return {};
   });
-  printObjectID(output, id);
+  printObjectID(arguments.phone, output, id);
 }
 
 struct TickArguments {
@@ -160,7 +165,7 @@ void runTick(const TickArguments& arguments, const CommandOutput& output) {
     if (goal) return goal;
     return base::Error{"no task or goal with the identity " + arguments.id};
   });
-  output.out << daymodel::encodeWidgetSharable(phone->data().current()->snapshot) << std::endl;
+  arguments.phone.json.print(output, daymodel::encodeWidgetSharable(phone->data().current()->snapshot));
 }
 
 struct ResetArguments {
@@ -184,7 +189,7 @@ void runReset(const ResetArguments& arguments, const CommandOutput& output) {
     if (base::Status removed = records.removeAll(); !removed) return removed;
     return kept ? importSnapshot(records, *kept) : base::Status::success();
   });
-  output.out << daymodel::encodeWidgetSharable(phone->data().current()->snapshot) << std::endl;
+  arguments.phone.json.print(output, daymodel::encodeWidgetSharable(phone->data().current()->snapshot));
 }
 
 struct ServeArguments {
@@ -196,8 +201,9 @@ struct ServeArguments {
 constexpr auto kWatchInterval = std::chrono::milliseconds(300);
 
 void runServe(const ServeArguments& arguments, const CommandOutput& output) {
-  std::optional<AIAnswerMode> mode = aiAnswerModeNamed(arguments.aiAnswer);
-  if (!mode) throw CommandError("unknown --ai-answer \"" + arguments.aiAnswer + "\"");
+  // The option's check has refused any other name.
+  const std::optional<AIAnswerMode> mode = aiAnswerModeNamed(arguments.aiAnswer);
+  if (!mode) throw CommandError("--ai-answer: unknown mode \"" + arguments.aiAnswer + "\"");
   // The signals that end serve are waited for on this thread only, so they are blocked before any
   // thread of the link starts.
   sigset_t stopSignals;
@@ -206,6 +212,13 @@ void runServe(const ServeArguments& arguments, const CommandOutput& output) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+  // One server per data folder: a second one would take the link's socket over from the first.
+  const std::filesystem::path phoneRoot = arguments.phone.dataDir.device(base::DeviceKind::Phone).root();
+  if (base::Status made = storage::makePrivateFolders(phoneRoot); !made)
+    throw CommandError(made.error().message);
+  const SingleInstanceLock serving =
+      SingleInstanceLock::acquire(phoneRoot / "serve.lock", "another pellory phone serve is serving " +
+                                                                arguments.phone.dataDir.folder().string());
   auto phone = startPhoneApplication(arguments.phone, output);
   auto link = link::SocketLink::open(link::Role::phone, arguments.phone.dataDir.folder());
   if (!link) throw CommandError(link.error().message);
@@ -271,9 +284,15 @@ CLI::App& registerPhoneCommands(CLI::App& app, const CommandOutput& output) {
   CLI::App* serveCommand =
       group->add_subcommand("serve", "Answer the watch and publish every change, until interrupted");
   std::string modes;
-  for (std::string_view name : aiAnswerModeNames()) modes += (modes.empty() ? "" : ", ") + std::string(name);
+  std::vector<std::string> modeNames;
+  for (std::string_view name : aiAnswerModeNames()) {
+    modes += (modes.empty() ? "" : ", ") + std::string(name);
+    modeNames.emplace_back(name);
+  }
   serveCommand->add_option("--ai-answer", serve->aiAnswer, "How the AI service answers: " + modes)
-      ->capture_default_str();
+      ->type_name("MODE")
+      ->capture_default_str()
+      ->check(CLI::IsMember(modeNames));
   addPhoneOptions(*serveCommand, serve->phone);
   serveCommand->callback([serve, output] { runServe(*serve, output); });
 
@@ -287,6 +306,7 @@ CLI::App& registerPhoneCommands(CLI::App& app, const CommandOutput& output) {
   taskCommand->add_option("--color", task->color,
                           "A palette colour, Color-1 … Color-12 (default: from the title)");
   addPhoneOptions(*taskCommand, task->phone);
+  task->phone.json.addTo(*taskCommand);
   taskCommand->callback([task, output] { runAddTask(*task, output); });
 
   auto goal = std::make_shared<AddArguments>();
@@ -297,17 +317,19 @@ CLI::App& registerPhoneCommands(CLI::App& app, const CommandOutput& output) {
   goalCommand->add_option("--color", goal->color,
                           "A palette colour, Color-1 … Color-12 (default: from the title)");
   addPhoneOptions(*goalCommand, goal->phone);
+  goal->phone.json.addTo(*goalCommand);
   goalCommand->callback([goal, output] { runAddGoal(*goal, output); });
 
   auto list = std::make_shared<PhoneOptions>();
   CLI::App* listCommand = group->add_subcommand(
       "list", "Print the records as the phone would publish them (snapshot JSON); writes nothing");
   addPhoneOptions(*listCommand, *list);
+  list->json.addTo(*listCommand);
   listCommand->callback([list, output] {
     // Only read: widget taps not taken over yet are shown as taken over, and stay for the next change.
     auto preview = openPhoneDevice(*list)->data().preview();
     if (!preview) throw CommandError(preview.error().message);
-    output.out << preview->json << std::endl;
+    list->json.print(output, preview->json);
   });
 
   auto tick = std::make_shared<TickArguments>();
@@ -316,6 +338,7 @@ CLI::App& registerPhoneCommands(CLI::App& app, const CommandOutput& output) {
   tickCommand->add_option("--day", tick->day, "For a goal: today, tomorrow, yesterday, +N, -N or YYYY-MM-DD")
       ->capture_default_str();
   addPhoneOptions(*tickCommand, tick->phone);
+  tick->phone.json.addTo(*tickCommand);
   tickCommand->callback([tick, output] { runTick(*tick, output); });
 
   auto reset = std::make_shared<ResetArguments>();
@@ -326,6 +349,7 @@ CLI::App& registerPhoneCommands(CLI::App& app, const CommandOutput& output) {
                          "Then add a record for every task and goal of the widget snapshot, with its "
                          "completions (the records get new identities)");
   addPhoneOptions(*resetCommand, reset->phone);
+  reset->phone.json.addTo(*resetCommand);
   resetCommand->callback([reset, output] { runReset(*reset, output); });
   return *group;
 }

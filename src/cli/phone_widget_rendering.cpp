@@ -1,78 +1,49 @@
 #include "cli/phone_widget_rendering.h"
 
-#include <memory>
+#include <sstream>
 
-#include "cli/cli_options.h"
-#include "cli/command_line.h"
+#include "cli/extension_program.h"
 #include "cli/layout_image_file.h"
-#include "cli/unread_snapshot.h"
-#include "phonewidget/extension_process.h"
-#include "phonewidget/persistence_service.h"
 #include "phonewidget/widget_bundle.h"
-#include "platform/calendar/preferred_languages.h"
 #include "platform/drawing/renderer.h"
-#include "platform/resources/resource_bundle.h"
-#include "platform/widgetkit/extension_resources.h"
-#include "platform/widgetkit/timeline_request.h"
 #include "platform/widgetkit/widget_host.h"
 
 namespace pellory::cli {
-namespace {
 
-// The host's settings: the phone's settings.json with the run's options over it.
-widgetkit::WidgetHostSettings hostSettings(const storage::Device& phone, const WidgetLookOptions& look) {
-  const base::Result<storage::DeviceSettings> stored = phone.loadSettings();
-  if (!stored) throw CommandError(stored.error().message);
-  storage::DeviceSettings settings = *stored;
-  if (!look.appearance.empty()) settings.appearance = look.appearance;
-  if (!look.renderingMode.empty()) settings.renderingMode = look.renderingMode;
-  if (!look.platformVersion.empty()) settings.platformVersion = look.platformVersion;
-  base::Result<widgetkit::WidgetHostSettings> host =
-      widgetkit::WidgetHostSettings::fromDevice(settings, calendar::preferredLanguagesFromEnvironment());
-  if (!host) throw CommandError(host.error().message);
-  return std::move(host).value();
+PhoneWidgetExtension extensionProgram(const ExtensionRunOptions& run, const CommandOutput& output) {
+  return {
+      [run, output](const WidgetTargetOptions& target, const WidgetLookOptions& look) {
+        return lastLineOfExtension(kPhoneWidgetExtensionProgram, viewCommandLine(target, look, run), output);
+      },
+      [run, output](const std::string& description) {
+        // The extension's own lines were shown with the view it drew; only its messages matter here.
+        std::ostringstream ownLines;
+        runExtension(kPhoneWidgetExtensionProgram, actionCommandLine(description, run),
+                     {ownLines, output.err});
+      },
+  };
 }
 
-std::shared_ptr<const resources::ResourceBundle> extensionResources() {
-  base::Result<std::shared_ptr<const resources::ResourceBundle>> bundle =
-      widgetkit::extensionResources("PelloryWidgetExtension");
-  if (!bundle) throw CommandError("the extension's resources: " + bundle.error().message);
-  return std::move(bundle).value();
+PhoneWidgetExtension extensionInThisProcess(const storage::Device& phone) {
+  return {
+      [phone](const WidgetTargetOptions& target, const WidgetLookOptions& look) {
+        return archivedPhoneWidget(phone, target, look);
+      },
+      &runWidgetAction,
+  };
 }
 
-}  // namespace
-
-void addWidgetLookOptions(CLI::App& command, WidgetLookOptions& options) {
-  command.add_option("--scale", options.scale, "Pixels per point (default the phone's, 3)")
-      ->check(finiteRange(0.25, 8.0));
-  command.add_option("--appearance", options.appearance, "light or dark (default the phone's setting)")
-      ->check(CLI::IsMember({"light", "dark"}));
-  command
-      .add_option("--rendering-mode", options.renderingMode,
-                  "fullColor, accented or vibrant (default the phone's setting)")
-      ->check(CLI::IsMember({"fullColor", "accented", "vibrant"}));
-  command.add_option("--platform-version", options.platformVersion,
-                     "The phone's platform version, such as 16.4 or 17.0 (default the phone's setting)");
-}
-
-LaidOutWidget layOutPhoneWidget(const storage::Device& phone, const WidgetTargetOptions& target,
+LaidOutWidget layOutPhoneWidget(const PhoneWidgetExtension& extension, const storage::Device& phone,
+                                const calendar::DeviceCalendar& calendar, const WidgetTargetOptions& target,
                                 const WidgetLookOptions& look, ui::TextMeasurer& measurer) {
   const widgetkit::TimelineProviderContext context = providerContext(target);
-  const widgetkit::WidgetHost host(widgetkit::DeviceClass::phone430(), hostSettings(phone, look),
-                                   extensionResources(),
-                                   std::make_shared<const calendar::DeviceCalendar>(
-                                       phonewidget::extensionProcess().environment().calendar));
+  const widgetkit::WidgetHost host = phoneWidgetHost(phone, look, calendar);
   const std::optional<phonewidget::PhoneWidget> widget =
       phonewidget::WidgetBundle_widget{}.widget(target.kind, host.settings().platformVersion);
   if (!widget) throw CommandError("unknown widget kind \"" + target.kind + "\"");
-  // Handed to the view, which owns it for the layout: no second copy of a large snapshot.
-  std::optional<phonewidget::SimpleEntry> entry = widgetkit::entryToDraw(widget->provider, context);
-  if (!entry) throw CommandError("the provider gave no entry");
-  failOnUnreadSnapshot(
-      widgetkit::drawnRequest(context), context.isPreview,
-      [] { return phonewidget::PersistenceService::shared().lastLoadStatus(); }, "widget snapshot");
+  const std::string archive = extension.archivedView(target, look);
   base::Result<ui::LayoutRecord> record =
-      host.layout(widget->content(std::move(*entry)), widget->configuration, context.family, measurer);
+      host.layoutArchived(archive, widget->configuration, context.family, measurer, extension.runAction);
   if (!record) throw CommandError(record.error().message);
   return {target.kind, target.family, std::move(record).value(),
           look.scale.value_or(host.deviceClass().displayScale)};
@@ -82,10 +53,7 @@ ui::Size writeWidgetImage(const LaidOutWidget& widget, const std::string& file) 
   return writeLayoutImage(widget.record, {.scale = widget.scale}, file);
 }
 
-std::optional<std::string> tapPhoneWidget(const storage::Device& phone, const WidgetTargetOptions& target,
-                                          const WidgetLookOptions& look, ui::Point point,
-                                          ui::TextMeasurer& measurer) {
-  const LaidOutWidget widget = layOutPhoneWidget(phone, target, look, measurer);
+std::optional<std::string> tapPhoneWidget(const LaidOutWidget& widget, ui::Point point) {
   const std::optional<ui::Action> action = widgetkit::actionAt(widget.record, point);
   if (!action) return std::nullopt;
   (*action)();

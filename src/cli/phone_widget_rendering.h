@@ -1,26 +1,33 @@
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "cli/command_line.h"
+#include "cli/phone_widget_view.h"
 #include "cli/widget_commands.h"
+#include "platform/calendar/device_calendar.h"
 #include "platform/storage/device.h"
 #include "platform/ui/layout_record.h"
 #include "platform/ui/text_measurer.h"
 
 namespace pellory::cli {
 
-// [--scale S] [--appearance light|dark] [--rendering-mode fullColor|accented|vibrant]
-// [--platform-version V]: how the phone shows the widget in this run. An option left out takes the
-// phone's settings.json (and the phone's scale, 3).
-struct WidgetLookOptions {
-  std::optional<double> scale{};
-  std::string appearance{};
-  std::string renderingMode{};
-  std::string platformVersion{};
+// Where the phone's widget host gets a widget's archived view and where the actions of its views go:
+// the phone widget extension, in a process of its own or in this one.
+struct PhoneWidgetExtension {
+  std::function<std::string(const WidgetTargetOptions&, const WidgetLookOptions&)> archivedView;
+  std::function<void(const std::string& description)> runAction;
 };
-void addWidgetLookOptions(CLI::App& command, WidgetLookOptions& options);
+
+// The extension's own program, started for each view and each action on the run's phone and clock.
+// What it prints of its own when asked for a view reaches `output.out` (an action's run has nothing more
+// to say); its messages reach `output.err`. A run that fails fails the host's command with its status.
+PhoneWidgetExtension extensionProgram(const ExtensionRunOptions& run, const CommandOutput& output);
+
+// The extension in this process, which must have been started on the phone (the demo).
+PhoneWidgetExtension extensionInThisProcess(const storage::Device& phone);
 
 // A phone widget laid out as the phone shows it, with the scale to draw it at.
 struct LaidOutWidget {
@@ -30,24 +37,21 @@ struct LaidOutWidget {
   double scale = 3;
 };
 
-// One request of the phone's widget host to the extension running in this process: the provider's
-// timeline (with --preview, the gallery's snapshot), its entry drawn by the widget's entry view at the
-// family's size on the 430-point phone. The extension process must have been started on `phone`.
+// One request of the phone's widget host to draw: the extension's archived view of its entry, laid out
+// by the host at the family's size on the 430-point phone. Its actions go to the extension.
 // Throws CommandError for an unknown kind or family, a bad option or unreadable settings.
-LaidOutWidget layOutPhoneWidget(const storage::Device& phone, const WidgetTargetOptions& target,
+LaidOutWidget layOutPhoneWidget(const PhoneWidgetExtension& extension, const storage::Device& phone,
+                                const calendar::DeviceCalendar& calendar, const WidgetTargetOptions& target,
                                 const WidgetLookOptions& look, ui::TextMeasurer& measurer);
 
 // Draws the widget into FILE.png or FILE.svg and returns its size in pixels. Throws CommandError for
 // another extension or when the file cannot be written.
 ui::Size writeWidgetImage(const LaidOutWidget& widget, const std::string& file);
 
-// A tap on the phone's widget at the point (in points): the widget is laid out as for a render and
-// whatever the view under the point runs is run, and waited for; its description is returned
-// ("UpdateGoalIntent coreDataObjectID=G1"). Nothing, and nothing run, when nothing is tappable there.
-// Throws CommandError as layOutPhoneWidget does.
-std::optional<std::string> tapPhoneWidget(const storage::Device& phone, const WidgetTargetOptions& target,
-                                          const WidgetLookOptions& look, ui::Point point,
-                                          ui::TextMeasurer& measurer);
+// A tap on the laid-out widget at the point (in points): what the view under the point runs is run by
+// the extension, and waited for; its description is returned ("UpdateGoalIntent coreDataObjectID=G1").
+// Nothing, and nothing run, when nothing is tappable there.
+std::optional<std::string> tapPhoneWidget(const LaidOutWidget& widget, ui::Point point);
 
 // The centre of the tap target that runs `actionDescription`; nothing when the widget has none.
 std::optional<ui::Point> tapTargetCentre(const LaidOutWidget& widget, const std::string& actionDescription);

@@ -71,7 +71,6 @@ void openInBrowser(const std::string& address, const CommandOutput& output) {
 }
 
 void runSimulate(const SimulateArguments& arguments, const CommandOutput& output) {
-  if (arguments.port < 0 || arguments.port > 65535) throw CommandError("--port: 0 to 65535");
   // The signals that end the run are waited for on this thread only: blocked before any thread starts.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
@@ -110,8 +109,10 @@ void registerSimulateCommand(CLI::App& app, const CommandOutput& output) {
   CLI::App* simulate = app.add_subcommand(
       "simulate", "Run the phone, the watch and their widgets on one live page in the browser");
   addDataDirOption(*simulate, arguments->dataDir);
-  simulate->add_option("--port", arguments->port,
-                       "The page's port on 127.0.0.1 (default 0: the kernel picks)");
+  simulate
+      ->add_option("--port", arguments->port, "The page's port on 127.0.0.1 (default 0: the kernel picks)")
+      ->type_name("N")
+      ->check(wholeRange(0, 65535));
   simulate->add_flag("--no-browser", arguments->noBrowser, "Only print the page's address");
   simulate->callback([arguments, output] { runSimulate(*arguments, output); });
 }

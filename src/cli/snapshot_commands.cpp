@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "cli/cli_options.h"
+#include "cli/json_output.h"
 #include "cli/snapshot_file.h"
 #include "daymodel/build_settings.h"
 #include "daymodel/snapshot_json.h"
@@ -19,6 +20,7 @@ struct SnapshotArguments {
   base::DeviceKind device = base::DeviceKind::Phone;
   bool asText = false;
   DataDirOption dataDir;
+  JsonOutput json;
 };
 
 std::unique_ptr<storage::KeyValueSuite> openSuite(const storage::Device& device,
@@ -68,14 +70,17 @@ void registerSnapshotCommands(CLI::App& app, const CommandOutput& output) {
         output.out << "ok: " << snapshot.tasks.size() << " tasks, " << snapshot.goals.size() << " goals\n";
       });
 
-  addCommand(*group, "normalize", "Print FILE as this system writes a snapshot back", arguments, true)
-      ->callback([arguments, output] {
-        output.out << daymodel::encodeWidgetSharable(loadSnapshotFile(arguments->file).snapshot) << "\n";
-      });
+  CLI::App* normalize =
+      addCommand(*group, "normalize", "Print FILE as this system writes a snapshot back", arguments, true);
+  arguments->json.addTo(*normalize);
+  normalize->callback([arguments, output] {
+    arguments->json.print(output, daymodel::encodeWidgetSharable(loadSnapshotFile(arguments->file).snapshot));
+  });
 
   CLI::App* put = addCommand(*group, "put", "Store FILE as the device's shared snapshot", arguments, true);
   addDeviceOption(*put, arguments->device);
   put->add_flag("--as-text", arguments->asText, "Store the bytes as a text value instead of binary data");
+  arguments->json.addTo(*put);
   put->callback([arguments, output] {
     // Checked first, so that a file that is no snapshot leaves the stored one alone.
     std::string bytes = loadSnapshotFile(arguments->file).bytes;
@@ -87,12 +92,13 @@ void registerSnapshotCommands(CLI::App& app, const CommandOutput& output) {
         !written) {
       throw CommandError(written.error().message);
     }
-    output.out << putReport(arguments->device, value) << "\n";
+    arguments->json.print(output, putReport(arguments->device, value));
   });
 
   CLI::App* get =
       addCommand(*group, "get", "Print the device's stored snapshot bytes as they are", arguments, false);
   addDeviceOption(*get, arguments->device);
+  arguments->json.addTo(*get);
   get->callback([arguments, output] {
     const storage::Device device = arguments->dataDir.device(arguments->device);
     const std::string nothing = std::string("nothing stored under \"") + daymodel::kWidgetSharableDataKey +
@@ -105,7 +111,7 @@ void registerSnapshotCommands(CLI::App& app, const CommandOutput& output) {
         (*suite)->read(daymodel::kWidgetSharableDataKey);
     if (!value) throw CommandError(value.error().message);
     if (!value->has_value()) throw CommandError(nothing);
-    output.out.write((*value)->bytes.data(), static_cast<std::streamsize>((*value)->bytes.size()));
+    arguments->json.writeAsIs(output, (*value)->bytes);
   });
 }
 

@@ -1,18 +1,10 @@
 #include "cli/watch_complication_rendering.h"
 
-#include <memory>
-#include <optional>
-
 #include "cli/command_line.h"
 #include "cli/layout_image_file.h"
-#include "platform/calendar/preferred_languages.h"
-#include "platform/resources/resource_bundle.h"
 #include "platform/widgetkit/device_class.h"
-#include "platform/widgetkit/extension_resources.h"
-#include "platform/widgetkit/timeline_request.h"
 #include "platform/widgetkit/widget_host.h"
 #include "watchwidget/pellory_watch_widget.h"
-#include "watchwidget/watch_widget_process.h"
 
 namespace pellory::cli {
 namespace {
@@ -20,29 +12,14 @@ namespace {
 // Watch faces are black behind their complications.
 constexpr ui::RGBA kWatchFace{0, 0, 0, 1};
 
-std::vector<std::string> preferredLanguages() {
-  static const std::vector<std::string> languages = calendar::preferredLanguagesFromEnvironment();
-  return languages;
-}
-
-// The watch shows its complications in the dark, whatever its settings say of the phone-style
-// appearance; the host shows every accessory family vibrant.
-widgetkit::WidgetHost watchHost() {
-  widgetkit::WidgetHostSettings settings;
-  settings.colorScheme = ui::ColorScheme::Dark;
-  settings.preferredLanguages = preferredLanguages();
-  return widgetkit::WidgetHost(widgetkit::DeviceClass::watch45mm(), settings, watchWidgetResources(),
-                               std::make_shared<const calendar::DeviceCalendar>(
-                                   watchwidget::watchWidgetProcess().environment().calendar));
-}
-
 }  // namespace
 
 ui::LayoutRecord layOutWatchComplication(const widgetkit::TimelineProviderContext& context,
-                                         watchwidget::WatchWidgetEntry entry, ui::TextMeasurer& measurer) {
-  const watchwidget::PelloryWatchWidget widget;
-  base::Result<ui::LayoutRecord> record =
-      watchHost().layout(widget.content(std::move(entry)), widget.configuration(), context.family, measurer);
+                                         const calendar::DeviceCalendar& calendar, std::string_view archive,
+                                         ui::TextMeasurer& measurer) {
+  // A complication's views run nothing on a tap.
+  base::Result<ui::LayoutRecord> record = watchComplicationHost(calendar).layoutArchived(
+      archive, watchwidget::PelloryWatchWidget{}.configuration(), context.family, measurer, {});
   if (!record) throw CommandError(record.error().message);
   return std::move(record).value();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "cli/watch_widget_verbs.h"
 #include "platform/calendar/device_calendar.h"
@@ -12,9 +13,11 @@
 
 namespace pellory::cli {
 
-// The entry drawn by the widget for the context's family, laid out as the 45 mm watch shows it.
+// The host's side of drawing a complication: the extension's archived view of its entry for the
+// context's family, laid out as the 45 mm watch shows it. Throws CommandError for a malformed archive.
 ui::LayoutRecord layOutWatchComplication(const widgetkit::TimelineProviderContext& context,
-                                         watchwidget::WatchWidgetEntry entry, ui::TextMeasurer& measurer);
+                                         const calendar::DeviceCalendar& calendar, std::string_view archive,
+                                         ui::TextMeasurer& measurer);
 
 // Draws the complication over a black watch face at the watch's scale into FILE.png or FILE.svg and
 // returns the image's size in pixels. Throws CommandError for another extension or a failed write.

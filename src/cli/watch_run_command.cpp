@@ -31,6 +31,7 @@ struct WatchRunArguments {
   DataDirOption dataDir;
   CalendarOptions calendar;
   std::string script;
+  std::string outputFile;  // -o: the JSON lines go there instead of standard output
   bool virtualTime = false;
   std::string microphone = "voice";
 };
@@ -202,7 +203,12 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
                                                          std::chrono::system_clock::now())
                                                    : given.now());
   const calendar::DeviceCalendar calendar(given.settings(), wall);
-  JsonLines lines(output.out);
+  std::ofstream outputFile;
+  if (!arguments.outputFile.empty()) {
+    outputFile.open(arguments.outputFile, std::ios::trunc);
+    if (!outputFile) throw CommandError("--output: cannot write " + arguments.outputFile);
+  }
+  JsonLines lines(arguments.outputFile.empty() ? output.out : outputFile);
   auto link = link::SocketLink::open(link::Role::watch, arguments.dataDir.folder());
   if (!link) throw CommandError("cannot open the watch's link: " + link.error().message);
   link::SocketLink& socket = **link;
@@ -359,6 +365,9 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
   }
   settleLink(loop, socket);
   app.scene().onChange = nullptr;
+  if (outputFile.is_open() && !outputFile.flush()) {
+    throw CommandError("--output: cannot write " + arguments.outputFile);
+  }
   if (failed > 0) {
     throw CommandError(std::to_string(failed) + (failed == 1 ? " line" : " lines") +
                        " of the script could not run");
@@ -382,6 +391,9 @@ void registerWatchCommands(CLI::App& app, const CommandOutput& output) {
   addDataDirOption(*run, arguments->dataDir);
   addCalendarOptions(*run, arguments->calendar);
   run->add_option("--script", arguments->script, "Read the events from FILE instead of standard input");
+  run->add_option("-o,--output", arguments->outputFile,
+                  "Write the JSON lines to FILE (as they come) instead of standard output")
+      ->type_name("FILE");
   run->add_flag("--virtual-time", arguments->virtualTime,
                 "Waits advance a virtual clock instead of taking time");
   run->add_option("--microphone", arguments->microphone,

@@ -18,23 +18,28 @@ struct ViewArguments {
   std::string out;  // render
 };
 
-ui::LayoutRecord layOut(const ViewArguments& arguments) {
+// The host's side of a view verb: the extension's program archives the entry's view, the host lays it out.
+ui::LayoutRecord layOut(const ViewArguments& arguments, const CommandOutput& output) {
   const widgetkit::TimelineProviderContext context =
       watchComplicationContext(arguments.target.family, arguments.target.preview);
-  startWatchWidgetProcess(arguments.target.dataDir.device(base::DeviceKind::Watch),
-                          arguments.target.calendar.calendar());
+  const calendar::DeviceCalendar calendar = arguments.target.calendar.calendar();
+  // The host's own JSON goes where -o says; the extension's archive comes back on its stdout.
+  WatchWidgetTarget extensionTarget = arguments.target;
+  extensionTarget.json = {};
+  const std::string archive = lastLineOfExtension(kWatchWidgetExtensionProgram,
+                                                  joined({"view"}, extensionTarget.commandLine()), output);
   drawing::PangoTextMeasurer measurer;
-  return layOutWatchComplication(context, watchComplicationEntry(context), measurer);
+  return layOutWatchComplication(context, calendar, archive, measurer);
 }
 
 void runRender(const ViewArguments& arguments, const CommandOutput& output) {
   checkImageFile(arguments.out);
-  const ui::Size pixels = writeWatchComplicationImage(layOut(arguments), arguments.out);
-  output.out << renderedImageJson(arguments.out, pixels) << std::endl;
+  const ui::Size pixels = writeWatchComplicationImage(layOut(arguments, output), arguments.out);
+  arguments.target.json.print(output, renderedImageJson(arguments.out, pixels));
 }
 
 void runTree(const ViewArguments& arguments, const CommandOutput& output) {
-  output.out << ui::dumpJSON(layOut(arguments)) << std::endl;
+  arguments.target.json.print(output, ui::dumpJSON(layOut(arguments, output)));
 }
 
 }  // namespace

@@ -39,8 +39,18 @@ void runRequest(const RequestArguments& arguments, const CommandOutput& output) 
   failOnUnreadSnapshot(request, context.isPreview, watchwidget::lastWatchSnapshotRead, "watch's snapshot");
   std::vector<DatedSnapshot> dated;
   for (const WatchWidgetEntry& entry : answer.entries) dated.push_back({entry.date, &entry.sharable});
-  writeTimelineJson(output.out, dated, "sharable", answer.policy);
-  output.out << std::endl;
+  arguments.target.json.stream(
+      output, [&](std::ostream& out) { writeTimelineJson(out, dated, "sharable", answer.policy); });
+}
+
+struct ViewArguments {
+  WatchWidgetTarget target;
+
+  std::vector<std::string> commandLine() const { return joined({"view"}, target.commandLine()); }
+};
+
+void runView(const ViewArguments& arguments, const CommandOutput& output) {
+  arguments.target.json.print(output, archivedWatchComplication(startRun(arguments.target)));
 }
 
 }  // namespace
@@ -48,7 +58,8 @@ void runRequest(const RequestArguments& arguments, const CommandOutput& output) 
 std::vector<std::string> WatchWidgetTarget::commandLine() const {
   std::vector<std::string> words = {"--family=" + family};
   if (preview) words.emplace_back("--preview");
-  return joined(joined(std::move(words), commandLineOf(dataDir)), commandLineOf(calendar));
+  return joined(joined(joined(std::move(words), commandLineOf(dataDir)), commandLineOf(calendar)),
+                json.commandLine());
 }
 
 CLI::App* addWatchWidgetVerb(CLI::App& parent, const char* name, const char* description,
@@ -62,6 +73,7 @@ CLI::App* addWatchWidgetVerb(CLI::App& parent, const char* name, const char* des
   command->add_flag("--preview", target.preview, "Ask as the complication gallery does");
   addDataDirOption(*command, target.dataDir);
   addCalendarOptions(*command, target.calendar);
+  target.json.addTo(*command);
   return command;
 }
 
@@ -74,6 +86,30 @@ void registerWatchWidgetExtensionVerbs(CLI::App& parent, const CommandOutput& ou
       ->required()
       ->check(CLI::IsMember({"placeholder", "snapshot", "timeline"}));
   requestCommand->callback(verbCallback(request, output, forward, &runRequest));
+
+  auto view = std::make_shared<ViewArguments>();
+  addWatchWidgetVerb(
+      parent, "view",
+      "Print the complication's timeline entry as the archived view the extension hands its host",
+      view->target)
+      ->callback(verbCallback(view, output, forward, &runView));
+}
+
+widgetkit::WidgetHost watchComplicationHost(const calendar::DeviceCalendar& deviceCalendar) {
+  widgetkit::WidgetHostSettings settings;
+  settings.colorScheme = ui::ColorScheme::Dark;
+  settings.preferredLanguages = calendar::preferredLanguagesFromEnvironment();
+  return widgetkit::WidgetHost(widgetkit::DeviceClass::watch45mm(), settings, watchWidgetResources(),
+                               std::make_shared<const calendar::DeviceCalendar>(deviceCalendar));
+}
+
+std::string archivedWatchComplication(const widgetkit::TimelineProviderContext& context) {
+  const watchwidget::PelloryWatchWidget widget;
+  base::Result<std::string> archive =
+      watchComplicationHost(watchwidget::watchWidgetProcess().environment().calendar)
+          .archive(widget.content(watchComplicationEntry(context)), context.family);
+  if (!archive) throw CommandError(archive.error().message);
+  return std::move(archive).value();
 }
 
 std::shared_ptr<const resources::ResourceBundle> watchWidgetResources() {

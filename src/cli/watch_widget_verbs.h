@@ -7,22 +7,25 @@
 
 #include "cli/cli_options.h"
 #include "cli/command_line.h"
+#include "cli/json_output.h"
 #include "cli/widget_commands.h"
 #include "platform/calendar/device_calendar.h"
 #include "platform/resources/resource_bundle.h"
 #include "platform/storage/device.h"
 #include "platform/widgetkit/timeline_provider_context.h"
+#include "platform/widgetkit/widget_host.h"
 #include "watchwidget/watch_widget_entry.h"
 
 namespace pellory::cli {
 
-// --family FAMILY [--preview] --data-dir DIR and the calendar options: which complication a verb of
+// --family FAMILY [--preview] --data-dir DIR, the calendar options and -o FILE: which complication a verb of
 // the complication extension is for, on which watch, at which time.
 struct WatchWidgetTarget {
   std::string family;
   bool preview = false;
   DataDirOption dataDir;
   CalendarOptions calendar;
+  JsonOutput json;  // -o/--output: where the verb's JSON goes
 
   std::vector<std::string> commandLine() const;
 };
@@ -34,6 +37,7 @@ CLI::App* addWatchWidgetVerb(CLI::App& parent, const char* name, const char* des
 // Adds the complication extension's verbs to `parent`, each one run of the extension process on the
 // watch device, reading the snapshot the watch app cached in the watch's app group:
 //   request placeholder|snapshot|timeline --family FAMILY [--preview]
+//   view --family FAMILY [--preview]: the entry's archived view, as the last line printed
 // They run in this process when `forward` is empty (the extension's own program), else through it.
 void registerWatchWidgetExtensionVerbs(CLI::App& parent, const CommandOutput& output,
                                        const ExtensionForwarder& forward);
@@ -45,6 +49,17 @@ void startWatchWidgetProcess(const storage::Device& watch, const calendar::Devic
 
 // The complication extension's resources. Throws CommandError when they do not load.
 std::shared_ptr<const resources::ResourceBundle> watchWidgetResources();
+
+// The watch's widget host: the 45 mm watch, which shows its complications in the dark whatever its
+// settings say of the phone-style appearance (and every accessory family vibrant), in the user's
+// preferred languages, with the extension's resources and the calendar. Throws CommandError when the
+// resources do not load.
+widgetkit::WidgetHost watchComplicationHost(const calendar::DeviceCalendar& deviceCalendar);
+
+// The extension's side of the host's request to draw: the entry (watchComplicationEntry) shown by the
+// widget's view for the context's family, archived in the host's environment. The process must have
+// been started. Throws CommandError as watchComplicationEntry does, or for a view that cannot be archived.
+std::string archivedWatchComplication(const widgetkit::TimelineProviderContext& context);
 
 // The context the watch's host gives for the family: its size on the 45 mm watch. Throws CommandError
 // naming the families on offer when the widget does not offer this one.

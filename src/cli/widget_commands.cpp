@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli/phone_widget_view.h"
 #include "cli/timeline_json.h"
 #include "cli/unread_snapshot.h"
 #include "daymodel/snapshot_json.h"
@@ -57,8 +58,8 @@ void runRequest(const RequestArguments& arguments, const CommandOutput& output) 
   failOnUnreadSnapshot(
       request, context.isPreview, [] { return phonewidget::PersistenceService::shared().lastLoadStatus(); },
       "widget snapshot");
-  writeEntriesJson(output.out, answer.entries, answer.policy);
-  output.out << std::endl;
+  arguments.run.json.stream(output,
+                            [&](std::ostream& out) { writeEntriesJson(out, answer.entries, answer.policy); });
 }
 
 struct PerformArguments {
@@ -144,7 +145,7 @@ void runPerform(const PerformArguments& arguments, const CommandOutput& output) 
     writeSnapshot(writer, stored);
   }
   writer.EndObject();
-  output.out << std::string(buffer.GetString(), buffer.GetSize()) << std::endl;
+  arguments.run.json.print(output, std::string_view(buffer.GetString(), buffer.GetSize()));
 }
 
 }  // namespace
@@ -152,10 +153,12 @@ void runPerform(const PerformArguments& arguments, const CommandOutput& output) 
 void addExtensionRunOptions(CLI::App& command, ExtensionRunOptions& options) {
   addDataDirOption(command, options.dataDir);
   addCalendarOptions(command, options.calendar);
+  options.json.addTo(command);
 }
 
 std::vector<std::string> commandLineOf(const ExtensionRunOptions& options) {
-  return joined(commandLineOf(options.dataDir), commandLineOf(options.calendar));
+  return joined(joined(commandLineOf(options.dataDir), commandLineOf(options.calendar)),
+                options.json.commandLine());
 }
 
 std::shared_ptr<intents::HostSoundServices> startExtensionProcess(const ExtensionRunOptions& options,
@@ -228,6 +231,7 @@ void registerWidgetExtensionVerbs(CLI::App& parent, const CommandOutput& output,
                            "Print the whole stored snapshot after the toggle as well");
   addExtensionRunOptions(*performCommand, perform->run);
   performCommand->callback(verbCallback(perform, output, forward, &runPerform));
+  registerWidgetViewVerbs(parent, output, forward);
 }
 
 }  // namespace pellory::cli

@@ -9,6 +9,7 @@
 #include "cli/cli_options.h"
 #include "cli/command_line.h"
 #include "cli/extension_verb.h"
+#include "cli/json_output.h"
 #include "platform/intents/system_sound_services.h"
 #include "platform/widgetkit/timeline_provider_context.h"
 
@@ -27,14 +28,15 @@ void registerWidgetExtensionVerbs(CLI::App& parent, const CommandOutput& output,
 struct ExtensionRunOptions {
   DataDirOption dataDir;
   CalendarOptions calendar;
+  JsonOutput json;  // -o/--output: where the verb's JSON goes
 };
 void addExtensionRunOptions(CLI::App& command, ExtensionRunOptions& options);
 // The options as a command line that sets them again (the ones left out stay out).
 std::vector<std::string> commandLineOf(const ExtensionRunOptions& options);
 
 // Makes this process the phone widget extension on the chosen phone: its own lines go to out, the
-// sounds it plays are shown on err ("tap") and recorded in the returned services. Throws CommandError
-// for a bad calendar option.
+// sounds it plays are shown on err ("sound 1519 played (tap)") and recorded in the returned services. Throws
+// CommandError for a bad calendar option.
 std::shared_ptr<intents::HostSoundServices> startExtensionProcess(const ExtensionRunOptions& options,
                                                                   const CommandOutput& output);
 

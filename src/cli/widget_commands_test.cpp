@@ -73,6 +73,18 @@ TEST_F(WidgetCommandsTest, RequestsPrintTheirEntriesAfterTheExtensionsOwnLines) 
   }
 }
 
+// With -o the JSON goes to the file, and standard output keeps the extension's own line alone.
+TEST_F(WidgetCommandsTest, AnOutputFileTakesTheJsonAndLeavesTheExtensionsLineOnStdout) {
+  const std::string file = (phone_.folder.path() / "timeline.json").string();
+  const Outcome outcome =
+      run({"request", "timeline", "--kind", "PelloryWidget", "--family", "systemSmall", "-o", file});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, kICloudLine);
+  EXPECT_EQ(storage::readFileContent(file).value(),
+            R"({"entries":[{"date":"2025-03-05T10:00:00Z","widgetSharable":)" + kEmptySnapshot +
+                R"(}],"policy":"atEnd"})" + "\n");
+}
+
 TEST_F(WidgetCommandsTest, TheGalleryGetsTheSampleWithoutOpeningTheStore) {
   for (const char* request : {"placeholder", "snapshot"}) {
     const Outcome outcome = run(
@@ -121,7 +133,7 @@ TEST_F(WidgetCommandsTest, PerformTapsTogglesReloadsAndSaysWhatItDid) {
     const Outcome outcome = run(c.arguments);
     EXPECT_EQ(outcome.status, 0) << c.arguments[3];
     EXPECT_EQ(outcome.out, kICloudLine + c.out + "\n");
-    EXPECT_EQ(outcome.err, "tap\n");
+    EXPECT_EQ(outcome.err, "sound 1519 played (tap)\n");
   }
 }
 
@@ -157,9 +169,14 @@ TEST_F(WidgetCommandsTest, BadRequestsAreRefused) {
       {{"request", "timeline", "--kind", "PelloryWidget", "--family", "small"},
        1,
        "does not offer the family \"small\""},
-      {{"request", "later", "--kind", "PelloryWidget", "--family", "systemSmall"}, 2, "later"},
-      {{"perform", "UpdateTagIntent", "--id", "G1"}, 2, "UpdateTagIntent"},
+      {{"request", "later", "--kind", "PelloryWidget", "--family", "systemSmall"}, 1, "later"},
+      {{"perform", "UpdateTagIntent", "--id", "G1"}, 1, "UpdateTagIntent"},
       {{"perform", "UpdateTaskIntent"}, 2, "--id"},
+      // An action the host hands back runs only as one of the widget's toggles.
+      {{"run-action", "Open the app"}, 1, "the widget has no action \"Open the app\""},
+      {{"run-action", "UpdateGoalIntent coreDataObjectID="},
+       1,
+       "the widget has no action \"UpdateGoalIntent coreDataObjectID=\""},
   };
   for (const auto& [arguments, status, err] : cases) {
     const Outcome outcome = run(arguments);

@@ -34,11 +34,12 @@ void addViewOptions(CLI::App& command, ViewArguments& arguments) {
   addExtensionRunOptions(command, arguments.run);
 }
 
+// The host's side of a view verb: the extension's program draws the entry's view, the host lays it out.
 LaidOutWidget layOut(const ViewArguments& arguments, const CommandOutput& output) {
-  startExtensionProcess(arguments.run, output);
   drawing::PangoTextMeasurer measurer;
-  return layOutPhoneWidget(arguments.run.dataDir.device(base::DeviceKind::Phone), arguments.target,
-                           arguments.look, measurer);
+  return layOutPhoneWidget(extensionProgram(arguments.run, output),
+                           arguments.run.dataDir.device(base::DeviceKind::Phone),
+                           arguments.run.calendar.calendar(), arguments.target, arguments.look, measurer);
 }
 
 // "X,Y" in points.
@@ -59,25 +60,22 @@ ui::Point parsePoint(const std::string& text) {
 void runRender(const ViewArguments& arguments, const CommandOutput& output) {
   checkImageFile(arguments.out);
   const LaidOutWidget widget = layOut(arguments, output);
-  output.out << renderedImageJson(arguments.out, writeWidgetImage(widget, arguments.out)) << std::endl;
+  arguments.run.json.print(output, renderedImageJson(arguments.out, writeWidgetImage(widget, arguments.out)));
 }
 
 void runTree(const ViewArguments& arguments, const CommandOutput& output) {
-  output.out << ui::dumpJSON(layOut(arguments, output).record) << std::endl;
+  arguments.run.json.print(output, ui::dumpJSON(layOut(arguments, output).record));
 }
 
 void runTap(const ViewArguments& arguments, const CommandOutput& output) {
   const ui::Point point = parsePoint(arguments.at);
-  startExtensionProcess(arguments.run, output);
-  drawing::PangoTextMeasurer measurer;
-  const std::optional<std::string> ran = tapPhoneWidget(arguments.run.dataDir.device(base::DeviceKind::Phone),
-                                                        arguments.target, arguments.look, point, measurer);
+  const std::optional<std::string> ran = tapPhoneWidget(layOut(arguments, output), point);
   if (!ran) {
     throw CommandError("nothing is tappable at " + arguments.at + " on " + arguments.target.kind + " " +
                        arguments.target.family);
   }
   const base::Result<std::uint64_t> generation =
-      widgetkit::WidgetCenter(phonewidget::extensionProcess().environment().device.widgetCenterFolder())
+      widgetkit::WidgetCenter(arguments.run.dataDir.device(base::DeviceKind::Phone).widgetCenterFolder())
           .reloadGeneration();
   rapidjson::StringBuffer buffer;
   Writer writer(buffer);
@@ -96,7 +94,7 @@ void runTap(const ViewArguments& arguments, const CommandOutput& output) {
     writer.Null();
   }
   writer.EndObject();
-  output.out << buffer.GetString() << std::endl;
+  arguments.run.json.print(output, buffer.GetString());
 }
 
 }  // namespace

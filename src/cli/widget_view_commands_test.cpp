@@ -128,7 +128,7 @@ TEST_F(WidgetViewCommandsTest, BadOptionsAreRefusedBeforeAnythingIsDrawn) {
       {{"PelloryWidget-multiline", "--family", "accessoryCircular", "--out", "x.png"},
        "does not offer the family \"accessoryCircular\""},
       {{"PelloryWidget", "--family", "systemSmall", "--out", "x.png", "--platform-version", "seventeen"},
-       "\"seventeen\" is not a platform version"},
+       "--platform-version: expected a version such as 16.4 or 17.0, not \"seventeen\""},
   };
   for (const auto& [extra, message] : cases) {
     std::vector<std::string> arguments = {"widget", "render", "--kind"};
@@ -140,7 +140,7 @@ TEST_F(WidgetViewCommandsTest, BadOptionsAreRefusedBeforeAnythingIsDrawn) {
   EXPECT_EQ(run({"widget", "render", "--kind", "PelloryWidget", "--family", "systemSmall", "--out", "x.png",
                  "--rendering-mode", "tinted"})
                 .status,
-            2);
+            1);
 }
 
 TEST_F(WidgetViewCommandsTest, TheDemoDrawsEveryWidgetTapsAGoalAndWritesTheContactSheet) {

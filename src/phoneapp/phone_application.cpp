@@ -71,8 +71,17 @@ void PhoneApplication::pushToWatch(const daymodel::WidgetSharable& snapshot) {
   }
   if (link.isReachable()) {
     link.sendMessage(payloadMessage(snapshotJSON), nullptr,
-                     [log = environment_.log](const link::LinkError& error) {
-                       log("snapshot push failed: " + link::describe(error));
+                     [log = environment_.log, awayLogged = awayLogged_](const link::LinkError& error) {
+                       // A watch whose process is ending refuses the push for want of a delegate: it
+                       // is going away as much as one that is out of reach.
+                       const bool watchGone = error.code == link::ErrorCode::notReachable ||
+                                              error.code == link::ErrorCode::sessionMissingDelegate;
+                       if (!watchGone) {
+                         log("snapshot push failed: " + link::describe(error));
+                       } else if (!*awayLogged) {
+                         *awayLogged = true;
+                         log("watch not connected; it will ask on reconnecting");
+                       }
                      });
     environment_.log("pushed snapshot (" + std::to_string(snapshotJSON.size()) + " bytes)");
   }
@@ -86,6 +95,7 @@ void PhoneApplication::activationDidComplete(link::ActivationState state,
 
 void PhoneApplication::reachabilityDidChange() {
   if (!environment_.link->isReachable()) return;
+  *awayLogged_ = false;
   if (auto current = environment_.data->current()) pushToWatch(current->snapshot);
 }
 

@@ -36,7 +36,10 @@
 //
 // Publishing to the watch: every published snapshot becomes the application context (so a watch that
 // comes later gets it) and, while the watch is reachable, an interactive message
-// {"widgetSharablePayload": …}; the same happens when the watch activates or becomes reachable.
+// {"widgetSharablePayload": …}; the same happens when the watch activates or becomes reachable. A push
+// that finds the watch gone (out of reach, or its process ending) is no failure (the watch asks for the
+// snapshot when it comes back): it is logged once per disconnection, "watch not connected; it will ask on
+// reconnecting"; any other failure of a push is logged each time.
 //
 // Thread: every call, delegate callbacks included, on the one queue given (the link queue).
 namespace pellory::phoneapp {
@@ -91,6 +94,9 @@ class PhoneApplication final : public link::SessionDelegate {
   std::unique_ptr<SpeechRecognition> speech_;
   std::string transcript_;
   std::vector<link::MessageResponder> unanswered_;  // held so the watch sees silence, not a failed reply
+  // Whether the watch's going away has been logged since it was last reachable; shared with the
+  // callbacks of pushes in flight.
+  std::shared_ptr<bool> awayLogged_ = std::make_shared<bool>(false);
 };
 
 // The snapshot as the watch is sent it, encoded: doneDays cut to the days the watch can show.

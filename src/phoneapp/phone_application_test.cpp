@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "phoneapp/testing/phone_test_rig.h"
@@ -63,6 +64,26 @@ TEST(PhoneApplication, PushesEveryPublishedSnapshotToTheWatch) {
             lines.end())
       << rig.watch.joined();
   EXPECT_EQ(payloadTitles(rig.pair.watch().receivedApplicationContext()), "Buy milk- ");
+}
+
+// Every short-lived watch command leaves with a push in flight; that is no failure of the push.
+TEST(PhoneApplication, AWatchGoneWithPushesInFlightIsNotedOncePerDisconnection) {
+  PhoneTestRig rig;
+  rig.clock.settle();
+  rig.pair.setDelay(1s);
+  for (int round = 0; round < 2; ++round) {
+    rig.addTask("Buy milk");
+    rig.addTask("Pay rent");
+    rig.pair.setReachable(false);
+    rig.clock.settle();
+    rig.pair.setReachable(true);
+    rig.clock.settle();
+  }
+  EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "watch not connected; it will ask on reconnecting"), 2)
+      << ::testing::PrintToString(rig.log);
+  EXPECT_EQ(std::count_if(rig.log.begin(), rig.log.end(),
+                          [](const std::string& line) { return line.starts_with("snapshot push failed"); }),
+            0);
 }
 
 TEST(PhoneApplication, AYearOfTenDailyHabitsReachesTheWatchCutToTheDaysItCanShow) {

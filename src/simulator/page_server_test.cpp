@@ -1,188 +1,27 @@
 // The simulator as its user runs it: `pellory simulate` as a process, talked to over HTTP.
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <rapidjson/document.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <regex>
-#include <thread>
 
 #include "platform/base/test_folder.h"
 #include "platform/calendar/device_calendar.h"
-#include "simulator/child_process.h"
+#include "simulator/testing/running_simulator.h"
 
 namespace pellory::simulator {
 namespace {
 
 using namespace std::chrono_literals;
 
-// One page's view of the server-sent events, gathered on a thread of its own.
-class EventLog {
- public:
-  struct Event {
-    std::string name;
-    std::string data;
-    std::chrono::steady_clock::time_point arrivedAt;
-  };
-  void add(const std::string& name, const std::string& data) {
-    std::lock_guard lock(mutex_);
-    events_.push_back({name, data, std::chrono::steady_clock::now()});
-    changed_.notify_all();
-  }
-  // How many events came so far: a mark to wait from.
-  std::size_t mark() {
-    std::lock_guard lock(mutex_);
-    return events_.size();
-  }
-  // Waits (up to the limit) for an event of that name, after the mark, whose data the predicate
-  // accepts.
-  std::optional<Event> waitFor(const std::string& name, const std::function<bool(const std::string&)>& accept,
-                               std::size_t since = 0, std::chrono::milliseconds limit = 20s) {
-    std::unique_lock lock(mutex_);
-    std::optional<Event> found;
-    changed_.wait_for(lock, limit, [&] {
-      for (std::size_t i = since; i < events_.size(); ++i) {
-        if (events_[i].name == name && accept(events_[i].data)) {
-          found = events_[i];
-          return true;
-        }
-      }
-      return false;
-    });
-    return found;
-  }
-  // The latest event of that name, if one came.
-  std::optional<Event> latest(const std::string& name) {
-    std::lock_guard lock(mutex_);
-    for (auto event = events_.rbegin(); event != events_.rend(); ++event) {
-      if (event->name == name) return *event;
-    }
-    return std::nullopt;
-  }
-  // How many events of that name after the mark the predicate accepts.
-  std::size_t count(const std::string& name, const std::function<bool(const std::string&)>& accept,
-                    std::size_t since = 0) {
-    std::lock_guard lock(mutex_);
-    std::size_t counted = 0;
-    for (std::size_t i = since; i < events_.size(); ++i) {
-      if (events_[i].name == name && accept(events_[i].data)) ++counted;
-    }
-    return counted;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Event> events_;
-};
-
-struct RunningSimulator {
+// A simulator on a data folder of its own, which ends cleanly when it is stopped.
+struct FolderOwner {
   base::TestFolder folder;
-  std::unique_ptr<RunningChild> child;
-  int port = 0;
-  std::string token;
-  EventLog events;
-  std::unique_ptr<httplib::Client> stream;
-  std::thread streamer;
-
-  RunningSimulator() {
-    std::mutex mutex;
-    std::condition_variable addressed;
-    std::string address;
-    auto started = RunningChild::start(
-        PELLORY_BINARY, {"simulate", "--no-browser", "--data-dir", folder.path().string()},
-        [&](const std::string& line) {
-          std::lock_guard lock(mutex);
-          if (address.empty()) address = line;
-          addressed.notify_all();
-        },
-        nullptr);
-    EXPECT_TRUE(started) << (started ? "" : started.error().message);
-    if (!started) return;
-    child = std::move(*started);
-    std::unique_lock lock(mutex);
-    addressed.wait_for(lock, 60s, [&] { return !address.empty(); });
-    std::smatch parts;
-    EXPECT_TRUE(
-        std::regex_match(address, parts, std::regex(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))")))
-        << address;
-    if (parts.empty()) return;
-    port = std::stoi(parts[1]);
-    token = parts[2];
-    stream = std::make_unique<httplib::Client>("127.0.0.1", port);
-    streamer = std::thread([this] {
-      std::string pending;
-      stream->Get("/events", [&](const char* data, std::size_t size) {
-        pending.append(data, size);
-        for (std::size_t end; (end = pending.find("\n\n")) != std::string::npos;) {
-          const std::string block = pending.substr(0, end);
-          pending.erase(0, end + 2);
-          std::smatch event;
-          if (std::regex_match(block, event, std::regex("event: ([a-z]+)\ndata: (.*)")))
-            events.add(event[1], event[2]);
-        }
-        return true;
-      });
-    });
-  }
-  ~RunningSimulator() {
-    if (child) {
-      EXPECT_EQ(child->stop(), 0) << "simulate ends cleanly on SIGTERM";
-    }
-    if (stream) stream->stop();
-    if (streamer.joinable()) streamer.join();
-  }
-
-  // The watch app's screen as drawn after the mark (and the server up).
-  std::optional<EventLog::Event> watchDrawn(std::size_t since) {
-    if (port == 0) return std::nullopt;
-    return events.waitFor(
-        "surface", [](const std::string& d) { return d.find(R"("id":"watch")") != std::string::npos; },
-        since);
-  }
-
-  httplib::Result post(const std::string& path, const std::string& body, bool withToken = true) {
-    httplib::Client client("127.0.0.1", port);
-    httplib::Headers headers;
-    if (withToken) headers.emplace("X-Pellory-Token", token);
-    return client.Post(path.c_str(), headers, body, "application/json");
-  }
 };
-
-// The first button of a surface event whose action names the intent, with the middle of its frame;
-// nothing when the event does not read as a surface with such a button.
-struct PressedButton {
-  double x = 0;
-  double y = 0;
-  std::string action;
+struct SimulatorUnderTest : FolderOwner, RunningSimulator {
+  SimulatorUnderTest() : RunningSimulator(PELLORY_BINARY, folder.path()) { EXPECT_GT(port, 0) << failure; }
+  ~SimulatorUnderTest() { EXPECT_EQ(stop(), 0) << "simulate ends cleanly on SIGTERM"; }
 };
-std::optional<PressedButton> buttonMiddle(const std::string& surfaceJson, const std::string& intent) {
-  rapidjson::Document surface;
-  surface.Parse(surfaceJson.c_str());
-  if (!surface.IsObject() || !surface.HasMember("buttons") || !surface["buttons"].IsArray())
-    return std::nullopt;
-  for (const auto& button : surface["buttons"].GetArray()) {
-    if (!button.IsObject() || !button.HasMember("action") || !button["action"].IsString()) continue;
-    if (!std::string(button["action"].GetString()).starts_with(intent)) continue;
-    if (!button.HasMember("frame")) return std::nullopt;
-    const auto& frame = button["frame"];
-    if (!frame.IsArray() || frame.Size() != 4) return std::nullopt;
-    for (const auto& side : frame.GetArray()) {
-      if (!side.IsNumber()) return std::nullopt;
-    }
-    return PressedButton{frame[0].GetDouble() + frame[2].GetDouble() / 2,
-                         frame[1].GetDouble() + frame[3].GetDouble() / 2, button["action"].GetString()};
-  }
-  return std::nullopt;
-}
-
-bool isSurface(const std::string& data, const std::string& id) {
-  return data.find("\"id\":\"" + id + "\"") != std::string::npos;
-}
 
 bool holdsAll(const std::string& data, std::initializer_list<std::string> parts) {
   return std::all_of(parts.begin(), parts.end(),
@@ -227,7 +66,7 @@ std::optional<PressedButton> goalRow(const std::optional<EventLog::Event>& watch
 }
 
 TEST(Simulator, ATapOnAWidgetRunsItsIntentAndPushesEveryWidgetAgain) {
-  RunningSimulator simulator;
+  SimulatorUnderTest simulator;
   ASSERT_GT(simulator.port, 0);
   const auto large = simulator.events.waitFor(
       "surface", [](const std::string& d) { return isSurface(d, "PelloryWidget-systemLarge"); });
@@ -272,7 +111,7 @@ TEST(Simulator, ATapOnAWidgetRunsItsIntentAndPushesEveryWidgetAgain) {
 }
 
 TEST(Simulator, AWatchTickOnYesterdaysPageReachesThePhoneHalfASecondLaterWithYesterdaysKey) {
-  RunningSimulator simulator;
+  SimulatorUnderTest simulator;
   ASSERT_TRUE(simulator.watchDrawn(0));
   const std::size_t beforeSwipe = simulator.events.mark();
   ASSERT_EQ(simulator.post("/watch/input", R"({"line":"swipe right"})")->status, 200);
@@ -315,7 +154,7 @@ TEST(Simulator, AWatchTickOnYesterdaysPageReachesThePhoneHalfASecondLaterWithYes
 }
 
 TEST(Simulator, ATickMadeWhileThePhoneIsAwayWaitsAndArrivesOnceWhenItComesBack) {
-  RunningSimulator simulator;
+  SimulatorUnderTest simulator;
   ASSERT_TRUE(simulator.watchDrawn(0));
   const std::size_t beforeAway = simulator.events.mark();
   ASSERT_EQ(simulator.post("/controls", R"({"phoneReachable":false})")->status, 200);

@@ -3,6 +3,7 @@
 // Helpers for the tests of the widget views: a phone host with a
 // fixed clock and the fixed-advance text measurer, and readers of the laid-out tree.
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -56,6 +57,19 @@ struct ViewHost {
     const std::optional<PhoneWidget> widget = WidgetBundle_widget{}.widget(kind, settings.platformVersion);
     const ui::View content = widget->content(SimpleEntry{clock->now(), snapshot});
     return host().layout(content, widget->configuration, family, measurer).value();
+  }
+
+  // The same, as a host in another process has it: the view archived in the extension, laid out from
+  // the archive; its actions hand their descriptions to `runAction`.
+  ui::LayoutRecord layoutArchived(const std::string& kind, base::WidgetFamily family,
+                                  const daymodel::WidgetSharable& snapshot,
+                                  std::function<void(const std::string&)> runAction = {}) {
+    const std::optional<PhoneWidget> widget = WidgetBundle_widget{}.widget(kind, settings.platformVersion);
+    const ui::View content = widget->content(SimpleEntry{clock->now(), snapshot});
+    const std::string archive = host().archive(content, family).value();
+    return host()
+        .layoutArchived(archive, widget->configuration, family, measurer, std::move(runAction))
+        .value();
   }
 };
 

@@ -17,7 +17,9 @@ TEST(HostSoundServices, RecordsEverySoundAndShowsWhatItFeelsLike) {
     sounds.playAlertSound(sound);
   }
   EXPECT_THAT(sounds.played(), ::testing::ElementsAre(1519, 1520, 1521, 1000));
-  EXPECT_EQ(shown.str(), "tap\nstrong tap\ntap tap tap\nsound 1000\n");
+  EXPECT_EQ(shown.str(),
+            "sound 1519 played (tap)\nsound 1520 played (strong tap)\nsound 1521 played (tap tap tap)\n"
+            "sound 1000 played\n");
 }
 
 // Records where perform ran and with which value.

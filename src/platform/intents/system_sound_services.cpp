@@ -15,10 +15,18 @@ std::string describeAlertSound(SystemSoundID sound) {
   }
 }
 
+std::string playedSoundLine(SystemSoundID sound) {
+  std::string line = "sound " + std::to_string(sound) + " played";
+  if (const std::string felt = describeAlertSound(sound); felt != "sound " + std::to_string(sound)) {
+    line += " (" + felt + ")";
+  }
+  return line;
+}
+
 void HostSoundServices::playAlertSound(SystemSoundID sound) {
   const std::lock_guard lock(mutex_);
   played_.push_back(sound);
-  if (show_ != nullptr) *show_ << describeAlertSound(sound) << std::endl;
+  if (show_ != nullptr) *show_ << playedSoundLine(sound) << std::endl;
 }
 
 std::vector<SystemSoundID> HostSoundServices::played() const {

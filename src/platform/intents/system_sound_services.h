@@ -25,9 +25,13 @@ class SystemSoundServices {
 // "sound <id>" for any other identifier.
 std::string describeAlertSound(SystemSoundID sound);
 
+// The line a host shows for a sound played: "sound 1519 played (tap)"; "sound 1000 played" for an
+// identifier with no description.
+std::string playedSoundLine(SystemSoundID sound);
+
 // The sound services of a host on Linux, which has no haptic motor: every sound played is recorded and,
 // when the host has somewhere to show it (a terminal's standard error), written there as a line
-// ("tap").
+// (playedSoundLine: "sound 1519 played (tap)").
 class HostSoundServices final : public SystemSoundServices {
  public:
   // show: where each sound is written as a line, or nullptr to only record.

@@ -60,6 +60,15 @@ std::string ResourceBundle::localized(std::string_view key,
 }
 
 std::string defaultResourcesRoot() {
+  // An installed program finds them beside it (<prefix>/bin/pellory, <prefix>/share/pellory/resources),
+  // so that it runs from any folder once the source tree is gone; one in the build tree, in the source tree.
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path installed =
+        self.parent_path().parent_path() / PELLORY_INSTALLED_RESOURCES_DIR;
+    if (std::filesystem::is_directory(installed, error)) return installed.string();
+  }
   return PELLORY_RESOURCES_DIR;
 }
 

@@ -37,7 +37,8 @@ class ResourceBundle {
   std::map<std::string, StringTable> tables_;
 };
 
-// The folder that holds every deliverable's resources in this build (the source tree's resources/).
+// The folder that holds every deliverable's resources: for an installed program <prefix>/share/pellory/
+// resources (found from the program's own path), else the source tree's resources/ of this build.
 std::string defaultResourcesRoot();
 
 }  // namespace pellory::resources

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 
@@ -91,7 +92,139 @@ double springPosition(double response, double damping, double t) {
   return 1 - (r2 * std::exp(r1 * t) - r1 * std::exp(r2 * t)) / (r2 - r1);
 }
 
+// A number written by number(), the whole text; nothing otherwise.
+std::optional<double> readNumber(std::string_view text) {
+  if (text.empty() || text.size() > 31) return std::nullopt;
+  const std::string copy(text);
+  char* end = nullptr;
+  const double value = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// The text between "NAME(" and the closing ")" when the text is exactly that call.
+std::optional<std::string_view> callArguments(std::string_view text, std::string_view name) {
+  if (!text.starts_with(name) || text.size() < name.size() + 2 || text[name.size()] != '(' ||
+      !text.ends_with(')')) {
+    return std::nullopt;
+  }
+  return text.substr(name.size() + 1, text.size() - name.size() - 2);
+}
+
+// The arguments of a call split at ", ".
+std::vector<std::string_view> splitArguments(std::string_view arguments) {
+  std::vector<std::string_view> parts;
+  for (std::size_t comma; (comma = arguments.find(", ")) != std::string_view::npos;) {
+    parts.push_back(arguments.substr(0, comma));
+    arguments.remove_prefix(comma + 2);
+  }
+  parts.push_back(arguments);
+  return parts;
+}
+
+// "label: number".
+std::optional<double> labelled(std::string_view text, std::string_view label) {
+  if (!text.starts_with(label) || !text.substr(label.size()).starts_with(": ")) return std::nullopt;
+  return readNumber(text.substr(label.size() + 2));
+}
+
+std::optional<Animation> curveFromDescription(std::string_view text) {
+  if (text == "default") return Animation::defaultAnimation();
+  struct Eased {
+    std::string_view name;
+    Animation (*make)(double);
+  };
+  for (const Eased& eased :
+       {Eased{"linear", &Animation::linear}, Eased{"easeIn", &Animation::easeIn},
+        Eased{"easeOut", &Animation::easeOut}, Eased{"easeInOut", &Animation::easeInOut}}) {
+    const auto arguments = callArguments(text, eased.name);
+    if (!arguments) continue;
+    const auto duration = readNumber(*arguments);
+    if (!duration) return std::nullopt;
+    return eased.make(*duration);
+  }
+  const auto arguments = callArguments(text, "spring");
+  if (!arguments) return std::nullopt;
+  const std::vector<std::string_view> parts = splitArguments(*arguments);
+  if (parts.size() != 3) return std::nullopt;
+  const auto response = labelled(parts[0], "response");
+  const auto damping = labelled(parts[1], "dampingFraction");
+  const auto blend = labelled(parts[2], "blendDuration");
+  if (!response || !damping || !blend) return std::nullopt;
+  return Animation::spring(*response, *damping, *blend);
+}
+
+std::optional<Transition::Part> transitionPartFromDescription(std::string_view text) {
+  using Kind = Transition::Kind;
+  if (text == "identity") return Transition::Part{Kind::Identity};
+  if (text == "opacity") return Transition::Part{Kind::Opacity};
+  if (const auto arguments = callArguments(text, "scale")) {
+    const std::vector<std::string_view> parts = splitArguments(*arguments);
+    const auto from = parts.size() == 2 ? readNumber(parts[0]) : std::nullopt;
+    if (!from) return std::nullopt;
+    for (const UnitPoint anchor :
+         {UnitPoint::center(), UnitPoint::top(), UnitPoint::bottom(), UnitPoint::leading(),
+          UnitPoint::trailing(), UnitPoint::topLeading(), UnitPoint::topTrailing(),
+          UnitPoint::bottomLeading(), UnitPoint::bottomTrailing()}) {
+      if (parts[1] == anchorName(anchor)) return Transition::scale(*from, anchor).parts.front();
+    }
+    return std::nullopt;
+  }
+  if (const auto arguments = callArguments(text, "move")) {
+    for (const Edge edge : {Edge::Top, Edge::Leading, Edge::Bottom, Edge::Trailing}) {
+      if (*arguments == edgeName(edge)) return Transition::move(edge).parts.front();
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<Animation> Animation::fromDescription(std::string_view text) {
+  std::optional<int> repeatCount;
+  bool autoreverses = false;
+  if (const auto repeat = text.find(" repeat"); repeat != std::string_view::npos) {
+    const std::string_view suffix = text.substr(repeat + 1);
+    text = text.substr(0, repeat);
+    const auto reverses = [&](std::string_view how) -> std::optional<bool> {
+      if (how == "autoreverses") return true;
+      if (how == "no reverse") return false;
+      return std::nullopt;
+    };
+    std::optional<bool> reversing;
+    if (const auto forever = callArguments(suffix, "repeatForever")) {
+      repeatCount = 0;
+      reversing = reverses(*forever);
+    } else if (const auto counted = callArguments(suffix, "repeatCount")) {
+      const std::vector<std::string_view> parts = splitArguments(*counted);
+      const auto count = parts.size() == 2 ? readNumber(parts[0]) : std::nullopt;
+      if (!count || *count < 1 || *count != std::floor(*count) || *count > 1e6) return std::nullopt;
+      repeatCount = static_cast<int>(*count);
+      reversing = reverses(parts[1]);
+    }
+    if (!reversing) return std::nullopt;
+    autoreverses = *reversing;
+  }
+  std::optional<Animation> animation = curveFromDescription(text);
+  if (!animation || !repeatCount) return animation;
+  return *repeatCount == 0 ? animation->repeatForever(autoreverses)
+                           : animation->repeated(*repeatCount, autoreverses);
+}
+
+std::optional<Transition> Transition::fromDescription(std::string_view text) {
+  if (text == "identity") return Transition::identity();
+  Transition transition;
+  for (std::size_t plus; !text.empty();) {
+    plus = text.find('+');
+    const auto part = transitionPartFromDescription(text.substr(0, plus));
+    if (!part) return std::nullopt;
+    transition.parts.push_back(*part);
+    text = plus == std::string_view::npos ? std::string_view() : text.substr(plus + 1);
+    if (plus != std::string_view::npos && text.empty()) return std::nullopt;
+  }
+  if (transition.parts.empty()) return std::nullopt;
+  return transition;
+}
 
 double Animation::logicalDuration() const {
   double pass = curve == Curve::Spring || curve == Curve::Default ? response : duration;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/geometry.h"
@@ -43,6 +44,8 @@ struct Animation {
   // "spring(response: 0.5, dampingFraction: 0.45, blendDuration: 0.5)", "easeOut(0.25)", with
   // " repeatForever(autoreverses)" or " repeatCount(1, autoreverses)" after it.
   std::string description() const;
+  // The animation a description names; nothing when the text is not one that description() writes.
+  static std::optional<Animation> fromDescription(std::string_view text);
   bool operator==(const Animation&) const = default;
 };
 
@@ -65,6 +68,8 @@ struct Transition {
   Transition combined(const Transition& other) const;
   // "opacity+scale(0.2, bottomTrailing)".
   std::string description() const;
+  // The transition a description names; nothing when the text is not one that description() writes.
+  static std::optional<Transition> fromDescription(std::string_view text);
   bool operator==(const Transition&) const = default;
 };
 

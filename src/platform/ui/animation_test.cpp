@@ -56,5 +56,33 @@ TEST(Animation, Descriptions) {
   EXPECT_EQ(ContentTransition::numericText().description(), "numericText");
 }
 
+TEST(Animation, ADescriptionReadsBackAsTheAnimationItNames) {
+  for (const Animation& animation :
+       {Animation::defaultAnimation(), Animation::defaultAnimation().repeated(1), Animation::linear(0.2),
+        Animation::easeIn(), Animation::easeOut(0.25).repeated(3, false),
+        Animation::easeInOut(0.7).repeatForever(), Animation::spring(0.5, 0.45, 0.5),
+        Animation::spring(0.45, 0.78, 0).repeatForever(false)}) {
+    EXPECT_EQ(Animation::fromDescription(animation.description()), animation) << animation.description();
+  }
+  for (const char* bad : {"", "spring", "spring(response: 0.5)", "linear()", "linear(x)", "linear(0.2",
+                          "default repeatCount(0, autoreverses)", "default repeatCount(2, backwards)",
+                          "default repeatForever", "bounce(0.2)", "easeIn(nan)"}) {
+    EXPECT_FALSE(Animation::fromDescription(bad)) << bad;
+  }
+}
+
+TEST(Animation, ATransitionsDescriptionReadsBackAsTheTransitionItNames) {
+  for (const Transition& transition :
+       {Transition::identity(), Transition::opacity(), Transition::scale(),
+        Transition::opacity().combined(Transition::scale(0.2, UnitPoint::bottomTrailing())),
+        Transition::move(Edge::Bottom).combined(Transition::opacity()), Transition::move(Edge::Leading)}) {
+    EXPECT_EQ(Transition::fromDescription(transition.description()), transition) << transition.description();
+  }
+  for (const char* bad :
+       {"", "+", "opacity+", "scale(0.2)", "scale(0.2, middle)", "move(sideways)", "fade"}) {
+    EXPECT_FALSE(Transition::fromDescription(bad)) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace pellory::ui

@@ -6,6 +6,9 @@
 namespace pellory::ui {
 
 struct Environment;
+namespace detail {
+struct ArchiveAccess;
+}
 
 // A colour with straight (not premultiplied) components in 0…1, sRGB.
 struct RGBA {
@@ -51,6 +54,7 @@ class Color {
   bool operator==(const Color&) const = default;
 
  private:
+  friend struct detail::ArchiveAccess;  // archived views carry it member by member
   enum class Kind : unsigned char { Literal, System, Named };
   Kind kind_ = Kind::System;
   SystemColor system_ = SystemColor::Clear;

@@ -6,6 +6,9 @@
 namespace pellory::ui {
 
 struct Environment;
+namespace detail {
+struct ArchiveAccess;
+}
 
 enum class FontWeight : unsigned char {
   UltraLight,
@@ -64,6 +67,7 @@ class Font {
   bool operator==(const Font&) const = default;
 
  private:
+  friend struct detail::ArchiveAccess;  // archived views carry it member by member
   std::optional<TextStyle> style_;
   double size_ = 17;
   std::optional<FontWeight> weight_;

@@ -4,6 +4,7 @@
 
 #include "platform/ui/hit_test.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/view_archive.h"
 
 namespace pellory::widgetkit {
 namespace {
@@ -117,6 +118,23 @@ base::Result<ui::LayoutRecord> WidgetHost::layout(const ui::View& content,
   presented.push_back(ui::PopLayer{});
   record.operations = std::move(presented);
   return record;
+}
+
+base::Result<std::string> WidgetHost::archive(const ui::View& content, base::WidgetFamily family) const {
+  const std::optional<FamilyPresentation> presentation = deviceClass_.presentation(family);
+  if (!presentation) {
+    return base::Error{"a " + deviceClass_.name + " does not show the family " +
+                       std::string(base::widgetFamilyName(family))};
+  }
+  return ui::archiveView(content, environment(family), presentation->size);
+}
+
+base::Result<ui::LayoutRecord> WidgetHost::layoutArchived(
+    std::string_view archive, const StaticConfiguration& configuration, base::WidgetFamily family,
+    ui::TextMeasurer& measurer, std::function<void(const std::string&)> runAction) const {
+  base::Result<ui::View> content = ui::unarchiveView(archive, std::move(runAction));
+  if (!content) return content.error();
+  return layout(*content, configuration, family, measurer);
 }
 
 const calendar::DeviceCalendar& deviceCalendar(const ui::Environment& environment) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,18 @@ class WidgetHost {
   // or the device class does not offer the family.
   base::Result<ui::LayoutRecord> layout(const ui::View& content, const StaticConfiguration& configuration,
                                         base::WidgetFamily family, ui::TextMeasurer& measurer) const;
+
+  // The extension's side of a host in another process: the content archived in the environment it
+  // will be laid out in for the family (ui/view_archive.h). Fails as archiveView does, or when the
+  // device class does not show the family.
+  base::Result<std::string> archive(const ui::View& content, base::WidgetFamily family) const;
+
+  // The host's side: an archived content laid out as `layout` does; its actions call `runAction` with
+  // their descriptions. Fails for a malformed archive and as `layout` does.
+  base::Result<ui::LayoutRecord> layoutArchived(std::string_view archive,
+                                                const StaticConfiguration& configuration,
+                                                base::WidgetFamily family, ui::TextMeasurer& measurer,
+                                                std::function<void(const std::string&)> runAction) const;
 
  private:
   DeviceClass deviceClass_;

@@ -1,0 +1,174 @@
+// The simulator as a person uses it: `pellory simulate` runs as a process of its own with a page's event
+// stream open, and a tap is the page's POST of a click on the large widget's first task or goal.
+//
+// BM_TapToPushedPicture: wall time from the tap's request until the page holds the widget's new picture,
+// that is the pushed surface event whose count ("N out of M") shows the tap, and the PNG it names fetched
+// as the page's <img> does. Against it, in the same run and on the same data, BM_BareRender: one cold
+// `pellory widget render` of the same widget, the least any redraw costs (a tap redraws every phone widget,
+// each by two runs of its extension). Both take the data: 0 the sample records, 1 a heavier user's records
+// (the 240 KB snapshot of the scaling table: 12 goals with 1,000 days each and 80 tasks; the 6 MB one takes
+// too long to enter into the phone's records store to be prepared in a run).
+//
+// BM_ServerMemoryOverTaps: 1,000 such taps on the sample records in one simulator; the counters are the
+// simulator process's peak resident memory (VmHWM, the whole process; its children are processes of
+// their own) after the first 10 taps and after the 1,000th, and the growth between them in KiB.
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+
+#include "child_process.h"
+#include "cli/demo_phone_steps.h"
+#include "large_snapshot.h"
+#include "platform/base/test_folder.h"
+#include "platform/storage/private_files.h"
+#include "simulator/testing/running_simulator.h"
+
+namespace pellory::bench {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kLarge = "PelloryWidget-systemLarge";
+
+// A data folder for the simulator: new (it seeds the sample records), or a phone holding the large
+// snapshot in its records.
+struct PreparedData {
+  base::TestFolder folder;
+  explicit PreparedData(int data) {
+    if (data == 0) return;
+    const storage::Device phone(base::DeviceKind::Phone, folder.path() / "phone");
+    if (!storage::makePrivateFolders(phone.root())) std::abort();
+    cli::phoneRecordsFromSample(phone, calendar::DeviceCalendar::current(), largeSnapshot(scalingShape(1)));
+  }
+};
+
+// The "N out of M" a surface event's texts show, or nothing.
+std::optional<std::string> countShown(const std::string& surfaceJson) {
+  const std::size_t outOf = surfaceJson.find(" out of ");
+  if (outOf == std::string::npos) return std::nullopt;
+  const std::size_t start = surfaceJson.rfind('"', outOf);
+  const std::size_t end = surfaceJson.find('"', outOf);
+  if (start == std::string::npos || end == std::string::npos) return std::nullopt;
+  return surfaceJson.substr(start + 1, end - start - 1);
+}
+
+// Long-running page and simulator, and the tap that flips the large widget's first goal.
+class TappedSimulator {
+ public:
+  explicit TappedSimulator(const PreparedData& data)
+      : simulator_(pelloryProgram(), data.folder.path()), reader_("127.0.0.1", simulator_.port) {
+    const auto large = simulator_.events.waitFor(
+        "surface", [](const std::string& d) { return simulator::isSurface(d, kLarge) && countShown(d); });
+    if (!large) {
+      failure_ = "the large widget was not drawn: " + simulator_.failure;
+      return;
+    }
+    shown_ = *countShown(large->data);
+    const auto goal = simulator::buttonMiddle(large->data, "Update");
+    if (!goal) {
+      failure_ = "the large widget shows no task or goal";
+      return;
+    }
+    tap_ = std::string(R"({"id":")") + kLarge + R"(","x":)" + std::to_string(goal->x) + R"(,"y":)" +
+           std::to_string(goal->y) + "}";
+  }
+
+  const std::string& failure() const { return failure_; }
+  pid_t pid() const { return simulator_.pid(); }
+
+  // One tap until its picture is on the page; false (with the reason in failure()) when it does not come.
+  bool tapUntilPictured() {
+    const std::size_t mark = simulator_.events.mark();
+    const auto tapped = simulator_.post("/widget/tap", tap_);
+    if (!tapped || tapped->status != 200) {
+      failure_ = "the tap was refused: " + (tapped ? tapped->body : httplib::to_string(tapped.error()));
+      return false;
+    }
+    const auto pushed = simulator_.events.waitFor(
+        "surface",
+        [&](const std::string& d) {
+          const auto count = simulator::isSurface(d, kLarge) ? countShown(d) : std::nullopt;
+          return count && *count != shown_;
+        },
+        mark, 60s);
+    if (!pushed) {
+      failure_ = "no picture showed the tap";
+      return false;
+    }
+    shown_ = *countShown(pushed->data);
+    const auto picture = reader_.Get(std::string("/picture/") + kLarge + ".png");
+    if (!picture || picture->status != 200) {
+      failure_ = "the picture could not be fetched";
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  simulator::RunningSimulator simulator_;
+  httplib::Client reader_;
+  std::string tap_;
+  std::string shown_;
+  std::string failure_;
+};
+
+// A process's peak resident memory in KiB, from /proc; 0 when it cannot be read.
+long peakResidentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+void BM_TapToPushedPicture(benchmark::State& state) {
+  const PreparedData data(static_cast<int>(state.range(0)));
+  TappedSimulator simulator(data);
+  if (!simulator.failure().empty()) return state.SkipWithError(simulator.failure().c_str());
+  for (auto _ : state) {
+    if (!simulator.tapUntilPictured()) return state.SkipWithError(simulator.failure().c_str());
+  }
+}
+
+void BM_BareRender(benchmark::State& state) {
+  const PreparedData data(static_cast<int>(state.range(0)));
+  if (state.range(0) == 0) {
+    // The sample records, as the simulator seeds them.
+    const simulator::RunningSimulator seeded(pelloryProgram(), data.folder.path());
+    if (seeded.port == 0) return state.SkipWithError(seeded.failure.c_str());
+  }
+  const std::string png = (data.folder.path() / "large.png").string();
+  runChildEachIteration(
+      state, {pelloryProgram(), "widget", "render", "--kind", "PelloryWidget", "--family", "systemLarge",
+              "--scale", "3", "--out", png, "--data-dir", data.folder.path().string()});
+}
+
+void BM_ServerMemoryOverTaps(benchmark::State& state) {
+  constexpr int kEarly = 10;
+  constexpr int kTaps = 1000;
+  for (auto _ : state) {
+    const PreparedData data(0);
+    TappedSimulator simulator(data);
+    if (!simulator.failure().empty()) return state.SkipWithError(simulator.failure().c_str());
+    long early = 0;
+    for (int tap = 1; tap <= kTaps; ++tap) {
+      if (!simulator.tapUntilPictured()) return state.SkipWithError(simulator.failure().c_str());
+      if (tap == kEarly) early = peakResidentKiB(simulator.pid());
+    }
+    const long late = peakResidentKiB(simulator.pid());
+    if (early == 0 || late == 0) return state.SkipWithError("the simulator's memory cannot be read");
+    state.counters["peakAfter10MiB"] = static_cast<double>(early) / 1024.0;
+    state.counters["peakAfter1000MiB"] = static_cast<double>(late) / 1024.0;
+    state.counters["growthKiB"] = static_cast<double>(late - early);
+  }
+}
+
+BENCHMARK(BM_BareRender)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TapToPushedPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ServerMemoryOverTaps)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+}  // namespace pellory::bench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,65 @@
+#include "cli/single_instance_lock.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "cli/command_line.h"
+#include "platform/base/test_folder.h"
+
+namespace pellory::cli {
+namespace {
+
+using ::testing::HasSubstr;
+
+// The message of the refusal to take the lock, or "" when it was taken (and released again).
+std::string refusal(const std::filesystem::path& file) {
+  try {
+    SingleInstanceLock::acquire(file, "another server is serving here");
+    return "";
+  } catch (const CommandError& error) {
+    return error.what();
+  }
+}
+
+TEST(SingleInstanceLock, IsRefusedWhileHeldAndFreeOnceTheHolderDies) {
+  base::TestFolder folder;
+  const std::filesystem::path file = folder.path() / "serve.lock";
+  int toParent[2], toChild[2];
+  ASSERT_EQ(::pipe(toParent), 0);
+  ASSERT_EQ(::pipe(toChild), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::close(toChild[1]);  // so that the parent's close is the end of the pipe
+    const SingleInstanceLock held = SingleInstanceLock::acquire(file, "");
+    char byte = 1;
+    (void)!::write(toParent[1], &byte, 1);
+    (void)!::read(toChild[0], &byte, 1);  // until told to die
+    ::_exit(0);                           // without releasing: the kernel does
+  }
+  ::close(toChild[0]);
+  char byte = 0;
+  ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
+  EXPECT_EQ(refusal(file),
+            "another server is serving here (process " + std::to_string(holder) + "); stop it first");
+  ::close(toChild[1]);
+  ::waitpid(holder, nullptr, 0);
+  EXPECT_EQ(refusal(file), "");
+  ::close(toParent[0]);
+  ::close(toParent[1]);
+}
+
+TEST(SingleInstanceLock, IsOneLockEvenWithinOneProcess) {
+  base::TestFolder folder;
+  const std::filesystem::path file = folder.path() / "serve.lock";
+  {
+    const SingleInstanceLock held = SingleInstanceLock::acquire(file, "");
+    EXPECT_THAT(refusal(file), HasSubstr("(process " + std::to_string(::getpid()) + ")"));
+  }
+  EXPECT_EQ(refusal(file), "");
+  EXPECT_THAT(refusal(folder.path() / "no-such-folder" / "serve.lock"), HasSubstr("cannot open"));
+}
+
+}  // namespace
+}  // namespace pellory::cli

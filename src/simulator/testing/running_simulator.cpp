@@ -1,0 +1,151 @@
+#include "simulator/testing/running_simulator.h"
+
+#include <rapidjson/document.h>
+
+#include <regex>
+
+namespace pellory::simulator {
+
+using namespace std::chrono_literals;
+
+std::optional<PressedButton> buttonMiddle(const std::string& surfaceJson, const std::string& intent) {
+  rapidjson::Document surface;
+  surface.Parse(surfaceJson.c_str());
+  if (!surface.IsObject() || !surface.HasMember("buttons") || !surface["buttons"].IsArray())
+    return std::nullopt;
+  for (const auto& button : surface["buttons"].GetArray()) {
+    if (!button.IsObject() || !button.HasMember("action") || !button["action"].IsString()) continue;
+    if (!std::string(button["action"].GetString()).starts_with(intent)) continue;
+    if (!button.HasMember("frame")) return std::nullopt;
+    const auto& frame = button["frame"];
+    if (!frame.IsArray() || frame.Size() != 4) return std::nullopt;
+    for (const auto& side : frame.GetArray()) {
+      if (!side.IsNumber()) return std::nullopt;
+    }
+    return PressedButton{frame[0].GetDouble() + frame[2].GetDouble() / 2,
+                         frame[1].GetDouble() + frame[3].GetDouble() / 2, button["action"].GetString()};
+  }
+  return std::nullopt;
+}
+
+bool isSurface(const std::string& data, const std::string& id) {
+  return data.find("\"id\":\"" + id + "\"") != std::string::npos;
+}
+
+void EventLog::add(const std::string& name, const std::string& data) {
+  std::lock_guard lock(mutex_);
+  events_.push_back({name, data, std::chrono::steady_clock::now()});
+  changed_.notify_all();
+}
+
+std::size_t EventLog::mark() {
+  std::lock_guard lock(mutex_);
+  return events_.size();
+}
+
+std::optional<EventLog::Event> EventLog::waitFor(const std::string& name,
+                                                 const std::function<bool(const std::string&)>& accept,
+                                                 std::size_t since, std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  std::optional<Event> found;
+  changed_.wait_for(lock, limit, [&] {
+    for (std::size_t i = since; i < events_.size(); ++i) {
+      if (events_[i].name == name && accept(events_[i].data)) {
+        found = events_[i];
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
+std::optional<EventLog::Event> EventLog::latest(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  for (auto event = events_.rbegin(); event != events_.rend(); ++event) {
+    if (event->name == name) return *event;
+  }
+  return std::nullopt;
+}
+
+std::size_t EventLog::count(const std::string& name, const std::function<bool(const std::string&)>& accept,
+                            std::size_t since) {
+  std::lock_guard lock(mutex_);
+  std::size_t counted = 0;
+  for (std::size_t i = since; i < events_.size(); ++i) {
+    if (events_[i].name == name && accept(events_[i].data)) ++counted;
+  }
+  return counted;
+}
+
+RunningSimulator::RunningSimulator(const std::filesystem::path& program,
+                                   const std::filesystem::path& dataDir) {
+  std::mutex mutex;
+  std::condition_variable addressed;
+  std::string address;
+  auto started = RunningChild::start(
+      program, {"simulate", "--no-browser", "--data-dir", dataDir.string()},
+      [&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        if (address.empty()) address = line;
+        addressed.notify_all();
+      },
+      nullptr);
+  if (!started) {
+    failure = started.error().message;
+    return;
+  }
+  child_ = std::move(*started);
+  std::unique_lock lock(mutex);
+  addressed.wait_for(lock, 60s, [&] { return !address.empty(); });
+  std::smatch parts;
+  if (!std::regex_match(address, parts, std::regex(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))"))) {
+    failure = "simulate printed \"" + address + "\" instead of its address";
+    return;
+  }
+  port = std::stoi(parts[1]);
+  token = parts[2];
+  stream_ = std::make_unique<httplib::Client>("127.0.0.1", port);
+  streamer_ = std::thread([this] {
+    std::string pending;
+    stream_->Get("/events", [&](const char* data, std::size_t size) {
+      pending.append(data, size);
+      for (std::size_t end; (end = pending.find("\n\n")) != std::string::npos;) {
+        const std::string block = pending.substr(0, end);
+        pending.erase(0, end + 2);
+        // "event: NAME\ndata: JSON" (a regular expression would recurse once per character of a picture's
+        // event and overflow the stack).
+        const std::size_t data = block.find("\ndata: ");
+        if (block.starts_with("event: ") && data != std::string::npos)
+          events.add(block.substr(7, data - 7), block.substr(data + 7));
+      }
+      return true;
+    });
+  });
+}
+
+RunningSimulator::~RunningSimulator() {
+  stop();
+}
+
+int RunningSimulator::stop() {
+  if (!exitCode_) exitCode_ = child_ ? child_->stop() : -1;
+  if (stream_) stream_->stop();
+  if (streamer_.joinable()) streamer_.join();
+  return *exitCode_;
+}
+
+httplib::Result RunningSimulator::post(const std::string& path, const std::string& body, bool withToken) {
+  httplib::Client client("127.0.0.1", port);
+  httplib::Headers headers;
+  if (withToken) headers.emplace("X-Pellory-Token", token);
+  return client.Post(path.c_str(), headers, body, "application/json");
+}
+
+std::optional<EventLog::Event> RunningSimulator::watchDrawn(std::size_t since) {
+  if (port == 0) return std::nullopt;
+  return events.waitFor(
+      "surface", [](const std::string& d) { return isSurface(d, "watch"); }, since);
+}
+
+}  // namespace pellory::simulator
