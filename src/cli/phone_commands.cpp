@@ -185,9 +185,12 @@ void runReset(const ResetArguments& arguments, const CommandOutput& output) {
     }
     kept = std::move(*stored);
   }
-  commitOrThrow(*phone, [&](PhoneRecords& records) -> base::Status {
-    if (base::Status removed = records.removeAll(); !removed) return removed;
-    return kept ? importSnapshot(records, *kept) : base::Status::success();
+  // One step: a reset cut short leaves the records as they were, and the snapshot with them.
+  commitOrThrow(*phone, [&](PhoneRecords& records) {
+    return records.changeAtomically([&](PhoneRecords& all) -> base::Status {
+      if (base::Status removed = all.removeAll(); !removed) return removed;
+      return kept ? importSnapshot(all, *kept) : base::Status::success();
+    });
   });
   arguments.phone.json.print(output, daymodel::encodeWidgetSharable(phone->data().current()->snapshot));
 }

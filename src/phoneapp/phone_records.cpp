@@ -198,4 +198,8 @@ base::Result<bool> PhoneRecords::changeOnce(const std::string& receipt,
   return context_.saveTogether(receipt, [&] { return change(*this); });
 }
 
+base::Status PhoneRecords::changeAtomically(const std::function<base::Status(PhoneRecords&)>& change) {
+  return context_.saveAtomically([&] { return change(*this); });
+}
+
 }  // namespace pellory::phoneapp

@@ -50,6 +50,9 @@ class PhoneRecords {
   // from, as one durable step: false, changing nothing, when the receipt is held already (a repeat).
   base::Result<bool> changeOnce(const std::string& receipt,
                                 const std::function<base::Status(PhoneRecords&)>& change);
+  // Runs `change` as one durable step: all it did is saved, or (when it fails, or the process is killed
+  // on the way) none of it.
+  base::Status changeAtomically(const std::function<base::Status(PhoneRecords&)>& change);
 
   // The records as the phone publishes them: tasks and goals in display order (goals archived are left
   // out), a goal's doneDays holding its done day keys, needUpdateCoredata false, the given settings.

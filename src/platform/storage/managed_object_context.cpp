@@ -96,6 +96,12 @@ base::Result<bool> ManagedObjectContext::saveTogether(const std::string& receipt
   return (*loaded)->together(receipt, changes);
 }
 
+base::Status ManagedObjectContext::saveAtomically(const std::function<base::Status()>& changes) {
+  base::Result<PersistentStore*> loaded = store();
+  if (!loaded) return loaded.error();
+  return (*loaded)->atomically(changes);
+}
+
 base::Status ManagedObjectContext::update(const ManagedObjectID& id, const AttributeValues& values) {
   base::Result<PersistentStore*> loaded = store();
   if (!loaded) return loaded.error();

@@ -63,6 +63,8 @@ class ManagedObjectContext {
   // Saves the changes `changes` makes through this context as one, with a receipt (see
   // PersistentStore::together): false when the receipt is held already and nothing was changed.
   base::Result<bool> saveTogether(const std::string& receipt, const std::function<base::Status()>& changes);
+  // Saves the changes `changes` makes through this context as one (see PersistentStore::atomically).
+  base::Status saveAtomically(const std::function<base::Status()>& changes);
 
  private:
   friend class PersistentContainer;

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "platform/base/test_folder.h"
+#include "platform/storage/killing_vfs_for_test.h"
 #include "platform/storage/private_files.h"
 
 namespace pellory::storage {
@@ -250,6 +251,48 @@ TEST_F(PersistentContainerTest, ChangesSavedWithAReceiptAreSavedOnceAndAllOrNoth
   EXPECT_EQ(goalCount(), 2u) << "the first change went with the failed one";
   EXPECT_EQ(context.saveTogether("watch:2", twoGoals).value(), true) << "and so did the receipt";
   EXPECT_EQ(goalCount(), 4u);
+}
+
+// Changes saved atomically are all there or none of them, wherever their process is killed.
+TEST_F(PersistentContainerTest, ChangesSavedAtomicallyAreAllOrNothingWhereverTheProcessIsKilled) {
+  constexpr std::size_t kGoals = 5;
+  {
+    PersistentContainer made("Pellory", sampleModel(), dataArea_.path());
+    ASSERT_THAT(load(made), ElementsAre());
+  }
+  auto goalCount = [&] {
+    PersistentContainer container("Pellory", sampleModel(), dataArea_.path());
+    return load(container).empty() ? container.viewContext().fetch(FetchRequest{"GoalEntity"})->size() : 99;
+  };
+  std::size_t expected = 0;
+  for (int killAt = 1;; ++killAt) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      killProcessAtSqliteWrite(killAt);
+      PersistentContainer container("Pellory", sampleModel(), dataArea_.path());
+      (void)load(container);
+      ManagedObjectContext& context = container.viewContext();
+      const base::Status saved = context.saveAtomically([&]() -> base::Status {
+        for (std::size_t i = 0; i < kGoals; ++i) {
+          if (auto inserted = context.insert("GoalEntity", {}); !inserted) return inserted.error();
+        }
+        return {};
+      });
+      ::_exit(saved ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::size_t count = goalCount();
+    EXPECT_TRUE(count == expected || count == expected + kGoals)
+        << count << " goals, killed at write " << killAt;
+    expected = count;
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_GT(killAt, 2) << "the save made writes to be killed at";
+      break;
+    }
+  }
 }
 
 TEST_F(PersistentContainerTest, OnlyTheNewestReceiptsAreKept) {

@@ -476,23 +476,32 @@ base::Status PersistentStore::remove(const ManagedObjectID& id) {
   return transaction.commit();
 }
 
-base::Result<bool> PersistentStore::together(const std::string& receipt,
-                                             const std::function<base::Status()>& changes) {
+base::Status PersistentStore::atomically(const std::function<base::Status()>& changes) {
   const std::lock_guard lock(mutex_);
   Transaction transaction(db_);
-  if (!transaction.began()) return transaction.began().error();
-  Statement insert(db_, "INSERT OR IGNORE INTO Z_RECEIPT (Z_IDENTITY) VALUES (?)");
-  bindValue(insert.get(), 1, receipt);
-  if (base::Status inserted = insert.run(); !inserted) return inserted.error();
-  if (sqlite3_changes(db_) == 0) return false;  // held already: nothing is changed
-  // Only the newest receipts are kept (rows are numbered in the order they came).
-  Statement forget(db_, "DELETE FROM Z_RECEIPT WHERE rowid <= ?");
-  sqlite3_bind_int64(forget.get(), 1,
-                     sqlite3_last_insert_rowid(db_) - static_cast<sqlite3_int64>(rememberedReceipts_));
-  if (base::Status forgotten = forget.run(); !forgotten) return forgotten.error();
-  if (base::Status changed = changes(); !changed) return changed.error();
-  if (base::Status committed = transaction.commit(); !committed) return committed.error();
-  return true;
+  if (!transaction.began()) return transaction.began();
+  if (base::Status changed = changes(); !changed) return changed;
+  return transaction.commit();
+}
+
+base::Result<bool> PersistentStore::together(const std::string& receipt,
+                                             const std::function<base::Status()>& changes) {
+  bool fresh = false;
+  const base::Status saved = atomically([&]() -> base::Status {
+    Statement insert(db_, "INSERT OR IGNORE INTO Z_RECEIPT (Z_IDENTITY) VALUES (?)");
+    bindValue(insert.get(), 1, receipt);
+    if (base::Status inserted = insert.run(); !inserted) return inserted;
+    if (sqlite3_changes(db_) == 0) return base::Status::success();  // held already: nothing is changed
+    fresh = true;
+    // Only the newest receipts are kept (rows are numbered in the order they came).
+    Statement forget(db_, "DELETE FROM Z_RECEIPT WHERE rowid <= ?");
+    sqlite3_bind_int64(forget.get(), 1,
+                       sqlite3_last_insert_rowid(db_) - static_cast<sqlite3_int64>(rememberedReceipts_));
+    if (base::Status forgotten = forget.run(); !forgotten) return forgotten;
+    return changes();
+  });
+  if (!saved) return saved.error();
+  return fresh;
 }
 
 base::Status PersistentStore::recordChange(const std::string& entityName, long long key, const char* change) {

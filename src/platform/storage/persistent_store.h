@@ -43,7 +43,11 @@ class PersistentStore {
   base::Status remove(const ManagedObjectID& id);
   // The changes recorded with history tracking on, oldest first: "insert GoalEntity p1".
   base::Result<std::vector<std::string>> history() const;
-  // Runs `changes` (this store's operations, on this thread) as one transaction together with a receipt:
+  // Runs `changes` (this store's operations, on this thread) as one transaction: everything they did is
+  // saved, or, when a change or the save fails, nothing (the error says why). A process killed at any
+  // point leaves all or nothing.
+  base::Status atomically(const std::function<base::Status()>& changes);
+  // As atomically, together with a receipt:
   // a text naming where the changes came from. Returns false, changing nothing, when the store already
   // holds that receipt; true when the changes and the receipt were saved; an error (nothing saved) when
   // a change or the save failed. A process killed at any point leaves both or neither. The store keeps
@@ -70,7 +74,7 @@ class PersistentStore {
   bool mirrored_;
   bool history_;
   std::size_t rememberedReceipts_;
-  mutable std::recursive_mutex mutex_;  // recursive: operations run inside together()
+  mutable std::recursive_mutex mutex_;  // recursive: operations run inside atomically()
 };
 
 }  // namespace pellory::storage

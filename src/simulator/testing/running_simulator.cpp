@@ -129,7 +129,8 @@ RunningSimulator::~RunningSimulator() {
 }
 
 int RunningSimulator::stop() {
-  if (!exitCode_) exitCode_ = child_ ? child_->stop() : -1;
+  // simulate stops the watch app and the phone first, each with a grace of its own: wait for all of it.
+  if (!exitCode_) exitCode_ = child_ ? child_->stop(std::chrono::seconds(30)) : -1;
   if (stream_) stream_->stop();
   if (streamer_.joinable()) streamer_.join();
   return *exitCode_;
@@ -137,6 +138,8 @@ int RunningSimulator::stop() {
 
 httplib::Result RunningSimulator::post(const std::string& path, const std::string& body, bool withToken) {
   httplib::Client client("127.0.0.1", port);
+  // Bringing the phone back starts a process, which a slow (sanitised, busy) machine may take seconds for.
+  client.set_read_timeout(60, 0);
   httplib::Headers headers;
   if (withToken) headers.emplace("X-Pellory-Token", token);
   return client.Post(path.c_str(), headers, body, "application/json");
