@@ -4,6 +4,7 @@
 #include <unicode/timezone.h>
 #include <unicode/ucal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "cli/instant_text.h"
 #include "platform/calendar/fixed_wall_clock.h"
 #include "platform/calendar/icu_locale_id.h"
+#include "platform/calendar/preferred_languages.h"
 #include "platform/calendar/system_wall_clock.h"
 #include "platform/storage/private_files.h"
 
@@ -29,18 +31,52 @@ void checkTimeZone(const std::string& id) {
   }
 }
 
-// ICU accepts any text as a locale and falls back to its root data; a locale whose language ICU
-// has no data for is refused instead.
-void checkLocale(const std::string& id) {
-  const icu::Locale locale(calendar::icuLocaleID(id).c_str());
+// ICU accepts any text as a locale and falls back to its root data; a locale or language whose
+// language ICU has no data for is refused instead.
+bool isKnownLanguage(const icu::Locale& locale) {
   const std::string language = locale.getLanguage();
   int32_t count = 0;
   const icu::Locale* available = icu::Locale::getAvailableLocales(count);
-  for (int32_t i = 0; i < count && !locale.isBogus(); ++i) {
-    if (language == available[i].getLanguage()) return;
+  for (int32_t i = 0; i < count && !locale.isBogus() && !language.empty(); ++i) {
+    if (language == available[i].getLanguage()) return true;
   }
+  return false;
+}
+
+void checkLocale(const std::string& id) {
+  if (isKnownLanguage(icu::Locale(calendar::icuLocaleID(id).c_str()))) return;
   throw CommandError("unknown locale \"" + id +
                      "\" (expected such as en_US, de_DE.UTF-8 or th_TH@calendar=buddhist)");
+}
+
+// "ar,en" or "de-AT,en": language tags as the platform lists them, or the POSIX form ("de_AT").
+std::vector<std::string> languageList(const std::string& list) {
+  std::vector<std::string> languages;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    const std::string language = list.substr(start, comma - start);
+    std::string tag = language;
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale tagged = icu::Locale::forLanguageTag(tag, status);
+    if (U_FAILURE(status) || !isKnownLanguage(tagged)) {
+      throw CommandError("--languages: \"" + language +
+                         "\" is not a language (expected a list such as ar,en or de-AT,en)");
+    }
+    languages.push_back(language);
+    start = comma + 1;
+  }
+  return languages;
+}
+
+// Refuses an empty value: "NAME must not be empty".
+CLI::Validator nonEmpty(const std::string& name) {
+  return CLI::Validator(
+      [name](const std::string& value) {
+        return value.empty() ? name + " must not be empty" : std::string();
+      },
+      name);
 }
 
 }  // namespace
@@ -56,7 +92,7 @@ void addDataDirOption(CLI::App& command, DataDirOption& option) {
                   "Folder holding the simulated phone and watch (default $XDG_DATA_HOME/pellory or "
                   "~/.local/share/pellory)")
       ->type_name("DIR")
-      ->check([](const std::string& dir) { return dir.empty() ? "DIR must not be empty" : ""; });
+      ->check(nonEmpty("DIR"));
 }
 
 std::vector<std::string> commandLineOf(const DataDirOption& option) {
@@ -90,12 +126,28 @@ void addCalendarOptions(CLI::App& command, CalendarOptions& options) {
       ->type_name("L");
 }
 
+void addLanguagesOption(CLI::App& command, CalendarOptions& options) {
+  command
+      .add_option("--languages", options.languages,
+                  "The user's preferred languages, first choice first, such as ar,en (default: $LANGUAGE, "
+                  "else the language of --locale or of the environment's locale)")
+      ->type_name("L,L")
+      ->check(nonEmpty("L,L"));
+}
+
+std::vector<std::string> CalendarOptions::preferredLanguages() const {
+  if (!languages.empty()) return languageList(languages);
+  if (!locale.empty()) checkLocale(locale);
+  return calendar::preferredLanguagesFromEnvironment(locale);
+}
+
 std::vector<std::string> commandLineOf(const CalendarOptions& options) {
   std::vector<std::string> words;
   // In the joined form, so that a value that starts with a dash stays a value.
   if (!options.now.empty()) words.push_back("--now=" + options.now);
   if (!options.timeZone.empty()) words.push_back("--time-zone=" + options.timeZone);
   if (!options.locale.empty()) words.push_back("--locale=" + options.locale);
+  if (!options.languages.empty()) words.push_back("--languages=" + options.languages);
   return words;
 }
 

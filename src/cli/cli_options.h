@@ -27,18 +27,24 @@ std::vector<std::string> commandLineOf(const DataDirOption& option);
 void addDeviceOption(CLI::App& command, base::DeviceKind& kind);
 const char* deviceName(base::DeviceKind kind);
 
-// --now INSTANT, --time-zone TZ, --locale L: the device clock and calendar of one run. Absent options
-// take the process environment's (TZ, LC_ALL / LC_TIME / LANG) and the system clock.
+// --now INSTANT, --time-zone TZ, --locale L: the device clock and calendar of one run, and for the
+// commands that draw or describe, --languages L,L: the user's preferred languages. Absent options take
+// the process environment's (TZ, LC_ALL / LC_TIME / LANG) and the system clock; absent languages come
+// from LANGUAGE, else from the language of --locale or of the environment's locale.
 struct CalendarOptions {
   std::string now;
   std::string timeZone;
   std::string locale;
+  std::string languages;  // "ar,en"
 
   // A calendar whose clock stands at the chosen instant, or CommandError naming the bad value.
   calendar::DeviceCalendar calendar() const;
+  // The preferred languages, first choice first, or CommandError naming one that is not a language.
+  std::vector<std::string> preferredLanguages() const;
 };
 void addCalendarOptions(CLI::App& command, CalendarOptions& options);
-// The options as a command line that sets them again (the ones left out stay out).
+void addLanguagesOption(CLI::App& command, CalendarOptions& options);
+// The options as a command line that sets them again (the ones left out stay out), --languages included.
 std::vector<std::string> commandLineOf(const CalendarOptions& options);
 
 // Checks of a number option; a refusal names the accepted form ("expected a number from 0.25 to 8, not

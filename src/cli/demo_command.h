@@ -6,7 +6,7 @@
 
 namespace pellory::cli {
 
-// pellory demo [--out DIR] [--now INSTANT] [--time-zone TZ] [--locale L]
+// pellory demo [--out DIR] [--now INSTANT] [--time-zone TZ] [--locale L] [--languages L,L]
 // Runs the demo's steps on the devices in DIR (default ./pellory-demo), one progress line per step
 // on err, and prints today's day view of the stored sample snapshot on out.
 void registerDemoCommand(CLI::App& app, const CommandOutput& output);

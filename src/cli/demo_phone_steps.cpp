@@ -145,12 +145,10 @@ void phoneTakesOverTaps(const storage::Device& phone, const calendar::DeviceCale
 
 namespace {
 
-std::vector<std::string> calendarArgumentsOf(const CalendarOptions& calendar) {
-  std::vector<std::string> arguments;
-  if (!calendar.now.empty()) arguments.insert(arguments.end(), {"--now", calendar.now});
-  if (!calendar.timeZone.empty()) arguments.insert(arguments.end(), {"--time-zone", calendar.timeZone});
-  if (!calendar.locale.empty()) arguments.insert(arguments.end(), {"--locale", calendar.locale});
-  return arguments;
+// The calendar options without the languages, which the phone's serve does not take.
+std::vector<std::string> serveArgumentsOf(CalendarOptions calendar) {
+  calendar.languages.clear();
+  return commandLineOf(calendar);
 }
 
 // Runs `body` while `pellory phone serve` answers on the demo's devices; serve is stopped after it, also
@@ -159,7 +157,7 @@ void whileThePhoneServes(const std::filesystem::path& dataDir, const CalendarOpt
                          std::ostream& err, const std::function<void()>& body) {
   const std::string folder = dataDir.string();
   std::vector<std::string> serve = {"phone", "serve", "--data-dir", folder};
-  const std::vector<std::string> calendarArguments = calendarArgumentsOf(calendar);
+  const std::vector<std::string> calendarArguments = serveArgumentsOf(calendar);
   serve.insert(serve.end(), calendarArguments.begin(), calendarArguments.end());
   err << "      $ " << pelloryCommandAsTyped(serve) << " &\n" << std::flush;
   Child server = spawnPellory(serve, false);
@@ -184,34 +182,56 @@ void whileThePhoneServes(const std::filesystem::path& dataDir, const CalendarOpt
 
 }  // namespace
 
-void watchTalksToServingPhone(const std::filesystem::path& dataDir, const CalendarOptions& calendar,
-                              std::ostream& err) {
+LinkToggle watchTalksToServingPhone(const std::filesystem::path& dataDir, const CalendarOptions& calendar,
+                                    std::ostream& err) {
   const std::string folder = dataDir.string();
+  LinkToggle toggle;
   whileThePhoneServes(dataDir, calendar, err, [&] {
     std::string snapshot = runPellory({"link", "request-sharable", "--data-dir", folder}, err);
     calendar::DeviceCalendar phoneCalendar = calendar.calendar();
-    runPellory({"link", "send-action", "toggleGoalDay", "--object-id", firstGoalID(snapshot), "--day-key",
-                phoneCalendar.dayKey(phoneCalendar.now()), "--data-dir", folder},
+    toggle = {firstGoalID(snapshot), phoneCalendar.dayKey(phoneCalendar.now())};
+    runPellory({"link", "send-action", "toggleGoalDay", "--object-id", toggle.goalID, "--day-key",
+                toggle.dayKey, "--data-dir", folder},
                err);
     runPellory({"link", "ai-generate", "buy milk tomorrow and meditate every day", "--data-dir", folder},
                err);
     runPellory({"link", "request-sharable", "--data-dir", folder}, err);
   });
+  return toggle;
 }
 
-void watchAppOnServingPhone(const std::filesystem::path& dataDir, const CalendarOptions& calendar,
-                            const std::filesystem::path& script, std::ostream& err) {
+std::string watchAppOnServingPhone(const std::filesystem::path& dataDir, const CalendarOptions& calendar,
+                                   const std::filesystem::path& script, std::ostream& err) {
+  std::string lines;
   whileThePhoneServes(dataDir, calendar, err, [&] {
     std::vector<std::string> arguments = {"watch",         "run",        "--virtual-time", "--script",
                                           script.string(), "--data-dir", dataDir.string()};
-    const std::vector<std::string> calendarArguments = calendarArgumentsOf(calendar);
-    arguments.insert(arguments.end(), calendarArguments.begin(), calendarArguments.end());
+    const std::vector<std::string> drawingArguments = commandLineOf(calendar);
+    arguments.insert(arguments.end(), drawingArguments.begin(), drawingArguments.end());
     err << "      $ " << pelloryCommandAsTyped(arguments) << "\n" << std::flush;
     const Child watch = spawnPellory(arguments, true);
     err << watch.out << std::flush;
     if (!WIFEXITED(watch.status) || WEXITSTATUS(watch.status) != 0)
       throw CommandError("pellory watch run failed");
+    lines = watch.out;
   });
+  return lines;
+}
+
+void renderPhoneWidgetInProcess(const std::filesystem::path& dataDir, const CalendarOptions& calendar,
+                                const std::string& kind, const std::string& family,
+                                const std::string& appearance, const std::filesystem::path& file,
+                                std::ostream& err) {
+  std::vector<std::string> arguments = {"widget",       "render",   "--kind",     kind,
+                                        "--family",     family,     "--out",      file.string(),
+                                        "--appearance", appearance, "--data-dir", dataDir.string()};
+  const std::vector<std::string> drawingArguments = commandLineOf(calendar);
+  arguments.insert(arguments.end(), drawingArguments.begin(), drawingArguments.end());
+  const Child render = spawnPellory(arguments, true);
+  if (!WIFEXITED(render.status) || WEXITSTATUS(render.status) != 0) {
+    throw CommandError("pellory widget render --locale " + calendar.locale + " failed");
+  }
+  err << "      " << render.out << std::flush;
 }
 
 }  // namespace pellory::cli

@@ -30,6 +30,7 @@ void cacheOnWatch(const storage::Device& watch, const std::string& snapshotJson)
 
 std::vector<ComplicationPicture> drawWatchComplications(const storage::Device& watch,
                                                         const calendar::DeviceCalendar& calendar,
+                                                        const std::vector<std::string>& languages,
                                                         const std::string& snapshotJson,
                                                         const std::filesystem::path& folder) {
   cacheOnWatch(watch, snapshotJson);
@@ -41,7 +42,7 @@ std::vector<ComplicationPicture> drawWatchComplications(const storage::Device& w
   // The demo draws the complications twice, in one process: like the platform's extension process it
   // is configured once, before its first request, and serves both drawings.
   static std::once_flag configured;
-  std::call_once(configured, [&] { startWatchWidgetProcess(watch, calendar); });
+  std::call_once(configured, [&] { startWatchWidgetProcess(watch, calendar, languages); });
   drawing::PangoTextMeasurer measurer;
   std::vector<ComplicationPicture> pictures;
   const watchwidget::PelloryWatchWidget widget;
@@ -50,7 +51,7 @@ std::vector<ComplicationPicture> drawWatchComplications(const storage::Device& w
     const widgetkit::TimelineProviderContext context =
         widgetkit::TimelineProviderContext::onWatch(family, false);
     const ui::LayoutRecord record =
-        layOutWatchComplication(context, calendar, archivedWatchComplication(context), measurer);
+        layOutWatchComplication(context, calendar, languages, archivedWatchComplication(context), measurer);
     const std::string file = "complications/" + widget.kind + "-" + name + ".png";
     writeWatchComplicationImage(record, (folder / file).string());
     pictures.push_back({file, widget.kind + " · " + name + " · watch 45 mm", record.canvas.width});

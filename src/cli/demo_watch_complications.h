@@ -19,11 +19,12 @@ struct ComplicationPicture {
 
 // The watch's part of the demo, run in the demo's own process: the watch app caches `snapshotJson` in the
 // watch's app group as it does when it takes a snapshot over from the phone, then the complication
-// extension (started on `watch` by the first call of the process) draws each of its families from that cache
-// over a black face into folder/complications/. Throws CommandError when the cache cannot be written or a
-// picture drawn.
+// extension (started on `watch` in the languages by the first call of the process) draws each of its
+// families from that cache over a black face into folder/complications/. Throws CommandError when the
+// cache cannot be written or a picture drawn.
 std::vector<ComplicationPicture> drawWatchComplications(const storage::Device& watch,
                                                         const calendar::DeviceCalendar& calendar,
+                                                        const std::vector<std::string>& languages,
                                                         const std::string& snapshotJson,
                                                         const std::filesystem::path& folder);
 

@@ -34,10 +34,11 @@ PhoneWidgetExtension extensionInThisProcess(const storage::Device& phone) {
 }
 
 LaidOutWidget layOutPhoneWidget(const PhoneWidgetExtension& extension, const storage::Device& phone,
-                                const calendar::DeviceCalendar& calendar, const WidgetTargetOptions& target,
+                                const calendar::DeviceCalendar& calendar,
+                                const std::vector<std::string>& languages, const WidgetTargetOptions& target,
                                 const WidgetLookOptions& look, ui::TextMeasurer& measurer) {
   const widgetkit::TimelineProviderContext context = providerContext(target);
-  const widgetkit::WidgetHost host = phoneWidgetHost(phone, look, calendar);
+  const widgetkit::WidgetHost host = phoneWidgetHost(phone, look, calendar, languages);
   const std::optional<phonewidget::PhoneWidget> widget =
       phonewidget::WidgetBundle_widget{}.widget(target.kind, host.settings().platformVersion);
   if (!widget) throw CommandError("unknown widget kind \"" + target.kind + "\"");

@@ -41,7 +41,8 @@ struct LaidOutWidget {
 // by the host at the family's size on the 430-point phone. Its actions go to the extension.
 // Throws CommandError for an unknown kind or family, a bad option or unreadable settings.
 LaidOutWidget layOutPhoneWidget(const PhoneWidgetExtension& extension, const storage::Device& phone,
-                                const calendar::DeviceCalendar& calendar, const WidgetTargetOptions& target,
+                                const calendar::DeviceCalendar& calendar,
+                                const std::vector<std::string>& languages, const WidgetTargetOptions& target,
                                 const WidgetLookOptions& look, ui::TextMeasurer& measurer);
 
 // Draws the widget into FILE.png or FILE.svg and returns its size in pixels. Throws CommandError for

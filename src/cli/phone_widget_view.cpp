@@ -9,7 +9,6 @@
 #include "phonewidget/persistence_service.h"
 #include "phonewidget/update_intents.h"
 #include "phonewidget/widget_bundle.h"
-#include "platform/calendar/preferred_languages.h"
 #include "platform/intents/intent_runner.h"
 #include "platform/resources/resource_bundle.h"
 #include "platform/widgetkit/extension_resources.h"
@@ -19,8 +18,9 @@
 namespace pellory::cli {
 namespace {
 
-// The host's settings: the phone's settings.json with the run's options over it.
-widgetkit::WidgetHostSettings hostSettings(const storage::Device& phone, const WidgetLookOptions& look) {
+// The host's settings: the phone's settings.json with the run's options over it, in the languages.
+widgetkit::WidgetHostSettings hostSettings(const storage::Device& phone, const WidgetLookOptions& look,
+                                           const std::vector<std::string>& languages) {
   const base::Result<storage::DeviceSettings> stored = phone.loadSettings();
   if (!stored) throw CommandError(stored.error().message);
   storage::DeviceSettings settings = *stored;
@@ -28,7 +28,7 @@ widgetkit::WidgetHostSettings hostSettings(const storage::Device& phone, const W
   if (!look.renderingMode.empty()) settings.renderingMode = look.renderingMode;
   if (!look.platformVersion.empty()) settings.platformVersion = look.platformVersion;
   base::Result<widgetkit::WidgetHostSettings> host =
-      widgetkit::WidgetHostSettings::fromDevice(settings, calendar::preferredLanguagesFromEnvironment());
+      widgetkit::WidgetHostSettings::fromDevice(settings, languages);
   if (!host) throw CommandError(host.error().message);
   return std::move(host).value();
 }
@@ -134,8 +134,9 @@ std::vector<std::string> commandLineOf(const WidgetLookOptions& options) {
 }
 
 widgetkit::WidgetHost phoneWidgetHost(const storage::Device& phone, const WidgetLookOptions& look,
-                                      const calendar::DeviceCalendar& calendar) {
-  return widgetkit::WidgetHost(widgetkit::DeviceClass::phone430(), hostSettings(phone, look),
+                                      const calendar::DeviceCalendar& calendar,
+                                      const std::vector<std::string>& languages) {
+  return widgetkit::WidgetHost(widgetkit::DeviceClass::phone430(), hostSettings(phone, look, languages),
                                extensionResources(),
                                std::make_shared<const calendar::DeviceCalendar>(calendar));
 }
@@ -144,7 +145,8 @@ std::string archivedPhoneWidget(const storage::Device& phone, const WidgetTarget
                                 const WidgetLookOptions& look) {
   const widgetkit::TimelineProviderContext context = providerContext(target);
   const widgetkit::WidgetHost host =
-      phoneWidgetHost(phone, look, phonewidget::extensionProcess().environment().calendar);
+      phoneWidgetHost(phone, look, phonewidget::extensionProcess().environment().calendar,
+                      phonewidget::extensionProcess().environment().preferredLanguages);
   const std::optional<phonewidget::PhoneWidget> widget =
       phonewidget::WidgetBundle_widget{}.widget(target.kind, host.settings().platformVersion);
   if (!widget) throw CommandError("unknown widget kind \"" + target.kind + "\"");

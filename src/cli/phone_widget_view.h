@@ -27,10 +27,11 @@ void addWidgetLookOptions(CLI::App& command, WidgetLookOptions& options);
 std::vector<std::string> commandLineOf(const WidgetLookOptions& options);
 
 // The phone's widget host for this run: the 430-point phone with its settings.json and the look over
-// them, the extension's resources and the calendar. Throws CommandError for unreadable settings, a bad
-// option or resources that do not load.
+// them, the extension's resources, the calendar and the user's preferred languages. Throws CommandError
+// for unreadable settings, a bad option or resources that do not load.
 widgetkit::WidgetHost phoneWidgetHost(const storage::Device& phone, const WidgetLookOptions& look,
-                                      const calendar::DeviceCalendar& calendar);
+                                      const calendar::DeviceCalendar& calendar,
+                                      const std::vector<std::string>& languages);
 
 // The extension's side of a widget host's request to draw: the provider's timeline entry (with
 // --preview, the gallery's snapshot) shown by the widget's entry view, archived in the environment the

@@ -15,11 +15,14 @@ constexpr ui::RGBA kWatchFace{0, 0, 0, 1};
 }  // namespace
 
 ui::LayoutRecord layOutWatchComplication(const widgetkit::TimelineProviderContext& context,
-                                         const calendar::DeviceCalendar& calendar, std::string_view archive,
+                                         const calendar::DeviceCalendar& calendar,
+                                         const std::vector<std::string>& languages, std::string_view archive,
                                          ui::TextMeasurer& measurer) {
   // A complication's views run nothing on a tap.
-  base::Result<ui::LayoutRecord> record = watchComplicationHost(calendar).layoutArchived(
-      archive, watchwidget::PelloryWatchWidget{}.configuration(), context.family, measurer, {});
+  base::Result<ui::LayoutRecord> record =
+      watchComplicationHost(calendar, languages)
+          .layoutArchived(archive, watchwidget::PelloryWatchWidget{}.configuration(), context.family,
+                          measurer, {});
   if (!record) throw CommandError(record.error().message);
   return std::move(record).value();
 }

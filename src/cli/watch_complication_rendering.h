@@ -16,7 +16,8 @@ namespace pellory::cli {
 // The host's side of drawing a complication: the extension's archived view of its entry for the
 // context's family, laid out as the 45 mm watch shows it. Throws CommandError for a malformed archive.
 ui::LayoutRecord layOutWatchComplication(const widgetkit::TimelineProviderContext& context,
-                                         const calendar::DeviceCalendar& calendar, std::string_view archive,
+                                         const calendar::DeviceCalendar& calendar,
+                                         const std::vector<std::string>& languages, std::string_view archive,
                                          ui::TextMeasurer& measurer);
 
 // Draws the complication over a black watch face at the watch's scale into FILE.png or FILE.svg and

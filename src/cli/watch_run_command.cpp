@@ -13,7 +13,6 @@
 #include "cli/watch_microphone.h"
 #include "daymodel/build_settings.h"
 #include "daymodel/json_string.h"
-#include "platform/calendar/preferred_languages.h"
 #include "platform/drawing/pango_text_measurer.h"
 #include "platform/link/socket_transport.h"
 #include "platform/widgetkit/widget_center.h"
@@ -196,6 +195,7 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
   }
   std::istream& input = arguments.script.empty() ? std::cin : scriptFile;
   const calendar::DeviceCalendar given = arguments.calendar.calendar();
+  const std::vector<std::string> languages = arguments.calendar.preferredLanguages();
 
   RunLoop loop(arguments.virtualTime);
   auto wall = std::make_shared<RunWallClock>(
@@ -255,7 +255,6 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
       }});
 
   const auto resources = watchResources();
-  const std::vector<std::string> languages = calendar::preferredLanguagesFromEnvironment();
   base::Result<WatchMicrophone> microphone = openWatchMicrophone(
       arguments.microphone, arguments.virtualTime ? audio::Pacing::atOnce : audio::Pacing::realTime);
   if (!microphone) throw CommandError(microphone.error().message);
@@ -390,6 +389,7 @@ void registerWatchCommands(CLI::App& app, const CommandOutput& output) {
                                         "or standard input; prints what happens as JSON lines");
   addDataDirOption(*run, arguments->dataDir);
   addCalendarOptions(*run, arguments->calendar);
+  addLanguagesOption(*run, arguments->calendar);
   run->add_option("--script", arguments->script, "Read the events from FILE instead of standard input");
   run->add_option("-o,--output", arguments->outputFile,
                   "Write the JSON lines to FILE (as they come) instead of standard output")

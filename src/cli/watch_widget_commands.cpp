@@ -29,7 +29,8 @@ ui::LayoutRecord layOut(const ViewArguments& arguments, const CommandOutput& out
   const std::string archive = lastLineOfExtension(kWatchWidgetExtensionProgram,
                                                   joined({"view"}, extensionTarget.commandLine()), output);
   drawing::PangoTextMeasurer measurer;
-  return layOutWatchComplication(context, calendar, archive, measurer);
+  return layOutWatchComplication(context, calendar, arguments.target.calendar.preferredLanguages(), archive,
+                                 measurer);
 }
 
 void runRender(const ViewArguments& arguments, const CommandOutput& output) {

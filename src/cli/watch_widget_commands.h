@@ -11,7 +11,7 @@ namespace pellory::cli {
 //   watch-widget request placeholder|snapshot|timeline --family FAMILY [--preview]
 //   watch-widget render --family FAMILY --out FILE.png|FILE.svg [--preview]
 //   watch-widget tree   --family FAMILY [--preview]
-// each with --data-dir and the calendar options (--now, --time-zone, --locale).
+// each with --data-dir, the calendar options (--now, --time-zone, --locale) and --languages.
 void registerWatchWidgetCommands(CLI::App& app, const CommandOutput& output);
 
 }  // namespace pellory::cli

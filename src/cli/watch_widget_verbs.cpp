@@ -5,7 +5,6 @@
 
 #include "cli/timeline_json.h"
 #include "cli/unread_snapshot.h"
-#include "platform/calendar/preferred_languages.h"
 #include "platform/widgetkit/extension_resources.h"
 #include "platform/widgetkit/timeline_request.h"
 #include "watchwidget/pellory_watch_widget.h"
@@ -27,7 +26,8 @@ struct RequestArguments {
 // The family is checked before the process starts, so that a bad one reads nothing.
 widgetkit::TimelineProviderContext startRun(const WatchWidgetTarget& target) {
   const widgetkit::TimelineProviderContext context = watchComplicationContext(target.family, target.preview);
-  startWatchWidgetProcess(target.dataDir.device(base::DeviceKind::Watch), target.calendar.calendar());
+  startWatchWidgetProcess(target.dataDir.device(base::DeviceKind::Watch), target.calendar.calendar(),
+                          target.calendar.preferredLanguages());
   return context;
 }
 
@@ -73,6 +73,7 @@ CLI::App* addWatchWidgetVerb(CLI::App& parent, const char* name, const char* des
   command->add_flag("--preview", target.preview, "Ask as the complication gallery does");
   addDataDirOption(*command, target.dataDir);
   addCalendarOptions(*command, target.calendar);
+  addLanguagesOption(*command, target.calendar);
   target.json.addTo(*command);
   return command;
 }
@@ -95,10 +96,11 @@ void registerWatchWidgetExtensionVerbs(CLI::App& parent, const CommandOutput& ou
       ->callback(verbCallback(view, output, forward, &runView));
 }
 
-widgetkit::WidgetHost watchComplicationHost(const calendar::DeviceCalendar& deviceCalendar) {
+widgetkit::WidgetHost watchComplicationHost(const calendar::DeviceCalendar& deviceCalendar,
+                                            const std::vector<std::string>& languages) {
   widgetkit::WidgetHostSettings settings;
   settings.colorScheme = ui::ColorScheme::Dark;
-  settings.preferredLanguages = calendar::preferredLanguagesFromEnvironment();
+  settings.preferredLanguages = languages;
   return widgetkit::WidgetHost(widgetkit::DeviceClass::watch45mm(), settings, watchWidgetResources(),
                                std::make_shared<const calendar::DeviceCalendar>(deviceCalendar));
 }
@@ -106,7 +108,8 @@ widgetkit::WidgetHost watchComplicationHost(const calendar::DeviceCalendar& devi
 std::string archivedWatchComplication(const widgetkit::TimelineProviderContext& context) {
   const watchwidget::PelloryWatchWidget widget;
   base::Result<std::string> archive =
-      watchComplicationHost(watchwidget::watchWidgetProcess().environment().calendar)
+      watchComplicationHost(watchwidget::watchWidgetProcess().environment().calendar,
+                            watchwidget::watchWidgetProcess().environment().preferredLanguages)
           .archive(widget.content(watchComplicationEntry(context)), context.family);
   if (!archive) throw CommandError(archive.error().message);
   return std::move(archive).value();
@@ -119,12 +122,13 @@ std::shared_ptr<const resources::ResourceBundle> watchWidgetResources() {
   return std::move(bundle).value();
 }
 
-void startWatchWidgetProcess(const storage::Device& watch, const calendar::DeviceCalendar& calendar) {
+void startWatchWidgetProcess(const storage::Device& watch, const calendar::DeviceCalendar& calendar,
+                             std::vector<std::string> languages) {
   widgetkit::ExtensionEnvironment environment = watchwidget::watchWidgetProcess().defaults();
   environment.device = watch;
   environment.calendar = calendar;
-  environment.localizedString =
-      widgetkit::localizedStrings(watchWidgetResources(), calendar::preferredLanguagesFromEnvironment());
+  environment.localizedString = widgetkit::localizedStrings(watchWidgetResources(), languages);
+  environment.preferredLanguages = std::move(languages);
   watchwidget::watchWidgetProcess().configure(std::move(environment));
 }
 

@@ -42,10 +42,11 @@ CLI::App* addWatchWidgetVerb(CLI::App& parent, const char* name, const char* des
 void registerWatchWidgetExtensionVerbs(CLI::App& parent, const CommandOutput& output,
                                        const ExtensionForwarder& forward);
 
-// Makes this process the complication extension on `watch`: its clock and calendar, and its string
-// table in the user's preferred languages (LANGUAGE, else LC_ALL / LC_MESSAGES / LANG). Call once per
-// process, before the first request. Throws CommandError when the extension's resources do not load.
-void startWatchWidgetProcess(const storage::Device& watch, const calendar::DeviceCalendar& calendar);
+// Makes this process the complication extension on `watch`: its clock and calendar, the user's preferred
+// languages and its string table in them. Call once per process, before the first request. Throws
+// CommandError when the extension's resources do not load.
+void startWatchWidgetProcess(const storage::Device& watch, const calendar::DeviceCalendar& calendar,
+                             std::vector<std::string> languages);
 
 // The complication extension's resources. Throws CommandError when they do not load.
 std::shared_ptr<const resources::ResourceBundle> watchWidgetResources();
@@ -54,7 +55,8 @@ std::shared_ptr<const resources::ResourceBundle> watchWidgetResources();
 // settings say of the phone-style appearance (and every accessory family vibrant), in the user's
 // preferred languages, with the extension's resources and the calendar. Throws CommandError when the
 // resources do not load.
-widgetkit::WidgetHost watchComplicationHost(const calendar::DeviceCalendar& deviceCalendar);
+widgetkit::WidgetHost watchComplicationHost(const calendar::DeviceCalendar& deviceCalendar,
+                                            const std::vector<std::string>& languages);
 
 // The extension's side of the host's request to draw: the entry (watchComplicationEntry) shown by the
 // widget's view for the context's family, archived in the host's environment. The process must have

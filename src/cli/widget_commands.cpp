@@ -16,7 +16,6 @@
 #include "phonewidget/provider.h"
 #include "phonewidget/update_intents.h"
 #include "phonewidget/widget_kinds.h"
-#include "platform/calendar/preferred_languages.h"
 #include "platform/intents/intent_runner.h"
 #include "platform/widgetkit/extension_resources.h"
 #include "platform/widgetkit/timeline_request.h"
@@ -153,6 +152,7 @@ void runPerform(const PerformArguments& arguments, const CommandOutput& output) 
 void addExtensionRunOptions(CLI::App& command, ExtensionRunOptions& options) {
   addDataDirOption(command, options.dataDir);
   addCalendarOptions(command, options.calendar);
+  addLanguagesOption(command, options.calendar);
   options.json.addTo(command);
 }
 
@@ -167,13 +167,13 @@ std::shared_ptr<intents::HostSoundServices> startExtensionProcess(const Extensio
   widgetkit::ExtensionEnvironment environment = phonewidget::extensionProcess().defaults();
   environment.device = options.dataDir.device(base::DeviceKind::Phone);
   environment.calendar = options.calendar.calendar();
+  environment.preferredLanguages = options.calendar.preferredLanguages();
   environment.standardOutput = &output.out;
   environment.standardError = &output.err;
   environment.soundServices = sounds;
   // Without its resources the extension still runs: every key is its own (English) text.
   if (const auto bundle = widgetkit::extensionResources("PelloryWidgetExtension")) {
-    environment.localizedString =
-        widgetkit::localizedStrings(*bundle, calendar::preferredLanguagesFromEnvironment());
+    environment.localizedString = widgetkit::localizedStrings(*bundle, environment.preferredLanguages);
   }
   phonewidget::extensionProcess().configure(std::move(environment));
   return sounds;

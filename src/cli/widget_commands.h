@@ -23,8 +23,8 @@ namespace pellory::cli {
 void registerWidgetExtensionVerbs(CLI::App& parent, const CommandOutput& output,
                                   const ExtensionForwarder& forward);
 
-// --data-dir and the calendar options: the phone and its clock for one run of
-// the extension.
+// --data-dir, the calendar options and --languages: the phone, its clock and the user's languages for
+// one run of the extension.
 struct ExtensionRunOptions {
   DataDirOption dataDir;
   CalendarOptions calendar;
@@ -35,8 +35,8 @@ void addExtensionRunOptions(CLI::App& command, ExtensionRunOptions& options);
 std::vector<std::string> commandLineOf(const ExtensionRunOptions& options);
 
 // Makes this process the phone widget extension on the chosen phone: its own lines go to out, the
-// sounds it plays are shown on err ("sound 1519 played (tap)") and recorded in the returned services. Throws
-// CommandError for a bad calendar option.
+// sounds it plays are shown on err ("sound 1519 played (tap)") and recorded in the returned services, its
+// texts are in the preferred languages. Throws CommandError for a bad calendar or languages option.
 std::shared_ptr<intents::HostSoundServices> startExtensionProcess(const ExtensionRunOptions& options,
                                                                   const CommandOutput& output);
 

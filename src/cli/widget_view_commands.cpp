@@ -39,7 +39,8 @@ LaidOutWidget layOut(const ViewArguments& arguments, const CommandOutput& output
   drawing::PangoTextMeasurer measurer;
   return layOutPhoneWidget(extensionProgram(arguments.run, output),
                            arguments.run.dataDir.device(base::DeviceKind::Phone),
-                           arguments.run.calendar.calendar(), arguments.target, arguments.look, measurer);
+                           arguments.run.calendar.calendar(), arguments.run.calendar.preferredLanguages(),
+                           arguments.target, arguments.look, measurer);
 }
 
 // "X,Y" in points.

@@ -35,12 +35,15 @@ class WidgetViewCommandsTest : public ::testing::Test {
                     .ok());
   }
 
+  // The arguments with the test phone's folder and clock.
+  std::vector<std::string> withPhone(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.end(),
+                     {"--data-dir", folder(), "--now", "2025-03-05T10:00:00Z", "--time-zone", "UTC"});
+    return arguments;
+  }
   // pellory <arguments> with the test phone's folder and clock for the widget verbs.
   Outcome run(std::vector<std::string> arguments) const {
-    if (arguments[0] == "widget") {
-      arguments.insert(arguments.end(),
-                       {"--data-dir", folder(), "--now", "2025-03-05T10:00:00Z", "--time-zone", "UTC"});
-    }
+    if (arguments[0] == "widget") arguments = withPhone(std::move(arguments));
     return testing::runInChild(
         [](CLI::App& app, const CommandOutput& output) {
           registerDemoCommand(app, output);
@@ -93,6 +96,49 @@ TEST_F(WidgetViewCommandsTest, TreePrintsFramesTextsColoursAndIntentsAsJson) {
                            "--platform-version", "16.4"});
   EXPECT_EQ(old.status, 0) << old.err;
   EXPECT_THAT(old.out, ::testing::Not(HasSubstr(R"("action")")));
+}
+
+TEST_F(WidgetViewCommandsTest, TextsFollowTheLanguagesElseLanguageElseTheLocale) {
+  struct Case {
+    const char* languageVariable;  // LANGUAGE in the environment, or none
+    std::vector<std::string> options;
+    std::string header;
+  };
+  const Case cases[] = {
+      {nullptr, {}, "1 out of 3"},
+      {nullptr, {"--locale", "de_DE"}, "1 von 3"},
+      {nullptr, {"--locale", "de_DE.UTF-8", "--languages", "ar,en"}, "1 من 3"},
+      {nullptr, {"--languages", "th,de-AT"}, "1 von 3"},  // no Thai table: the next choice
+      {nullptr, {"--languages", "pt_BR"}, "1 out of 3"},  // no table at all: the key's own text
+      {"ar:en", {"--locale", "de_DE"}, "1 من 3"},
+      {"de", {"--languages", "en"}, "1 out of 3"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"widget",   "tree",       "--kind", "PelloryWidget-multiline",
+                                          "--family", "systemSmall"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const Outcome tree = testing::runInChild(
+        [&c](CLI::App& app, const CommandOutput& output) {
+          c.languageVariable ? ::setenv("LANGUAGE", c.languageVariable, 1) : ::unsetenv("LANGUAGE");
+          ::setenv("LC_ALL", "en_US.UTF-8", 1);
+          registerWidgetViewCommands(registerWidgetCommands(app, output), output);
+        },
+        withPhone(arguments));
+    EXPECT_EQ(tree.status, 0) << tree.err;
+    EXPECT_THAT(tree.out, HasSubstr("\"text\":\"" + c.header + "\"")) << ::testing::PrintToString(c.options);
+  }
+  const std::pair<std::string, std::string> refused[] = {
+      {"xx", "xx"}, {"ar,", ""}, {"en,,de", ""}, {"de_DE.UTF-8", "de_DE.UTF-8"}, {"en;de", "en;de"}};
+  for (const auto& [list, named] : refused) {
+    const Outcome outcome =
+        run({"widget", "tree", "--kind", "PelloryWidget", "--family", "systemSmall", "--languages", list});
+    EXPECT_EQ(outcome.status, 1) << list;
+    EXPECT_EQ(outcome.err, "pellory: --languages: \"" + named +
+                               "\" is not a language (expected a list such as ar,en or de-AT,en)\n");
+  }
+  EXPECT_EQ(
+      run({"widget", "tree", "--kind", "PelloryWidget", "--family", "systemSmall", "--languages", ""}).status,
+      1);
 }
 
 TEST_F(WidgetViewCommandsTest, TapRunsTheIntentUnderThePointOrFailsWhereNothingIsTappable) {
@@ -156,10 +202,20 @@ TEST_F(WidgetViewCommandsTest, TheDemoDrawsEveryWidgetTapsAGoalAndWritesTheConta
   for (std::size_t at = html.str().find("<figure>"); at != std::string::npos;
        at = html.str().find("<figure>", at + 1))
     ++figures;
-  // 4 × 16 phone widgets (before and after the widget's tap, after the watch's tick, after the dictated
-  // items), the watch's four complications before and after its tick, its three pages before and after,
-  // and the dictation's four creation screens and two pages.
-  EXPECT_EQ(figures, 84u);
+  // 6 × 16 phone widgets (before and after the widget's tap, before and after the watch's tick, and the
+  // latter again beside those after the dictated items), the watch's four complications and three pages
+  // before and after its tick, the dictation's four creation screens and two pages, and one widget in
+  // eight locales.
+  EXPECT_EQ(figures, 124u);
+  // The sheet says what happened, device by device, before left of after.
+  EXPECT_THAT(html.str(), HasSubstr("ran UpdateGoalIntent coreDataObjectID="));
+  EXPECT_THAT(html.str(), HasSubstr("<h2>The watch app (PelloryWatch, 45 mm)</h2>"));
+  EXPECT_THAT(html.str(),
+              HasSubstr("0.5 s later the watch sent toggleGoalDay to the phone (interactiveMessage)"));
+  EXPECT_THAT(html.str(), HasSubstr("<div class=\"group\">\n<figure><img src=\"watch-app/today-before.png\" "
+                                    "width=\"198\" alt=\"today's page \u00B7 before the tick\">"));
+  EXPECT_THAT(html.str(), HasSubstr("<figcaption lang=\"ar\" dir=\"rtl\">"));
+  EXPECT_EQ(fileStart(demo + "/widgets/locale-th_TH.png", 4), "\x89PNG");
   EXPECT_THAT(outcome.err, HasSubstr(R"({"event": "aiPhase", "phase": "results"})"))
       << "the request was heard";
   EXPECT_EQ(fileStart(demo + "/watch-ai/3-proposals.png", 4), "\x89PNG");

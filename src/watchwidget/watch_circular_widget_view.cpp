@@ -27,8 +27,9 @@ View ring(double progressEnd) {
       .padding(3);
 }
 
-// What sits inside the ring is drawn for the circular family's 50 points and shrinks with a smaller
-// face (the corner's 38), so that the checkmark stays in the gap and the count inside the ring.
+// The checkmark and the count's type are drawn for the circular family's 50 points and shrink with a
+// smaller face (the corner's 38), so that the checkmark stays in the gap. The ring keeps its inset and
+// width on every face, so the count keeps its 6 points from the edge: that is where the ring ends inside.
 double innerScale(const Environment& environment) {
   if (environment.widgetFamily != base::WidgetFamily::accessoryCorner) return 1;
   return widgetkit::watchDisplaySize(base::WidgetFamily::accessoryCorner).width /
@@ -57,7 +58,7 @@ View count(const daymodel::DayProgress& progress, double scale) {
       .foregroundStyle(Color::white())
       .lineLimit(1)
       .minimumScaleFactor(0.6)
-      .padding(Edge::Horizontal, 6 * scale);
+      .padding(Edge::Horizontal, 6);
 }
 
 }  // namespace

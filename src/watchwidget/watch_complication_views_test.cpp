@@ -209,5 +209,37 @@ TEST(ComplicationFit, NothingIsDrawnOutsideTheComplicationInAnyFamily) {
   }
 }
 
+TEST(ComplicationFit, TheGaugesCountStaysInsideTheRingAndWholeUpToTwoDigits) {
+  // The ring is inset by 3 points and 5.5 wide on every face: its inner edge is 5.75 points in.
+  constexpr double kRingInnerEdge = 3 + 5.5 / 2;
+  struct Count {
+    int done;
+    int total;
+  };
+  for (const base::WidgetFamily family :
+       {base::WidgetFamily::accessoryCircular, base::WidgetFamily::accessoryCorner}) {
+    for (const Count count : {Count{0, 1}, Count{7, 12}, Count{12, 12}, Count{100, 120}}) {
+      daymodel::WidgetSharable snapshot = daymodel::WidgetSharable::empty();
+      for (int i = 0; i < count.total; ++i) {
+        snapshot.tasks.push_back({"T", "Color-1", "2025-03-05", i < count.done, "T" + std::to_string(i)});
+      }
+      const base::Result<ui::LayoutRecord> record = laidOut(family, snapshot);
+      ASSERT_TRUE(record) << record.error().message;
+      const std::string expected = std::to_string(count.done) + " / " + std::to_string(count.total);
+      const std::string where = std::string(base::widgetFamilyName(family)) + " " + expected;
+      const ui::LayoutNode* text = nullptr;
+      for (const ui::LayoutNode& node : record->nodes) {
+        if (node.role == "Text") text = &node;
+      }
+      ASSERT_NE(text, nullptr) << where;
+      EXPECT_GE(text->frame.minX(), kRingInnerEdge - 0.01) << where;
+      EXPECT_LE(text->frame.maxX(), record->canvas.width - kRingInnerEdge + 0.01) << where;
+      if (count.total < 100) {
+        EXPECT_EQ(text->text, expected) << where;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pellory::watchwidget

@@ -7,13 +7,11 @@ import {mkdtempSync, mkdirSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';
-import puppeteer from 'puppeteer-core';
+import {launchChromium} from './chromium.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pellory = process.env.PELLORY_BINARY || resolve(here, '../../build/default/src/cli/pellory');
 const out = process.env.BROWSER_TEST_OUT || join(here, 'output');
-const chromium = process.env.CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'])
-  .toString().trim();
 const limit = 30_000;
 
 function fail(message) {
@@ -69,14 +67,7 @@ const simulator = startSimulator(dataDir);
 let browser;
 try {
   const address = await simulator.address;
-  const root = typeof process.getuid === 'function' && process.getuid() === 0;
-  browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    userDataDir: mkdtempSync(join(tmpdir(), 'pellory-chromium-')),
-    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-           '--disable-sync', '--disable-quic', ...(root ? ['--no-sandbox'] : [])],
-  });
+  browser = await launchChromium(['--disable-quic']);
   const page = await browser.newPage();
   await page.setViewport({width: 1400, height: 1000});
   await page.goto(address);

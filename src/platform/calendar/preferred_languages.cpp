@@ -6,8 +6,8 @@
 namespace pellory::calendar {
 namespace {
 
-std::string languageOf(const char* locale) {
-  std::string text = locale;
+std::string languageOf(std::string_view locale) {
+  std::string text(locale);
   text = text.substr(0, text.find_first_of(".@"));
   if (text.empty() || text == "C" || text == "POSIX") return "";
   return text;
@@ -15,16 +15,19 @@ std::string languageOf(const char* locale) {
 
 }  // namespace
 
-std::vector<std::string> preferredLanguagesFromEnvironment() {
+std::vector<std::string> preferredLanguagesFromEnvironment(std::string_view locale) {
   std::vector<std::string> languages;
   if (const char* list = std::getenv("LANGUAGE")) {
     std::string_view rest(list);
     while (!rest.empty()) {
       const auto colon = rest.find(':');
-      const std::string language = languageOf(std::string(rest.substr(0, colon)).c_str());
+      const std::string language = languageOf(rest.substr(0, colon));
       if (!language.empty()) languages.push_back(language);
       rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
     }
+  }
+  if (languages.empty() && !locale.empty()) {
+    if (std::string language = languageOf(locale); !language.empty()) languages.push_back(language);
   }
   if (languages.empty()) {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {

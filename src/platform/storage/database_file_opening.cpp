@@ -36,11 +36,14 @@ base::Result<DatabaseFileOpening> DatabaseFileOpening::begin(const std::filesyst
   DatabaseFileOpening opening(file, missingFolders(file.parent_path()), false);
   if (base::Status folders = makePrivateFolders(file.parent_path(), privateFrom); !folders)
     return folders.error();
-  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // A file that exists is left to SQLite to open: closing a descriptor of our own on it would drop
+  // every lock this process holds on it, those of a connection still open here included, and another
+  // process's close would then take itself for the last one and remove the log under that connection.
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   opening.madeFile_ = fd >= 0;
-  if (fd < 0 && errno == EEXIST) fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return base::Error{"cannot create " + file.string() + ": " + std::strerror(errno)};
-  ::close(fd);
+  if (fd < 0 && errno != EEXIST)
+    return base::Error{"cannot create " + file.string() + ": " + std::strerror(errno)};
+  if (fd >= 0) ::close(fd);
   return opening;
 }
 

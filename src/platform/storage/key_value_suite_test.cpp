@@ -3,12 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -324,6 +326,45 @@ int exitStatusOf(pid_t child) {
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// This test program started again as a writer of its own: "DIR|VALUE|close" or "DIR|VALUE|stay" writes
+// VALUE under "k" in the phone's suite under DIR, then closes the suite or stops with it open. A forked
+// child would not do: it inherits SQLite's record of this process's locks.
+[[maybe_unused]] const bool kRunsAsWriter = [] {
+  const char* job = std::getenv("PELLORY_TEST_SUITE_WRITER");
+  if (job == nullptr) return false;
+  const std::string text = job;
+  const std::size_t first = text.find('|'), second = text.rfind('|');
+  base::Result<std::unique_ptr<KeyValueSuite>> suite =
+      openAppGroupSuite(Device(base::DeviceKind::Phone, text.substr(0, first)), kGroup);
+  const bool written =
+      suite.ok() && (*suite)->write("k", StoredValue::text(text.substr(first + 1, second - first - 1))).ok();
+  if (text.substr(second + 1) == "close") suite = base::Error{"closed"};
+  ::_exit(written ? 0 : 1);
+}();
+
+int writeInAProcessOfItsOwn(const Device& device, const std::string& value, const char* ending) {
+  const std::string job = "PELLORY_TEST_SUITE_WRITER=" + device.root().string() + "|" + value + "|" + ending;
+  char* const argv[] = {const_cast<char*>("writer"), nullptr};
+  char* const environment[] = {const_cast<char*>(job.c_str()), nullptr};
+  pid_t child = -1;
+  if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environment) != 0) return -1;
+  return exitStatusOf(child);
+}
+
+TEST(SqliteKeyValueSuiteTest, AnOpenSuiteSeesAnotherProcessesWriteAfterASecondOpenInItsOwnProcess) {
+  base::TestFolder folder;
+  Device phone(base::DeviceKind::Phone, folder.path());
+  std::unique_ptr<KeyValueSuite> kept = openSuite(phone);
+  ASSERT_TRUE(kept->write("k", StoredValue::text("old")).ok());
+  // A second open of the same file in this process, closed again, must leave the first one's locks in
+  // place: without them another process that closes its suite takes itself for the last one and
+  // removes the log under the kept connection, which from then on reads a log that is gone.
+  ASSERT_NE(openSuite(phone), nullptr);
+  ASSERT_EQ(writeInAProcessOfItsOwn(phone, "middle", "close"), 0);
+  ASSERT_EQ(writeInAProcessOfItsOwn(phone, "new", "stay"), 0);
+  EXPECT_EQ(describe(*kept, "k"), "text:new");
 }
 
 TEST(SqliteKeyValueSuiteTest, TwoProcessesUpdatingAtOnceLoseNothing) {

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/calendar/preferred_languages.h"
+
 namespace pellory::widgetkit {
 
 ExtensionEnvironment ExtensionEnvironment::defaults(base::DeviceKind device, std::string bundleID) {
@@ -14,6 +16,7 @@ ExtensionEnvironment ExtensionEnvironment::defaults(base::DeviceKind device, std
       &std::cout,
       &std::cerr,
       std::make_shared<intents::HostSoundServices>(),
+      calendar::preferredLanguagesFromEnvironment(),
       [](std::string_view key) { return std::string(key); },
       [](const storage::Device& where, const std::string& groupID, storage::SuiteOpening opening) {
         return storage::openAppGroupSuite(where, groupID, opening);

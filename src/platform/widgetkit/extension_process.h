@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/device_kind.h"
 #include "platform/calendar/device_calendar.h"
@@ -24,7 +25,8 @@ using SuiteOpener = std::function<base::Result<std::unique_ptr<storage::KeyValue
 using StringLookup = std::function<std::string(std::string_view key)>;
 
 // What the platform gives a widget extension's process: the device it runs on, its calendar and clock,
-// its bundle identifier, its standard output and error, the system's sound services, its string table,
+// its bundle identifier, its standard output and error, the system's sound services, the user's
+// preferred languages and the string table in them,
 // the way to the app group's storage, and monotonic time with a way to wait (for pauses between tries).
 struct ExtensionEnvironment {
   storage::Device device;
@@ -33,6 +35,7 @@ struct ExtensionEnvironment {
   std::ostream* standardOutput;
   std::ostream* standardError;
   std::shared_ptr<intents::SystemSoundServices> soundServices;
+  std::vector<std::string> preferredLanguages;  // first choice first, such as {"ar", "en"}
   StringLookup localizedString;
   SuiteOpener openSuite;
   std::shared_ptr<runloop::Clock> clock;
@@ -40,7 +43,8 @@ struct ExtensionEnvironment {
 
   // The device of that kind under the default data folder, the environment's calendar and the system
   // clock, the bundle identifier, the process's own stdout and stderr, sound services that only
-  // record, keys as texts, the app-group suites of the storage layer, and the steady clock with sleeps.
+  // record, the environment's languages with keys as texts, the app-group suites of the storage layer, and
+  // the steady clock with sleeps.
   static ExtensionEnvironment defaults(base::DeviceKind device, std::string bundleID);
 };
 
