@@ -146,14 +146,16 @@ void sendAction(const LinkArguments& arguments, const CommandOutput& output) {
 
 void aiGenerate(const LinkArguments& arguments, const CommandOutput& output) {
   auto client = WatchLinkClient::open(arguments.dataDir.folder());
-  std::optional<watchapp::WatchSession::Outcome<wire::WatchAIResult>> outcome;
-  runloop::spawn<watchapp::WatchSession::Outcome<wire::WatchAIResult>>(
-      client->watch().requestAIGenerate(arguments.text), [&](auto result) { outcome = std::move(result); });
-  // The request's own 30 s limit ends it unless --wait gives up sooner; past that limit, the margin only
-  // guards against a queue that stops turning.
+  // The watch's own limit for the request, or a shorter --wait; the request itself ends on it, so that
+  // nothing of it is left waiting when the command ends.
   const std::chrono::milliseconds limit = watchapp::WatchSession::kAIGenerateLimit;
   const std::chrono::milliseconds waited = std::min(arguments.answerLimit(limit), limit);
-  client->runUntil([&] { return outcome.has_value(); }, waited == limit ? waited + 5s : waited);
+  std::optional<watchapp::WatchSession::Outcome<wire::WatchAIResult>> outcome;
+  runloop::spawn<watchapp::WatchSession::Outcome<wire::WatchAIResult>>(
+      client->watch().requestAIGenerate(arguments.text, waited),
+      [&](auto result) { outcome = std::move(result); });
+  // The margin only guards against a queue that stops turning.
+  client->runUntil([&] { return outcome.has_value(); }, waited + 5s);
   if (!outcome) throw CommandError(failureSentence(watchapp::WatchSession::AIError::timeout, waited));
   if (const auto* failure = std::get_if<watchapp::WatchSession::Failure>(&*outcome))
     throw CommandError(failureSentence(*failure, waited));

@@ -16,7 +16,9 @@ void writeTimelineJson(std::ostream& out, const std::vector<DatedSnapshot>& entr
     head += ',';
     daymodel::appendJsonString(head, snapshotKey);
     head += ':';
-    out << head << daymodel::encodeWidgetSharable(*entries[i].snapshot) << '}';
+    out << head;
+    daymodel::writeWidgetSharable(*entries[i].snapshot, out);
+    out << '}';
   }
   out << ']';
   if (policy) {

@@ -20,7 +20,7 @@ struct DatedSnapshot {
 
 // {"entries": [{"date": "<ISO 8601>", "<snapshotKey>": {…}}], "policy": "atEnd"|…}, the snapshot under the
 // name of the entry's own field; without "policy" when there is none (a placeholder or a snapshot).
-// Written to `out` as it is made: no more than one entry's encoded snapshot is held at a time.
+// Written to `out` as it is made: the encoded snapshots are never held whole.
 void writeTimelineJson(std::ostream& out, const std::vector<DatedSnapshot>& entries,
                        std::string_view snapshotKey,
                        const std::optional<widgetkit::TimelineReloadPolicy>& policy);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ base::Result<WidgetSharable> decodeWidgetSharable(base::ByteSource& json);
 
 // Writes the whole snapshot as this system writes it (settings always, activeDays only when present).
 std::string encodeWidgetSharable(const WidgetSharable& snapshot);
+// The same text written to `out` a piece at a time, never held whole (the caller checks the stream).
+void writeWidgetSharable(const WidgetSharable& snapshot, std::ostream& out);
 
 // The reading rule of every reader of a stored snapshot: the decoded value, or the empty snapshot.
 WidgetSharable decodeWidgetSharableOrEmpty(std::string_view json);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace pellory::daymodel {
 namespace {
 
@@ -220,6 +222,27 @@ TEST(SnapshotJson, EncodingRepairsIllFormedTextSoTheOutputReadsBack) {
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
   EXPECT_EQ(decoded->tasks[0].title, "bad \xEF\xBF\xBD byte");
   EXPECT_TRUE(decoded->goals[0].doneDays.isDone("\xEF\xBF\xBD\xEF\xBF\xBD"));
+}
+
+TEST(SnapshotJson, WrittenToAStreamInPiecesIsTheSameText) {
+  // Enough goals and days for the text to leave in several pieces, and one task with an odd title.
+  WidgetSharable snapshot = WidgetSharable::empty();
+  snapshot.tasks.push_back({"Stretch \"twice\"\n", "Color-5", "2024-06-01", true, "T1"});
+  for (int goal = 0; goal < 90; ++goal) {
+    WidgetSharable::Goal& added = snapshot.goals.emplace_back();
+    added.title = "Goal " + std::to_string(goal);
+    added.objectIDString = "G" + std::to_string(goal);
+    for (int day = 1; day <= 28; ++day) {
+      for (const char* month : {"2024-01-", "2024-02-", "2024-03-", "2024-04-", "2024-05-", "2024-06-"}) {
+        added.doneDays.set(month + std::string(day < 10 ? "0" : "") + std::to_string(day), day % 3 == 0);
+      }
+    }
+  }
+  std::ostringstream out;
+  writeWidgetSharable(snapshot, out);
+  const std::string whole = encodeWidgetSharable(snapshot);
+  ASSERT_GT(whole.size(), std::size_t{3 * 64 * 1024});
+  EXPECT_EQ(out.str(), whole);
 }
 
 TEST(CombinedGoalJson, ReadsExactlyOneCase) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 
 #include "daymodel/json_string.h"
 #include "daymodel/snapshot_json.h"
@@ -64,6 +65,9 @@ class StringSink {
     putUnsafe(c);
   }
   void Flush() {}
+  std::string_view written() const { return {text_.data(), used_}; }
+  // Starts again at the beginning, keeping the room it has.
+  void clear() { used_ = 0; }
   std::string take() && {
     text_.resize(used_);
     return std::move(text_);
@@ -176,22 +180,25 @@ std::size_t expectedSize(const Goal& goal) {
          (goal.activeDays ? 16 + goal.activeDays->size() * 3 : 0);
 }
 
-}  // namespace
-
-std::string encodeWidgetSharable(const WidgetSharable& snapshot) {
-  std::size_t size = 128;
-  for (const Task& task : snapshot.tasks) size += expectedSize(task);
-  for (const Goal& goal : snapshot.goals) size += expectedSize(goal);
-  StringSink sink(size);
-  Writer writer(sink);
+// The whole snapshot into the sink; `afterItem` is called after each task and each goal, where the
+// document may be taken out of the sink so far.
+template <class AfterItem>
+void writeWidgetSharable(Writer& writer, StringSink& sink, const WidgetSharable& snapshot,
+                         const AfterItem& afterItem) {
   writer.StartObject();
   writeKey(writer, "tasks");
   writer.StartArray();
-  for (const Task& task : snapshot.tasks) writeTask(writer, task);
+  for (const Task& task : snapshot.tasks) {
+    writeTask(writer, task);
+    afterItem();
+  }
   writer.EndArray();
   writeKey(writer, "goals");
   writer.StartArray();
-  for (const Goal& goal : snapshot.goals) writeGoal(writer, sink, goal);
+  for (const Goal& goal : snapshot.goals) {
+    writeGoal(writer, sink, goal);
+    afterItem();
+  }
   writer.EndArray();
   writeBooleanMember(writer, "needUpdateCoredata", snapshot.needUpdateCoredata);
   writeKey(writer, "settings");
@@ -200,7 +207,32 @@ std::string encodeWidgetSharable(const WidgetSharable& snapshot) {
   writeBooleanMember(writer, "hideCompleted", snapshot.settings.hideCompleted);
   writer.EndObject();
   writer.EndObject();
+}
+
+}  // namespace
+
+std::string encodeWidgetSharable(const WidgetSharable& snapshot) {
+  std::size_t size = 128;
+  for (const Task& task : snapshot.tasks) size += expectedSize(task);
+  for (const Goal& goal : snapshot.goals) size += expectedSize(goal);
+  StringSink sink(size);
+  Writer writer(sink);
+  writeWidgetSharable(writer, sink, snapshot, [] {});
   return std::move(sink).take();
+}
+
+void writeWidgetSharable(const WidgetSharable& snapshot, std::ostream& out) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  StringSink sink(2 * kPiece);
+  Writer writer(sink);
+  const auto passOn = [&] {
+    out.write(sink.written().data(), static_cast<std::streamsize>(sink.written().size()));
+    sink.clear();
+  };
+  writeWidgetSharable(writer, sink, snapshot, [&] {
+    if (sink.written().size() >= kPiece) passOn();
+  });
+  passOn();
 }
 
 std::string encodeCombinedGoal(const WidgetSharable::CombinedGoal& item) {

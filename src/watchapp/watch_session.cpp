@@ -220,12 +220,13 @@ runloop::Task<void> WatchSession::stopSpeechSession() {
                                    anyEnding<link::LinkError>, anyEnding<Dictionary>);
 }
 
-runloop::Task<WatchSession::Outcome<WatchAIResult>> WatchSession::requestAIGenerate(std::string aiText) {
+runloop::Task<WatchSession::Outcome<WatchAIResult>> WatchSession::requestAIGenerate(std::string aiText,
+                                                                                    runloop::Duration limit) {
   if (!env_.link->isReachable()) co_return Failure(AIError::notReachable);
   Dictionary message;
   message.emplace(key::action, wire::text(Action::aiGenerate));
   message.emplace(key::aiText, std::move(aiText));
-  co_return co_await request<GenerateOutcome>(std::move(message), kAIGenerateLimit, Failure(AIError::timeout),
+  co_return co_await request<GenerateOutcome>(std::move(message), limit, Failure(AIError::timeout),
                                               generateFailure, readGenerateReply);
 }
 

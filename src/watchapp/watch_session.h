@@ -61,7 +61,10 @@ class WatchSession : public link::SessionDelegate, public std::enable_shared_fro
 
   runloop::Task<Outcome<std::monostate>> startSpeechSession();
   runloop::Task<void> stopSpeechSession();
-  runloop::Task<Outcome<wire::WatchAIResult>> requestAIGenerate(std::string aiText);
+  // Asks the phone's AI service; the answer must come within `limit` (the app's own kAIGenerateLimit; a
+  // tool may give up sooner), else the outcome is AIError::timeout.
+  runloop::Task<Outcome<wire::WatchAIResult>> requestAIGenerate(std::string aiText,
+                                                                runloop::Duration limit = kAIGenerateLimit);
   void sendAIAddAll(const std::vector<wire::WatchAIItem>& items);
   void sendAction(wire::Action action, const std::string& objectID, const std::optional<std::string>& dayKey);
   void requestSharable();
