@@ -57,9 +57,8 @@ function surfaceFigure(surface) {
   if (surface.screen === 'home' || surface.screen === 'lock') {
     img.addEventListener('click', (event) => {
       const {x, y} = pointIn(img, event);
-      post('/widget/tap', {id: surface.id, x, y}).then((ok) => ok && figure.classList.add('springing'));
+      post('/widget/tap', {id: surface.id, x, y});
     });
-    img.addEventListener('animationend', () => figure.classList.remove('springing'));
   }
   if (surface.screen === 'watchApp') {
     let down = null;
@@ -84,6 +83,62 @@ function surfaceFigure(surface) {
   return shown;
 }
 
+// Plays the motions the devices recorded between the shown picture and the next one: every frame draws
+// the next picture, then each motion's region of it with that frame's transform and opacity, over the
+// shown picture's region or over nothing. After the last frame the newest picture stands as rendered.
+// A later play takes over from this one; a later picture without motions waits for its end.
+function playMotions(figure, img, next, surface) {
+  const motions = surface.motions || [];
+  if (motions.length === 0 || !img.complete || img.naturalWidth === 0) return false;
+  const scale = next.naturalWidth / surface.width;
+  figure.querySelector('canvas.motion')?.remove();
+  const canvas = element('canvas', {className: 'motion', width: next.naturalWidth, height: next.naturalHeight});
+  canvas.style.width = `${surface.width}px`;
+  canvas.style.height = `${surface.height}px`;
+  const previous = img.cloneNode();
+  figure.append(canvas);
+  img.style.opacity = '0';  // still takes the clicks
+  const play = String(surface.version);
+  figure.dataset.playing = motions.map((motion) => motion.what).join(' | ');
+  figure.dataset.play = play;
+  const context = canvas.getContext('2d');
+  const lastFrame = Math.max(...motions.map((motion) => motion.frames.length - 1));
+  const start = performance.now();
+  const draw = (now) => {
+    if (figure.dataset.play !== play) return canvas.remove();
+    // A frame's time may be a little before the play began.
+    const index = Math.max(0, Math.floor((now - start) / 1000 * surface.framesPerSecond));
+    if (index > lastFrame) {
+      img.src = figure.dataset.source;
+      img.style.opacity = '';
+      canvas.remove();
+      figure.dataset.played = figure.dataset.playing;
+      delete figure.dataset.playing;
+      delete figure.dataset.play;
+      return;
+    }
+    context.setTransform(1, 0, 0, 1, 0, 0);
+    context.globalAlpha = 1;
+    context.clearRect(0, 0, canvas.width, canvas.height);
+    context.drawImage(next, 0, 0);
+    for (const motion of motions) {
+      const [x, y, width, height] = motion.region;
+      const source = [x * scale, y * scale, width * scale, height * scale];
+      const [a, b, c, d, tx, ty, opacity] = motion.frames[Math.min(index, motion.frames.length - 1)];
+      context.setTransform(1, 0, 0, 1, 0, 0);
+      context.globalAlpha = 1;
+      context.clearRect(...source);
+      if (motion.overPrevious) context.drawImage(previous, ...source, ...source);
+      context.setTransform(a * scale, b * scale, c * scale, d * scale, tx * scale, ty * scale);
+      context.globalAlpha = opacity;
+      context.drawImage(next, ...source, x, y, width, height);
+    }
+    requestAnimationFrame(draw);
+  };
+  requestAnimationFrame(draw);
+  return true;
+}
+
 function showSurface(surface) {
   const {img, caption, figure} = surfaceFigure(surface);
   img.dataset.width = surface.width;
@@ -92,11 +147,20 @@ function showSurface(surface) {
     img.style.width = `${surface.width}px`;
     img.style.height = `${surface.height}px`;
   }
-  img.src = `/picture/${surface.id}.png?v=${surface.version}`;
+  const source = `/picture/${surface.id}.png?v=${surface.version}`;
   img.alt = surface.texts.join(' · ') || surface.id;
   caption.textContent = surface.texts.join('\n');
   figure.dataset.version = surface.version;
   figure.dataset.buttons = JSON.stringify(surface.buttons || []);
+  figure.dataset.source = source;
+  const next = new Image();
+  next.src = source;
+  const shown = () => {
+    if (playMotions(figure, img, next, surface)) return;
+    // The newest picture, unless a play is on: it ends on the newest.
+    if (!figure.dataset.play && figure.dataset.source === source) img.src = source;
+  };
+  next.decode().then(shown, shown);
 }
 
 function showRecords(snapshot) {
@@ -148,14 +212,6 @@ function showControls(controls) {
   document.body.dataset.clock = controls.clock || 'system';
 }
 
-function reactToWatch(event) {
-  const text = JSON.stringify(event);
-  const watch = pictures.get('watch');
-  if (!watch) return;
-  if (/"failure"/.test(text) || /shake/i.test(text)) watch.figure.classList.add('shaking');
-  if (/aiPresented"?\s*:\s*true/.test(text)) watch.figure.classList.add('growing');
-}
-
 function connect() {
   const events = new EventSource('/events');
   const status = document.getElementById('connection');
@@ -164,11 +220,7 @@ function connect() {
   events.addEventListener('surface', (message) => showSurface(JSON.parse(message.data)));
   events.addEventListener('records', (message) => showRecords(JSON.parse(message.data)));
   events.addEventListener('controls', (message) => showControls(JSON.parse(message.data)));
-  events.addEventListener('log', (message) => {
-    const entry = JSON.parse(message.data);
-    addLog(entry);
-    if (entry.event !== undefined) reactToWatch(entry.event);
-  });
+  events.addEventListener('log', (message) => addLog(JSON.parse(message.data)));
 }
 
 function wireControls() {
@@ -199,9 +251,6 @@ function wireControls() {
     const line = {ArrowLeft: 'swipe right', ArrowRight: 'swipe left', ArrowUp: 'scroll 40', ArrowDown: 'scroll -40'}[event.key];
     if (line) { event.preventDefault(); post('/watch/input', {line}); }
   });
-  for (const figure of ['watchApp']) {
-    document.getElementById(figure).addEventListener('animationend', (e) => e.target.classList.remove('shaking', 'growing'));
-  }
   if (!token) document.getElementById('readonly').hidden = false;
 }
 

@@ -293,7 +293,6 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
                                 .resources = resources},
                                measurer);
   app.scene().onChange = [&lines, &app](const watchapp::WatchRootView::Change& change) {
-    if (change.what == "sharable" || change.what == "shake") return;  // the store and rows report their own
     if (change.what.starts_with("ai.")) {
       if (const watchapp::WatchAICreationViewModel* model = app.scene().creationModel()) {
         if (auto line = creationChangeLine(change.what, *model)) lines.emit(*line);

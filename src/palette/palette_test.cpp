@@ -30,6 +30,22 @@ TEST(ShakeEffect, OffsetsFollowTheSine) {
   }
 }
 
+TEST(ShakeEffect, ItsDescriptionReadsBackAsTheSameEffect) {
+  for (double t : {0.0, 1.0 / 6, 0.5, 1.0}) {
+    const auto read = ShakeEffect::fromDescription(ShakeEffect(t).description());
+    ASSERT_TRUE(read) << t;
+    EXPECT_NEAR(read->animatableData, t, 1e-6);
+    EXPECT_EQ(read->amount, 5);
+    EXPECT_EQ(read->shakesPerUnit, 3);
+  }
+  for (const char* bad : {"", "ShakeEffect(animatableData: 1)",
+                          "ShakeEffect(amount: 5, shakesPerUnit: 3, "
+                          "animatableData: 1) and more",
+                          "ShakeEffect(amount: nan, shakesPerUnit: 3, animatableData: 1)"}) {
+    EXPECT_FALSE(ShakeEffect::fromDescription(bad)) << bad;
+  }
+}
+
 TEST(ShakeEffect, MovesTheDrawingButNotTheLayout) {
   FixedAdvanceTextMeasurer measurer;
   auto record =

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/ui/view.h"
 
@@ -18,6 +20,9 @@ struct ShakeEffect final : ui::GeometryEffect {
 
   ui::AffineTransform effectValue(ui::Size size) const override;
   std::string description() const override;
+  // The effect a description names (for hosts that play a recorded layout); nothing when the text is
+  // not one that description() writes.
+  static std::optional<ShakeEffect> fromDescription(std::string_view text);
 };
 
 }  // namespace pellory::palette

@@ -15,9 +15,66 @@ void writeString(Writer& writer, const std::string& text) {
   writer.String(text.c_str(), rapidjson::SizeType(text.size()));
 }
 
+void writeMember(Writer& writer, const char* key, const std::string& text) {
+  writer.Key(key);
+  writeString(writer, text);
+}
+
+void writeMember(Writer& writer, const char* key, bool value) {
+  writer.Key(key);
+  writer.Bool(value);
+}
+
 void writeStrings(Writer& writer, const std::vector<std::string>& texts) {
   writer.StartArray();
   for (const std::string& text : texts) writeString(writer, text);
+  writer.EndArray();
+}
+
+std::optional<std::string> stringMember(const rapidjson::Value& object, const char* name) {
+  const auto found = object.FindMember(name);
+  if (found == object.MemberEnd() || !found->value.IsString()) return std::nullopt;
+  return std::string(found->value.GetString(), found->value.GetStringLength());
+}
+
+std::optional<ui::Rect> frameOf(const rapidjson::Value& node) {
+  const auto frame = node.FindMember("frame");
+  if (frame == node.MemberEnd() || !frame->value.IsArray() || frame->value.Size() != 4) return std::nullopt;
+  const auto& f = frame->value;
+  if (!f[0].IsNumber() || !f[1].IsNumber() || !f[2].IsNumber() || !f[3].IsNumber()) return std::nullopt;
+  return ui::Rect{f[0].GetDouble(), f[1].GetDouble(), f[2].GetDouble(), f[3].GetDouble()};
+}
+
+void writeRect(Writer& writer, const ui::Rect& rect) {
+  writer.StartArray();
+  for (double value : {rect.x, rect.y, rect.width, rect.height}) writer.Double(value);
+  writer.EndArray();
+}
+
+void writeMotions(Writer& writer, const std::vector<Motion>& motions) {
+  writer.Key("framesPerSecond");
+  writer.Double(kMotionFramesPerSecond);
+  writer.Key("motions");
+  writer.StartArray();
+  for (const Motion& motion : motions) {
+    writer.StartObject();
+    writer.Key("region");
+    writeRect(writer, motion.region);
+
+    writeMember(writer, "overPrevious", motion.overPrevious);
+    writeMember(writer, "what", motion.what);
+    // A frame is [a, b, c, d, tx, ty, opacity].
+    writer.Key("frames");
+    writer.StartArray();
+    for (const Motion::Frame& frame : motion.frames) {
+      writer.StartArray();
+      const ui::AffineTransform& t = frame.transform;
+      for (double value : {t.a, t.b, t.c, t.d, t.tx, t.ty, frame.opacity}) writer.Double(value);
+      writer.EndArray();
+    }
+    writer.EndArray();
+    writer.EndObject();
+  }
   writer.EndArray();
 }
 
@@ -40,23 +97,31 @@ std::optional<TreeSummary> summarizeTree(const std::string& treeJson) {
       if (auto text = node.FindMember("text"); text != node.MemberEnd() && text->value.IsString()) {
         summary.texts.emplace_back(text->value.GetString(), text->value.GetStringLength());
       }
-      const auto action = node.FindMember("action");
-      const auto frame = node.FindMember("frame");
-      if (action != node.MemberEnd() && action->value.IsString() && frame != node.MemberEnd() &&
-          frame->value.IsArray() && frame->value.Size() == 4) {
-        const auto& f = frame->value;
-        if (f[0].IsNumber() && f[1].IsNumber() && f[2].IsNumber() && f[3].IsNumber()) {
-          summary.buttons.push_back(
-              {f[0].GetDouble(), f[1].GetDouble(), f[2].GetDouble(), f[3].GetDouble(),
-               std::string(action->value.GetString(), action->value.GetStringLength())});
-        }
+      const std::optional<ui::Rect> frame = frameOf(node);
+      if (!frame) continue;
+      if (const auto action = stringMember(node, "action")) {
+        summary.buttons.push_back({frame->x, frame->y, frame->width, frame->height, *action});
+      }
+      const auto attributes = node.FindMember("attributes");
+      if (attributes == node.MemberEnd() || !attributes->value.IsObject()) continue;
+      const auto transition = stringMember(attributes->value, "transition");
+      if (transition) summary.transitions.push_back({*frame, *transition});
+      if (const auto animation = stringMember(attributes->value, "animation")) {
+        // "CURVE value=VALUE"; several animations on one node are joined by "; ", and the first is taken.
+        const std::string first = animation->substr(0, animation->find("; "));
+        const std::size_t value = first.rfind(" value=");
+        if (value == std::string::npos) continue;
+        summary.animated.push_back({*frame, first.substr(0, value), first.substr(value + 7),
+                                    stringMember(attributes->value, "effect").value_or(""),
+                                    transition.value_or("")});
       }
     }
   }
   return summary;
 }
 
-std::string surfaceEventJson(const Surface& surface, const TreeSummary& tree, int version) {
+std::string surfaceEventJson(const Surface& surface, const TreeSummary& tree, int version,
+                             const std::vector<Motion>& motions) {
   rapidjson::StringBuffer buffer;
   Writer writer(buffer);
   writer.StartObject();
@@ -79,9 +144,7 @@ std::string surfaceEventJson(const Surface& surface, const TreeSummary& tree, in
   for (const TreeButton& button : tree.buttons) {
     writer.StartObject();
     writer.Key("frame");
-    writer.StartArray();
-    for (double value : {button.x, button.y, button.width, button.height}) writer.Double(value);
-    writer.EndArray();
+    writeRect(writer, {button.x, button.y, button.width, button.height});
     writer.Key("action");
     writeString(writer, button.action);
     writer.EndObject();
@@ -89,6 +152,7 @@ std::string surfaceEventJson(const Surface& surface, const TreeSummary& tree, in
   writer.EndArray();
   writer.Key("version");
   writer.Int(version);
+  writeMotions(writer, motions);
   writer.EndObject();
   return buffer.GetString();
 }
@@ -120,14 +184,10 @@ std::string controlsEventJson(const DeviceControls& controls) {
   } else {
     writer.Null();
   }
-  writer.Key("appearance");
-  writeString(writer, controls.appearance);
-  writer.Key("locale");
-  writeString(writer, controls.locale);
-  writer.Key("phoneReachable");
-  writer.Bool(controls.phoneReachable);
-  writer.Key("aiAnswer");
-  writeString(writer, controls.aiAnswer);
+  writeMember(writer, "appearance", controls.appearance);
+  writeMember(writer, "locale", controls.locale);
+  writeMember(writer, "phoneReachable", controls.phoneReachable);
+  writeMember(writer, "aiAnswer", controls.aiAnswer);
   writer.Key("locales");
   writeStrings(writer, offeredLocales());
   writer.Key("aiAnswers");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "simulator/device_controls.h"
+#include "simulator/recorded_motion.h"
 #include "simulator/surfaces.h"
 
 namespace pellory::simulator {
@@ -24,18 +25,24 @@ struct TreeButton {
 // What the page needs of a laid-out tree (`pellory widget tree`): the canvas, the texts drawn and the
 // buttons, in drawing order. The page only shows them (the texts are the picture's words for people and
 // tests); what a click means is still found by the device's own hit testing.
+// The animated nodes and the nodes with a transition are what the page plays between two pictures.
 struct TreeSummary {
   PictureSize size;
   std::vector<std::string> texts;
   std::vector<TreeButton> buttons;
+  std::vector<AnimatedNode> animated;
+  std::vector<TransitionNode> transitions;
 };
 // Nothing when the text is not a laid-out tree.
 std::optional<TreeSummary> summarizeTree(const std::string& treeJson);
 
 // The page's events, each one line of JSON:
 // {"id", "screen", "kind", "family", "width", "height", "texts": [...],
-//  "buttons": [{"frame": [x, y, w, h], "action"}], "version"}
-std::string surfaceEventJson(const Surface& surface, const TreeSummary& tree, int version);
+//  "buttons": [{"frame": [x, y, w, h], "action"}], "version", "framesPerSecond",
+//  "motions": [{"region": [x, y, w, h], "overPrevious", "what", "frames": [[a, b, c, d, tx, ty, opacity],
+//  …]}]}
+std::string surfaceEventJson(const Surface& surface, const TreeSummary& tree, int version,
+                             const std::vector<Motion>& motions = {});
 // {"source": "phone", "text": "received …"}
 std::string logEventJson(const std::string& source, const std::string& text);
 // {"source": "watch", "event": {the watch app's own line}}

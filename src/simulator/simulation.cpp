@@ -131,24 +131,35 @@ void Simulation::onWatchLine(const std::string& line) {
   }
   if (output->renderedFile) {
     // The picture is shown with the tree that follows it.
-    if (const std::optional<std::string> png = fileText(*output->renderedFile)) {
-      std::lock_guard lock(mutex_);
-      pictures_["watch"] = *png;
-    }
+    const std::optional<std::string> png = fileText(*output->renderedFile);
+    std::lock_guard lock(mutex_);
+    if (png) pictures_["watch"] = *png;
+    watchRedrawPending_ = false;
     return;
   }
   if (output->tree) {
     PageEvent event;
     {
       std::lock_guard lock(mutex_);
-      event = {"surface", surfaceEventJson(*surfaceNamed("watch"), *output->tree, ++renderCount_)};
-      lastEvents_["watch"] = event;
+      event = surfaceEvent(*surfaceNamed("watch"), *output->tree, watchChangeAnimated_);
+      watchChangeAnimated_ = false;
     }
     hub_.publish(event);
     return;
   }
   hub_.publish({"log", watchLogEventJson(line)});
   if (output->complicationsReloaded) redrawComplications();
+  if (output->viewChange != WatchOutput::ViewChange::none) {
+    // A change the app made on its own (a shake coming to rest, a snapshot from the phone) is drawn at
+    // once; one made by an input is in the redraw that follows the input.
+    bool drawn = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (output->viewChange == WatchOutput::ViewChange::animated) watchChangeAnimated_ = true;
+      drawn = watchRedrawPending_;
+    }
+    if (!drawn) redrawWatch();
+  }
 }
 
 void Simulation::drawSurface(const Surface& surface) {
@@ -187,11 +198,22 @@ void Simulation::drawSurface(const Surface& surface) {
   {
     std::lock_guard lock(mutex_);
     pictures_[surface.id] = *png;
-    const int version = ++renderCount_;
-    event = {"surface", surfaceEventJson(surface, summary.value_or(TreeSummary{}), version)};
-    lastEvents_[surface.id] = event;
+    // A widget's new timeline is shown in the animations its views declare.
+    event = surfaceEvent(surface, summary.value_or(TreeSummary{}), true);
   }
   hub_.publish(event);
+}
+
+PageEvent Simulation::surfaceEvent(const Surface& surface, const TreeSummary& tree, bool plays) {
+  std::vector<Motion> motions;
+  if (const auto previous = lastTrees_.find(surface.id); plays && previous != lastTrees_.end()) {
+    motions = motionsBetween(previous->second.animated, tree.animated, previous->second.transitions,
+                             tree.transitions);
+  }
+  lastTrees_[surface.id] = tree;
+  PageEvent event{"surface", surfaceEventJson(surface, tree, ++renderCount_, motions)};
+  lastEvents_[surface.id] = event;
+  return event;
 }
 
 void Simulation::redrawPhoneSurfaces() {
@@ -218,6 +240,10 @@ void Simulation::redrawComplications() {
 void Simulation::redrawWatch() {
   if (!watch_) return;
   const std::filesystem::path file = options_.pictureDir / "watch.png";
+  {
+    std::lock_guard lock(mutex_);
+    watchRedrawPending_ = true;
+  }
   base::Status sent = watch_->writeLine("render " + file.string());
   if (sent) sent = watch_->writeLine("tree");
   if (!sent) {
@@ -290,6 +316,11 @@ base::Result<std::string> Simulation::tapWidget(const std::string& surfaceID, do
 base::Status Simulation::watchInput(const std::string& line) {
   if (base::Status allowed = checkWatchInput(line); !allowed) return allowed;
   if (!watch_) return base::Error{"the watch app is not running"};
+  {
+    // The input's own view changes come before the redraw that follows it.
+    std::lock_guard lock(mutex_);
+    watchRedrawPending_ = true;
+  }
   if (base::Status sent = watch_->writeLine(line); !sent) return sent;
   redrawWatch();
   return {};

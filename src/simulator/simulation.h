@@ -14,6 +14,7 @@
 #include "simulator/child_process.h"
 #include "simulator/device_controls.h"
 #include "simulator/event_hub.h"
+#include "simulator/page_json.h"
 #include "simulator/surfaces.h"
 
 namespace pellory::simulator {
@@ -78,12 +79,19 @@ class Simulation {
   mutable std::mutex mutex_;  // controls_, pictures_, events_
   std::map<std::string, std::string> pictures_;
   std::map<std::string, PageEvent> lastEvents_;
+  std::map<std::string, TreeSummary> lastTrees_;  // what the next picture's motions start from
+  // The watch's views changed in an animation since its screen was last laid out: its next tree plays.
+  bool watchChangeAnimated_ = false;
+  // A redraw of the watch was asked for and its picture has not come yet: a view change is in it.
+  bool watchRedrawPending_ = false;
   std::unique_ptr<RunningChild> phone_;
   std::unique_ptr<RunningChild> watch_;
   std::mutex drawing_;  // one redraw of a kind at a time
   std::atomic<bool> stopping_{false};
   std::thread reloadWatcher_;
-  int renderCount_ = 0;  // under mutex_
+  int renderCount_ = 0;  // under mutex_, as the three above
+  // The surface's event for a new tree, with the motions from its previous one when `plays`. Under mutex_.
+  PageEvent surfaceEvent(const Surface& surface, const TreeSummary& tree, bool plays);
 };
 
 }  // namespace pellory::simulator

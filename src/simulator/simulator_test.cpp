@@ -59,6 +59,11 @@ TEST(WatchInput, ReadsRenderedScreensTreesAndReloadsFromTheWatchLog) {
   ASSERT_TRUE(reload);
   EXPECT_TRUE(reload->complicationsReloaded);
   EXPECT_FALSE(reload->renderedFile);
+  EXPECT_EQ(reload->viewChange, WatchOutput::ViewChange::none);
+  EXPECT_EQ(readWatchOutput(R"({"event": "view", "changed": "shake", "animation": "default"})")->viewChange,
+            WatchOutput::ViewChange::animated);
+  EXPECT_EQ(readWatchOutput(R"({"event": "view", "changed": "shake"})")->viewChange,
+            WatchOutput::ViewChange::withoutAnimation);
   EXPECT_FALSE(readWatchOutput("pellory: watch: line 3: unknown event"));
 }
 

@@ -84,6 +84,11 @@ std::optional<WatchOutput> readWatchOutput(const std::string& line) {
     output.tree = summarizeTree(record.GetString());
   }
   output.complicationsReloaded = event == "complicationsReloaded";
+  if (event == "view") {
+    output.viewChange = stringMember(document, "animation").empty()
+                            ? WatchOutput::ViewChange::withoutAnimation
+                            : WatchOutput::ViewChange::animated;
+  }
   return output;
 }
 

@@ -19,11 +19,15 @@ base::Status checkWatchInput(const std::string& line);
 
 // What the simulator reads from one line the watch app prints (one JSON object per line):
 // {"event": "render", "out": FILE} when a screen was drawn, {"event": "tree", "record": {…}} with the
-// laid-out screen, {"event": "complicationsReloaded"} when the complications' timelines reload.
+// laid-out screen, {"event": "complicationsReloaded"} when the complications' timelines reload, and
+// {"event": "view", "changed": WHAT, "animation": CURVE} when the app's views changed, with the animation
+// the change was made in, if any.
 struct WatchOutput {
+  enum class ViewChange { none, withoutAnimation, animated };
   std::optional<std::filesystem::path> renderedFile;
   std::optional<TreeSummary> tree;
   bool complicationsReloaded = false;
+  ViewChange viewChange = ViewChange::none;
 };
 // Nothing when the line is not a JSON object.
 std::optional<WatchOutput> readWatchOutput(const std::string& line);

@@ -32,7 +32,9 @@ ui::Transition WatchRootView::layerTransition() {
 
 WatchRootView::WatchRootView(Environment environment)
     : env_(std::move(environment)),
-      shakes_(std::make_shared<WatchRowShakes>(*env_.mainQueue, [this] { changed("shake"); })) {
+      shakes_(std::make_shared<WatchRowShakes>(
+          *env_.mainQueue,
+          [this](std::optional<ui::Animation> animation) { changed("shake", std::move(animation)); })) {
   assert(env_.store && env_.mainQueue && "the root view needs the store and the main queue");
   watchingStore_ = env_.store->changes().subscribe(
       [this](const ui::Animation& animation) { changed("sharable", animation); });

@@ -4,7 +4,8 @@
 
 namespace pellory::watchapp {
 
-WatchRowShakes::WatchRowShakes(runloop::TaskQueue& mainQueue, std::function<void()> changed)
+WatchRowShakes::WatchRowShakes(runloop::TaskQueue& mainQueue,
+                               std::function<void(std::optional<ui::Animation>)> changed)
     : mainQueue_(mainQueue), changed_(std::move(changed)) {}
 
 double WatchRowShakes::amount(const std::string& rowID) const {
@@ -15,12 +16,12 @@ double WatchRowShakes::amount(const std::string& rowID) const {
 void WatchRowShakes::shake(const std::string& rowID) {
   amounts_[rowID] = 1;
   const std::uint64_t generation = ++generations_[rowID];
-  if (changed_) changed_();
+  if (changed_) changed_(shakeAnimation());
   const auto complete = std::chrono::duration<double>(shakeAnimation().logicalDuration());
   mainQueue_.postAfter(std::chrono::duration_cast<runloop::Duration>(complete), [this, rowID, generation] {
     if (generations_[rowID] != generation) return;
     amounts_.erase(rowID);
-    if (changed_) changed_();
+    if (changed_) changed_(std::nullopt);
   });
 }
 

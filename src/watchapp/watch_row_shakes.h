@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/runloop/task_queue.h"
@@ -13,8 +14,9 @@ namespace pellory::watchapp {
 // once. Used on the main queue's thread only.
 class WatchRowShakes {
  public:
-  // `changed` is called after every change, so that the owner lays the pages out again.
-  WatchRowShakes(runloop::TaskQueue& mainQueue, std::function<void()> changed);
+  // `changed` is called after every change, with the animation it is made in (none for the return to
+  // rest), so that the owner lays the pages out again.
+  WatchRowShakes(runloop::TaskQueue& mainQueue, std::function<void(std::optional<ui::Animation>)> changed);
 
   // The row's animated value: 0 at rest, 1 while a shake runs.
   double amount(const std::string& rowID) const;
@@ -26,7 +28,7 @@ class WatchRowShakes {
 
  private:
   runloop::TaskQueue& mainQueue_;
-  std::function<void()> changed_;
+  std::function<void(std::optional<ui::Animation>)> changed_;
   std::map<std::string, double> amounts_;
   std::map<std::string, std::uint64_t> generations_;  // a later shake outlives an earlier one's reset
 };

@@ -1,7 +1,7 @@
 // The simulator's page in a real browser: Debian's Chromium, headless, driven by puppeteer-core.
 // It starts `pellory simulate`, clicks an open goal of the large widget and sees the count rise in the
-// pushed picture's text, refuses a tick on the watch's tomorrow page, and moves the clock past
-// midnight. Screenshots go to $BROWSER_TEST_OUT (default tests/browser/output).
+// pushed picture's text and the indicator's recorded animation play, refuses a tick on the watch's
+// tomorrow page (the row's recorded shake plays), and moves the clock past midnight. Screenshots go to $BROWSER_TEST_OUT (default tests/browser/output).
 import {spawn, execFileSync} from 'node:child_process';
 import {mkdtempSync, mkdirSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -56,6 +56,14 @@ async function clickButton(page, id, button) {
   await page.mouse.click(box.x + x + width / 2, box.y + y + height / 2);
 }
 
+// Waits until the surface plays (or has played) a motion the device recorded whose description matches.
+async function playedMotion(page, id, pattern) {
+  await page.waitForFunction((selector, source) => {
+    const figure = document.querySelector(selector);
+    return new RegExp(source).test(`${figure?.dataset.playing || ''} ${figure?.dataset.played || ''}`);
+  }, {timeout: limit}, `#surface-${id}`, pattern.source);
+}
+
 async function logHas(page, pattern) {
   await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('log').textContent),
                              {timeout: limit}, pattern.source);
@@ -69,6 +77,7 @@ try {
   const address = await simulator.address;
   browser = await launchChromium(['--disable-quic']);
   const page = await browser.newPage();
+  page.on('pageerror', (error) => console.log(`page error: ${error.stack}`));
   await page.setViewport({width: 1400, height: 1000});
   await page.goto(address);
   const large = 'PelloryWidget-systemLarge';
@@ -98,6 +107,10 @@ try {
   if (!ticked) fail(`no open goal rose the count from ${start.done} out of ${start.total}`);
   console.log(`large widget: ${start.done} out of ${start.total} -> ${ticked.done} out of ${ticked.total}`);
   await logHas(page, /tap/);
+  // The goal's indicator changes in the animation its view declares.
+  await playedMotion(page, large, /blend default/);
+  await page.waitForFunction((selector) => !document.querySelector(selector), {timeout: limit},
+                             `#surface-${large} canvas.motion`);
   await page.screenshot({path: join(out, 'simulator-after-tap.png')});
 
   // The watch's tomorrow page refuses a tick: a failure haptic, a shake, nothing sent.
@@ -116,7 +129,8 @@ try {
     if (!goalRow) fail('tomorrow\'s page shows no goal');
     await clickButton(page, 'watch', goalRow);
     await logHas(page, /"haptic".*"failure"/);
-    await page.waitForSelector('#surface-watch.shaking', {timeout: limit});
+    // The row shakes as its recorded ShakeEffect animates, frame by frame on the page.
+    await playedMotion(page, 'watch', /ShakeEffect/);
     console.log('watch: the tick on tomorrow\'s page was refused with the failure haptic');
     await page.screenshot({path: join(out, 'simulator-watch-refusal.png')});
   }
