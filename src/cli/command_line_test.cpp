@@ -445,6 +445,21 @@ TEST_F(CommandLineTest, ALostRecordsStoreIsNeverPublishedOverTheWidgets) {
       {{"phone", "reset", "--data-dir", "{dir}/data"}, 0, StartsWith(R"({"tasks":[],"goals":[])"), kNothing},
       {{"phone", "list", "--data-dir", "{dir}/data"}, 0, StartsWith(R"({"tasks":[],"goals":[])"), kNothing},
   });
+  // A snapshot that cannot be read may hold the user's items as well: no new store over it either.
+  removeStore();
+  expectOutcomes({
+      {{"snapshot", "put", "{dir}/good.json", "--as-text", "--data-dir", "{dir}/data"},
+       0,
+       kAnything,
+       kNothing},
+      {{"phone", "list", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       HasSubstr(
+           "while the widget snapshot cannot be read (the stored snapshot does not read: it is text, not "
+           "data); restore the file, or run `pellory phone reset`")},
+      {{"phone", "reset", "--data-dir", "{dir}/data"}, 0, StartsWith(R"({"tasks":[],"goals":[])"), kNothing},
+  });
 }
 
 // `phone list` only reads: a widget tap not taken over yet shows in what it prints, and the stored

@@ -291,7 +291,12 @@ void drawInEveryLocale(DemoRun& run) {
        {"The same widget with the phone in eight locales, each with its own language first: the header's "
         "date is written by the locale's calendar and script, and the texts come from the extension's "
         "string table in the first language it has (English, German and Arabic; the others fall back to "
-        "English). Arabic and Hebrew are laid out right to left."},
+        "English). Arabic and Hebrew are laid out right to left. Arabic and Thai show 0 out of 4: the "
+        "phone's snapshot was written with day keys such as 2025-03-05, while these locales write today's "
+        "key "
+        "in Arabic-Indic digits and in the Buddhist era (2568-03-05), so none of the snapshot's tasks or "
+        "done "
+        "days is today's for them; only the goals due on a Wednesday are counted."},
        {std::move(row)}});
 }
 
