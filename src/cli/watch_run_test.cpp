@@ -196,5 +196,16 @@ TEST_F(WatchRunTest, ABadLineIsNamedOnStandardErrorAndTheRunGoesOn) {
       << "line 5 still ran";
 }
 
+TEST_F(WatchRunTest, SpeakingNeedsAListeningScreenAndTheMicrophoneAnExistingSource) {
+  const Outcome unheard = watchRuns("speak \"call mum\"\nquit\n");
+  EXPECT_EQ(unheard.status, 1);
+  EXPECT_NE(unheard.err.find("line 1: the microphone is off"), std::string::npos) << unheard.err;
+  const auto script = folder.path() / "quit.txt";
+  std::ofstream(script) << "quit\n";
+  const Outcome missing = run({"watch", "run", "--script", script.string(), "--microphone", "nowhere.wav"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("nowhere.wav"), std::string::npos) << missing.err;
+}
+
 }  // namespace
 }  // namespace pellory::cli

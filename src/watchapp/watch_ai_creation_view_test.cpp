@@ -168,6 +168,8 @@ TEST(WatchAICreationViewTest, GeneratedProposalsArePrunedAndTheEmptyListStillClo
       {{key::action, wire::text(wire::Action::transcript)}, {key::transcript, "call mum and stretch"}});
   screen.watch.clock.settle();
   EXPECT_TRUE(screen.watch.shows("call mum and stretch"));
+  EXPECT_NE(screen.dump().find("animation=easeOut(0.25) value=call mum and stretch"), std::string::npos)
+      << "the panel scrolls to the newest words";
   ASSERT_TRUE(screen.watch.screen->tapControl("generate"));
   EXPECT_EQ(screen.model().phase(), Phase::generating);
   EXPECT_TRUE(screen.watch.shows("OK let me think"));

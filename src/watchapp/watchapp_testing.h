@@ -128,7 +128,12 @@ struct TestWatchApp {
         WatchScreen::Options{.locale = language, .preferredLanguages = {language}, .resources = resources()},
         measurer);
   }
-  ~TestWatchApp() { app.reset(); }
+  // The app goes first (an open creation screen closes); then its requests still waiting for the phone
+  // run into their time limits, so that none is left suspended.
+  ~TestWatchApp() {
+    app.reset();
+    clock.advance(std::chrono::minutes(1));
+  }
 
   static std::shared_ptr<const resources::ResourceBundle> resources() {
     static const auto bundle = std::make_shared<const resources::ResourceBundle>(
