@@ -4,6 +4,7 @@
 
 const token = new URLSearchParams(location.search).get('token') || '';
 const pictures = new Map();  // surface id -> {figure, img, caption}
+let aiPhase = '';  // the watch's AI screen, as its log says
 
 function element(tag, properties = {}, children = []) {
   const node = Object.assign(document.createElement(tag), properties);
@@ -220,7 +221,11 @@ function connect() {
   events.addEventListener('surface', (message) => showSurface(JSON.parse(message.data)));
   events.addEventListener('records', (message) => showRecords(JSON.parse(message.data)));
   events.addEventListener('controls', (message) => showControls(JSON.parse(message.data)));
-  events.addEventListener('log', (message) => addLog(JSON.parse(message.data)));
+  events.addEventListener('log', (message) => {
+    const entry = JSON.parse(message.data);
+    addLog(entry);
+    if (entry.event?.event === 'aiPhase') aiPhase = entry.event.phase;
+  });
 }
 
 function wireControls() {
@@ -246,6 +251,13 @@ function wireControls() {
   for (const button of document.querySelectorAll('[data-watch]')) {
     button.addEventListener('click', () => post('/watch/input', {line: button.dataset.watch}));
   }
+  // A typed request in place of speech: a listening microphone is stopped first, as the wearer would.
+  document.getElementById('aiRequest').addEventListener('submit', async (event) => {
+    event.preventDefault();
+    const text = document.getElementById('aiText');
+    if (aiPhase === 'streaming' && !(await post('/watch/input', {line: 'tap-mic'}))) return;
+    if (await post('/watch/input', {line: `type ${text.value.replace(/\s+/g, ' ').trim()}`})) text.value = '';
+  });
   const watch = document.getElementById('watchApp');
   watch.addEventListener('keydown', (event) => {
     const line = {ArrowLeft: 'swipe right', ArrowRight: 'swipe left', ArrowUp: 'scroll 40', ArrowDown: 'scroll -40'}[event.key];

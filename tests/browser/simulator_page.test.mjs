@@ -1,7 +1,8 @@
 // The simulator's page in a real browser: Debian's Chromium, headless, driven by puppeteer-core.
 // It starts `pellory simulate`, clicks an open goal of the large widget and sees the count rise in the
 // pushed picture's text and the indicator's recorded animation play, refuses a tick on the watch's
-// tomorrow page (the row's recorded shake plays), and moves the clock past midnight. Screenshots go to $BROWSER_TEST_OUT (default tests/browser/output).
+// tomorrow page (the row's recorded shake plays), opens the AI screen and adds a typed request's
+// proposal, and moves the clock past midnight. Screenshots go to $BROWSER_TEST_OUT (default tests/browser/output).
 import {spawn, execFileSync} from 'node:child_process';
 import {mkdtempSync, mkdirSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -133,6 +134,26 @@ try {
     await playedMotion(page, 'watch', /ShakeEffect/);
     console.log('watch: the tick on tomorrow\'s page was refused with the failure haptic');
     await page.screenshot({path: join(out, 'simulator-watch-refusal.png')});
+
+    // The add button opens the AI screen, growing from the corner as the view records it; a typed
+    // request brings the phone's proposal, and "Add all" adds it to the phone's records.
+    const records = await page.$$eval('#records li', (items) => items.length);
+    await page.click('button[data-watch="tap-add"]');
+    await page.waitForFunction(() => /xmark/.test(document.querySelector('#surface-watch figcaption').textContent),
+                               {timeout: limit});
+    await playedMotion(page, 'watch', /enter opacity\+scale\(0\.2, bottomTrailing\)/);
+    await page.type('#aiText', 'buy oat milk tomorrow');
+    await page.click('#aiRequest button[type="submit"]');
+    await logHas(page, /"aiText","text":"buy oat milk tomorrow"/);
+    await page.click('button[data-watch="tap-generate"]');
+    await page.waitForFunction(() => /Add all/.test(document.querySelector('#surface-watch figcaption').textContent),
+                               {timeout: limit});
+    await page.screenshot({path: join(out, 'simulator-watch-ai.png')});
+    await page.click('button[data-watch="tap-add-all"]');
+    await page.waitForFunction((before) => document.querySelectorAll('#records li').length === before + 1,
+                               {timeout: limit}, records);
+    console.log('watch: a typed request\'s proposal was added to the phone\'s records');
+    await page.click('button[data-watch="tap-close"]');
   }
 
   // Past midnight: the ticks of the day before leave today's widgets.
@@ -147,6 +168,12 @@ try {
   console.log(`after midnight: ${nextDay.done} out of ${nextDay.total}`);
   await page.screenshot({path: join(out, 'simulator-after-midnight.png')});
   console.log('browser test passed');
+} catch (error) {
+  // What the devices did last says most about a step that did not come.
+  const page = browser && (await browser.pages()).at(-1);
+  const log = page && await page.$$eval('#log li', (items) => items.slice(-15).map((item) => item.textContent));
+  if (log) console.log(`the page's log ended with:\n${log.join('\n')}`);
+  throw error;
 } finally {
   if (browser) await browser.close();
   simulator.child.kill('SIGTERM');
