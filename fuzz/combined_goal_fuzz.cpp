@@ -9,9 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const auto decoded = pellory::decodeCombinedGoal(input);
+  const auto decoded = pellory::daymodel::decodeCombinedGoal(input);
   if (!decoded) return 0;
-  const auto again = pellory::decodeCombinedGoal(pellory::encodeCombinedGoal(*decoded));
+  const auto again = pellory::daymodel::decodeCombinedGoal(pellory::daymodel::encodeCombinedGoal(*decoded));
   if (!again || !(*again == *decoded)) std::abort();
   return 0;
 }

@@ -11,8 +11,8 @@
 
 namespace {
 
-bool sameOutcome(const pellory::Result<pellory::WidgetSharable>& a,
-                 const pellory::Result<pellory::WidgetSharable>& b) {
+bool sameOutcome(const pellory::base::Result<pellory::daymodel::WidgetSharable>& a,
+                 const pellory::base::Result<pellory::daymodel::WidgetSharable>& b) {
   if (a.ok() != b.ok()) return false;
   return a ? *a == *b : a.error() == b.error();
 }
@@ -21,14 +21,17 @@ bool sameOutcome(const pellory::Result<pellory::WidgetSharable>& a,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const pellory::Result<pellory::WidgetSharable> decoded = pellory::decodeWidgetSharable(input);
-  if (!sameOutcome(decoded, pellory::decodeWidgetSharableInPlace(std::string(input)))) std::abort();
+  const pellory::base::Result<pellory::daymodel::WidgetSharable> decoded =
+      pellory::daymodel::decodeWidgetSharable(input);
+  if (!sameOutcome(decoded, pellory::daymodel::decodeWidgetSharableInPlace(std::string(input)))) std::abort();
   // Pieces of a size the input chooses, so that they end anywhere: in tokens, escapes and UTF-8.
-  pellory::ViewByteSource pieces(input, size == 0 ? 1 : 1 + data[size - 1] % 17);
-  if (!sameOutcome(decoded, pellory::decodeWidgetSharable(pieces))) std::abort();
+  pellory::base::ViewByteSource pieces(input, size == 0 ? 1 : 1 + data[size - 1] % 17);
+  if (!sameOutcome(decoded, pellory::daymodel::decodeWidgetSharable(pieces))) std::abort();
   if (!decoded) return 0;
-  const std::string written = pellory::encodeWidgetSharable(*decoded);
-  const pellory::Result<pellory::WidgetSharable> again = pellory::decodeWidgetSharable(written);
-  if (!again || !(*decoded == *again) || pellory::encodeWidgetSharable(*again) != written) std::abort();
+  const std::string written = pellory::daymodel::encodeWidgetSharable(*decoded);
+  const pellory::base::Result<pellory::daymodel::WidgetSharable> again =
+      pellory::daymodel::decodeWidgetSharable(written);
+  if (!again || !(*decoded == *again) || pellory::daymodel::encodeWidgetSharable(*again) != written)
+    std::abort();
   return 0;
 }

@@ -397,7 +397,8 @@ void registerWatchCommands(CLI::App& app, const CommandOutput& output) {
                 "Waits advance a virtual clock instead of taking time");
   run->add_option("--microphone", arguments->microphone,
                   "What the watch's microphone hears: voice (what `speak` says; the default), alsa[:DEVICE], "
-                  "generated (a tone), none, or a sound file");
+                  "generated (a tone), none, or a sound file")
+      ->type_name("SOURCE");
   run->callback([arguments, output] { runWatch(*arguments, output); });
 }
 
