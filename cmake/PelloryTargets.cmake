@@ -23,20 +23,26 @@ function(pellory_library name)
   endif()
 endfunction()
 
-# pellory_test(NAME SOURCES a_test.cpp ... DEPS lib ...)
+# pellory_test(NAME [SERIAL] SOURCES a_test.cpp ... DEPS lib ...)
 # One GoogleTest binary per library, registered test by test. Each test's name starts with its folder's
 # name and a dot ("daymodel.SnapshotJson.DecodesTasks"), so `ctest -R '^daymodel\.'` runs one folder's tests.
+# SERIAL: the binary's tests run while no other test does (they start whole process trees and wait on them).
 function(pellory_test name)
   if(NOT PELLORY_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   pellory_target_options(${name})
   target_compile_definitions(${name} PRIVATE PELLORY_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-  gtest_discover_tests(${name} TEST_PREFIX "${folder}." DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "PELLORY_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  set(serial FALSE)
+  if(ARG_SERIAL)
+    set(serial TRUE)
+  endif()
+  gtest_discover_tests(${name} TEST_PREFIX "${folder}." DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "PELLORY_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL ${serial})
 endfunction()
 
 # pellory_benchmark(NAME SOURCES a_bench.cpp ... DEPS lib ...)

@@ -31,7 +31,7 @@ class EventLog {
   // Waits (up to the limit) for an event of that name, after the mark, whose data the predicate accepts.
   std::optional<Event> waitFor(const std::string& name, const std::function<bool(const std::string&)>& accept,
                                std::size_t since = 0,
-                               std::chrono::milliseconds limit = std::chrono::seconds(20));
+                               std::chrono::milliseconds limit = std::chrono::seconds(60));
   // The latest event of that name, if one came.
   std::optional<Event> latest(const std::string& name);
   // How many events of that name after the mark the predicate accepts.
