@@ -58,6 +58,11 @@ std::string tapLine(const PressedButton& button) {
 }
 
 // The watch's goal row of the page the surface event shows, by its action; its goal's ID.
+// Whether the event is the watch drawn with a goal to tick: its snapshot from the phone has come.
+bool isWatchWithAGoal(const std::string& data) {
+  return isSurface(data, "watch") && holdsAll(data, {"toggleGoal "});
+}
+
 std::optional<PressedButton> goalRow(const std::optional<EventLog::Event>& watch, std::string& goalID) {
   if (!watch) return std::nullopt;
   const auto row = buttonMiddle(watch->data, "toggleGoal ");
@@ -112,7 +117,7 @@ TEST(Simulator, ATapOnAWidgetRunsItsIntentAndPushesEveryWidgetAgain) {
 
 TEST(Simulator, AWatchTickOnYesterdaysPageReachesThePhoneHalfASecondLaterWithYesterdaysKey) {
   SimulatorUnderTest simulator;
-  ASSERT_TRUE(simulator.watchDrawn(0));
+  ASSERT_TRUE(simulator.events.waitFor("surface", isWatchWithAGoal)) << "today's page shows no goal";
   const std::size_t beforeSwipe = simulator.events.mark();
   ASSERT_EQ(simulator.post("/watch/input", R"({"line":"swipe right"})")->status, 200);
   std::string goalID;
@@ -155,14 +160,15 @@ TEST(Simulator, AWatchTickOnYesterdaysPageReachesThePhoneHalfASecondLaterWithYes
 
 TEST(Simulator, ATickMadeWhileThePhoneIsAwayWaitsAndArrivesOnceWhenItComesBack) {
   SimulatorUnderTest simulator;
-  ASSERT_TRUE(simulator.watchDrawn(0));
+  // The watch shows today's goals, from the phone's first snapshot, before the phone goes away.
+  ASSERT_TRUE(simulator.events.waitFor("surface", isWatchWithAGoal)) << "today's page shows no goal";
   const std::size_t beforeAway = simulator.events.mark();
   ASSERT_EQ(simulator.post("/controls", R"({"phoneReachable":false})")->status, 200);
   ASSERT_TRUE(simulator.events.waitFor(
       "log", [](const std::string& d) { return holdsAll(d, {"the phone is away"}); }, beforeAway));
   std::string goalID;
-  const auto row = goalRow(simulator.watchDrawn(beforeAway), goalID);
-  ASSERT_TRUE(row) << "today's page shows a goal";
+  const auto row = goalRow(simulator.events.waitFor("surface", isWatchWithAGoal, beforeAway), goalID);
+  ASSERT_TRUE(row) << "today's page shows a goal with the phone away";
   const std::string today = dayKeyFromToday(0);
   const auto records = simulator.events.latest("records");
   ASSERT_TRUE(records);
