@@ -159,12 +159,14 @@ TEST(Simulator, AWatchTickOnYesterdaysPageReachesThePhoneHalfASecondLaterWithYes
       << "the phone's records did not take the tick";
 }
 
+#if defined(__SANITIZE_ADDRESS__)
 // The processor cores this test may run on.
 int usableCores() {
   cpu_set_t cores;
   CPU_ZERO(&cores);
   return sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
 }
+#endif
 
 TEST(Simulator, ATickMadeWhileThePhoneIsAwayWaitsAndArrivesOnceWhenItComesBack) {
 #if defined(__SANITIZE_ADDRESS__)
