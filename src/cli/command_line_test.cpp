@@ -387,6 +387,27 @@ TEST_F(CommandLineTest, ASecondPhoneServerOnTheSameDataFolderRefusesToStart) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "data" / "link"));
 }
 
+// The simulator beside a running one, or beside a phone that already serves, would show a phone that is not
+// there; both are refused before anything is seeded or started.
+TEST_F(CommandLineTest, SimulateRefusesAFolderThatIsAlreadyInUse) {
+  ASSERT_TRUE(pellory::storage::makePrivateFolders(dir_ / "data").ok());
+  const std::string process = "(process " + std::to_string(::getpid()) + ")";
+  {
+    const auto simulating = pellory::cli::SingleInstanceLock::acquire(dir_ / "data" / "simulate.lock", "");
+    expectOutcomes({{{"simulate", "--no-browser", "--data-dir", "{dir}/data"},
+                     1,
+                     kNothing,
+                     AllOf(HasSubstr("another pellory simulate is running on"), HasSubstr(process))}});
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "data" / "phone")) << "nothing is seeded";
+  ASSERT_TRUE(pellory::storage::makePrivateFolders(dir_ / "data" / "phone").ok());
+  const auto serving = pellory::cli::SingleInstanceLock::acquire(dir_ / "data" / "phone" / "serve.lock", "");
+  expectOutcomes({{{"simulate", "--no-browser", "--data-dir", "{dir}/data"},
+                   1,
+                   kNothing,
+                   AllOf(HasSubstr("a pellory phone serve is already serving"), HasSubstr(process))}});
+}
+
 TEST_F(CommandLineTest, DemoStoresTheSampleAndShowsToday) {
   expectOutcomes({
       {{"demo", "--out", "{dir}/demo", "--now", "2025-03-05T12:00:00Z"},
