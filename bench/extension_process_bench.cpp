@@ -5,8 +5,8 @@
 // process counted. Time includes starting the process and waiting for it; the counter peakMiB is the
 // median of the runs' peak resident memory, whole process tree (wait4). The platform ends a widget
 // extension that grows beyond 30 MB; this system's budgets are 20 MB for a tap, 15 MB for a request and
-// 30 MB for the host's render. With PELLORY_BASELINE_PROGRAM set to the one-binary build from before the
-// extension had a program of its own, the same commands run on it too (the *OneBinary rows). Against them, in
+// 30 MB for the host's render. With PELLORY_BASELINE_PROGRAM set to the `pellory` of an earlier build, the
+// same commands run on it and on the extension's program beside it too (the *Baseline rows). Against them, in
 // the same run and on the same snapshot: the decode every read does (piecewise, out of a source), and what a
 // tap cannot avoid in a warm process (stream the stored value out of the suite and decode it, flip one day,
 // encode, write the value once). An idle process (`pellory --help`) is the floor of every process.
@@ -153,18 +153,25 @@ void BM_IdleProcess(benchmark::State& state) {
   runChildEachIteration(state, {pelloryProgram(), "--help"});
 }
 
-void BM_ColdTapOneBinary(benchmark::State& state) {
+void BM_ColdTapExtensionProcessBaseline(benchmark::State& state) {
+  if (!baselineGiven(state)) return;
+  const PreparedPhone& phone = phoneOf(state);
+  runChildEachIteration(state,
+                        phone.command(tap(phone), baselineExtensionProgram("pellory-widget-extension")));
+}
+
+void BM_ColdTapBaseline(benchmark::State& state) {
   if (!baselineGiven(state)) return;
   const PreparedPhone& phone = phoneOf(state);
   runChildEachIteration(state, phone.command(inWidgetGroup(tap(phone)), baselineProgram()));
 }
 
-void BM_ColdTimelineRequestOneBinary(benchmark::State& state) {
+void BM_ColdTimelineRequestBaseline(benchmark::State& state) {
   if (!baselineGiven(state)) return;
   runChildEachIteration(state, phoneOf(state).command(inWidgetGroup(timelineRequest()), baselineProgram()));
 }
 
-void BM_ColdRenderOneBinary(benchmark::State& state) {
+void BM_ColdRenderBaseline(benchmark::State& state) {
   if (!baselineGiven(state)) return;
   const PreparedPhone& phone = phoneOf(state);
   runChildEachIteration(state, phone.command(render(phone), baselineProgram()));
@@ -182,9 +189,10 @@ BENCHMARK(BM_ColdTapProcess)->Apply(everyShape)->Iterations(5);
 BENCHMARK(BM_ColdTimelineRequestProcess)->Apply(everyShape)->Iterations(5);
 BENCHMARK(BM_ColdRenderProcess)->Apply(everyShape)->Iterations(5);
 BENCHMARK(BM_IdleProcess)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ColdTapOneBinary)->Apply(everyShape)->Iterations(5);
-BENCHMARK(BM_ColdTimelineRequestOneBinary)->Apply(everyShape)->Iterations(5);
-BENCHMARK(BM_ColdRenderOneBinary)->Apply(everyShape)->Iterations(5);
+BENCHMARK(BM_ColdTapExtensionProcessBaseline)->Apply(everyShape)->Iterations(5);
+BENCHMARK(BM_ColdTapBaseline)->Apply(everyShape)->Iterations(5);
+BENCHMARK(BM_ColdTimelineRequestBaseline)->Apply(everyShape)->Iterations(5);
+BENCHMARK(BM_ColdRenderBaseline)->Apply(everyShape)->Iterations(5);
 
 }  // namespace
 }  // namespace pellory::bench

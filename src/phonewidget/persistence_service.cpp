@@ -86,10 +86,11 @@ base::Status PersistenceService::rewriteSnapshot(const SnapshotFlip& flip) {
   const base::Result<storage::KeyValueSuite*> shared = suite(storage::SuiteOpening::CreateWhenMissing);
   if (!shared) return shared.error();
   bool unreadable = false;
-  const base::Status updated = (*shared)->update(
-      widgetSharableDataKey_, [&flip, &unreadable](std::optional<storage::StoredValue> current) {
+  const base::Status updated = (*shared)->updatePiecewise(
+      widgetSharableDataKey_,
+      [&flip, &unreadable](std::optional<storage::KeyValueSuite::ValueBeingRead> current) {
         const bool stored = current.has_value();
-        std::optional<storage::StoredValue> next = toggledSnapshotValue(std::move(current), flip);
+        std::optional<storage::KeyValueSuite::PiecewiseValue> next = toggledSnapshotValue(current, flip);
         unreadable = stored && !next;
         return next;
       });
