@@ -115,6 +115,7 @@ void runSimulate(const SimulateArguments& arguments, const CommandOutput& output
   int received = 0;
   sigwait(&stopSignals, &received);
   output.err << "simulate: stopping\n" << std::flush;
+  (*simulation)->beginStopping();
   (*server)->stop();
   simulation->reset();
 }
