@@ -14,14 +14,26 @@ std::string pelloryProgram() {
   return PELLORY_PROGRAM;
 }
 
-std::string extensionProgram(const std::string& name) {
-  const std::string pellory = PELLORY_PROGRAM;
+namespace {
+
+std::string besidePellory(const std::string& pellory, const std::string& name) {
   return pellory.substr(0, pellory.rfind('/') + 1) + name;
+}
+
+}  // namespace
+
+std::string extensionProgram(const std::string& name) {
+  return besidePellory(PELLORY_PROGRAM, name);
 }
 
 std::string baselineProgram() {
   const char* program = std::getenv("PELLORY_BASELINE_PROGRAM");
   return program == nullptr ? "" : program;
+}
+
+std::string baselineExtensionProgram(const std::string& name) {
+  const std::string pellory = baselineProgram();
+  return pellory.empty() ? "" : besidePellory(pellory, name);
 }
 
 ChildRun runChild(const std::vector<std::string>& arguments) {

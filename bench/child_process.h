@@ -17,10 +17,11 @@ std::string pelloryProgram();
 // platform starts for a request or a tap.
 std::string extensionProgram(const std::string& name);
 
-// The command line of an earlier build to compare against in the same run (the environment's
-// PELLORY_BASELINE_PROGRAM, such as the build from before the extensions had programs of their own);
-// empty when none is set.
+// The `pellory` of an earlier build to compare against in the same run (the environment's
+// PELLORY_BASELINE_PROGRAM); empty when none is set.
 std::string baselineProgram();
+// The extension's program of that name beside the baseline's; empty when no baseline is set.
+std::string baselineExtensionProgram(const std::string& name);
 
 // One run of a program in a process of its own, its output thrown away; started through measured_run, so
 // that its peak is its own.

@@ -2,14 +2,17 @@
 // process of its own, on a suite that has already seen 50 taps, each in its own process. The extension's
 // own program (`pellory-widget-extension perform|request …`) is the process the platform starts; the
 // host's command (`pellory widget …`, which starts that program) is measured beside it, with its own
-// process counted. Time includes starting the process and waiting for it; the counter peakMiB is the
-// median of the runs' peak resident memory, whole process tree (wait4). The platform ends a widget
-// extension that grows beyond 30 MB; this system's budgets are 20 MB for a tap, 15 MB for a request and
-// 30 MB for the host's render. With PELLORY_BASELINE_PROGRAM set to the one-binary build from before the
-// extension had a program of its own, the same commands run on it too (the *OneBinary rows). Against them, in
-// the same run and on the same snapshot: the decode every read does (piecewise, out of a source), and what a
-// tap cannot avoid in a warm process (stream the stored value out of the suite and decode it, flip one day,
-// encode, write the value once). An idle process (`pellory --help`) is the floor of every process.
+// process counted. A render is measured as `pellory widget render` and as the widget host's own program
+// (`pellory-widget-host render`, which `pellory` starts and which starts the extension). Time includes
+// starting the processes and waiting for them; the counter peakMiB is the median of the runs' peaks,
+// each the largest peak resident memory of any process of the run's tree (wait4's ru_maxrss). The
+// platform ends a widget extension that grows beyond 30 MB; this system's budgets are 20 MB for a tap,
+// 15 MB for a request and 30 MB for the host's render. With PELLORY_BASELINE_PROGRAM set to the `pellory`
+// of an earlier build, the same commands run on it and on the extension's program beside it too (the
+// *Baseline rows). Against them, in the same run and on the same snapshot: the decode every read does
+// (piecewise, out of a source), and what a tap cannot avoid in a warm process (stream the stored value
+// out of the suite and decode it, flip one day, encode, write the value once). An idle process
+// (`pellory --help`) is the floor of every process.
 //
 // Every benchmark but the idle one takes a snapshot size (0: about 15 KB, 1: 240 KB, 2: 6 MB, 3: 24 MB),
 // so the runs make a scaling table for decode, tap, request and render.
@@ -108,8 +111,13 @@ std::vector<std::string> timelineRequest() {
 }
 // The host's drawing of the large family, as `widget render` does it (request, layout, PNG).
 std::vector<std::string> render(const PreparedPhone& phone) {
-  return {"widget",   "render",      "--kind", "PelloryWidget",
-          "--family", "systemLarge", "--out",  (phone.folder.path() / "widget.png").string()};
+  return {"render",
+          "--kind",
+          "PelloryWidget",
+          "--family",
+          "systemLarge",
+          "--out",
+          (phone.folder.path() / "widget.png").string()};
 }
 std::vector<std::string> inWidgetGroup(std::vector<std::string> verb) {
   verb.insert(verb.begin(), "widget");
@@ -146,28 +154,40 @@ void BM_ColdTimelineRequestProcess(benchmark::State& state) {
 
 void BM_ColdRenderProcess(benchmark::State& state) {
   const PreparedPhone& phone = phoneOf(state);
-  runChildEachIteration(state, phone.command(render(phone)));
+  runChildEachIteration(state, phone.command(inWidgetGroup(render(phone))));
+}
+
+void BM_ColdRenderHostProcess(benchmark::State& state) {
+  const PreparedPhone& phone = phoneOf(state);
+  runChildEachIteration(state, phone.command(render(phone), extensionProgram("pellory-widget-host")));
 }
 
 void BM_IdleProcess(benchmark::State& state) {
   runChildEachIteration(state, {pelloryProgram(), "--help"});
 }
 
-void BM_ColdTapOneBinary(benchmark::State& state) {
+void BM_ColdTapExtensionProcessBaseline(benchmark::State& state) {
+  if (!baselineGiven(state)) return;
+  const PreparedPhone& phone = phoneOf(state);
+  runChildEachIteration(state,
+                        phone.command(tap(phone), baselineExtensionProgram("pellory-widget-extension")));
+}
+
+void BM_ColdTapBaseline(benchmark::State& state) {
   if (!baselineGiven(state)) return;
   const PreparedPhone& phone = phoneOf(state);
   runChildEachIteration(state, phone.command(inWidgetGroup(tap(phone)), baselineProgram()));
 }
 
-void BM_ColdTimelineRequestOneBinary(benchmark::State& state) {
+void BM_ColdTimelineRequestBaseline(benchmark::State& state) {
   if (!baselineGiven(state)) return;
   runChildEachIteration(state, phoneOf(state).command(inWidgetGroup(timelineRequest()), baselineProgram()));
 }
 
-void BM_ColdRenderOneBinary(benchmark::State& state) {
+void BM_ColdRenderBaseline(benchmark::State& state) {
   if (!baselineGiven(state)) return;
   const PreparedPhone& phone = phoneOf(state);
-  runChildEachIteration(state, phone.command(render(phone), baselineProgram()));
+  runChildEachIteration(state, phone.command(inWidgetGroup(render(phone)), baselineProgram()));
 }
 
 void everyShape(benchmark::internal::Benchmark* benchmark) {
@@ -181,10 +201,12 @@ BENCHMARK(BM_ColdTimelineRequestExtensionProcess)->Apply(everyShape)->Iterations
 BENCHMARK(BM_ColdTapProcess)->Apply(everyShape)->Iterations(5);
 BENCHMARK(BM_ColdTimelineRequestProcess)->Apply(everyShape)->Iterations(5);
 BENCHMARK(BM_ColdRenderProcess)->Apply(everyShape)->Iterations(5);
+BENCHMARK(BM_ColdRenderHostProcess)->Apply(everyShape)->Iterations(5);
 BENCHMARK(BM_IdleProcess)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ColdTapOneBinary)->Apply(everyShape)->Iterations(5);
-BENCHMARK(BM_ColdTimelineRequestOneBinary)->Apply(everyShape)->Iterations(5);
-BENCHMARK(BM_ColdRenderOneBinary)->Apply(everyShape)->Iterations(5);
+BENCHMARK(BM_ColdTapExtensionProcessBaseline)->Apply(everyShape)->Iterations(5);
+BENCHMARK(BM_ColdTapBaseline)->Apply(everyShape)->Iterations(5);
+BENCHMARK(BM_ColdTimelineRequestBaseline)->Apply(everyShape)->Iterations(5);
+BENCHMARK(BM_ColdRenderBaseline)->Apply(everyShape)->Iterations(5);
 
 }  // namespace
 }  // namespace pellory::bench

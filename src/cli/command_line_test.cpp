@@ -387,6 +387,27 @@ TEST_F(CommandLineTest, ASecondPhoneServerOnTheSameDataFolderRefusesToStart) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "data" / "link"));
 }
 
+// The simulator beside a running one, or beside a phone that already serves, would show a phone that is not
+// there; both are refused before anything is seeded or started.
+TEST_F(CommandLineTest, SimulateRefusesAFolderThatIsAlreadyInUse) {
+  ASSERT_TRUE(pellory::storage::makePrivateFolders(dir_ / "data").ok());
+  const std::string process = "(process " + std::to_string(::getpid()) + ")";
+  {
+    const auto simulating = pellory::cli::SingleInstanceLock::acquire(dir_ / "data" / "simulate.lock", "");
+    expectOutcomes({{{"simulate", "--no-browser", "--data-dir", "{dir}/data"},
+                     1,
+                     kNothing,
+                     AllOf(HasSubstr("another pellory simulate is running on"), HasSubstr(process))}});
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "data" / "phone")) << "nothing is seeded";
+  ASSERT_TRUE(pellory::storage::makePrivateFolders(dir_ / "data" / "phone").ok());
+  const auto serving = pellory::cli::SingleInstanceLock::acquire(dir_ / "data" / "phone" / "serve.lock", "");
+  expectOutcomes({{{"simulate", "--no-browser", "--data-dir", "{dir}/data"},
+                   1,
+                   kNothing,
+                   AllOf(HasSubstr("a pellory phone serve is already serving"), HasSubstr(process))}});
+}
+
 TEST_F(CommandLineTest, DemoStoresTheSampleAndShowsToday) {
   expectOutcomes({
       {{"demo", "--out", "{dir}/demo", "--now", "2025-03-05T12:00:00Z"},
@@ -460,6 +481,26 @@ TEST_F(CommandLineTest, ALostRecordsStoreIsNeverPublishedOverTheWidgets) {
            "data); restore the file, or run `pellory phone reset`")},
       {{"phone", "reset", "--data-dir", "{dir}/data"}, 0, StartsWith(R"({"tasks":[],"goals":[])"), kNothing},
   });
+}
+
+// The phone's widget host is a program of its own beside pellory: the view verbs hand it their options,
+// and what it prints, writes and exits with is theirs.
+TEST_F(CommandLineTest, WidgetViewVerbsRunInTheWidgetHostsOwnProgram) {
+  const std::vector<std::string> widget = {"--kind",      "PelloryWidget", "--family",
+                                           "systemSmall", "--data-dir",    "{dir}/data"};
+  auto verb = [&widget](std::vector<std::string> words) {
+    words.insert(words.begin(), "widget");
+    words.insert(words.end(), widget.begin(), widget.end());
+    return words;
+  };
+  expectOutcomes({
+      {verb({"render", "--out", "{dir}/w.png", "--scale", "1"}), 0, HasSubstr(R"("pixels":[170.0,170.0]})"),
+       kNothing},
+      {verb({"tree", "-o", "{dir}/tree.json"}), 0, Not(HasSubstr("frame")), kNothing},
+      {verb({"tap", "--at", "-5,-5"}), 1, kAnything, HasSubstr("nothing is tappable at -5,-5")},
+  });
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "w.png"));
+  EXPECT_THAT(fileContent(dir_ / "tree.json"), HasSubstr("frame"));
 }
 
 // `phone list` only reads: a widget tap not taken over yet shows in what it prints, and the stored

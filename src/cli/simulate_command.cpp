@@ -10,6 +10,7 @@
 #include "cli/cli_options.h"
 #include "cli/demo_phone_steps.h"
 #include "cli/sample_snapshot.h"
+#include "cli/single_instance_lock.h"
 #include "daymodel/snapshot_json.h"
 #include "platform/resources/resource_bundle.h"
 #include "platform/storage/private_files.h"
@@ -39,6 +40,16 @@ void seedWhenNew(const DataDirOption& dataDir, const CommandOutput& output) {
   if (!sample) throw CommandError("the sample snapshot does not read: " + sample.error().message);
   phoneRecordsFromSample(phone, calendar, *sample);
   output.err << "simulate: a new phone in " << phone.root().string() << " holds the sample records\n";
+}
+
+// The phone the run starts would refuse to serve beside one that already does, and the page would show a
+// phone that is not there: refused up front, with the serving one's process named.
+void refuseWhilePhoneServes(const DataDirOption& dataDir) {
+  const std::filesystem::path phoneRoot = dataDir.device(base::DeviceKind::Phone).root();
+  std::error_code error;
+  if (!std::filesystem::exists(phoneRoot / "serve.lock", error)) return;
+  (void)SingleInstanceLock::acquire(phoneRoot / "serve.lock",
+                                    "a pellory phone serve is already serving " + dataDir.folder().string());
 }
 
 // A folder of this run's own for the drawn pictures, removed when the run ends.
@@ -80,6 +91,12 @@ void runSimulate(const SimulateArguments& arguments, const CommandOutput& output
   // A page or child that goes away mid-write is an error of that write, not the end of the run.
   ::signal(SIGPIPE, SIG_IGN);
 
+  const std::filesystem::path folder = arguments.dataDir.folder();
+  if (base::Status made = storage::makePrivateFolders(folder); !made)
+    throw CommandError(made.error().message);
+  const SingleInstanceLock running = SingleInstanceLock::acquire(
+      folder / "simulate.lock", "another pellory simulate is running on " + folder.string());
+  refuseWhilePhoneServes(arguments.dataDir);
   seedWhenNew(arguments.dataDir, output);
   PictureFolder pictures;
   simulator::EventHub hub;
@@ -98,6 +115,7 @@ void runSimulate(const SimulateArguments& arguments, const CommandOutput& output
   int received = 0;
   sigwait(&stopSignals, &received);
   output.err << "simulate: stopping\n" << std::flush;
+  (*simulation)->beginStopping();
   (*server)->stop();
   simulation->reset();
 }

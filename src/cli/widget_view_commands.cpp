@@ -3,6 +3,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <array>
 #include <charconv>
 #include <memory>
 
@@ -21,11 +22,26 @@ namespace {
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
 struct ViewArguments {
+  std::string verb;
   WidgetTargetOptions target;
   WidgetLookOptions look;
   ExtensionRunOptions run;
   std::string out;  // render
   std::string at;   // tap
+
+  std::vector<std::string> commandLine() const {
+    std::vector<std::string> words{verb};
+    if (!out.empty()) words.push_back("--out=" + out);
+    if (!at.empty()) words.push_back("--at=" + at);
+    // The look's command line leaves the scale out, which only the drawing needs: the host draws.
+    if (look.scale) {
+      std::array<char, 32> scale{};
+      words.push_back("--scale=" +
+                      std::string(scale.data(), std::to_chars(scale.begin(), scale.end(), *look.scale).ptr));
+    }
+    return joined(joined(joined(std::move(words), commandLineOf(target)), commandLineOf(look)),
+                  commandLineOf(run));
+  }
 };
 
 void addViewOptions(CLI::App& command, ViewArguments& arguments) {
@@ -110,26 +126,30 @@ CLI::App& registerWidgetCommands(CLI::App& app, const CommandOutput& output) {
   return *group;
 }
 
-void registerWidgetViewCommands(CLI::App& widgetGroup, const CommandOutput& output) {
+void registerWidgetViewCommands(CLI::App& widgetGroup, const CommandOutput& output,
+                                const ExtensionForwarder& forward) {
   auto render = std::make_shared<ViewArguments>();
+  render->verb = "render";
   CLI::App* renderCommand =
       widgetGroup.add_subcommand("render", "Draw the widget's timeline entry to PNG or SVG");
   addViewOptions(*renderCommand, *render);
   renderCommand->add_option("--out", render->out, "FILE.png or FILE.svg")->required();
-  renderCommand->callback([render, output] { runRender(*render, output); });
+  renderCommand->callback(verbCallback(render, output, forward, &runRender));
 
   auto tree = std::make_shared<ViewArguments>();
+  tree->verb = "tree";
   CLI::App* treeCommand = widgetGroup.add_subcommand(
       "tree", "Print the widget's laid-out tree as JSON: frames, texts, colours, intents");
   addViewOptions(*treeCommand, *tree);
-  treeCommand->callback([tree, output] { runTree(*tree, output); });
+  treeCommand->callback(verbCallback(tree, output, forward, &runTree));
 
   auto tap = std::make_shared<ViewArguments>();
+  tap->verb = "tap";
   CLI::App* tapCommand = widgetGroup.add_subcommand(
       "tap", "Tap the widget at a point and run the intent there (exit 1 if none)");
   addViewOptions(*tapCommand, *tap);
   tapCommand->add_option("--at", tap->at, "X,Y in points from the widget's top-leading corner")->required();
-  tapCommand->callback([tap, output] { runTap(*tap, output); });
+  tapCommand->callback(verbCallback(tap, output, forward, &runTap));
 }
 
 }  // namespace pellory::cli

@@ -209,6 +209,22 @@ void writeWidgetSharable(Writer& writer, StringSink& sink, const WidgetSharable&
   writer.EndObject();
 }
 
+// The whole snapshot handed to `use` in pieces of about 64 KiB, the text never whole.
+template <class Use>
+void encodeInPieces(const WidgetSharable& snapshot, const Use& use) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  StringSink sink(2 * kPiece);
+  Writer writer(sink);
+  const auto passOn = [&] {
+    use(sink.written());
+    sink.clear();
+  };
+  writeWidgetSharable(writer, sink, snapshot, [&] {
+    if (sink.written().size() >= kPiece) passOn();
+  });
+  passOn();
+}
+
 }  // namespace
 
 std::string encodeWidgetSharable(const WidgetSharable& snapshot) {
@@ -222,17 +238,15 @@ std::string encodeWidgetSharable(const WidgetSharable& snapshot) {
 }
 
 void writeWidgetSharable(const WidgetSharable& snapshot, std::ostream& out) {
-  constexpr std::size_t kPiece = 64 * 1024;
-  StringSink sink(2 * kPiece);
-  Writer writer(sink);
-  const auto passOn = [&] {
-    out.write(sink.written().data(), static_cast<std::streamsize>(sink.written().size()));
-    sink.clear();
-  };
-  writeWidgetSharable(writer, sink, snapshot, [&] {
-    if (sink.written().size() >= kPiece) passOn();
+  encodeInPieces(snapshot, [&out](std::string_view piece) {
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
   });
-  passOn();
+}
+
+std::size_t encodedWidgetSharableSize(const WidgetSharable& snapshot) {
+  std::size_t size = 0;
+  encodeInPieces(snapshot, [&size](std::string_view piece) { size += piece.size(); });
+  return size;
 }
 
 std::string encodeCombinedGoal(const WidgetSharable::CombinedGoal& item) {

@@ -19,20 +19,24 @@ void flipGoalDay(daymodel::WidgetSharable& snapshot, std::string_view objectIDSt
   }
 }
 
-std::optional<storage::StoredValue> toggledSnapshotValue(std::optional<storage::StoredValue> current,
-                                                         const SnapshotFlip& flip) {
+std::optional<ToggledSnapshot> toggledSnapshot(std::optional<storage::KeyValueSuite::ValueBeingRead> current,
+                                               const SnapshotFlip& flip) {
   daymodel::WidgetSharable snapshot = daymodel::WidgetSharable::empty();
   if (current) {
     if (current->kind != storage::StoredValue::Kind::Data) return std::nullopt;
-    // The value is ours to spend: it is decoded where it stands.
-    base::Result<daymodel::WidgetSharable> decoded =
-        daymodel::decodeWidgetSharableInPlace(std::move(current->bytes));
+    base::Result<daymodel::WidgetSharable> decoded = daymodel::decodeWidgetSharable(current->bytes);
     if (!decoded) return std::nullopt;
     snapshot = std::move(decoded).value();
   }
   flip(snapshot);
   snapshot.needUpdateCoredata = true;
-  return storage::StoredValue::data(daymodel::encodeWidgetSharable(snapshot));
+  auto records = std::make_shared<const daymodel::WidgetSharable>(std::move(snapshot));
+  // The text is made twice, once to count it and once to write it, and never held.
+  const std::size_t size = daymodel::encodedWidgetSharableSize(*records);
+  return ToggledSnapshot{records, storage::KeyValueSuite::PiecewiseValue{
+                                      storage::StoredValue::Kind::Data, size, [records](std::ostream& out) {
+                                        daymodel::writeWidgetSharable(*records, out);
+                                      }}};
 }
 
 }  // namespace pellory::phonewidget

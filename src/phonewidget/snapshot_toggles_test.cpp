@@ -4,6 +4,7 @@
 
 #include "daymodel/snapshot_json.h"
 #include "phonewidget/testing/test_phone.h"
+#include "platform/storage/memory_key_value_suite.h"
 
 namespace pellory::phonewidget {
 namespace {
@@ -83,13 +84,32 @@ TEST(SnapshotToggles, FlipsEveryMatchingItemAndNothingElse) {
   }
 }
 
+// What a suite holds after the toggle's change ran on it, holding `stored` before (nothing: absent).
+std::optional<storage::StoredValue> storedAfterToggle(const std::optional<storage::StoredValue>& stored,
+                                                      const SnapshotFlip& flip) {
+  storage::InMemoryKeyValueSuite suite;
+  if (stored) {
+    EXPECT_TRUE(suite.write("k", *stored).ok());
+  }
+  EXPECT_TRUE(
+      suite
+          .updatePiecewise("k",
+                           [&flip](auto current) -> std::optional<storage::KeyValueSuite::PiecewiseValue> {
+                             std::optional<ToggledSnapshot> toggled = toggledSnapshot(current, flip);
+                             return toggled ? std::optional(toggled->value) : std::nullopt;
+                           })
+          .ok());
+  base::Result<std::optional<storage::StoredValue>> after = suite.read("k");
+  return after ? *after : std::nullopt;
+}
+
 TEST(SnapshotToggles, ATogglesStoredValueIsTheWholeSnapshotFlaggedOrNothing) {
   daymodel::WidgetSharable stored = snapshot();
   stored.settings = {false, true};
   const SnapshotFlip flipT2 = [](daymodel::WidgetSharable& s) { flipTasks(s, "T2"); };
 
   const std::optional<storage::StoredValue> rewritten =
-      toggledSnapshotValue(storage::StoredValue::data(daymodel::encodeWidgetSharable(stored)), flipT2);
+      storedAfterToggle(storage::StoredValue::data(daymodel::encodeWidgetSharable(stored)), flipT2);
   ASSERT_TRUE(rewritten.has_value());
   ASSERT_EQ(rewritten->kind, storage::StoredValue::Kind::Data);
   daymodel::WidgetSharable expected = stored;
@@ -98,7 +118,7 @@ TEST(SnapshotToggles, ATogglesStoredValueIsTheWholeSnapshotFlaggedOrNothing) {
   EXPECT_EQ(rewritten->bytes, daymodel::encodeWidgetSharable(expected))
       << "order, settings and all other fields kept";
 
-  const std::optional<storage::StoredValue> fromNothing = toggledSnapshotValue(std::nullopt, flipT2);
+  const std::optional<storage::StoredValue> fromNothing = storedAfterToggle(std::nullopt, flipT2);
   ASSERT_TRUE(fromNothing.has_value());
   const auto created = daymodel::decodeWidgetSharable(fromNothing->bytes);
   ASSERT_TRUE(created) << created.error().message;
@@ -113,7 +133,7 @@ TEST(SnapshotToggles, ATogglesStoredValueIsTheWholeSnapshotFlaggedOrNothing) {
       {"a text value", storage::StoredValue::text(daymodel::encodeWidgetSharable(stored))},
   };
   for (const auto& [name, value] : unreadable) {
-    EXPECT_FALSE(toggledSnapshotValue(value, flipT2).has_value()) << name << " is left untouched";
+    EXPECT_EQ(storedAfterToggle(value, flipT2), value) << name << " is left untouched";
   }
 }
 

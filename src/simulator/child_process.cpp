@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,9 +86,23 @@ void readLines(int fd, const RunningChild::LineCallback& callback) {
 
 }  // namespace
 
+Cancellation::Cancellation() : descriptor_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+Cancellation::~Cancellation() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+void Cancellation::cancel() {
+  if (cancelled_.exchange(true)) return;
+  // Never read: the descriptor stays readable for every waiter.
+  if (descriptor_ >= 0) (void)!::eventfd_write(descriptor_, 1);
+}
+
 base::Result<FinishedChild> runChild(const std::filesystem::path& program,
                                      const std::vector<std::string>& arguments,
-                                     std::chrono::milliseconds limit) {
+                                     std::chrono::milliseconds limit, const Cancellation* cancellation) {
+  if (cancellation && cancellation->cancelled())
+    return base::Error{program.filename().string() + " was not started: the run is stopping"};
   base::Result<Pipe> out = Pipe::make();
   if (!out) return out.error();
   base::Result<Pipe> err = Pipe::make();
@@ -105,11 +120,14 @@ base::Result<FinishedChild> runChild(const std::filesystem::path& program,
     ::close(err->read);
     return pid.error();
   }
-  // Both streams are read at once, so a child that fills one of them never waits on the other.
-  std::array<pollfd, 2> streams{pollfd{out->read, POLLIN, 0}, pollfd{err->read, POLLIN, 0}};
+  // Both streams are read at once, so a child that fills one of them never waits on the other. The third
+  // descriptor wakes the wait when the run is cancelled.
+  std::array<pollfd, 3> streams{pollfd{out->read, POLLIN, 0}, pollfd{err->read, POLLIN, 0},
+                                pollfd{cancellation ? cancellation->descriptor() : -1, POLLIN, 0}};
   std::array<std::string*, 2> into{&finished.out, &finished.err};
   const auto deadline = std::chrono::steady_clock::now() + limit;
   bool timedOut = false;
+  bool cancelled = false;
   while (streams[0].fd >= 0 || streams[1].fd >= 0) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -117,10 +135,11 @@ base::Result<FinishedChild> runChild(const std::filesystem::path& program,
       timedOut = true;
       break;
     }
+    if ((cancelled = cancellation && cancellation->cancelled())) break;
     const int ready = ::poll(streams.data(), streams.size(), int(left.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) break;
-    for (std::size_t i = 0; i < streams.size(); ++i) {
+    for (std::size_t i = 0; i < into.size(); ++i) {
       if (streams[i].fd < 0 || streams[i].revents == 0) continue;
       char buffer[8192];
       const ssize_t got = ::read(streams[i].fd, buffer, sizeof buffer);
@@ -131,11 +150,13 @@ base::Result<FinishedChild> runChild(const std::filesystem::path& program,
       }
     }
   }
-  for (pollfd& stream : streams) closeIfOpen(stream.fd);
-  if (timedOut) ::kill(*pid, SIGKILL);
+  closeIfOpen(streams[0].fd);
+  closeIfOpen(streams[1].fd);
+  if (timedOut || cancelled) ::kill(*pid, SIGKILL);
   int status = 0;
   while (::waitpid(*pid, &status, 0) < 0 && errno == EINTR) {
   }
+  if (cancelled) return base::Error{program.filename().string() + " was ended: the run is stopping"};
   if (timedOut) {
     return base::Error{program.filename().string() + " " + (arguments.empty() ? "" : arguments.front()) +
                        " did not finish within " + std::to_string(limit.count()) + " ms"};
@@ -171,6 +192,8 @@ base::Result<std::unique_ptr<RunningChild>> RunningChild::start(const std::files
     closeIfOpen(err.read);
     return pid.error();
   }
+  // Writes wait for the child with a limit of their own rather than in the kernel.
+  ::fcntl(in.write, F_SETFL, ::fcntl(in.write, F_GETFL) | O_NONBLOCK);
   std::unique_ptr<RunningChild> child(new RunningChild());
   child->pid_ = *pid;
   child->input_ = in.write;
@@ -183,56 +206,80 @@ RunningChild::~RunningChild() {
   stop();
 }
 
-base::Status RunningChild::writeLine(const std::string& line) {
-  std::lock_guard lock(mutex_);
-  if (input_ < 0 || reaped_) return base::Error{"the child has ended"};
+base::Status RunningChild::writeLine(const std::string& line, std::chrono::milliseconds limit) {
+  std::lock_guard input(inputMutex_);
+  {
+    std::lock_guard state(stateMutex_);
+    if (input_ < 0 || reaped_) return base::Error{"the child has ended"};
+  }
   const std::string text = line + "\n";
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   std::size_t written = 0;
   while (written < text.size()) {
     const ssize_t put = ::write(input_, text.data() + written, text.size() - written);
+    if (put > 0) {
+      written += std::size_t(put);
+      continue;
+    }
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return base::Error{std::string("cannot write to the child: ") + std::strerror(errno)};
-    written += std::size_t(put);
+    if (put < 0 && errno != EAGAIN) {
+      return base::Error{std::string("cannot write to the child: ") + std::strerror(errno)};
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd writable{input_, POLLOUT, 0};
+    if (left.count() <= 0 || (::poll(&writable, 1, int(left.count())) == 0)) {
+      return base::Error{"the child took no input for " + std::to_string(limit.count()) + " ms"};
+    }
   }
   return {};
 }
 
 bool RunningChild::running() {
-  std::lock_guard lock(mutex_);
-  if (reaped_) return false;
-  int status = 0;
-  if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
-  exitCode_ = exitCodeOf(status);
-  reaped_ = true;
+  {
+    std::lock_guard state(stateMutex_);
+    if (reaped_) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    exitCode_ = exitCodeOf(status);
+    reaped_ = true;
+  }
+  std::lock_guard input(inputMutex_);
   closeIfOpen(input_);
   return false;
 }
 
 int RunningChild::stop(std::chrono::milliseconds grace) {
+  std::lock_guard stopping(stopMutex_);
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard input(inputMutex_);
     closeIfOpen(input_);
   }
-  std::lock_guard lock(mutex_);
-  if (!reaped_) {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + grace;
-    pid_t done = 0;
-    while ((done = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
-      ::usleep(10'000);
-    }
-    if (done == 0) {
-      ::kill(pid_, SIGKILL);
-      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  int exitCode = -1;
+  {
+    std::lock_guard state(stateMutex_);
+    if (!reaped_) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      const auto deadline = std::chrono::steady_clock::now() + grace;
+      pid_t done = 0;
+      while ((done = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        ::usleep(10'000);
       }
+      if (done == 0) {
+        ::kill(pid_, SIGKILL);
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+      }
+      exitCode_ = exitCodeOf(status);
+      reaped_ = true;
     }
-    exitCode_ = exitCodeOf(status);
-    reaped_ = true;
+    exitCode = exitCode_;
   }
+  // The child is gone and so are its ends of the pipes: the readers come to the end of their streams.
   if (outputReader_.joinable()) outputReader_.join();
   if (errorReader_.joinable()) errorReader_.join();
-  return exitCode_;
+  return exitCode;
 }
 
 }  // namespace pellory::simulator

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -21,16 +22,38 @@ struct FinishedChild {
   std::string err;
 };
 
+// Raised once by whoever ends the work (a run that stops): every runChild given it ends its child at once
+// and fails, also one that is waiting for its child at that moment. Safe from any thread.
+class Cancellation {
+ public:
+  Cancellation();
+  ~Cancellation();
+  Cancellation(const Cancellation&) = delete;
+  Cancellation& operator=(const Cancellation&) = delete;
+
+  void cancel();
+  bool cancelled() const { return cancelled_; }
+  // Readable once cancelled (-1 when the system gave no descriptor; cancelled() still tells).
+  int descriptor() const { return descriptor_; }
+
+ private:
+  std::atomic<bool> cancelled_{false};
+  int descriptor_ = -1;
+};
+
 // Runs the program with the arguments (no shell), with nothing on its standard input, and waits for it.
-// Fails when it cannot start or is still running after the time limit (it is killed then).
+// Fails when it cannot start, is still running after the time limit, or the cancellation is raised (it is
+// killed then).
 base::Result<FinishedChild> runChild(const std::filesystem::path& program,
                                      const std::vector<std::string>& arguments,
-                                     std::chrono::milliseconds limit);
+                                     std::chrono::milliseconds limit,
+                                     const Cancellation* cancellation = nullptr);
 
 // A child that keeps running: lines can be written to its standard input, and every line it prints on
 // standard output or standard error reaches a callback on a reader thread of its own (one thread per
 // stream, so the callbacks of one stream come in order). Stopping asks it to end (SIGTERM), waits up to
-// a grace period and then kills it; the destructor stops it.
+// a grace period and then kills it; the destructor stops it. A callback may write to the child, also
+// while it is being stopped (the write fails then).
 class RunningChild {
  public:
   using LineCallback = std::function<void(const std::string& line)>;
@@ -43,8 +66,10 @@ class RunningChild {
   RunningChild(const RunningChild&) = delete;
   RunningChild& operator=(const RunningChild&) = delete;
 
-  // Writes the line and a newline to the child's standard input. Fails once the child is gone.
-  base::Status writeLine(const std::string& line);
+  // Writes the line and a newline to the child's standard input. Fails once the child is gone, and when
+  // the child has not taken the line within the limit (it is not reading).
+  base::Status writeLine(const std::string& line,
+                         std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
   // Ends the child (SIGTERM, then SIGKILL after the grace period) and waits for its readers. Its exit code
   // as runChild gives it; the same code when called again.
   int stop(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
@@ -56,12 +81,15 @@ class RunningChild {
   RunningChild() = default;
 
   pid_t pid_ = -1;
-  int input_ = -1;
   std::thread outputReader_;
   std::thread errorReader_;
-  std::mutex mutex_;
+  // Never held while waiting for the readers: their callbacks write to the child.
+  std::mutex inputMutex_;  // input_
+  int input_ = -1;
+  std::mutex stateMutex_;  // reaped_, exitCode_; taken after inputMutex_ when both are
   bool reaped_ = false;
   int exitCode_ = -1;
+  std::mutex stopMutex_;  // one stop at a time: it joins the readers
 };
 
 }  // namespace pellory::simulator

@@ -44,7 +44,11 @@ EventHub::~EventHub() {
 std::shared_ptr<Subscription> EventHub::subscribe() {
   auto subscription = std::make_shared<Subscription>(capacity_);
   std::lock_guard lock(mutex_);
-  subscriptions_.push_back(subscription);
+  if (closed_) {
+    subscription->end();
+  } else {
+    subscriptions_.push_back(subscription);
+  }
   return subscription;
 }
 
@@ -62,6 +66,7 @@ void EventHub::publish(const PageEvent& event) {
 
 void EventHub::closeAll() {
   std::lock_guard lock(mutex_);
+  closed_ = true;
   for (const auto& subscription : subscriptions_) subscription->end();
   subscriptions_.clear();
 }

@@ -49,7 +49,7 @@ class EventHub {
   std::shared_ptr<Subscription> subscribe();
   void unsubscribe(const std::shared_ptr<Subscription>& subscription);
   void publish(const PageEvent& event);
-  // Ends every subscription: their connections close.
+  // Ends every subscription: their connections close. A page that subscribes later gets an ended one.
   void closeAll();
   std::size_t subscriberCount() const;
 
@@ -57,6 +57,7 @@ class EventHub {
   const std::size_t capacity_;
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<Subscription>> subscriptions_;
+  bool closed_ = false;
 };
 
 // The event as a server-sent event's text: "event: NAME\ndata: JSON\n\n" (the JSON holds no newline).

@@ -72,8 +72,12 @@ base::Result<std::unique_ptr<Simulation>> Simulation::start(Options options, Eve
   return simulation;
 }
 
+void Simulation::beginStopping() {
+  drawingsCancelled_.cancel();
+}
+
 Simulation::~Simulation() {
-  stopping_ = true;
+  beginStopping();
   if (reloadWatcher_.joinable()) reloadWatcher_.join();
   if (watch_) {
     // The watch app ends on its own at "quit"; stop() ends it anyway when that line cannot go.
@@ -179,10 +183,12 @@ void Simulation::drawSurface(const Surface& surface) {
     tree.insert(tree.end(), widget.begin(), widget.end());
   }
   // The picture and its tree are two runs of the extension, as two requests of the host would be.
-  auto treeRun =
-      std::async(std::launch::async, [&] { return runChild(options_.program, tree, kDrawingLimit); });
-  base::Result<FinishedChild> drawn = runChild(options_.program, render, kDrawingLimit);
+  auto treeRun = std::async(std::launch::async, [&] {
+    return runChild(options_.program, tree, kDrawingLimit, &drawingsCancelled_);
+  });
+  base::Result<FinishedChild> drawn = runChild(options_.program, render, kDrawingLimit, &drawingsCancelled_);
   base::Result<FinishedChild> laidOut = treeRun.get();
+  if (drawingsCancelled_.cancelled()) return;
   if (!drawn || drawn->exitCode != 0) {
     log("simulator", surface.id + " not drawn: " + (drawn ? failureLine(*drawn) : drawn.error().message));
     return;
@@ -255,7 +261,8 @@ void Simulation::publishRecords() {
   // Read as any reader of the app group does: a phone command would publish, and so reload the widgets.
   base::Result<FinishedChild> listed = runChild(
       options_.program, {"snapshot", "get", "--device", "phone", "--data-dir", options_.dataDir.string()},
-      kDrawingLimit);
+      kDrawingLimit, &drawingsCancelled_);
+  if (drawingsCancelled_.cancelled()) return;
   if (!listed || listed->exitCode != 0) {
     log("simulator",
         "the phone's records cannot be read: " + (listed ? failureLine(*listed) : listed.error().message));
@@ -276,7 +283,7 @@ void Simulation::watchReloads() {
       options_.dataDir / "watch" / "WidgetCenter" / "reload-generation";
   std::optional<std::string> phoneSeen = fileText(phoneGeneration);
   std::optional<std::string> watchSeen = fileText(watchGeneration);
-  while (!stopping_) {
+  while (!drawingsCancelled_.cancelled()) {
     std::this_thread::sleep_for(kReloadCheckInterval);
     if (std::optional<std::string> now = fileText(phoneGeneration); now != phoneSeen) {
       phoneSeen = now;
@@ -337,6 +344,7 @@ base::Result<std::string> Simulation::phoneCommand(const std::vector<std::string
 }
 
 base::Status Simulation::changeControls(const DeviceControls& changed) {
+  std::lock_guard changing(devices_);
   DeviceControls before;
   {
     std::lock_guard lock(mutex_);

@@ -40,7 +40,12 @@ class Simulation {
 
   // Starts the phone and the watch and draws everything once. Fails when a device does not start.
   static base::Result<std::unique_ptr<Simulation>> start(Options options, EventHub& hub);
+  // Stops the drawing (see beginStopping), then the watch app and the phone, each with a bounded grace.
   ~Simulation();
+
+  // The run is ending: drawings in flight are cancelled and none starts any more, so that whatever waits for
+  // one (a page request, the destructor) ends soon. Taps and phone commands still finish: they write.
+  void beginStopping();
 
   // Taps the widget at the point (in points from its top-leading corner), as `pellory widget tap` does:
   // the intent that the widget's layout has there runs. Fails when the widget is unknown or nothing
@@ -87,7 +92,8 @@ class Simulation {
   std::unique_ptr<RunningChild> phone_;
   std::unique_ptr<RunningChild> watch_;
   std::mutex drawing_;  // one redraw of a kind at a time
-  std::atomic<bool> stopping_{false};
+  std::mutex devices_;  // one change of the controls at a time: it may stop and start the phone
+  Cancellation drawingsCancelled_;
   std::thread reloadWatcher_;
   int renderCount_ = 0;  // under mutex_, as the three above
   // The surface's event for a new tree, with the motions from its previous one when `plays`. Under mutex_.

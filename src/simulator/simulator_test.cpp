@@ -104,6 +104,17 @@ TEST(EventHub, APageThatStopsReadingIsCutOffNotBuffered) {
   EXPECT_EQ(hub.subscriberCount(), 1u);
 }
 
+TEST(EventHub, ClosingEndsEveryPageAndEveryLaterOne) {
+  EventHub hub;
+  auto open = hub.subscribe();
+  hub.closeAll();
+  // A page that comes while the server stops would otherwise hold its connection until its keep-alive.
+  auto late = hub.subscribe();
+  EXPECT_TRUE(open->ended());
+  EXPECT_TRUE(late->ended());
+  EXPECT_EQ(hub.subscriberCount(), 0u);
+}
+
 TEST(EventHub, EventsAreServerSentEventText) {
   EXPECT_EQ(serverSentEvent({"surface", R"({"id":"watch"})"}),
             "event: surface\ndata: {\"id\":\"watch\"}\n\n");

@@ -45,5 +45,8 @@ std::string describe(const LinkError& error);
 inline constexpr std::size_t kMessageLimit = 65'536;
 inline constexpr std::size_t kUserInfoLimit = 65'536;
 inline constexpr std::size_t kApplicationContextLimit = 262'144;
+// The platform names no limit for a file transfer; this link takes files up to a snapshot's documented
+// maximum.
+inline constexpr std::size_t kFileTransferLimit = std::size_t{64} << 20;
 
 }  // namespace pellory::link

@@ -54,10 +54,14 @@ constexpr const char* kSchema = R"(
   CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value BLOB NOT NULL);
   CREATE TABLE IF NOT EXISTS transfers(sequence INTEGER PRIMARY KEY AUTOINCREMENT, identity BLOB NOT NULL,
                                        body BLOB NOT NULL);
+  CREATE TABLE IF NOT EXISTS files(sequence INTEGER PRIMARY KEY AUTOINCREMENT, identity BLOB NOT NULL,
+                                   file BLOB NOT NULL, metadata BLOB NOT NULL);
   CREATE TABLE IF NOT EXISTS delivered(identity BLOB PRIMARY KEY);
   CREATE TABLE IF NOT EXISTS context(direction TEXT PRIMARY KEY, body BLOB NOT NULL,
                                      version INTEGER NOT NULL, delivered INTEGER NOT NULL);
 )";
+
+using Milliseconds = std::chrono::duration<std::int64_t, std::milli>;
 
 }  // namespace
 
@@ -97,6 +101,8 @@ base::Result<std::unique_ptr<LinkStore>> LinkStore::open(const std::filesystem::
       return status.error();
   }
   if (auto status = store->execute(kSchema); !status) return status.error();
+  if (auto added = store->addReceiptTime(); !added) return added.error();
+  if (!file.empty()) store->filesFolder_ = file.parent_path() / (file.stem().string() + "-files");
 
   // The generation is made once, when the file is new; a racing process may have made it first.
   const std::string candidate = randomToken();
@@ -129,6 +135,16 @@ base::Status LinkStore::migrateOldQueue() {
   return execute("COMMIT");
 }
 
+// A file written before received contexts were stamped gains the column; its context has no time.
+base::Status LinkStore::addReceiptTime() {
+  Statement exists(db_, "SELECT 1 FROM pragma_table_info('context') WHERE name = 'received_at'");
+  if (exists.step() == SQLITE_ROW) return {};
+  const base::Status added = execute("ALTER TABLE context ADD COLUMN received_at INTEGER");
+  // A process that opened the same file at the same moment may have added it first.
+  Statement again(db_, "SELECT 1 FROM pragma_table_info('context') WHERE name = 'received_at'");
+  return again.step() == SQLITE_ROW ? base::Status{} : added;
+}
+
 base::Result<std::int64_t> LinkStore::enqueueTransfer(const std::string& identity, const std::string& body) {
   std::lock_guard lock(mutex_);
   Statement insert(db_, "INSERT INTO transfers(identity, body) VALUES(?, ?)");
@@ -158,6 +174,30 @@ std::size_t LinkStore::queuedTransferCount() const {
   std::lock_guard lock(mutex_);
   Statement count(db_, "SELECT COUNT(*) FROM transfers");
   return count.step() == SQLITE_ROW ? static_cast<std::size_t>(count.integer(0)) : 0;
+}
+
+base::Result<std::int64_t> LinkStore::enqueueFile(const QueuedFile& file) {
+  std::lock_guard lock(mutex_);
+  Statement insert(db_, "INSERT INTO files(identity, file, metadata) VALUES(?, ?, ?)");
+  if (insert.bind(1, file.identity).bind(2, file.file.string()).bind(3, file.metadata).step() != SQLITE_DONE)
+    return base::Error{std::string("link store: ") + sqlite3_errmsg(db_)};
+  return static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_));
+}
+
+std::vector<LinkStore::QueuedFile> LinkStore::queuedFiles() const {
+  std::lock_guard lock(mutex_);
+  Statement select(db_, "SELECT sequence, identity, file, metadata FROM files ORDER BY sequence");
+  std::vector<QueuedFile> files;
+  while (select.step() == SQLITE_ROW)
+    files.push_back({select.integer(0), select.blob(1), select.blob(2), select.blob(3)});
+  return files;
+}
+
+std::optional<LinkStore::QueuedFile> LinkStore::removeFile(std::int64_t sequence) {
+  std::lock_guard lock(mutex_);
+  Statement remove(db_, "DELETE FROM files WHERE sequence = ? RETURNING identity, file, metadata");
+  if (remove.bind(1, sequence).step() != SQLITE_ROW) return std::nullopt;
+  return QueuedFile{sequence, remove.blob(0), remove.blob(1), remove.blob(2)};
 }
 
 bool LinkStore::wasDelivered(const std::string& identity) const {
@@ -204,19 +244,26 @@ void LinkStore::markContextDelivered(std::int64_t version) {
   update.bind(1, version).step();
 }
 
-void LinkStore::saveReceivedContext(const std::string& body) {
+void LinkStore::saveReceivedContext(const std::string& body,
+                                    std::chrono::system_clock::time_point receivedAt) {
   std::lock_guard lock(mutex_);
   Statement upsert(db_,
-                   "INSERT OR REPLACE INTO context(direction, body, version, delivered) "
-                   "VALUES('received', ?, 0, 1)");
-  upsert.bind(1, body).step();
+                   "INSERT OR REPLACE INTO context(direction, body, version, delivered, received_at) "
+                   "VALUES('received', ?, 0, 1, ?)");
+  upsert.bind(1, body).bind(2,
+                            std::chrono::duration_cast<Milliseconds>(receivedAt.time_since_epoch()).count());
+  upsert.step();
 }
 
-std::optional<std::string> LinkStore::receivedContext() const {
+std::optional<LinkStore::ReceivedContext> LinkStore::receivedContext() const {
   std::lock_guard lock(mutex_);
-  Statement select(db_, "SELECT body FROM context WHERE direction = 'received'");
+  Statement select(
+      db_, "SELECT body, received_at IS NOT NULL, received_at FROM context WHERE direction = 'received'");
   if (select.step() != SQLITE_ROW) return std::nullopt;
-  return select.blob(0);
+  ReceivedContext context{select.blob(0), std::nullopt};
+  if (select.integer(1) != 0)
+    context.receivedAt = std::chrono::system_clock::time_point(Milliseconds(select.integer(2)));
+  return context;
 }
 
 }  // namespace pellory::link

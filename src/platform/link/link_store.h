@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -19,10 +20,12 @@ namespace pellory::link {
 std::string randomToken();
 
 // What one side of the link keeps across restarts, in one SQLite file: its outgoing user-info queue (FIFO,
-// each transfer with its identity), the newest application context it set and whether the peer has it,
-// the newest application context it received, and the identities it has delivered to its delegate (so
-// that a transfer sent again after a lost acknowledgement, or a transfer that replaces a message that did
-// arrive, is delivered once). Safe from any thread; several processes may open the same file.
+// each transfer with its identity), its outgoing file queue (each file's own copy and metadata), the
+// newest application context it set and whether the peer has it, the newest application context it
+// received and when, and the identities it has delivered to its delegate (so that a transfer sent again
+// after a lost acknowledgement, or a transfer that replaces a message that did arrive, is delivered
+// once). The files themselves live in a folder beside the store. Safe from any thread; several processes
+// may open the same file.
 class LinkStore {
  public:
   struct QueuedTransfer {
@@ -30,9 +33,20 @@ class LinkStore {
     std::string identity;
     std::string body;  // the user-info dictionary as a binary property list
   };
+  struct QueuedFile {
+    std::int64_t sequence;
+    std::string identity;
+    std::filesystem::path file;  // the link's own copy
+    std::string metadata;        // a dictionary as a binary property list
+  };
   struct PendingContext {
     std::int64_t version;
     std::string body;
+  };
+  struct ReceivedContext {
+    std::string body;
+    // When it arrived; absent for one kept by an older version of this file.
+    std::optional<std::chrono::system_clock::time_point> receivedAt;
   };
 
   // How many delivered identities are kept: the newest ones. A repeat of an older one is delivered as
@@ -48,11 +62,19 @@ class LinkStore {
 
   // Names this file; a re-created file has a new one.
   const std::string& generation() const { return generation_; }
+  // The folder beside the file for the files of file transfers ("phone.sqlite" keeps "phone-files");
+  // empty for a store in memory, which keeps no files.
+  const std::filesystem::path& filesFolder() const { return filesFolder_; }
 
   base::Result<std::int64_t> enqueueTransfer(const std::string& identity, const std::string& body);
   std::vector<QueuedTransfer> transfersAfter(std::int64_t sequence) const;
   void removeTransfer(std::int64_t sequence);
   std::size_t queuedTransferCount() const;
+
+  base::Result<std::int64_t> enqueueFile(const QueuedFile& file);  // its sequence is given here
+  std::vector<QueuedFile> queuedFiles() const;
+  // The file taken off the queue, if it was still there.
+  std::optional<QueuedFile> removeFile(std::int64_t sequence);
 
   // Whether what carries this identity was delivered here before (among the newest kept); and the record
   // that it was.
@@ -63,17 +85,19 @@ class LinkStore {
   std::optional<PendingContext> undeliveredContext() const;
   void markContextDelivered(std::int64_t version);
 
-  void saveReceivedContext(const std::string& body);
-  std::optional<std::string> receivedContext() const;
+  void saveReceivedContext(const std::string& body, std::chrono::system_clock::time_point receivedAt);
+  std::optional<ReceivedContext> receivedContext() const;
 
  private:
   LinkStore(sqlite3* db, std::size_t rememberedIdentities);
   base::Status execute(const char* sql) const;
   base::Status migrateOldQueue();
+  base::Status addReceiptTime();
 
   sqlite3* db_;
   std::size_t rememberedIdentities_;
   std::string generation_;
+  std::filesystem::path filesFolder_;
   mutable std::mutex mutex_;
 };
 

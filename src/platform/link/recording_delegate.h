@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -49,6 +51,20 @@ class RecordingDelegate : public SessionDelegate {
     if (auto response = answer(d)) reply(*response);
   }
   void didReceiveMessageData(const Data& d) override { add("data " + std::to_string(d.bytes.size())); }
+  // "file {metadata} <content>", the content as fileLine gives it.
+  void didReceiveFile(const SessionFile& file) override {
+    std::ifstream in(file.fileURL, std::ios::binary);
+    add("file " + describe(file.metadata) + " " +
+        contentText(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())));
+  }
+  void didFinishFileTransfer(const FileTransfer& transfer, const std::optional<LinkError>& error) override {
+    add("fileFinished " + describe(transfer.metadata) + (error ? " " + codeName(error->code) : ""));
+  }
+  // A file's content in the log: small ones as they are, others by size and hash.
+  static std::string contentText(const std::string& content) {
+    if (content.size() <= 16) return "\"" + content + "\"";
+    return std::to_string(content.size()) + " bytes #" + std::to_string(std::hash<std::string>{}(content));
+  }
 
  private:
   void add(std::string line) {

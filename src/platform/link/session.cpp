@@ -5,6 +5,8 @@
 #include <set>
 #include <variant>
 
+#include "platform/link/file_exchange.h"
+
 namespace pellory::link {
 namespace {
 
@@ -48,7 +50,19 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
   };
 
   Core(Role r, runloop::TaskQueue& q, std::unique_ptr<Transport> t, std::unique_ptr<LinkStore> s, bool sup)
-      : role(r), queue(q), transport(std::move(t)), store(std::move(s)), supported(sup) {}
+      : role(r),
+        queue(q),
+        transport(std::move(t)),
+        store(std::move(s)),
+        supported(sup),
+        files({store.get(),
+               [this](ConnectionID connection, const Dictionary& frame) {
+                 return transport->send(connection, frame);
+               },
+               [this] { return delegate.load(); },
+               [this](const Identity& identity, const std::function<void()>& deliver) {
+                 return deliverOnce(identity, deliver);
+               }}) {}
 
   const Role role;
   runloop::TaskQueue& queue;
@@ -60,6 +74,7 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
   std::atomic<SessionDelegate*> delegate{nullptr};
   std::atomic<ActivationState> state{ActivationState::notActivated};
   std::atomic<bool> reachable{false};
+  FileExchange files;  // its queue side on the link queue only
 
   // Touched on the link queue only.
   std::map<ConnectionID, Connection> connections;
@@ -91,12 +106,14 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
       }
       self.sendQueuedTransfers(connection);
       self.sendUndeliveredContext(connection);
+      self.files.connected(connection);
     });
   }
 
   void transportDisconnected(ConnectionID connection) override {
     onQueue([connection](Core& self) {
       if (self.connections.erase(connection) == 0) return;
+      self.files.disconnected(connection);
       for (auto it = self.pending.begin(); it != self.pending.end();) {
         it->second.awaiting.erase(connection);
         if (!it->second.awaiting.empty()) {
@@ -207,8 +224,10 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
       receiveContext(connection, frame);
     } else if (k == kind::contextAck) {
       store->markContextDelivered(integerAt(frame, "version"));
+    } else {
+      // Any other kind is a file transfer's, or comes from a newer or broken peer and is ignored.
+      files.handle(connection, k, frame);
     }
-    // Any other kind comes from a newer or broken peer and is ignored.
   }
 
   // Delivers what may come again (a transfer, or a message whose sender falls back to a transfer) once:
@@ -300,7 +319,7 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
     if (!body) return;
     auto context = decodeBinaryPlist(body->bytes);
     if (!context) return;
-    store->saveReceivedContext(body->bytes);
+    store->saveReceivedContext(body->bytes, std::chrono::system_clock::now());
     if (auto* d = delegate.load()) d->didReceiveApplicationContext(*context);
     transport->send(connection, {{"kind", kind::contextAck}, {"version", integerAt(frame, "version")}});
   }
@@ -341,6 +360,7 @@ void Session::activate() {
       return report(ActivationState::notActivated, LinkError{ErrorCode::sessionNotSupported, {}});
     }
     self.state = ActivationState::activated;
+    self.files.sweep();
     if (auto started = self.transport->start(self.weak_from_this()); !started) {
       self.state = ActivationState::notActivated;
       return report(ActivationState::notActivated,
@@ -351,10 +371,15 @@ void Session::activate() {
 }
 
 Dictionary Session::receivedApplicationContext() const {
-  auto body = core_->store->receivedContext();
-  if (!body) return {};
-  auto context = decodeBinaryPlist(*body);
+  auto received = core_->store->receivedContext();
+  if (!received) return {};
+  auto context = decodeBinaryPlist(received->body);
   return context ? *context : Dictionary{};
+}
+
+std::optional<std::chrono::system_clock::time_point> Session::receivedApplicationContextDate() const {
+  auto received = core_->store->receivedContext();
+  return received ? received->receivedAt : std::nullopt;
 }
 
 void Session::sendMessage(const Dictionary& message, ReplyHandler reply, ErrorHandler error,
@@ -424,6 +449,22 @@ std::optional<LinkError> Session::updateApplicationContext(const Dictionary& con
     for (const auto& [connection, state] : self.connections) self.sendUndeliveredContext(connection);
   });
   return std::nullopt;
+}
+
+std::optional<LinkError> Session::transferFile(const std::filesystem::path& file,
+                                               const Dictionary& metadata) {
+  if (activationState() != ActivationState::activated) return LinkError{ErrorCode::sessionNotActivated, {}};
+  if (auto refused = core_->files.transferFile(file, metadata, core_->newIdentity())) return refused;
+  core_->onQueue([](Core& self) { self.files.sendQueued(); });
+  return std::nullopt;
+}
+
+std::vector<FileTransfer> Session::outstandingFileTransfers() const {
+  return core_->files.outstanding();
+}
+
+void Session::cancelFileTransfer(const Identity& identity) {
+  core_->onQueue([identity](Core& self) { self.files.cancel(identity); });
 }
 
 }  // namespace pellory::link

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/link/link_error.h"
 #include "platform/link/link_store.h"
@@ -49,6 +52,22 @@ using DataResponder = Responder<Data>;
 // is seeing a repeat. A queued transfer that replaces an interactive message carries the message's identity.
 using Identity = std::string;
 
+// A file on its way to the peer (the platform's file transfer): the link's own copy of it and what the
+// sender said of it.
+struct FileTransfer {
+  Identity identity;
+  std::filesystem::path file;
+  Dictionary metadata;
+  bool operator==(const FileTransfer&) const = default;
+};
+
+// A file that arrived from the peer (the platform's session file). It is the delegate's to read or move
+// away during the call that hands it over; what is left at fileURL is removed when the call returns.
+struct SessionFile {
+  std::filesystem::path fileURL;
+  Dictionary metadata;
+};
+
 // The delegate of a session; every call arrives on the session's link queue.
 class SessionDelegate {
  public:
@@ -73,6 +92,12 @@ class SessionDelegate {
   virtual void didReceiveIdentifiedMessage(const Dictionary& message, const Identity&) {
     didReceiveMessage(message);
   }
+  // A file transfer arrived whole; it may come again like user info, so it has the identity call too.
+  virtual void didReceiveFile(const SessionFile&) {}
+  virtual void didReceiveIdentifiedFile(const SessionFile& file, const Identity&) { didReceiveFile(file); }
+  // The sender's end of a file transfer: the peer has the file (no error), or it refused it (the error
+  // says why: payloadTooLarge, insufficientSpace, …) and the transfer is given up.
+  virtual void didFinishFileTransfer(const FileTransfer&, const std::optional<LinkError>&) {}
 };
 
 // One end of the phone–watch link, with the platform's operations. Operations may be called from any
@@ -127,6 +152,18 @@ class Session {
   std::optional<LinkError> transferUserInfo(const Dictionary& userInfo, const Identity& replacing = {});
   std::size_t outstandingUserInfoTransfers() const;
   std::optional<LinkError> updateApplicationContext(const Dictionary& context);
+  // When the received application context arrived; absent when none did or the time is not known.
+  std::optional<std::chrono::system_clock::time_point> receivedApplicationContextDate() const;
+
+  // Queues a copy of the file with its metadata durably; it is delivered once, like user info, and the
+  // delegate hears of the end with didFinishFileTransfer. The copy is taken now: the file may change or
+  // go once this returns. nullopt when queued, else why not: sessionNotActivated, fileAccessDenied (the
+  // file cannot be read, or this session keeps no files), payloadTooLarge (a file over
+  // kFileTransferLimit, metadata over kUserInfoLimit), insufficientSpace.
+  std::optional<LinkError> transferFile(const std::filesystem::path& file, const Dictionary& metadata);
+  std::vector<FileTransfer> outstandingFileTransfers() const;
+  // Takes a queued file back; the peer may have had it already.
+  void cancelFileTransfer(const Identity& identity);
 
  private:
   struct Core;

@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
 
 #include "platform/storage/database_file_opening.h"
 #include "platform/storage/private_files.h"
@@ -70,6 +73,46 @@ class BlobByteSource final : public base::ByteSource {
   std::size_t next_ = 0;
   bool failed_ = false;
 };
+
+// A stream buffer that writes what it is given into a value's pages, in order from the start; it keeps
+// no bytes of its own, and a write that fails or runs past the value's end fails the stream.
+class BlobWriteBuffer final : public std::streambuf {
+ public:
+  BlobWriteBuffer(sqlite3_blob* blob, std::size_t size) : blob_(blob), size_(size) {}
+  std::size_t written() const { return next_; }
+  bool failed() const { return failed_; }
+
+ protected:
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    const auto wanted = static_cast<std::size_t>(count);
+    if (failed_ || wanted > size_ - next_ || wanted > std::size_t{INT_MAX} ||
+        (wanted > 0 &&
+         sqlite3_blob_write(blob_, bytes, static_cast<int>(wanted), static_cast<int>(next_)) != SQLITE_OK)) {
+      failed_ = true;
+      return 0;
+    }
+    next_ += wanted;
+    return count;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+  }
+
+ private:
+  sqlite3_blob* blob_;
+  std::size_t size_;
+  std::size_t next_ = 0;
+  bool failed_ = false;
+};
+
+// A piecewise value whose writer made another number of bytes than its size said: a fault of the
+// writer, so nothing is stored.
+base::Error miscountedValue(const std::string& suite, std::size_t size, std::size_t written) {
+  return base::Error{suite + ": cannot write: " + std::to_string(written) +
+                     " bytes were made of a value of " + std::to_string(size)};
+}
 
 // Where the value of a key sits and what it holds, found without touching the value's own pages.
 struct StoredRow {
@@ -152,6 +195,41 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
     }
   }
 
+  // The new value's row is made at its final size, filled with zeros that take no memory, and written
+  // into piece by piece: neither value is ever whole in memory, and the commit at the end makes the
+  // change one step, as update's is.
+  base::Status updatePiecewise(std::string_view key, const PiecewiseChange& change) override {
+    std::lock_guard lock(mutex_);
+    if (base::Status begun = execute("BEGIN IMMEDIATE"); !begun) return begun;
+    try {
+      std::optional<PiecewiseValue> next;
+      {
+        base::Result<std::optional<StoredRow>> row = findLocked(key);
+        if (!row) return rollback(row.error());
+        Blob blob;
+        std::optional<BlobByteSource> bytes;
+        std::optional<ValueBeingRead> handed;
+        if (row->has_value()) {
+          base::Result<Blob> opened = openValueLocked(**row);
+          if (!opened) return rollback(opened.error());
+          blob = std::move(opened).value();
+          handed.emplace(ValueBeingRead{(*row)->kind, bytes.emplace(blob.get(), (*row)->size)});
+        }
+        next = change(handed);
+        if (bytes && bytes->failed()) return rollback(failure("read"));
+      }
+      if (next) {
+        if (base::Status written = writePiecewiseLocked(key, *next); !written)
+          return rollback(written.error());
+      }
+      if (base::Status committed = execute("COMMIT"); !committed) return rollback(committed.error());
+      return base::Status::success();
+    } catch (...) {
+      (void)execute("ROLLBACK");
+      throw;
+    }
+  }
+
  private:
   SqliteKeyValueSuite(Connection connection, std::filesystem::path file)
       : connection_(std::move(connection)), file_(std::move(file)) {}
@@ -218,13 +296,17 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
     return std::optional<StoredRow>(row);
   }
 
-  // The value of the row, to be read from its pages; no handle for an empty value, which has none.
-  base::Result<Blob> openValueLocked(const StoredRow& row) const {
+  // The value of the row, to be read from its pages or written into them; no handle for an empty value,
+  // which has none.
+  enum class Access { Read, Write };
+  base::Result<Blob> openValueLocked(const StoredRow& row, Access access = Access::Read) const {
     if (row.size == 0) return Blob();
     sqlite3_blob* opened = nullptr;
-    if (sqlite3_blob_open(connection_.get(), "main", kTable, "value", row.rowid, 0, &opened) != SQLITE_OK) {
+    const int writing = access == Access::Write ? 1 : 0;
+    if (sqlite3_blob_open(connection_.get(), "main", kTable, "value", row.rowid, writing, &opened) !=
+        SQLITE_OK) {
       sqlite3_blob_close(opened);
-      return failure("read");
+      return failure(writing ? "write" : "read");
     }
     return Blob(opened);
   }
@@ -253,6 +335,32 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
       return failure("bind a value");
     }
     return stepToEnd(upsert_.get());
+  }
+
+  base::Status writePiecewiseLocked(std::string_view key, const PiecewiseValue& value) {
+    {
+      StatementUse use(upsert_.get());
+      int kind = value.kind == StoredValue::Kind::Text ? 1 : 0;
+      if (!bindKey(upsert_.get(), key) || sqlite3_bind_int(upsert_.get(), 2, kind) != SQLITE_OK ||
+          sqlite3_bind_zeroblob64(upsert_.get(), 3, value.size) != SQLITE_OK) {
+        return failure("bind a value");
+      }
+      if (base::Status made = stepToEnd(upsert_.get()); !made) return made;
+    }
+    base::Result<std::optional<StoredRow>> row = findLocked(key);
+    if (!row) return row.error();
+    if (!row->has_value()) {
+      return base::Error{"app-group storage " + file_.string() + ": cannot write: the new row is missing"};
+    }
+    base::Result<Blob> blob = openValueLocked(**row, Access::Write);
+    if (!blob) return blob.error();
+    BlobWriteBuffer pages(blob->get(), value.size);
+    std::ostream out(&pages);
+    value.write(out);
+    if (pages.failed()) return failure("write");
+    if (pages.written() != value.size)
+      return miscountedValue("app-group storage " + file_.string(), value.size, pages.written());
+    return base::Status::success();
   }
 
   mutable std::mutex mutex_;  // one connection serves one statement at a time
@@ -432,6 +540,28 @@ base::Status KeyValueSuite::stream(std::string_view key, const StreamUse& use) c
     base::ViewByteSource bytes((*value)->bytes);
     use((*value)->kind, bytes);
   }
+  return base::Status::success();
+}
+
+base::Status KeyValueSuite::updatePiecewise(std::string_view key, const PiecewiseChange& change) {
+  std::optional<std::pair<std::size_t, std::size_t>> miscounted;  // its size, the bytes written
+  base::Status updated = update(key, [&](std::optional<StoredValue> current) -> std::optional<StoredValue> {
+    std::optional<base::ViewByteSource> bytes;
+    std::optional<ValueBeingRead> handed;
+    if (current) handed.emplace(ValueBeingRead{current->kind, bytes.emplace(current->bytes)});
+    std::optional<PiecewiseValue> next = change(handed);
+    if (!next) return std::nullopt;
+    std::ostringstream out;
+    next->write(out);
+    std::string written = std::move(out).str();
+    if (written.size() != next->size) {
+      miscounted.emplace(next->size, written.size());
+      return std::nullopt;
+    }
+    return StoredValue{next->kind, std::move(written)};
+  });
+  if (!updated) return updated;
+  if (miscounted) return miscountedValue("app-group storage", miscounted->first, miscounted->second);
   return base::Status::success();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +49,27 @@ class KeyValueSuite {
   // the current value and returns the value to store, or nothing to leave the suite untouched.
   using Change = std::function<std::optional<StoredValue>(std::optional<StoredValue> current)>;
   virtual base::Status update(std::string_view key, const Change& change) = 0;
+
+  // The current value as a piecewise change sees it: its kind and a source of its bytes, valid during
+  // the change only.
+  struct ValueBeingRead {
+    StoredValue::Kind kind;
+    base::ByteSource& bytes;
+  };
+  // A value to store that is written a piece at a time: its kind, its size in bytes, and what writes
+  // exactly that many bytes, in order, to the stream it is handed.
+  struct PiecewiseValue {
+    StoredValue::Kind kind = StoredValue::Kind::Data;
+    std::size_t size = 0;
+    std::function<void(std::ostream& out)> write;
+  };
+  // As update, for a value too large to be held whole twice over: the current value is read from where
+  // the suite keeps it while `change` runs, and the new one is written into its place as it is made.
+  // Fails and leaves the value as it was when the current value could not all be read, when the new
+  // value's bytes are not as many as its size says, or when it cannot be written. The default goes
+  // through update with copies.
+  using PiecewiseChange = std::function<std::optional<PiecewiseValue>(std::optional<ValueBeingRead> current)>;
+  virtual base::Status updatePiecewise(std::string_view key, const PiecewiseChange& change);
 };
 
 enum class SuiteOpening {

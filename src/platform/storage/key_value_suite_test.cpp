@@ -36,6 +36,14 @@ std::unique_ptr<KeyValueSuite> openSuite(const Device& device) {
   return suite.ok() ? std::move(suite).value() : nullptr;
 }
 
+// The bytes of a source, read in pieces of three.
+std::string allOf(base::ByteSource& bytes) {
+  std::string read;
+  char piece[3];
+  while (std::size_t count = bytes.read(piece)) read.append(piece, count);
+  return read;
+}
+
 // "data:bytes", "text:bytes" or "absent": what a read shows, in one string.
 std::string describe(const KeyValueSuite& suite, std::string_view key) {
   base::Result<std::optional<StoredValue>> value = suite.read(key);
@@ -48,9 +56,7 @@ std::string describe(const KeyValueSuite& suite, std::string_view key) {
 std::string describeStreamed(const KeyValueSuite& suite, std::string_view key) {
   std::string shown = "absent";
   base::Status streamed = suite.stream(key, [&shown](StoredValue::Kind kind, base::ByteSource& bytes) {
-    shown = kind == StoredValue::Kind::Data ? "data:" : "text:";
-    char piece[3];
-    while (std::size_t count = bytes.read(piece)) shown.append(piece, count);
+    shown = (kind == StoredValue::Kind::Data ? "data:" : "text:") + allOf(bytes);
   });
   return streamed ? shown : "error: " + streamed.error().message;
 }
@@ -60,6 +66,24 @@ base::Status increment(KeyValueSuite& suite, std::string_view key) {
   return suite.update(key, [](const std::optional<StoredValue>& current) {
     int count = current ? std::stoi(current->bytes) : 0;
     return std::optional(StoredValue::text(std::to_string(count + 1)));
+  });
+}
+
+// A piecewise value of `bytes`, said to be `size` bytes long, written a byte and then the rest.
+KeyValueSuite::PiecewiseValue piecewise(std::string bytes, std::size_t size,
+                                        StoredValue::Kind kind = StoredValue::Kind::Data) {
+  return {kind, size, [bytes = std::move(bytes)](std::ostream& out) {
+            if (bytes.empty()) return;
+            out.put(bytes.front());
+            out.write(bytes.data() + 1, static_cast<std::streamsize>(bytes.size() - 1));
+          }};
+}
+
+// As increment, read and written piecewise.
+base::Status incrementPiecewise(KeyValueSuite& suite, std::string_view key) {
+  return suite.updatePiecewise(key, [](std::optional<KeyValueSuite::ValueBeingRead> current) {
+    const std::string next = std::to_string((current ? std::stoi(allOf(current->bytes)) : 0) + 1);
+    return std::optional(piecewise(next, next.size(), StoredValue::Kind::Text));
   });
 }
 
@@ -133,12 +157,58 @@ TEST_P(SuiteContractTest, UpdateSeesCurrentValueAndMayLeaveItUntouched) {
   EXPECT_THAT(seen, ::testing::ElementsAre("(absent)", "(absent)", "one"));
 }
 
+TEST_P(SuiteContractTest, PiecewiseUpdateReadsTheValueAndWritesAWholeOneOrNothing) {
+  const struct {
+    const char* name;
+    std::optional<StoredValue> before;
+    std::optional<KeyValueSuite::PiecewiseValue> next;
+    const char* seen;
+    bool succeeds;
+    std::string after;
+  } cases[] = {
+      {"absent and left so", std::nullopt, std::nullopt, "absent", true, "absent"},
+      {"absent and written", std::nullopt, piecewise("new", 3), "absent", true, "data:new"},
+      {"replaced by a longer value", StoredValue::text("old"), piecewise("a longer one", 12), "text:old",
+       true, "data:a longer one"},
+      {"replaced by an empty value", StoredValue::data("old"), piecewise("", 0), "data:old", true, "data:"},
+      {"left untouched", StoredValue::data("old"), std::nullopt, "data:old", true, "data:old"},
+      {"fewer bytes than its size", StoredValue::data("old"), piecewise("ab", 3), "data:old", false,
+       "data:old"},
+      {"more bytes than its size", StoredValue::data("old"), piecewise("abcd", 3), "data:old", false,
+       "data:old"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(suite_->remove("k").ok());
+    if (c.before) {
+      ASSERT_TRUE(suite_->write("k", *c.before).ok());
+    }
+    std::string seen = "absent";
+    const base::Status updated =
+        suite_->updatePiecewise("k", [&](std::optional<KeyValueSuite::ValueBeingRead> current) {
+          if (current)
+            seen = (current->kind == StoredValue::Kind::Data ? "data:" : "text:") + allOf(current->bytes);
+          return c.next;
+        });
+    EXPECT_EQ(seen, c.seen) << c.name;
+    EXPECT_EQ(updated.ok(), c.succeeds) << c.name;
+    EXPECT_EQ(describe(*suite_, "k"), c.after) << c.name;
+  }
+}
+
 TEST_P(SuiteContractTest, ChangeThatThrowsLeavesSuiteUsable) {
   ASSERT_TRUE(suite_->write("k", StoredValue::data("before")).ok());
   auto fail = [](const std::optional<StoredValue>&) -> std::optional<StoredValue> {
     throw std::runtime_error("change failed");
   };
   EXPECT_THROW((void)suite_->update("k", fail), std::runtime_error);
+  EXPECT_EQ(describe(*suite_, "k"), "data:before");
+  auto failWhileWriting = [](auto) {
+    return std::optional(KeyValueSuite::PiecewiseValue{StoredValue::Kind::Data, 6, [](std::ostream& out) {
+                                                         out.write("lo", 2);
+                                                         throw std::runtime_error("encoding failed");
+                                                       }});
+  };
+  EXPECT_THROW((void)suite_->updatePiecewise("k", failWhileWriting), std::runtime_error);
   EXPECT_EQ(describe(*suite_, "k"), "data:before");
   ASSERT_TRUE(increment(*suite_, "n").ok());
   EXPECT_EQ(describe(*suite_, "n"), "text:1");
@@ -371,15 +441,17 @@ TEST(SqliteKeyValueSuiteTest, TwoProcessesUpdatingAtOnceLoseNothing) {
   base::TestFolder folder;
   Device phone(base::DeviceKind::Phone, folder.path());
   constexpr int kEach = 200;
-  auto incrementMany = [](KeyValueSuite& suite) {
-    for (int i = 0; i < kEach; ++i) {
-      if (!increment(suite, "n").ok()) return 1;
-      if (!suite.write("last", StoredValue::data(std::string(1000 + i, 'w'))).ok()) return 2;
-    }
-    return 0;
+  auto incrementMany = [](const auto& add) {
+    return [add](KeyValueSuite& suite) {
+      for (int i = 0; i < kEach; ++i) {
+        if (!add(suite, "n").ok()) return 1;
+        if (!suite.write("last", StoredValue::data(std::string(1000 + i, 'w'))).ok()) return 2;
+      }
+      return 0;
+    };
   };
-  pid_t first = forkWithSuite(phone, incrementMany);
-  pid_t second = forkWithSuite(phone, incrementMany);
+  pid_t first = forkWithSuite(phone, incrementMany(increment));
+  pid_t second = forkWithSuite(phone, incrementMany(incrementPiecewise));
   EXPECT_EQ(exitStatusOf(first), 0);
   EXPECT_EQ(exitStatusOf(second), 0);
   std::unique_ptr<KeyValueSuite> suite = openSuite(phone);
@@ -433,6 +505,14 @@ TEST(SqliteKeyValueSuiteTest, ValuesOfAFirstLayoutSuiteAreKept) {
   EXPECT_EQ(describe(*openSuite(phone), "n"), "text:1");
 }
 
+// How a test's writer stores its value: with one write, or piecewise.
+enum class Storing { Whole, Piecewise };
+
+base::Status store(KeyValueSuite& suite, std::string_view key, const std::string& value, Storing how) {
+  if (how == Storing::Whole) return suite.write(key, StoredValue::data(value));
+  return suite.updatePiecewise(key, [&value](auto) { return std::optional(piecewise(value, value.size())); });
+}
+
 std::uintmax_t logSize(const Device& device) {
   std::error_code error;
   const std::uintmax_t size =
@@ -448,12 +528,13 @@ TEST(SqliteKeyValueSuiteTest, LargeValuesRewrittenByShortLivedProcessesLeaveASho
   constexpr std::size_t kSnapshotSize = 6 << 20;
   ASSERT_TRUE(openSuite(phone)->write("big", StoredValue::data(std::string(kSnapshotSize, 'a'))).ok());
   for (int tap = 1; tap <= 50; ++tap) {
-    pid_t child = forkWithSuite(phone, [](KeyValueSuite& suite) {
-      base::Status flipped = suite.update("big", [](std::optional<StoredValue> current) {
-        if (current && !current->bytes.empty()) current->bytes[0] = current->bytes[0] == 'a' ? 'b' : 'a';
-        return current;
-      });
-      return flipped ? 0 : 1;
+    // Every other tap stores its value piecewise.
+    const Storing how = tap % 2 == 0 ? Storing::Whole : Storing::Piecewise;
+    pid_t child = forkWithSuite(phone, [how](KeyValueSuite& suite) {
+      std::optional<std::string> value = readData(suite, "big");
+      if (!value || value->empty()) return 2;
+      value->front() = value->front() == 'a' ? 'b' : 'a';
+      return store(suite, "big", *value, how) ? 0 : 1;
     });
     ASSERT_EQ(exitStatusOf(child), 0) << "tap " << tap;
     ASSERT_LT(logSize(phone), 2u << 20) << "after tap " << tap;
@@ -488,18 +569,23 @@ TEST(SqliteKeyValueSuiteTest, SuiteOpenedOnALongLogCutsIt) {
   EXPECT_EQ(readData(*suite, "big")->back(), 'b');
 }
 
-// Writes the value in a child process whose file system kills it at the given write (0: never);
-// returns the child's exit status (0 written, 128 + SIGKILL killed) and, when it lived, the number
-// of file writes the value took.
-std::pair<int, int> writeInChildKilledAt(const Device& device, const StoredValue& value, int killAt) {
+// What goes wrong with the writer's file system at the chosen write.
+enum class Fault { Kill, FullDisk };
+
+// Stores the value in a child process whose file system kills it, or is full, from the given write on
+// (0: never); returns the child's exit status (0 stored, 1 told that it failed, 128 + SIGKILL killed)
+// and, when it lived, the number of file writes the value took.
+std::pair<int, int> storeInChild(const Device& device, const std::string& value, Storing how, Fault fault,
+                                 int at) {
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) return {-1, 0};
   pid_t writer = ::fork();
   if (writer == 0) {
     ::close(pipeEnds[0]);
-    killProcessAtSqliteWrite(killAt);
+    fault == Fault::Kill ? killProcessAtSqliteWrite(at) : failSqliteWritesFrom(at);
     base::Result<std::unique_ptr<KeyValueSuite>> suite = openAppGroupSuite(device, kGroup);
-    if (!suite || !(*suite)->write("big", value)) ::_exit(1);
+    if (!suite) ::_exit(2);
+    if (!store(**suite, "big", value, how)) ::_exit(1);
     const int writes = sqliteWritesCounted();
     ::_exit(::write(pipeEnds[1], &writes, sizeof writes) == sizeof writes ? 0 : 2);
   }
@@ -510,28 +596,41 @@ std::pair<int, int> writeInChildKilledAt(const Device& device, const StoredValue
   return {exitStatusOf(writer), writes};
 }
 
-TEST(SqliteKeyValueSuiteTest, WriterKilledAtAnyWriteLeavesAWholeValue) {
-  base::TestFolder folder;
-  Device phone(base::DeviceKind::Phone, folder.path());
+TEST(SqliteKeyValueSuiteTest, WriterKilledOrOutOfRoomAtAnyWriteLeavesAWholeValueAndSaysWhich) {
   constexpr std::size_t kSize = 1 << 20;  // a value of many pages, so a write is many file writes
-  auto filled = [](char fill) { return StoredValue::data(std::string(kSize, fill)); };
-  ASSERT_TRUE(openSuite(phone)->write("big", filled('a')).ok());
-  const auto [status, writesPerValue] = writeInChildKilledAt(phone, filled('b'), 0);
-  ASSERT_EQ(status, 0);
-  ASSERT_GT(writesPerValue, 2);
+  for (const Storing how : {Storing::Whole, Storing::Piecewise}) {
+    const char* name = how == Storing::Whole ? "whole" : "piecewise";
+    base::TestFolder folder;
+    Device phone(base::DeviceKind::Phone, folder.path());
+    ASSERT_TRUE(openSuite(phone)->write("big", StoredValue::data(std::string(kSize, 'a'))).ok());
+    const auto [status, writesPerValue] = storeInChild(phone, std::string(kSize, 'b'), how, Fault::Kill, 0);
+    ASSERT_EQ(status, 0) << name;
+    ASSERT_GT(writesPerValue, 2) << name;
 
-  char last = 'b';
-  for (int killAt = 1; killAt <= writesPerValue; ++killAt) {
-    const char fill = last == 'z' ? 'c' : static_cast<char>(last + 1);
-    const auto [killed, unused] = writeInChildKilledAt(phone, filled(fill), killAt);
-    EXPECT_EQ(killed, 128 + SIGKILL) << "killed at write " << killAt << " of " << writesPerValue;
+    char last = 'b';
+    for (int at = 1; at <= writesPerValue; ++at) {
+      for (const Fault fault : {Fault::Kill, Fault::FullDisk}) {
+        const std::string where = std::string(name) + (fault == Fault::Kill ? ", killed" : ", full") +
+                                  " at write " + std::to_string(at) + " of " + std::to_string(writesPerValue);
+        const char fill = last == 'z' ? 'c' : static_cast<char>(last + 1);
+        const auto [ended, unused] = storeInChild(phone, std::string(kSize, fill), how, fault, at);
+        if (fault == Fault::Kill) {
+          EXPECT_EQ(ended, 128 + SIGKILL) << where;
+        } else {
+          EXPECT_THAT(ended, ::testing::AnyOf(0, 1)) << where;
+        }
 
-    std::optional<std::string> value = readData(*openSuite(phone), "big");
-    ASSERT_TRUE(value.has_value()) << "killed at write " << killAt;
-    ASSERT_EQ(value->size(), kSize) << "killed at write " << killAt;
-    EXPECT_EQ(value->find_first_not_of(value->front()), std::string::npos) << "killed at write " << killAt;
-    EXPECT_THAT(value->front(), ::testing::AnyOf(last, fill)) << "killed at write " << killAt;
-    last = value->front();
+        std::optional<std::string> value = readData(*openSuite(phone), "big");
+        ASSERT_TRUE(value.has_value()) << where;
+        ASSERT_EQ(value->size(), kSize) << where;
+        EXPECT_EQ(value->find_first_not_of(value->front()), std::string::npos) << where;
+        EXPECT_THAT(value->front(), ::testing::AnyOf(last, fill)) << where;
+        if (fault == Fault::FullDisk) {
+          EXPECT_EQ(value->front() == fill, ended == 0) << where << ": told so";
+        }
+        last = value->front();
+      }
+    }
   }
 }
 

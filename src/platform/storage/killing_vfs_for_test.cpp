@@ -11,6 +11,7 @@ namespace {
 sqlite3_vfs* realVfs = nullptr;
 sqlite3_vfs killingVfs;
 int killAtWrite = 0;
+int failFromWrite = 0;
 int writesMade = 0;
 // The real file's methods with xWrite replaced, one copy per real methods table.
 std::map<const sqlite3_io_methods*, sqlite3_io_methods> killingMethods;
@@ -18,6 +19,7 @@ std::map<const sqlite3_io_methods*, const sqlite3_io_methods*> realMethodsOf;
 
 int killingWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
   if (++writesMade == killAtWrite) ::raise(SIGKILL);
+  if (failFromWrite != 0 && writesMade >= failFromWrite) return SQLITE_FULL;
   return realMethodsOf.at(file->pMethods)->xWrite(file, data, amount, offset);
 }
 
@@ -36,10 +38,8 @@ int killingOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int fla
   return opened;
 }
 
-}  // namespace
-
-void killProcessAtSqliteWrite(int write) {
-  killAtWrite = write;
+// Makes the counting file system SQLite's default (once) and counts from nothing again.
+void countSqliteWrites() {
   writesMade = 0;
   if (realVfs != nullptr) return;
   realVfs = sqlite3_vfs_find(nullptr);
@@ -48,6 +48,18 @@ void killProcessAtSqliteWrite(int write) {
   killingVfs.pNext = nullptr;
   killingVfs.xOpen = killingOpen;
   sqlite3_vfs_register(&killingVfs, 1);
+}
+
+}  // namespace
+
+void killProcessAtSqliteWrite(int write) {
+  killAtWrite = write;
+  countSqliteWrites();
+}
+
+void failSqliteWritesFrom(int write) {
+  failFromWrite = write;
+  countSqliteWrites();
 }
 
 int sqliteWritesCounted() {

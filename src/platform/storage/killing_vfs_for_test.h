@@ -6,7 +6,9 @@ namespace pellory::storage {
 // the process with SIGKILL at the given one (1 = the first write after this call, 0 = never). For
 // tests of a writer killed in the middle of a write; call in a child process only.
 void killProcessAtSqliteWrite(int write);
-// The writes counted since killProcessAtSqliteWrite was called.
+// As killProcessAtSqliteWrite, but from the given write on every write fails as on a full disk.
+void failSqliteWritesFrom(int write);
+// The writes counted since killProcessAtSqliteWrite or failSqliteWritesFrom was called.
 int sqliteWritesCounted();
 
 }  // namespace pellory::storage

@@ -1,0 +1,226 @@
+// File transfers: in memory on the manual clock, then across the socket between processes.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include "platform/base/test_folder.h"
+#include "platform/link/in_process_pair.h"
+#include "platform/link/recording_delegate.h"
+#include "platform/link/socket_transport.h"
+
+namespace pellory::link {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Over every message and context limit, and many chunks long.
+std::string largeContent() {
+  std::string content;
+  for (int i = 0; content.size() < 3 * kApplicationContextLimit; ++i)
+    content += "line " + std::to_string(i) + "\n";
+  return content;
+}
+
+std::filesystem::path writeFile(const std::filesystem::path& file, const std::string& content) {
+  std::ofstream(file, std::ios::binary) << content;
+  return file;
+}
+
+std::size_t filesIn(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  std::size_t count = 0;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ignored);
+       it != std::filesystem::recursive_directory_iterator(); ++it) {
+    count += it->is_regular_file() ? 1 : 0;
+  }
+  return count;
+}
+
+long count(const RecordingDelegate& log, const std::string& line) {
+  const auto lines = log.lines();
+  return std::count(lines.begin(), lines.end(), line);
+}
+
+const Dictionary kMetadata{{"what", "snapshot"}};
+const std::string kContent = largeContent();
+const std::string kReceived = "file {\"what\": \"snapshot\"} " + RecordingDelegate::contentText(kContent);
+const std::string kFinished = "fileFinished {\"what\": \"snapshot\"}";
+
+struct FilePairFixture : ::testing::Test {
+  runloop::ManualClock clock;
+  base::TestFolder folder, sources;
+  InProcessPair pair{clock, folder.path()};
+  RecordingDelegate phoneLog, watchLog;
+
+  FilePairFixture() {
+    pair.phone().setDelegate(&phoneLog);
+    pair.watch().setDelegate(&watchLog);
+    pair.phone().activate();
+    pair.watch().activate();
+    clock.settle();
+  }
+  void restart(Role role) {
+    RecordingDelegate& log = role == Role::phone ? phoneLog : watchLog;
+    pair.session(role).setDelegate(nullptr);
+    pair.restart(role);
+    pair.session(role).setDelegate(&log);
+    pair.session(role).activate();
+    clock.settle();
+  }
+  // Queues the large file from a source that is removed at once: the link keeps its own copy.
+  void transferLargeFile() {
+    const auto source = writeFile(sources.path() / "snapshot.json", kContent);
+    ASSERT_EQ(pair.phone().transferFile(source, kMetadata), std::nullopt);
+    std::filesystem::remove(source);
+  }
+};
+
+TEST_F(FilePairFixture, ALargeFileArrivesWholeAndOnceAcrossADisconnectMidwayAndARestartOfEachSide) {
+  pair.setDelay(1ms);
+  transferLargeFile();
+  clock.advance(3ms);  // a few chunks across
+  pair.setReachable(false);
+  clock.settle();
+  restart(Role::phone);  // the queue and its copy survive the sender's restart
+  ASSERT_EQ(pair.phone().outstandingFileTransfers().size(), 1u);
+  EXPECT_EQ(pair.phone().outstandingFileTransfers().front().metadata, kMetadata);
+  EXPECT_EQ(count(watchLog, kReceived), 0);
+  EXPECT_EQ(filesIn(folder.path() / "watch-files"), 0u) << "the partial file went with its connection";
+  pair.setReachable(true);
+  // Delivered, and the watch restarts before the acknowledgement arrives: the file comes again and is
+  // taken as a repeat.
+  for (int step = 0; step < 1000 && count(watchLog, kReceived) == 0; ++step) clock.advance(1ms);
+  ASSERT_EQ(count(watchLog, kReceived), 1);
+  restart(Role::watch);
+  clock.advance(1s);
+  EXPECT_EQ(count(watchLog, kReceived), 1);
+  EXPECT_EQ(count(phoneLog, kFinished), 1);
+  EXPECT_TRUE(pair.phone().outstandingFileTransfers().empty());
+  EXPECT_EQ(filesIn(folder.path() / "phone-files"), 0u) << "the sender's copy is gone once delivered";
+  EXPECT_EQ(filesIn(folder.path() / "watch-files"), 0u) << "the receiver keeps no file of its own";
+}
+
+TEST_F(FilePairFixture, FilesThatCannotGoOrAreRefusedAreReported) {
+  const auto tooLarge = sources.path() / "sparse";
+  std::ofstream(tooLarge).close();
+  std::filesystem::resize_file(tooLarge, kFileTransferLimit + 1);
+  const auto small = writeFile(sources.path() / "small", "abc");
+  const Dictionary bulkyMetadata{{"m", Data{std::string(kUserInfoLimit, 'm')}}};
+  const std::vector<std::tuple<std::filesystem::path, Dictionary, ErrorCode>> refusedAtOnce = {
+      {sources.path() / "missing", kMetadata, ErrorCode::fileAccessDenied},
+      {sources.path(), kMetadata, ErrorCode::fileAccessDenied},
+      {tooLarge, kMetadata, ErrorCode::payloadTooLarge},
+      {small, bulkyMetadata, ErrorCode::payloadTooLarge},
+  };
+  for (const auto& [file, metadata, code] : refusedAtOnce) {
+    const auto refused = pair.phone().transferFile(file, metadata);
+    ASSERT_TRUE(refused) << file;
+    EXPECT_EQ(refused->code, code) << file;
+  }
+  EXPECT_TRUE(pair.phone().outstandingFileTransfers().empty());
+  // A watch process without a delegate cannot take the file: the sender hears so and gives it up.
+  pair.watch().setDelegate(nullptr);
+  ASSERT_EQ(pair.phone().transferFile(small, kMetadata), std::nullopt);
+  clock.advance(1s);
+  EXPECT_EQ(count(phoneLog, kFinished + " sessionMissingDelegate"), 1);
+  EXPECT_TRUE(pair.phone().outstandingFileTransfers().empty());
+}
+
+TEST_F(FilePairFixture, ACancelledFileIsNotSentAndLaterOnesStillAre) {
+  pair.setReachable(false);
+  const auto source = writeFile(sources.path() / "small", "abc");
+  ASSERT_EQ(pair.phone().transferFile(source, {{"n", 1}}), std::nullopt);
+  ASSERT_EQ(pair.phone().transferFile(source, {{"n", 2}}), std::nullopt);
+  pair.phone().cancelFileTransfer(pair.phone().outstandingFileTransfers().front().identity);
+  pair.setReachable(true);
+  clock.advance(1s);
+  EXPECT_EQ(count(watchLog, "file {\"n\": 1} \"abc\""), 0);
+  EXPECT_EQ(count(watchLog, "file {\"n\": 2} \"abc\""), 1);
+  EXPECT_EQ(filesIn(folder.path() / "phone-files"), 0u);
+}
+
+// The watch's end in a process of its own: PELLORY_TEST_FILE_RECEIVER=<data folder>|<mode>. "die" is killed
+// as the file is handed over, before anything is done with it; "apply" appends each file's content line
+// to <data folder>/applied and runs until it is stopped.
+class Receiver final : public SessionDelegate {
+ public:
+  Receiver(std::filesystem::path applied, bool die) : applied_(std::move(applied)), die_(die) {}
+  void didReceiveFile(const SessionFile& file) override {
+    if (die_) ::kill(::getpid(), SIGKILL);
+    std::ifstream in(file.fileURL, std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ofstream(applied_, std::ios::app) << RecordingDelegate::contentText(content) << "\n" << std::flush;
+  }
+
+ private:
+  std::filesystem::path applied_;
+  bool die_;
+};
+
+[[maybe_unused]] const bool kRunsAsReceiver = [] {
+  const char* job = std::getenv("PELLORY_TEST_FILE_RECEIVER");
+  if (job == nullptr) return false;
+  const std::string text = job;
+  const std::filesystem::path dataDir = text.substr(0, text.find('|'));
+  Receiver receiver(dataDir / "applied", text.ends_with("|die"));
+  auto link = SocketLink::open(Role::watch, dataDir);
+  if (!link) ::_exit(2);
+  (*link)->session().setDelegate(&receiver);
+  (*link)->session().activate();
+  for (;;) ::pause();
+}();
+
+pid_t startReceiver(const std::filesystem::path& dataDir, const char* mode) {
+  const std::string job = "PELLORY_TEST_FILE_RECEIVER=" + dataDir.string() + "|" + mode;
+  char* const argv[] = {const_cast<char*>("receiver"), nullptr};
+  char* const environment[] = {const_cast<char*>(job.c_str()), nullptr};
+  pid_t child = -1;
+  EXPECT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environment), 0);
+  return child;
+}
+
+// The signal that ended the child (0 when it exited); -1 when it was still running after a minute, and
+// was then killed.
+int signalThatEnded(pid_t child) {
+  int status = 0;
+  for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; ++waited) {
+    if (waited == 6000) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+TEST(FileTransferAcrossProcesses, AReceiverKilledAsTheFileArrivesGetsItOnceFromItsNextProcess) {
+  base::TestFolder folder;
+  RecordingDelegate phoneLog;
+  auto phone = SocketLink::open(Role::phone, folder.path()).value();
+  phone->session().setDelegate(&phoneLog);
+  phone->session().activate();
+  ASSERT_TRUE(phoneLog.waitFor("activated 2"));
+  ASSERT_EQ(phone->session().transferFile(writeFile(folder.path() / "snapshot.json", kContent), kMetadata),
+            std::nullopt);
+  // Received whole, handed over, and the process dies before it has done anything with it.
+  EXPECT_EQ(signalThatEnded(startReceiver(folder.path(), "die")), SIGKILL);
+  EXPECT_EQ(phone->session().outstandingFileTransfers().size(), 1u);
+  const pid_t next = startReceiver(folder.path(), "apply");
+  EXPECT_TRUE(phoneLog.waitFor(kFinished, 1, 60s)) << phoneLog.joined();
+  ::kill(next, SIGKILL);
+  EXPECT_EQ(signalThatEnded(next), SIGKILL);
+  std::ifstream applied(folder.path() / "applied");
+  const std::string lines{std::istreambuf_iterator<char>(applied), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(lines, RecordingDelegate::contentText(kContent) + "\n");
+  EXPECT_TRUE(phone->session().outstandingFileTransfers().empty());
+  EXPECT_EQ(filesIn(folder.path() / "link" / "watch-files"), 0u);
+}
+
+}  // namespace
+}  // namespace pellory::link

@@ -1,0 +1,98 @@
+// Children as real processes (a shell): how they end is the subject, so the waits are real and generous.
+#include "simulator/child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "platform/base/test_folder.h"
+
+namespace pellory::simulator {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::filesystem::path kShell = "/bin/sh";
+
+// Runs the work on a thread of its own and waits for it; when it has not ended within the limit the test
+// process aborts (a test that hangs tells nothing).
+void runWithin(std::chrono::seconds limit, std::function<void()> work) {
+  std::packaged_task<void()> task(std::move(work));
+  std::future<void> done = task.get_future();
+  std::thread thread(std::move(task));
+  if (done.wait_for(limit) != std::future_status::ready) {
+    ADD_FAILURE() << "still waiting after " << limit.count() << " s";
+    std::abort();
+  }
+  thread.join();
+}
+
+TEST(RunningChild, StopsAChildWhoseLastLinesAreAnsweredByWritingToIt) {
+  // The child says goodbye when asked to end; the reader answers every line with a line of its own, as
+  // the simulator answers the watch app's view changes with a redraw.
+  std::unique_ptr<RunningChild> child;
+  std::promise<void> greeted;
+  auto started = RunningChild::start(
+      kShell, {"-c", "trap 'echo bye; exit 0' TERM; echo hello; while :; do sleep 0.05; done"},
+      [&](const std::string& line) {
+        if (line == "hello") greeted.set_value();
+        (void)child->writeLine("redraw");
+      },
+      nullptr);
+  ASSERT_TRUE(started) << started.error().message;
+  child = std::move(*started);
+  greeted.get_future().wait();
+  int exitCode = -1;
+  runWithin(30s, [&] { exitCode = child->stop(20s); });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_FALSE(child->writeLine("late")) << "a stopped child takes no input";
+}
+
+TEST(RunningChild, AChildThatIgnoresTheRequestToEndIsKilledAfterTheGrace) {
+  std::promise<void> ready;
+  auto child = RunningChild::start(
+      kShell, {"-c", "trap '' TERM; echo ready; while :; do sleep 0.05; done"},
+      [&](const std::string&) { ready.set_value(); }, nullptr);
+  ASSERT_TRUE(child) << child.error().message;
+  ready.get_future().wait();
+  int exitCode = -1;
+  runWithin(30s, [&] { exitCode = (*child)->stop(200ms); });
+  EXPECT_EQ(exitCode, 128 + 9);
+  EXPECT_EQ((*child)->stop(), 128 + 9) << "a second stop gives the same code";
+}
+
+TEST(RunningChild, AWriteToAChildThatDoesNotReadFailsInsteadOfWaitingForever) {
+  auto child = RunningChild::start(kShell, {"-c", "exec sleep 60"}, nullptr, nullptr);
+  ASSERT_TRUE(child) << child.error().message;
+  const std::string line(4096, 'x');
+  base::Status written;
+  runWithin(30s, [&] {
+    // The pipe holds some lines; then the child's not reading is a failed write.
+    for (int i = 0; i < 1000 && written; ++i) written = (*child)->writeLine(line, 100ms);
+  });
+  ASSERT_FALSE(written);
+  EXPECT_NE(written.error().message.find("took no input"), std::string::npos) << written.error().message;
+}
+
+TEST(RunChild, ACancelledRunEndsItsChildAtOnceAndFails) {
+  const base::TestFolder folder;
+  const std::filesystem::path started = folder.path() / "started";
+  Cancellation cancellation;
+  std::promise<base::Result<FinishedChild>> result;
+  std::thread waiting([&] {
+    result.set_value(
+        runChild(kShell, {"-c", "touch '" + started.string() + "'; exec sleep 60"}, 60s, &cancellation));
+  });
+  // Cancelled while the run waits for its child.
+  while (!std::filesystem::exists(started)) std::this_thread::sleep_for(10ms);
+  cancellation.cancel();
+  std::future<base::Result<FinishedChild>> ran = result.get_future();
+  ASSERT_EQ(ran.wait_for(30s), std::future_status::ready) << "the cancelled child still runs";
+  waiting.join();
+  EXPECT_FALSE(ran.get());
+  EXPECT_FALSE(runChild(kShell, {"-c", "true"}, 60s, &cancellation)) << "nothing starts once cancelled";
+  EXPECT_EQ(runChild(kShell, {"-c", "echo fine"}, 60s)->out, "fine\n");
+}
+
+}  // namespace
+}  // namespace pellory::simulator
