@@ -222,13 +222,19 @@ int signalThatEnded(pid_t child) {
   return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
+// The phone's end in this process, activated.
+std::unique_ptr<SocketLink> activatedPhone(const std::filesystem::path& dataDir, RecordingDelegate& log) {
+  auto phone = SocketLink::open(Role::phone, dataDir).value();
+  phone->session().setDelegate(&log);
+  phone->session().activate();
+  EXPECT_TRUE(log.waitFor("activated 2"));
+  return phone;
+}
+
 TEST(FileTransferAcrossProcesses, AReceiverKilledAsTheFileArrivesGetsItOnceFromItsNextProcess) {
   base::TestFolder folder;
   RecordingDelegate phoneLog;
-  auto phone = SocketLink::open(Role::phone, folder.path()).value();
-  phone->session().setDelegate(&phoneLog);
-  phone->session().activate();
-  ASSERT_TRUE(phoneLog.waitFor("activated 2"));
+  auto phone = activatedPhone(folder.path(), phoneLog);
   ASSERT_EQ(phone->session().transferFile(writeFile(folder.path() / "snapshot.json", kContent), kMetadata),
             std::nullopt);
   // Received whole, handed over, and the process dies before it has done anything with it.
@@ -254,10 +260,7 @@ TEST(FileTransferAcrossProcesses, ReceiversKilledAtRandomMomentsTakeEachFileOnce
   for (int round = 0; round < rounds; ++round) {
     base::TestFolder folder;
     RecordingDelegate phoneLog;
-    auto phone = SocketLink::open(Role::phone, folder.path()).value();
-    phone->session().setDelegate(&phoneLog);
-    phone->session().activate();
-    ASSERT_TRUE(phoneLog.waitFor("activated 2"));
+    auto phone = activatedPhone(folder.path(), phoneLog);
     std::vector<std::string> expected;
     for (int n = 0; n < 3; ++n) {
       const std::string content = std::to_string(n) + kContent;
