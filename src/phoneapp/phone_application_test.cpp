@@ -177,6 +177,20 @@ TEST(PhoneApplication,
   EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "the watch has the snapshot file"), 2);
 }
 
+TEST(PhoneApplication, ASnapshotFileTheWatchRefusesIsLogged) {
+  PhoneTestRig rig;
+  rig.pair.watch().setDelegate(nullptr);  // a watch process that cannot take a file
+  addManyLongTasks(rig);
+  rig.clock.advance(1s);
+  EXPECT_EQ(
+      std::count(rig.log.begin(), rig.log.end(),
+                 "the watch did not take the snapshot file: sessionMissingDelegate (7003): the peer refused "
+                 "the file"),
+      1)
+      << ::testing::PrintToString(rig.log);
+  EXPECT_TRUE(rig.pair.phone().outstandingFileTransfers().empty());
+}
+
 TEST(PhoneApplication, AppliesWatchTogglesByEveryTransportAndPushes) {
   PhoneTestRig rig;
   std::string task = rig.addTask("Buy milk");
