@@ -9,9 +9,10 @@
 // frames; it does no encoding, no bookkeeping and no allocation.
 //
 // Audio: a caller hands 16 chunks of 12,800 bytes (one converted 0.2 s microphone buffer each) one by one
-// to the sender's queue, which writes them without blocking and queues what the socket does not take;
+// to the sender's queue, which writes each without blocking and queues what the socket does not take;
 // an iteration ends when the receiver's queue has taken the last byte. The baseline does the same with the
-// same threads on a bare socketpair. The stream needs 64 kB/s; the platform publishes no latency figure.
+// same threads on a bare socketpair, one write per chunk. The stream needs 64 kB/s; the platform
+// publishes no latency figure.
 //
 // The argument is the number of busy threads spinning beside the measured ones: 0 (low load) or one per
 // core (high load). `wakeups` counts the process's voluntary context switches per iteration: each is a
@@ -105,9 +106,10 @@ class Signal {
   bool raised_ = false;
 };
 
-// One side of the baseline: a thread waiting in poll() on its socket and on an eventfd for bytes other
-// threads hand it to send. It writes without blocking, keeps what the socket does not take for when it
-// becomes writable, and hands what it reads to `received` on its own thread.
+// One side of the baseline: a thread waiting in poll() on its socket and on an eventfd for frames other
+// threads hand it to send. It writes each frame as its turn comes, as the link does, without blocking;
+// keeps what the socket does not take for when it becomes writable; and hands what it reads to
+// `received` on its own thread.
 class BareQueueThread {
  public:
   using Received = std::function<void(BareQueueThread&, std::size_t bytes)>;
@@ -127,7 +129,7 @@ class BareQueueThread {
   void hand(std::string_view bytes) {
     {
       std::lock_guard lock(mutex_);
-      inbox_.append(bytes);
+      inbox_.emplace_back(bytes);
     }
     wake();
   }
@@ -158,12 +160,12 @@ class BareQueueThread {
       if (fds[0].revents & POLLIN) {
         std::uint64_t count;
         [[maybe_unused]] auto ignored = ::read(handed_, &count, sizeof count);
-        std::string taken;
+        std::vector<std::string> taken;
         {
           std::lock_guard lock(mutex_);
           taken.swap(inbox_);
         }
-        write(taken);
+        for (const std::string& frame : taken) write(frame);
       }
       if (fds[1].revents & POLLOUT) flush();
       if (fds[1].revents & POLLIN) {
@@ -177,7 +179,7 @@ class BareQueueThread {
   const int handed_;
   Received received_;
   std::mutex mutex_;
-  std::string inbox_;
+  std::vector<std::string> inbox_;
   std::string outgoing_;  // this thread's
   std::atomic<bool> stopping_{false};
   std::thread thread_;

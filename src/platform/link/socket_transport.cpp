@@ -57,29 +57,31 @@ struct SocketTransport::Connection {
   Connection(ConnectionID i, int f) : id(i), fd(f) {}
   const ConnectionID id;
   const int fd;                     // closed when the last holder lets go
-  FrameReader reader{kFrameLimit};  // the I/O thread's
+  FrameReader reader{kFrameLimit};  // the link queue's thread's
   std::mutex mutex;                 // guards the members below; held only around non-blocking writes
   std::string outgoing;             // bytes the socket has not taken yet
-  Clock::time_point lastProgress;
-  bool ended = false;  // cut off: takes nothing more
+  Clock::time_point lastProgress;   // when the socket last took bytes, or the queue was last empty
+  bool ended = false;               // cut off: takes nothing more
   ~Connection() { ::close(fd); }
-};
 
-namespace {
-
-// Writes what the socket takes now without waiting; false when the connection is broken.
-bool writeSome(int fd, std::string& bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    if (written <= 0) return false;
-    bytes.erase(0, static_cast<std::size_t>(written));
+  // Writes what the socket takes now without waiting; false (and ended) when the socket is broken.
+  // The mutex is held.
+  bool writeWaiting(Clock::time_point now) {
+    const std::size_t before = outgoing.size();
+    while (!outgoing.empty()) {
+      const ssize_t written = ::send(fd, outgoing.data(), outgoing.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (written <= 0) {
+        ended = true;
+        return false;
+      }
+      outgoing.erase(0, static_cast<std::size_t>(written));
+    }
+    if (outgoing.size() < before) lastProgress = now;
+    return true;
   }
-  return true;
-}
-
-}  // namespace
+};
 
 SocketTransport::SocketTransport(Role role, SocketOptions options, runloop::QueueThread& loop)
     : role_(role), options_(std::move(options)), socketPath_(options_.folder / "socket"), loop_(loop) {
@@ -132,6 +134,11 @@ void SocketTransport::end() {
   if (watched_) loop_.unwatch(*this);
   watched_ = false;
   polled_.clear();
+  // What was sent before the end goes out as far as the sockets take it now.
+  for (const auto& connection : snapshot()) {
+    std::lock_guard lock(connection->mutex);
+    connection->writeWaiting(Clock::now());
+  }
   dropAll();
   if (listenFd_ >= 0) {
     ::close(listenFd_);
@@ -159,18 +166,20 @@ bool SocketTransport::send(ConnectionID id, const Dictionary& envelope) {
   const auto connection = find(id);
   if (!connection) return false;
   std::string frame = encodeFrame(payload);
-  // On the link queue's thread the frame waits for the end of the work at hand, so that what that work
-  // sends goes out in one write; from another thread it is written at once.
-  const bool here = loop_.onThisThread();
+  const auto now = Clock::now();
   std::lock_guard lock(connection->mutex);
   if (connection->ended) return false;
   const bool wasIdle = connection->outgoing.empty();
-  if (wasIdle) connection->lastProgress = Clock::now();
-  if (connection->outgoing.size() + frame.size() > options_.sendQueueLimit) {
+  if (wasIdle) connection->lastProgress = now;
+  // The queue limit counts what the socket would not take, so what it takes now is written first.
+  auto overLimit = [&] { return connection->outgoing.size() + frame.size() > options_.sendQueueLimit; };
+  if (overLimit()) connection->writeWaiting(now);
+  if (overLimit()) {
     connection->ended = true;  // a peer this far behind has stopped reading
   } else {
     connection->outgoing += frame;
-    if (wasIdle && !here && !writeSome(connection->fd, connection->outgoing)) connection->ended = true;
+    // Behind frames that wait for the socket it waits too; the link queue's thread writes them in order.
+    if (wasIdle) connection->writeWaiting(now);
   }
   // What is left, or a connection to end, is the link queue's thread's to see to.
   if (connection->ended || !connection->outgoing.empty()) loop_.wake();
@@ -236,9 +245,7 @@ bool SocketTransport::flushBeforeWait(Connection& connection, Clock::time_point 
                                       std::optional<Clock::time_point>& wakeBy) {
   std::lock_guard lock(connection.mutex);
   if (connection.ended || connection.outgoing.empty()) return connection.ended;
-  const std::size_t before = connection.outgoing.size();
-  if (!writeSome(connection.fd, connection.outgoing)) return true;
-  if (connection.outgoing.size() < before) connection.lastProgress = now;
+  if (!connection.writeWaiting(now)) return true;
   if (connection.outgoing.empty()) return false;
   const auto deadline = connection.lastProgress + options_.stallLimit;
   if (deadline <= now) return true;

@@ -191,6 +191,26 @@ TEST_F(SocketFixture, ALinkQueueBusyPastTheStallLimitKeepsAPeerThatReads) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "reachability"), 1) << "the watch stayed connected";
 }
 
+// The queue limit counts what the peer has not read: one piece of link work may send more than the limit
+// to a peer that reads it.
+TEST_F(SocketFixture, OnePieceOfLinkWorkMaySendMoreThanTheQueueLimitToAPeerThatReads) {
+  SocketOptions options;
+  options.sendQueueLimit = 64 * 1024;
+  auto phone = open(Role::phone, phoneLog, options);
+  auto watch = open(Role::watch, watchLog, {}, true);
+  ASSERT_TRUE(phoneLog.waitFor("reachability"));
+  constexpr int kMessages = 8;  // 80 kB
+  phone->linkQueue().post([&] {
+    for (int n = 0; n < kMessages; ++n) {
+      phone->session().sendMessage({{"n", n}, {"blob", Data{std::string(10'000, 'b')}}}, nullptr, nullptr);
+    }
+  });
+  EXPECT_TRUE(
+      watchLog.waitFor("message {\"blob\": <10000 bytes>, \"n\": " + std::to_string(kMessages - 1) + "}"));
+  const auto lines = phoneLog.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "reachability"), 1) << "the watch stayed connected";
+}
+
 TEST_F(SocketFixture, APeerOfAnotherUserIsRefused) {
   std::promise<uid_t> asked;
   std::once_flag once;
