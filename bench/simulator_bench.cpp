@@ -3,11 +3,14 @@
 //
 // BM_TapToPushedPicture: wall time from the tap's request until the page holds the widget's new picture,
 // that is the pushed surface event whose count ("N out of M") shows the tap, and the PNG it names fetched
-// as the page's <img> does. Against it, in the same run and on the same data, BM_BareRender: one cold
-// `pellory widget render` of the same widget, the least any redraw costs (a tap redraws every phone widget,
-// each by two runs of its extension). Both take the data: 0 the sample records, 1 a heavier user's records
-// (the 240 KB snapshot of the scaling table: 12 goals with 1,000 days each and 80 tasks; the 6 MB one takes
-// too long to enter into the phone's records store to be prepared in a run).
+// as the page's <img> does. Between taps the simulator comes to rest (the other widgets redrawn, the phone
+// application's publishing to the watch and the watch's redraws done; not timed), as between a person's
+// taps. Against it, in the same run and on the same data, BM_BareRender: one cold `pellory widget render`
+// of the same widget, the least any redraw costs (a tap's host run taps and then draws the widget again;
+// the other widgets follow in one more host run). Both take the data: 0 the sample records, 1 a heavier
+// user's records (the 240 KB snapshot of the scaling table: 12 goals with 1,000 days each and 80 tasks;
+// the 6 MB one takes too long to enter into the phone's records store to be prepared in a run). The
+// target is 100 ms on the sample records.
 //
 // BM_ServerMemoryOverTaps: 1,000 such taps on the sample records in one simulator; the counters are the
 // simulator process's peak resident memory (VmHWM, the whole process; its children are processes of
@@ -79,7 +82,7 @@ class TappedSimulator {
 
   // One tap until its picture is on the page; false (with the reason in failure()) when it does not come.
   bool tapUntilPictured() {
-    const std::size_t mark = simulator_.events.mark();
+    const std::size_t mark = lastTap_ = simulator_.events.mark();
     const auto tapped = simulator_.post("/widget/tap", tap_);
     if (!tapped || tapped->status != 200) {
       failure_ = "the tap was refused: " + (tapped ? tapped->body : httplib::to_string(tapped.error()));
@@ -105,12 +108,30 @@ class TappedSimulator {
     return true;
   }
 
+  // Until the last tap's redraw of the other widgets has ended (its last step reads the phone's records
+  // again); false when it does not.
+  bool settle() {
+    if (simulator_.events.waitFor(
+            "records", [](const std::string&) { return true; }, lastTap_, 60s))
+      return true;
+    failure_ = "the redraw after the tap did not end";
+    return false;
+  }
+  // Until all a tap set going has ended (the phone application publishing the change to the watch, the
+  // watch's complications and screen redrawn), as before a person's next tap.
+  bool settleFully() {
+    if (settle() && simulator_.events.waitForQuiet(1s)) return true;
+    failure_ = "the simulator did not come to rest after the tap";
+    return false;
+  }
+
  private:
   simulator::RunningSimulator simulator_;
   httplib::Client reader_;
   std::string tap_;
   std::string shown_;
   std::string failure_;
+  std::size_t lastTap_ = 0;
 };
 
 // A process's peak resident memory in KiB, from /proc; 0 when it cannot be read.
@@ -128,6 +149,10 @@ void BM_TapToPushedPicture(benchmark::State& state) {
   if (!simulator.failure().empty()) return state.SkipWithError(simulator.failure().c_str());
   for (auto _ : state) {
     if (!simulator.tapUntilPictured()) return state.SkipWithError(simulator.failure().c_str());
+    state.PauseTiming();
+    const bool settled = simulator.settleFully();
+    state.ResumeTiming();
+    if (!settled) return state.SkipWithError(simulator.failure().c_str());
   }
 }
 
@@ -153,7 +178,8 @@ void BM_ServerMemoryOverTaps(benchmark::State& state) {
     if (!simulator.failure().empty()) return state.SkipWithError(simulator.failure().c_str());
     long early = 0;
     for (int tap = 1; tap <= kTaps; ++tap) {
-      if (!simulator.tapUntilPictured()) return state.SkipWithError(simulator.failure().c_str());
+      if (!simulator.tapUntilPictured() || !simulator.settle())
+        return state.SkipWithError(simulator.failure().c_str());
       if (tap == kEarly) early = peakResidentKiB(simulator.pid());
     }
     const long late = peakResidentKiB(simulator.pid());

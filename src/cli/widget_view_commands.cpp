@@ -4,6 +4,7 @@
 #include <rapidjson/writer.h>
 
 #include <charconv>
+#include <filesystem>
 #include <memory>
 
 #include "cli/extension_program.h"
@@ -24,8 +25,16 @@ struct ViewArguments {
   WidgetTargetOptions target;
   WidgetLookOptions look;
   ExtensionRunOptions run;
-  std::string out;  // render
-  std::string at;   // tap
+  std::string out;        // render
+  std::string at;         // tap
+  std::string drawAfter;  // tap: the folder for the widget's picture after the intent
+};
+
+struct DrawArguments {
+  std::vector<std::string> widgets;  // KIND:FAMILY
+  WidgetLookOptions look;
+  ExtensionRunOptions run;
+  std::string outDir;
 };
 
 void addViewOptions(CLI::App& command, ViewArguments& arguments) {
@@ -68,6 +77,37 @@ void runTree(const ViewArguments& arguments, const CommandOutput& output) {
   arguments.run.json.print(output, ui::dumpJSON(layOut(arguments, output).record));
 }
 
+// One widget drawn by `widget draw`: which it is (names the extension knows, which need no escaping),
+// where its picture went, and its laid-out tree.
+std::string drawnWidgetJson(const LaidOutWidget& widget, const std::string& file, ui::Size pixels) {
+  std::string image = renderedImageJson(file, pixels);  // {"out": …, "pixels": […]}
+  image.pop_back();
+  return R"({"kind":")" + widget.kind + R"(","family":")" + widget.family + R"(",)" + image.substr(1) +
+         R"(,"tree":)" + ui::dumpJSON(widget.record) + "}";
+}
+
+// Draws each widget into the folder as KIND-FAMILY.png and writes its line.
+void writeDrawnWidgets(const std::vector<LaidOutWidget>& widgets, const std::string& folder,
+                       std::ostream& out) {
+  for (const LaidOutWidget& widget : widgets) {
+    const std::string file =
+        (std::filesystem::path(folder) / (widget.kind + "-" + widget.family + ".png")).string();
+    out << drawnWidgetJson(widget, file, writeWidgetImage(widget, file)) << '\n';
+  }
+}
+
+void runDraw(const DrawArguments& arguments, const CommandOutput& output) {
+  std::vector<WidgetTargetOptions> targets;
+  for (const std::string& word : arguments.widgets) targets.push_back(widgetOfWord(word));
+  drawing::PangoTextMeasurer measurer;
+  const std::vector<LaidOutWidget> widgets = layOutPhoneWidgets(
+      extensionProgram(arguments.run, output), arguments.run.dataDir.device(base::DeviceKind::Phone),
+      arguments.run.calendar.calendar(), arguments.run.calendar.preferredLanguages(), targets, arguments.look,
+      measurer);
+  arguments.run.json.stream(output,
+                            [&](std::ostream& out) { writeDrawnWidgets(widgets, arguments.outDir, out); });
+}
+
 void runTap(const ViewArguments& arguments, const CommandOutput& output) {
   const ui::Point point = parsePoint(arguments.at);
   const std::optional<std::string> ran = tapPhoneWidget(layOut(arguments, output), point);
@@ -95,7 +135,13 @@ void runTap(const ViewArguments& arguments, const CommandOutput& output) {
     writer.Null();
   }
   writer.EndObject();
-  arguments.run.json.print(output, buffer.GetString());
+  if (arguments.drawAfter.empty()) return arguments.run.json.print(output, buffer.GetString());
+  // The intent reloaded every timeline: the host draws the tapped widget again at once, from a new view.
+  const LaidOutWidget after = layOut(arguments, output);
+  arguments.run.json.stream(output, [&](std::ostream& out) {
+    out << buffer.GetString() << '\n';
+    writeDrawnWidgets({after}, arguments.drawAfter, out);
+  });
 }
 
 }  // namespace
@@ -124,11 +170,28 @@ void registerWidgetViewCommands(CLI::App& widgetGroup, const CommandOutput& outp
   addViewOptions(*treeCommand, *tree);
   treeCommand->callback([tree, output] { runTree(*tree, output); });
 
+  auto draw = std::make_shared<DrawArguments>();
+  CLI::App* drawCommand = widgetGroup.add_subcommand(
+      "draw", "Draw several widgets from one request of the extension, as after a reload of every timeline");
+  drawCommand->add_option("--widget", draw->widgets, "KIND:FAMILY; again for more")->required();
+  drawCommand->add_option("--out-dir", draw->outDir, "The folder for the pictures (KIND-FAMILY.png)")
+      ->required()
+      ->check(CLI::ExistingDirectory);
+  addWidgetLookOptions(*drawCommand, draw->look);
+  addExtensionRunOptions(*drawCommand, draw->run);
+  drawCommand->callback([draw, output] { runDraw(*draw, output); });
+
   auto tap = std::make_shared<ViewArguments>();
   CLI::App* tapCommand = widgetGroup.add_subcommand(
       "tap", "Tap the widget at a point and run the intent there (exit 1 if none)");
   addViewOptions(*tapCommand, *tap);
   tapCommand->add_option("--at", tap->at, "X,Y in points from the widget's top-leading corner")->required();
+  tapCommand
+      ->add_option(
+          "--draw-after", tap->drawAfter,
+          "Then draw the widget again into DIR/KIND-FAMILY.png and print its line as `widget draw` does")
+      ->type_name("DIR")
+      ->check(CLI::ExistingDirectory);
   tapCommand->callback([tap, output] { runTap(*tap, output); });
 }
 

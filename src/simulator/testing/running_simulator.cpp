@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <regex>
 
 namespace pellory::simulator {
@@ -60,12 +61,33 @@ std::optional<EventLog::Event> EventLog::waitFor(const std::string& name,
   return found;
 }
 
+bool EventLog::waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto last = events_.empty() ? now - quiet : events_.back().arrivedAt;
+    if (now - last >= quiet) return true;
+    if (now >= deadline) return false;
+    changed_.wait_until(lock, std::min(deadline, last + quiet));
+  }
+}
+
 std::optional<EventLog::Event> EventLog::latest(const std::string& name) {
   std::lock_guard lock(mutex_);
   for (auto event = events_.rbegin(); event != events_.rend(); ++event) {
     if (event->name == name) return *event;
   }
   return std::nullopt;
+}
+
+std::string EventLog::textAfter(const std::string& name, std::size_t since) {
+  std::lock_guard lock(mutex_);
+  std::string text;
+  for (std::size_t i = since; i < events_.size(); ++i) {
+    if (events_[i].name == name) text += events_[i].data + "\n";
+  }
+  return text;
 }
 
 std::size_t EventLog::count(const std::string& name, const std::function<bool(const std::string&)>& accept,
