@@ -22,8 +22,11 @@
 
 #include "child_process.h"
 #include "cli/demo_phone_steps.h"
+#include "daymodel/build_settings.h"
+#include "daymodel/stored_snapshot.h"
 #include "large_snapshot.h"
 #include "platform/base/test_folder.h"
+#include "platform/storage/key_value_suite.h"
 #include "platform/storage/private_files.h"
 #include "simulator/testing/running_simulator.h"
 
@@ -42,7 +45,7 @@ struct PreparedData {
     if (data == 0) return;
     const storage::Device phone(base::DeviceKind::Phone, folder.path() / "phone");
     if (!storage::makePrivateFolders(phone.root())) std::abort();
-    cli::phoneRecordsFromSample(phone, calendar::DeviceCalendar::current(), largeSnapshot(scalingShape(1)));
+    cli::phoneRecordsFromSample(phone, calendar::DeviceCalendar::current(), largeSnapshot());
   }
 };
 
@@ -163,6 +166,13 @@ void BM_BareRender(benchmark::State& state) {
     const simulator::RunningSimulator seeded(pelloryProgram(), data.folder.path());
     if (seeded.port == 0) return state.SkipWithError(seeded.failure.c_str());
   }
+  // The widget snapshot the phone published, which every run of the extension reads.
+  const storage::Device phone(base::DeviceKind::Phone, data.folder.path() / "phone");
+  const auto suite = storage::openAppGroupSuite(phone, daymodel::build::kAppGroupID);
+  if (!suite) return state.SkipWithError(suite.error().message.c_str());
+  state.counters["snapshotKB"] =
+      static_cast<double>(storage::readData(**suite, daymodel::kWidgetSharableDataKey).value_or("").size()) /
+      1000.0;
   const std::string png = (data.folder.path() / "large.png").string();
   runChildEachIteration(
       state, {pelloryProgram(), "widget", "render", "--kind", "PelloryWidget", "--family", "systemLarge",
