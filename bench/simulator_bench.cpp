@@ -7,14 +7,16 @@
 // application's publishing to the watch and the watch's redraws done; not timed), as between a person's
 // taps. Against it, in the same run and on the same data, BM_BareRender: one cold `pellory widget render`
 // of the same widget, the least any redraw costs (a tap's host run taps and then draws the widget again;
-// the other widgets follow in one more host run). Both take the data: 0 the sample records, 1 a heavier
-// user's records (the 240 KB snapshot of the scaling table: 12 goals with 1,000 days each and 80 tasks;
-// the 6 MB one takes too long to enter into the phone's records store to be prepared in a run). The
-// target is 100 ms on the sample records.
+// the other widgets follow in one more host run). Both take the data: 0 the sample records, 1 the large
+// snapshot (300 goals with 1,000 done days each and 2,000 tasks, about 6 MB of JSON) entered into the
+// phone's records; the counter snapshotKB is the widget snapshot the phone then publishes. The target is
+// 100 ms on the sample records.
 //
-// BM_ServerMemoryOverTaps: 1,000 such taps on the sample records in one simulator; the counters are the
-// simulator process's peak resident memory (VmHWM, the whole process; its children are processes of
-// their own) after the first 10 taps and after the 1,000th, and the growth between them in KiB.
+// BM_ServerMemoryOverTaps: 1,000 such taps on the sample records in one simulator, each once the redraw
+// after the one before has ended; the counters are the simulator process's peak resident memory (VmHWM,
+// the whole process; its children are processes of their own) after the 10th, the 100th and the 1,000th
+// tap, and the growth from the 100th to the 1,000th in KiB (what is still growing then is kept for every
+// tap). The page's memory over the same taps: tests/browser/page_memory.bench.mjs (`npm run page-memory`).
 
 #include <benchmark/benchmark.h>
 
@@ -181,22 +183,27 @@ void BM_BareRender(benchmark::State& state) {
 
 void BM_ServerMemoryOverTaps(benchmark::State& state) {
   constexpr int kEarly = 10;
+  constexpr int kWarm = 100;
   constexpr int kTaps = 1000;
   for (auto _ : state) {
     const PreparedData data(0);
     TappedSimulator simulator(data);
     if (!simulator.failure().empty()) return state.SkipWithError(simulator.failure().c_str());
     long early = 0;
+    long warm = 0;
     for (int tap = 1; tap <= kTaps; ++tap) {
       if (!simulator.tapUntilPictured() || !simulator.settle())
         return state.SkipWithError(simulator.failure().c_str());
       if (tap == kEarly) early = peakResidentKiB(simulator.pid());
+      if (tap == kWarm) warm = peakResidentKiB(simulator.pid());
     }
     const long late = peakResidentKiB(simulator.pid());
-    if (early == 0 || late == 0) return state.SkipWithError("the simulator's memory cannot be read");
+    if (early == 0 || warm == 0 || late == 0)
+      return state.SkipWithError("the simulator's memory cannot be read");
     state.counters["peakAfter10MiB"] = static_cast<double>(early) / 1024.0;
+    state.counters["peakAfter100MiB"] = static_cast<double>(warm) / 1024.0;
     state.counters["peakAfter1000MiB"] = static_cast<double>(late) / 1024.0;
-    state.counters["growthKiB"] = static_cast<double>(late - early);
+    state.counters["growthKiB"] = static_cast<double>(late - warm);
   }
 }
 
