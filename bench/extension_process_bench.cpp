@@ -2,14 +2,17 @@
 // process of its own, on a suite that has already seen 50 taps, each in its own process. The extension's
 // own program (`pellory-widget-extension perform|request …`) is the process the platform starts; the
 // host's command (`pellory widget …`, which starts that program) is measured beside it, with its own
-// process counted. Time includes starting the process and waiting for it; the counter peakMiB is the
-// median of the runs' peak resident memory, whole process tree (wait4). The platform ends a widget
-// extension that grows beyond 30 MB; this system's budgets are 20 MB for a tap, 15 MB for a request and
-// 30 MB for the host's render. With PELLORY_BASELINE_PROGRAM set to the `pellory` of an earlier build, the
-// same commands run on it and on the extension's program beside it too (the *Baseline rows). Against them, in
-// the same run and on the same snapshot: the decode every read does (piecewise, out of a source), and what a
-// tap cannot avoid in a warm process (stream the stored value out of the suite and decode it, flip one day,
-// encode, write the value once). An idle process (`pellory --help`) is the floor of every process.
+// process counted. A render is measured as `pellory widget render` and as the widget host's own program
+// (`pellory-widget-host render`, which `pellory` starts and which starts the extension). Time includes
+// starting the processes and waiting for them; the counter peakMiB is the median of the runs' peaks,
+// each the largest peak resident memory of any process of the run's tree (wait4's ru_maxrss). The
+// platform ends a widget extension that grows beyond 30 MB; this system's budgets are 20 MB for a tap,
+// 15 MB for a request and 30 MB for the host's render. With PELLORY_BASELINE_PROGRAM set to the `pellory`
+// of an earlier build, the same commands run on it and on the extension's program beside it too (the
+// *Baseline rows). Against them, in the same run and on the same snapshot: the decode every read does
+// (piecewise, out of a source), what a tap cannot avoid in a warm process (stream the stored value out of
+// the suite and decode it, flip one day, encode, write the value once) and the tap's own work in a warm
+// process. An idle process (`pellory --help`) is the floor of every process.
 //
 // Every benchmark but the idle one takes a snapshot size (0: about 15 KB, 1: 240 KB, 2: 6 MB, 3: 24 MB),
 // so the runs make a scaling table for decode, tap, request and render.
@@ -24,6 +27,7 @@
 #include "daymodel/snapshot_json.h"
 #include "daymodel/stored_snapshot.h"
 #include "large_snapshot.h"
+#include "phonewidget/snapshot_toggles.h"
 #include "platform/base/test_folder.h"
 
 namespace pellory::bench {
@@ -79,25 +83,54 @@ void BM_DecodePiecewise(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
 }
 
-void BM_WarmDecodeFlipEncodeWrite(benchmark::State& state) {
-  const base::TestFolder folder;
-  auto suite = storage::openAppGroupSuite(storage::Device(base::DeviceKind::Phone, folder.path() / "phone"),
-                                          daymodel::build::kAppGroupID);
-  const std::string json = largeSnapshotJson(scalingShape(static_cast<int>(state.range(0))));
-  if (!suite || !(*suite)->write(daymodel::kWidgetSharableDataKey, storage::StoredValue::data(json))) {
-    state.SkipWithError("cannot store the snapshot");
-    return;
+// A suite in a folder of its own holding one size of snapshot, for the benchmarks in this process.
+struct StoredSnapshot {
+  base::TestFolder folder;
+  std::unique_ptr<storage::KeyValueSuite> suite;
+  std::string json;
+  std::string goalID;
+
+  explicit StoredSnapshot(int shape) : json(largeSnapshotJson(scalingShape(shape))) {
+    goalID = daymodel::decodeWidgetSharable(json)->goals.front().objectIDString;
+    auto opened = storage::openAppGroupSuite(
+        storage::Device(base::DeviceKind::Phone, folder.path() / "phone"), daymodel::build::kAppGroupID);
+    if (!opened || !(*opened)->write(daymodel::kWidgetSharableDataKey, storage::StoredValue::data(json)))
+      std::abort();
+    suite = std::move(opened).value();
   }
+};
+
+void BM_WarmDecodeFlipEncodeWrite(benchmark::State& state) {
+  const StoredSnapshot stored(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    daymodel::WidgetSharable snapshot = daymodel::loadStoredWidgetSharable(**suite);
+    daymodel::WidgetSharable snapshot = daymodel::loadStoredWidgetSharable(*stored.suite);
     daymodel::DoneDays& days = snapshot.goals.front().doneDays;
     days.set("2025-03-05", !days.isDone("2025-03-05"));
-    if (!(*suite)->write(daymodel::kWidgetSharableDataKey,
-                         storage::StoredValue::data(daymodel::encodeWidgetSharable(snapshot)))) {
+    if (!stored.suite->write(daymodel::kWidgetSharableDataKey,
+                             storage::StoredValue::data(daymodel::encodeWidgetSharable(snapshot)))) {
       state.SkipWithError("the write failed");
     }
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stored.json.size()));
+}
+
+// A tap's work on the suite in a warm process, as the extension does it: the stored value read piecewise
+// into the decoder, one day flipped, and the new value written piecewise as it is encoded, in one update.
+void BM_WarmTap(benchmark::State& state) {
+  const StoredSnapshot stored(static_cast<int>(state.range(0)));
+  const phonewidget::SnapshotFlip flip = [&stored](daymodel::WidgetSharable& snapshot) {
+    phonewidget::flipGoalDay(snapshot, stored.goalID, "2025-03-05");
+  };
+  for (auto _ : state) {
+    const base::Status tapped = stored.suite->updatePiecewise(
+        daymodel::kWidgetSharableDataKey,
+        [&flip](auto current) -> std::optional<storage::KeyValueSuite::PiecewiseValue> {
+          std::optional<phonewidget::ToggledSnapshot> toggled = phonewidget::toggledSnapshot(current, flip);
+          return toggled ? std::optional(std::move(toggled->value)) : std::nullopt;
+        });
+    if (!tapped) state.SkipWithError("the tap failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stored.json.size()));
 }
 
 std::vector<std::string> tap(const PreparedPhone& phone) {
@@ -108,8 +141,13 @@ std::vector<std::string> timelineRequest() {
 }
 // The host's drawing of the large family, as `widget render` does it (request, layout, PNG).
 std::vector<std::string> render(const PreparedPhone& phone) {
-  return {"widget",   "render",      "--kind", "PelloryWidget",
-          "--family", "systemLarge", "--out",  (phone.folder.path() / "widget.png").string()};
+  return {"render",
+          "--kind",
+          "PelloryWidget",
+          "--family",
+          "systemLarge",
+          "--out",
+          (phone.folder.path() / "widget.png").string()};
 }
 std::vector<std::string> inWidgetGroup(std::vector<std::string> verb) {
   verb.insert(verb.begin(), "widget");
@@ -146,7 +184,12 @@ void BM_ColdTimelineRequestProcess(benchmark::State& state) {
 
 void BM_ColdRenderProcess(benchmark::State& state) {
   const PreparedPhone& phone = phoneOf(state);
-  runChildEachIteration(state, phone.command(render(phone)));
+  runChildEachIteration(state, phone.command(inWidgetGroup(render(phone))));
+}
+
+void BM_ColdRenderHostProcess(benchmark::State& state) {
+  const PreparedPhone& phone = phoneOf(state);
+  runChildEachIteration(state, phone.command(render(phone), extensionProgram("pellory-widget-host")));
 }
 
 void BM_IdleProcess(benchmark::State& state) {
@@ -174,7 +217,7 @@ void BM_ColdTimelineRequestBaseline(benchmark::State& state) {
 void BM_ColdRenderBaseline(benchmark::State& state) {
   if (!baselineGiven(state)) return;
   const PreparedPhone& phone = phoneOf(state);
-  runChildEachIteration(state, phone.command(render(phone), baselineProgram()));
+  runChildEachIteration(state, phone.command(inWidgetGroup(render(phone)), baselineProgram()));
 }
 
 void everyShape(benchmark::internal::Benchmark* benchmark) {
@@ -183,11 +226,13 @@ void everyShape(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_DecodePiecewise)->Apply(everyShape);
 BENCHMARK(BM_WarmDecodeFlipEncodeWrite)->Apply(everyShape);
+BENCHMARK(BM_WarmTap)->Apply(everyShape);
 BENCHMARK(BM_ColdTapExtensionProcess)->Apply(everyShape)->Iterations(5);
 BENCHMARK(BM_ColdTimelineRequestExtensionProcess)->Apply(everyShape)->Iterations(5);
 BENCHMARK(BM_ColdTapProcess)->Apply(everyShape)->Iterations(5);
 BENCHMARK(BM_ColdTimelineRequestProcess)->Apply(everyShape)->Iterations(5);
 BENCHMARK(BM_ColdRenderProcess)->Apply(everyShape)->Iterations(5);
+BENCHMARK(BM_ColdRenderHostProcess)->Apply(everyShape)->Iterations(5);
 BENCHMARK(BM_IdleProcess)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ColdTapExtensionProcessBaseline)->Apply(everyShape)->Iterations(5);
 BENCHMARK(BM_ColdTapBaseline)->Apply(everyShape)->Iterations(5);

@@ -10,4 +10,4 @@ pellory_benchmark(tap_log_bench
 # peak memory, against the decode and the warm tap's floor.
 pellory_benchmark(extension_process_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/extension_process_bench.cpp
-  DEPS pellory_bench_child_process pellory_stored_snapshot pellory_storage)
+  DEPS pellory_bench_child_process pellory_stored_snapshot pellory_storage pellory_phonewidget)

@@ -1,8 +1,11 @@
-// Write, read and read-modify-write latency of an app-group suite for snapshot-sized values, with
-// the in-memory suite and a plain file replace (write, fsync, rename) as baselines in the same run.
+// Write, read and read-modify-write latency of an app-group suite for snapshot-sized values, whole and
+// piecewise, with the in-memory suite and a plain file replace (write, fsync, rename) as baselines in the
+// same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <ostream>
 
 #include "platform/base/test_folder.h"
 #include "platform/storage/key_value_suite.h"
@@ -65,6 +68,33 @@ void updateValue(benchmark::State& state, Backend backend) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// The same read-modify-write piecewise, as a widget tap does it: the value is read from its pages in
+// pieces and written into a row made at its final size, 64 KiB at a time.
+void updateValuePiecewise(benchmark::State& state, Backend backend) {
+  Bench bench(backend);
+  (void)bench.suite->write(
+      kKey, storage::StoredValue::data(std::string(static_cast<std::size_t>(state.range(0)), 'x')));
+  using Suite = storage::KeyValueSuite;
+  for (auto _ : state) {
+    base::Status updated =
+        bench.suite->updatePiecewise(kKey, [](std::optional<Suite::ValueBeingRead> current) {
+          auto next = std::make_shared<std::string>(current->bytes.size(), '\0');
+          current->bytes.read(*next);
+          (*next)[0] = (*next)[0] == 'x' ? 'y' : 'x';
+          return std::optional(Suite::PiecewiseValue{
+              storage::StoredValue::Kind::Data, next->size(), [next](std::ostream& out) {
+                constexpr std::size_t kPiece = 64 << 10;
+                for (std::size_t at = 0; at < next->size(); at += kPiece) {
+                  out.write(next->data() + at,
+                            static_cast<std::streamsize>(std::min(kPiece, next->size() - at)));
+                }
+              }});
+        });
+    if (!updated) state.SkipWithError("update failed");
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 void BM_FileReplace(benchmark::State& state) {
   base::TestFolder folder;
   const std::string bytes(static_cast<std::size_t>(state.range(0)), 'x');
@@ -82,6 +112,7 @@ BENCHMARK_CAPTURE(readValue, Sqlite, Backend::Sqlite) SIZES;
 BENCHMARK_CAPTURE(readValue, InMemory, Backend::InMemory) SIZES;
 BENCHMARK_CAPTURE(updateValue, Sqlite, Backend::Sqlite) SIZES;
 BENCHMARK_CAPTURE(updateValue, InMemory, Backend::InMemory) SIZES;
+BENCHMARK_CAPTURE(updateValuePiecewise, Sqlite, Backend::Sqlite) SIZES;
 
 }  // namespace
 }  // namespace pellory::bench

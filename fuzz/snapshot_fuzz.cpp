@@ -33,5 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       pellory::daymodel::decodeWidgetSharable(written);
   if (!again || !(*decoded == *again) || pellory::daymodel::encodeWidgetSharable(*again) != written)
     std::abort();
+  if (pellory::daymodel::encodedWidgetSharableSize(*decoded) != written.size()) std::abort();
   return 0;
 }

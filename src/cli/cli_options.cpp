@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "cli/command_line.h"
-#include "cli/instant_text.h"
 #include "platform/calendar/fixed_wall_clock.h"
 #include "platform/calendar/icu_locale_id.h"
+#include "platform/calendar/instant_text.h"
 #include "platform/calendar/preferred_languages.h"
 #include "platform/calendar/system_wall_clock.h"
 #include "platform/storage/private_files.h"
@@ -154,7 +154,7 @@ std::vector<std::string> commandLineOf(const CalendarOptions& options) {
 calendar::DeviceCalendar CalendarOptions::calendar() const {
   calendar::Instant instant = calendar::SystemWallClock().now();
   if (!now.empty()) {
-    base::Result<calendar::Instant> parsed = parseInstant(now);
+    base::Result<calendar::Instant> parsed = calendar::parseInstant(now);
     if (!parsed) throw CommandError("--now: " + parsed.error().message);
     instant = *parsed;
   }

@@ -43,6 +43,9 @@ int runCommandLine(CLI::App& app, int argc, const char* const* argv, const Comma
     return 2;
   } catch (const PassedOnFailure& failure) {
     return failure.status();
+  } catch (const OlderResult& older) {
+    output.err << "pellory: " << oneLine(older.what()) << "\n";
+    return OlderResult::kStatus;
   } catch (const CommandError& error) {
     output.err << "pellory: " << oneLine(error.what()) << "\n";
     return 1;

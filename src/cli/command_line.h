@@ -27,6 +27,14 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Thrown by a command that could not get what it was asked for and printed an older copy of it instead:
+// exit status 3, and the message (what was printed, and from when) as one line on err.
+class OlderResult : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+  static constexpr int kStatus = 3;
+};
+
 // Thrown by a command whose work another program did and failed at, having said why on its own err:
 // the exit status is that program's, and no line is added.
 class PassedOnFailure : public std::exception {
@@ -42,7 +50,8 @@ class PassedOnFailure : public std::exception {
 // Parses the arguments and runs the chosen command. Returns the exit status: 0 success (help
 // included); 1 bad input (an option or argument whose value is refused: the line names it and the
 // accepted form) or failure; 2 misuse of the command line (an unknown command or option, a missing
-// argument or value). Errors are one line on err.
+// argument or value); 3 an older result printed in place of the one asked for. Errors are one line on
+// err.
 int runCommandLine(CLI::App& app, int argc, const char* const* argv, const CommandOutput& output);
 
 }  // namespace pellory::cli

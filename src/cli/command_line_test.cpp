@@ -483,6 +483,26 @@ TEST_F(CommandLineTest, ALostRecordsStoreIsNeverPublishedOverTheWidgets) {
   });
 }
 
+// The phone's widget host is a program of its own beside pellory: the view verbs hand it their options,
+// and what it prints, writes and exits with is theirs.
+TEST_F(CommandLineTest, WidgetViewVerbsRunInTheWidgetHostsOwnProgram) {
+  const std::vector<std::string> widget = {"--kind",      "PelloryWidget", "--family",
+                                           "systemSmall", "--data-dir",    "{dir}/data"};
+  auto verb = [&widget](std::vector<std::string> words) {
+    words.insert(words.begin(), "widget");
+    words.insert(words.end(), widget.begin(), widget.end());
+    return words;
+  };
+  expectOutcomes({
+      {verb({"render", "--out", "{dir}/w.png", "--scale", "1"}), 0, HasSubstr(R"("pixels":[170.0,170.0]})"),
+       kNothing},
+      {verb({"tree", "-o", "{dir}/tree.json"}), 0, Not(HasSubstr("frame")), kNothing},
+      {verb({"tap", "--at", "-5,-5"}), 1, kAnything, HasSubstr("nothing is tappable at -5,-5")},
+  });
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "w.png"));
+  EXPECT_THAT(fileContent(dir_ / "tree.json"), HasSubstr("frame"));
+}
+
 // `phone list` only reads: a widget tap not taken over yet shows in what it prints, and the stored
 // snapshot stays marked for the next change to take over.
 TEST_F(CommandLineTest, PhoneListShowsAPendingTapAndPublishesNothing) {

@@ -14,11 +14,11 @@
 #include "cli/demo_watch_complications.h"
 #include "cli/demo_watch_dictation.h"
 #include "cli/demo_widget_gallery.h"
-#include "cli/instant_text.h"
 #include "cli/sample_snapshot.h"
 #include "daymodel/build_settings.h"
 #include "daymodel/day_list.h"
 #include "daymodel/snapshot_json.h"
+#include "platform/calendar/instant_text.h"
 #include "platform/storage/key_value_suite.h"
 #include "platform/storage/private_files.h"
 
@@ -306,8 +306,8 @@ std::vector<DemoStep> demoSteps(const DemoRun& run) {
       {"preparing the phone in " + run.phone.root().string(),
        [](DemoRun& run) { throwIfFailed(storage::makePrivateFolders(run.phone.root())); }},
       {"filling in the sample snapshot around " +
-           formatInstant(std::chrono::floor<std::chrono::seconds>(run.calendar.now())) + " (today is " +
-           run.calendar.dayKey(run.calendar.now()) + ")",
+           calendar::formatInstant(std::chrono::floor<std::chrono::seconds>(run.calendar.now())) +
+           " (today is " + run.calendar.dayKey(run.calendar.now()) + ")",
        [](DemoRun& run) {
          base::Result<daymodel::WidgetSharable> sample =
              daymodel::decodeWidgetSharable(sampleSnapshotJson(run.calendar));
@@ -432,8 +432,8 @@ void registerDemoCommand(CLI::App& app, const CommandOutput& output) {
     run.sheet.title = "Pellory demo: what each device drew, step by step";
     run.sheet.paragraphs = {
         "Made by pellory demo on the devices in " + dataDir.folder().string() + ", with the clock at " +
-            formatInstant(std::chrono::floor<std::chrono::seconds>(run.calendar.now())) + " (today is " +
-            run.calendar.dayKey(run.calendar.now()) + ").",
+            calendar::formatInstant(std::chrono::floor<std::chrono::seconds>(run.calendar.now())) +
+            " (today is " + run.calendar.dayKey(run.calendar.now()) + ").",
         "Each section is one device; each row says what happened and shows the pictures that device drew "
         "right after it. Where a step changed something, the picture from before the step stands left of "
         "the one from after it. Pictures are shown at their size in points."};

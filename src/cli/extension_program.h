@@ -14,6 +14,9 @@ namespace pellory::cli {
 // installed beside `pellory`, which starts them.
 inline constexpr std::string_view kPhoneWidgetExtensionProgram = "pellory-widget-extension";
 inline constexpr std::string_view kWatchWidgetExtensionProgram = "pellory-watch-widget-extension";
+// The phone's widget host, which lays out, draws and taps the phone extension's views: the one program of
+// the phone's widget verbs that links the drawing, and nothing only other verbs use.
+inline constexpr std::string_view kPhoneWidgetHostProgram = "pellory-widget-host";
 
 // The program of that name in the folder of this process's own executable: where the host finds the
 // extensions in the build folder and in an installed prefix alike. Throws CommandError when the

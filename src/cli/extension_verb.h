@@ -24,8 +24,8 @@ std::function<void()> verbCallback(std::shared_ptr<Arguments> arguments, const C
   return [arguments, output, run] { run(*arguments, output); };
 }
 
-// The main of an extension's own program: its verbs, registered to run in this process, on the command
-// line; returns the exit status as runCommandLine does.
+// The main of a program beside `pellory` (an extension's, the widget host's): its verbs, registered to run
+// in this process, on the command line; returns the exit status as runCommandLine does.
 int runExtensionProgram(int argc, const char* const* argv, const char* name, const char* description,
                         void (*registerVerbs)(CLI::App&, const CommandOutput&, const ExtensionForwarder&));
 

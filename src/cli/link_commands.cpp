@@ -11,6 +11,7 @@
 #include "cli/json_output.h"
 #include "cli/watch_link_client.h"
 #include "daymodel/snapshot_json.h"
+#include "platform/calendar/instant_text.h"
 #include "platform/runloop/task.h"
 #include "wire/message_vocabulary.h"
 
@@ -88,18 +89,46 @@ std::string failureSentence(const watchapp::WatchSession::Failure& failure,
   return describe(failure);
 }
 
+// In place of a fresh snapshot, the one in the older application context the watch keeps, if it holds one:
+// printed, with a line on err that says what it is and from when. Without one, the failure as it is.
+[[noreturn]] void printOlderContextElseFail(const LinkArguments& arguments, const CommandOutput& output,
+                                            WatchLinkClient& client, const std::string& why) {
+  const link::Dictionary context = client.link().receivedApplicationContext();
+  const auto* payload = link::valueAt<link::Data>(context, wire::key::widgetSharablePayload);
+  if (!payload) throw CommandError("no snapshot came: " + why);
+  auto older = daymodel::decodeWidgetSharable(payload->bytes);
+  if (!older) throw CommandError("no snapshot came: " + why);
+  const auto received = client.link().receivedApplicationContextDate();
+  arguments.json.print(output, daymodel::encodeWidgetSharable(*older));
+  throw OlderResult(
+      "this is the older application context, received " +
+      (received ? "at " + calendar::formatInstant(std::chrono::floor<std::chrono::seconds>(*received))
+                : std::string("at an unknown time")) +
+      "; no fresh snapshot came: " + why);
+}
+
 void requestSharable(const LinkArguments& arguments, const CommandOutput& output) {
   using AIError = watchapp::WatchSession::AIError;
   auto client = WatchLinkClient::open(arguments.dataDir.folder());
-  if (!client->link().isReachable()) {
-    throw CommandError("no snapshot came: " + failureSentence(AIError::notReachable, {}));
-  }
+  const auto failed = [&](const std::string& why) {
+    printOlderContextElseFail(arguments, output, *client, why);
+  };
+  if (!client->link().isReachable()) failed(failureSentence(AIError::notReachable, {}));
   // Activation already asked the phone for a snapshot; its reply is what this command waits for.
-  if (!client->settle(arguments.answerLimit()))
-    throw CommandError("no snapshot came: " + failureSentence(AIError::timeout, arguments.answerLimit()));
-  if (!client->latestSnapshot()) {
-    throw CommandError("no snapshot came: the phone's answer held no readable snapshot (malformedReply)");
+  const std::chrono::milliseconds limit = arguments.answerLimit();
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  if (!client->settle(limit)) failed(failureSentence(AIError::timeout, limit));
+  const auto& missed = client->whyNoSnapshotCame();
+  if (!client->latestSnapshot() && missed && missed->comesAsFile) {
+    // A snapshot too large for the reply comes as a file, within the same limit.
+    client->runUntil([&] { return client->latestSnapshot() || !client->link().isReachable(); },
+                     deadline - std::chrono::steady_clock::now());
+    if (!client->latestSnapshot()) {
+      failed("the phone sends its snapshot as a file, and it did not come within " + secondsText(limit) +
+             " (timeout)");
+    }
   }
+  if (!client->latestSnapshot()) failed(missed ? missed->why : "the phone's reply holds no snapshot");
   arguments.json.print(output, daymodel::encodeWidgetSharable(*client->latestSnapshot()));
 }
 
@@ -195,7 +224,10 @@ void registerLinkCommands(CLI::App& app, const CommandOutput& output) {
     command->callback([arguments, output, run] { run(*arguments, output); });
     return command;
   };
-  add("request-sharable", "Ask the phone for its snapshot and print it", requestSharable);
+  add("request-sharable",
+      "Ask the phone for its snapshot and print it. Exit status 3: none came, and the snapshot of the "
+      "older application context the watch keeps was printed instead (stderr says from when)",
+      requestSharable);
   CLI::App* send = add("send-action", "Tell the phone about a tick: toggleTask or toggleGoalDay", sendAction);
   send->add_option("ACTION", arguments->action, "toggleTask or toggleGoalDay")->required();
   send->add_option("--object-id", arguments->objectID, "The task's or goal's objectIDString")->required();

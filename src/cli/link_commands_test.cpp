@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -135,7 +137,45 @@ TEST_F(LinkCommandsTest, UnreadableRepliesAreReported) {
   EXPECT_EQ(run({"ai-generate", "x"}).err,
             "pellory: the phone's answer could not be read (malformedReply)\n");
   EXPECT_EQ(run({"request-sharable"}).err,
-            "pellory: no snapshot came: the phone's answer held no readable snapshot (malformedReply)\n");
+            "pellory: no snapshot came: the phone's reply holds no readable snapshot\n");
+}
+
+std::string snapshotJSON(const std::string& title) {
+  daymodel::WidgetSharable snapshot;
+  snapshot.tasks.push_back({title, "Color-3", "2025-03-05", false, "T1"});
+  return daymodel::encodeWidgetSharable(snapshot);
+}
+
+TEST_F(LinkCommandsTest, ASnapshotTooLargeForTheReplyComesAsAFile) {
+  const Dictionary sentAsFile{{wire::key::fileContent, wire::key::widgetSharablePayload}};
+  const std::filesystem::path file = dir / "snapshot.json";
+  std::ofstream(file) << snapshotJSON(std::string(2 * link::kApplicationContextLimit, 'x'));
+  answers[wire::text(wire::Action::requestSharable)] = {
+      {wire::key::error, "too large"}, {wire::key::fileContent, wire::key::widgetSharablePayload}};
+  startPhone();
+  phoneLog.answer = [this, file, sentAsFile, answer = phoneLog.answer](const Dictionary& m) {
+    EXPECT_FALSE(phone->session().transferFile(file, sentAsFile));
+    return answer(m);
+  };
+  const Outcome outcome = run({"request-sharable"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, snapshotJSON(std::string(2 * link::kApplicationContextLimit, 'x')) + "\n");
+}
+
+TEST_F(LinkCommandsTest, WithThePhoneAwayTheOlderApplicationContextIsPrintedAndSaidToBeOlder) {
+  startPhone();
+  ASSERT_FALSE(phone->session().updateApplicationContext(
+      {{wire::key::widgetSharablePayload, Data{snapshotJSON("From before")}}}));
+  EXPECT_EQ(run({"request-sharable"}).status, 0);  // the watch takes the context on connecting
+  phone.reset();
+  const Outcome outcome = run({"request-sharable"});
+  EXPECT_EQ(outcome.status, 3);
+  EXPECT_EQ(outcome.out, snapshotJSON("From before") + "\n");
+  EXPECT_TRUE(std::regex_match(
+      outcome.err, std::regex("pellory: this is the older application context, received at "
+                              "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ; no fresh snapshot came: " +
+                              std::regex_replace(kNotServing, std::regex("[()?.]"), "\\$&") + "\n")))
+      << outcome.err;
 }
 
 // A phone that hears every request and answers none: it keeps the responders, so the watch sees silence.

@@ -4,6 +4,7 @@
 #include "cli/command_line.h"
 #include "cli/day_command.h"
 #include "cli/demo_command.h"
+#include "cli/extension_program.h"
 #include "cli/link_commands.h"
 #include "cli/phone_commands.h"
 #include "cli/simulate_command.h"
@@ -23,7 +24,10 @@ int main(int argc, char** argv) {
   registerSnapshotCommands(app, output);
   registerDayCommand(app, output);
   registerLinkCommands(app, output);
-  registerWidgetViewCommands(registerWidgetCommands(app, output), output);
+  registerWidgetViewCommands(registerWidgetCommands(app, output), output,
+                             [output](const std::vector<std::string>& commandLine) {
+                               runExtension(kPhoneWidgetHostProgram, commandLine, output);
+                             });
   registerWatchCommands(app, output);
   registerWatchWidgetCommands(app, output);
   registerPhoneCommands(app, output);

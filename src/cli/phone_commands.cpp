@@ -240,7 +240,7 @@ void runServe(const ServeArguments& arguments, const CommandOutput& output) {
                                     return base::Result<std::unique_ptr<SpeechRecognizer>>(files.error());
                                   return openPocketsphinxRecognizer(*files);
                                 },
-                                log});
+                                log, phone->temporaryFolder()});
   runloop::TaskQueue& queue = (*link)->linkQueue();
   // Changes by other processes (`phone add`, a widget tap) are noticed by watching the stored value.
   std::optional<std::string> seen = phone->data().storedBytes();

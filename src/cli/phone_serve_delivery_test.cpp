@@ -13,10 +13,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <thread>
 
+#include "cli/link_commands.h"
 #include "cli/phone_commands.h"
+#include "cli/snapshot_commands.h"
 #include "cli/testing/command_line_harness.h"
 #include "daymodel/snapshot_json.h"
 #include "platform/base/test_folder.h"
@@ -243,6 +246,43 @@ TEST(PhoneServeDelivery, TwoWatchProcessesSendingAtOnceHaveEachToggleAppliedOnce
   second.reset();
   EXPECT_EQ(doneDaysOf(phone.folder.path()), expectedDays(2 * kEach));
   EXPECT_EQ(fallbacks, 0) << "neither connection was dropped";
+}
+
+// Many tasks with long titles: a snapshot over every limit of the link however its history is cut.
+TEST(PhoneServeDelivery, ASnapshotTooLargeForTheLinkReachesAWatchCommandAsAFileAndIsNeverTakenForOlder) {
+  base::TestFolder folder;
+  daymodel::WidgetSharable large;
+  for (int i = 0; i < 120; ++i) {
+    large.tasks.push_back({"Task " + std::to_string(i) + " " + std::string(2500, '.'), "Color-1",
+                           "2025-03-05", false, "T" + std::to_string(i)});
+  }
+  const fs::path file = folder.path() / "large.json";
+  std::ofstream(file) << daymodel::encodeWidgetSharable(large);
+  const auto run = [&](void (*registerCommands)(CLI::App&, const CommandOutput&),
+                       std::vector<std::string> arguments) {
+    arguments.insert(arguments.end(), {"--data-dir", folder.path().string()});
+    return testing::runInChild(registerCommands, arguments);
+  };
+  ASSERT_EQ(run(registerSnapshotCommands, {"snapshot", "put", file.string(), "--device", "phone"}).status, 0);
+  ASSERT_EQ(run([](CLI::App& app, const CommandOutput& output) { registerPhoneCommands(app, output); },
+                {"phone", "reset", "--from-snapshot"})
+                .status,
+            0);
+  ServeProcess serve(folder.path());
+  ASSERT_TRUE(serve.waitForLines("serving on", 1));
+  const testing::Outcome fresh = run(registerLinkCommands, {"link", "request-sharable", "--wait", "60"});
+  EXPECT_EQ(fresh.status, 0) << fresh.err << serve.log();
+  auto received = daymodel::decodeWidgetSharable(fresh.out);
+  ASSERT_TRUE(received) << received.error().message;
+  EXPECT_EQ(received->tasks.size(), 120u);
+  EXPECT_EQ(received->tasks.back().title, large.tasks.back().title);
+  EXPECT_TRUE(serve.waitForLines("the watch has the snapshot file", 1)) << serve.log();
+  EXPECT_EQ(serve.end(SIGTERM), 0);
+  // The application context says that the snapshot comes as a file: there is no older one to print.
+  const testing::Outcome away = run(registerLinkCommands, {"link", "request-sharable"});
+  EXPECT_EQ(away.status, 1);
+  EXPECT_EQ(away.out, "");
+  EXPECT_TRUE(away.err.starts_with("pellory: no snapshot came: the phone is not reachable")) << away.err;
 }
 
 // A peer that sends requests and never reads the answers holds up neither the other watches nor the end:

@@ -1,8 +1,8 @@
 #include "cli/timeline_json.h"
 
-#include "cli/instant_text.h"
 #include "daymodel/json_string.h"
 #include "daymodel/snapshot_json.h"
+#include "platform/calendar/instant_text.h"
 
 namespace pellory::cli {
 
@@ -12,7 +12,7 @@ void writeTimelineJson(std::ostream& out, const std::vector<DatedSnapshot>& entr
   out << "{\"entries\":[";
   for (std::size_t i = 0; i < entries.size(); ++i) {
     std::string head = i > 0 ? ",{\"date\":" : "{\"date\":";
-    daymodel::appendJsonString(head, formatInstant(entries[i].date));
+    daymodel::appendJsonString(head, calendar::formatInstant(entries[i].date));
     head += ',';
     daymodel::appendJsonString(head, snapshotKey);
     head += ':';

@@ -37,7 +37,12 @@ WatchLinkClient::~WatchLinkClient() {
 void WatchLinkClient::activationDidComplete(link::ActivationState state,
                                             const std::optional<link::LinkError>& error) {
   watch_->activationDidComplete(state, error);
-  main_.post([this, error] { activation_ = error; });
+  // The stored application context was handed to the store just before, on the same queue: what came
+  // so far is not fresh from the phone.
+  main_.post([this, error] {
+    activation_ = error;
+    latest_.reset();
+  });
 }
 
 bool WatchLinkClient::runUntil(const std::function<bool()>& done, runloop::Duration limit) {

@@ -24,7 +24,10 @@ class WatchLinkClient : link::SessionDelegate, watchapp::SnapshotSink {
   watchapp::WatchSession& watch() { return *watch_; }
   link::Session& link() { return link_->session(); }
   runloop::TaskQueue& mainQueue() { return main_; }
+  // The newest snapshot that came from the phone since activation (not the one the stored application
+  // context held), and why the latest one asked for did not come.
   const std::optional<daymodel::WidgetSharable>& latestSnapshot() const { return latest_; }
+  const std::optional<MissingSnapshot>& whyNoSnapshotCame() const { return missed_; }
 
   // Runs the main queue until `done` holds or `limit` has passed; false on the limit.
   bool runUntil(const std::function<bool()>& done, runloop::Duration limit);
@@ -41,13 +44,16 @@ class WatchLinkClient : link::SessionDelegate, watchapp::SnapshotSink {
   }
   void didReceiveUserInfo(const link::Dictionary& d) override { watch_->didReceiveUserInfo(d); }
   void didReceiveMessage(const link::Dictionary& d) override { watch_->didReceiveMessage(d); }
+  void didReceiveFile(const link::SessionFile& file) override { watch_->didReceiveFile(file); }
   void applyPayload(const daymodel::WidgetSharable& snapshot) override { latest_ = snapshot; }
+  void snapshotDidNotCome(const MissingSnapshot& missing) override { missed_ = missing; }
 
   runloop::SteadyClock clock_;
   runloop::TaskQueue main_{clock_};
   std::unique_ptr<link::SocketLink> link_;
   std::shared_ptr<watchapp::WatchSession> watch_;
   std::optional<daymodel::WidgetSharable> latest_;
+  std::optional<MissingSnapshot> missed_;  // why the latest snapshot asked for did not come
   std::optional<std::optional<link::LinkError>> activation_;  // set on the main queue once reported
 };
 

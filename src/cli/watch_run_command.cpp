@@ -8,11 +8,11 @@
 
 #include "cli/cli_options.h"
 #include "cli/concurrent_line_reader.h"
-#include "cli/instant_text.h"
 #include "cli/layout_image_file.h"
 #include "cli/watch_microphone.h"
 #include "daymodel/build_settings.h"
 #include "daymodel/json_string.h"
+#include "platform/calendar/instant_text.h"
 #include "platform/drawing/pango_text_measurer.h"
 #include "platform/link/socket_transport.h"
 #include "platform/widgetkit/widget_center.h"
@@ -308,7 +308,7 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
       &app.scene(),
       [&loop](runloop::Duration d) { loop.wait(d); },
       [&wall](std::string_view text) -> base::Status {
-        auto instant = parseInstant(text);
+        auto instant = calendar::parseInstant(text);
         if (!instant) return instant.error();
         wall->set(*instant);
         return base::Status::success();

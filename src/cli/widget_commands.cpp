@@ -136,12 +136,16 @@ void runPerform(const PerformArguments& arguments, const CommandOutput& output) 
   } else {
     writer.Null();
   }
-  const daymodel::WidgetSharable stored = phonewidget::PersistenceService::shared().loadWidgetSharable();
+  // What the tap stored, as the records it was written from; read back only when the tap stored nothing.
+  phonewidget::PersistenceService& service = phonewidget::PersistenceService::shared();
+  std::shared_ptr<const daymodel::WidgetSharable> stored = service.lastToggledSnapshot();
+  if (stored == nullptr)
+    stored = std::make_shared<const daymodel::WidgetSharable>(service.loadWidgetSharable());
   writer.Key("item");
-  writeItemState(writer, stored, arguments, environment.calendar.dayKey(environment.calendar.now()));
+  writeItemState(writer, *stored, arguments, environment.calendar.dayKey(environment.calendar.now()));
   if (arguments.printSnapshot) {
     writer.Key("widgetSharable");
-    writeSnapshot(writer, stored);
+    writeSnapshot(writer, *stored);
   }
   writer.EndObject();
   arguments.run.json.print(output, std::string_view(buffer.GetString(), buffer.GetSize()));

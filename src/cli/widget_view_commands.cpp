@@ -3,6 +3,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <array>
 #include <charconv>
 #include <filesystem>
 #include <memory>
@@ -21,13 +22,31 @@ namespace {
 
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
+// The look's command line leaves the scale out, which only the drawing needs: the host draws.
+std::vector<std::string> scaleWords(const WidgetLookOptions& look) {
+  if (!look.scale) return {};
+  std::array<char, 32> scale{};
+  return {"--scale=" + std::string(scale.data(), std::to_chars(scale.begin(), scale.end(), *look.scale).ptr)};
+}
+
 struct ViewArguments {
+  std::string verb;
   WidgetTargetOptions target;
   WidgetLookOptions look;
   ExtensionRunOptions run;
   std::string out;        // render
   std::string at;         // tap
   std::string drawAfter;  // tap: the folder for the widget's picture after the intent
+
+  std::vector<std::string> commandLine() const {
+    std::vector<std::string> words{verb};
+    if (!out.empty()) words.push_back("--out=" + out);
+    if (!at.empty()) words.push_back("--at=" + at);
+    if (!drawAfter.empty()) words.push_back("--draw-after=" + drawAfter);
+    return joined(joined(joined(joined(std::move(words), scaleWords(look)), commandLineOf(target)),
+                         commandLineOf(look)),
+                  commandLineOf(run));
+  }
 };
 
 struct DrawArguments {
@@ -35,6 +54,13 @@ struct DrawArguments {
   WidgetLookOptions look;
   ExtensionRunOptions run;
   std::string outDir;
+
+  std::vector<std::string> commandLine() const {
+    std::vector<std::string> words{"draw", "--out-dir=" + outDir};
+    for (const std::string& widget : widgets) words.push_back("--widget=" + widget);
+    return joined(joined(joined(std::move(words), scaleWords(look)), commandLineOf(look)),
+                  commandLineOf(run));
+  }
 };
 
 void addViewOptions(CLI::App& command, ViewArguments& arguments) {
@@ -156,19 +182,22 @@ CLI::App& registerWidgetCommands(CLI::App& app, const CommandOutput& output) {
   return *group;
 }
 
-void registerWidgetViewCommands(CLI::App& widgetGroup, const CommandOutput& output) {
+void registerWidgetViewCommands(CLI::App& widgetGroup, const CommandOutput& output,
+                                const ExtensionForwarder& forward) {
   auto render = std::make_shared<ViewArguments>();
+  render->verb = "render";
   CLI::App* renderCommand =
       widgetGroup.add_subcommand("render", "Draw the widget's timeline entry to PNG or SVG");
   addViewOptions(*renderCommand, *render);
   renderCommand->add_option("--out", render->out, "FILE.png or FILE.svg")->required();
-  renderCommand->callback([render, output] { runRender(*render, output); });
+  renderCommand->callback(verbCallback(render, output, forward, &runRender));
 
   auto tree = std::make_shared<ViewArguments>();
+  tree->verb = "tree";
   CLI::App* treeCommand = widgetGroup.add_subcommand(
       "tree", "Print the widget's laid-out tree as JSON: frames, texts, colours, intents");
   addViewOptions(*treeCommand, *tree);
-  treeCommand->callback([tree, output] { runTree(*tree, output); });
+  treeCommand->callback(verbCallback(tree, output, forward, &runTree));
 
   auto draw = std::make_shared<DrawArguments>();
   CLI::App* drawCommand = widgetGroup.add_subcommand(
@@ -179,9 +208,10 @@ void registerWidgetViewCommands(CLI::App& widgetGroup, const CommandOutput& outp
       ->check(CLI::ExistingDirectory);
   addWidgetLookOptions(*drawCommand, draw->look);
   addExtensionRunOptions(*drawCommand, draw->run);
-  drawCommand->callback([draw, output] { runDraw(*draw, output); });
+  drawCommand->callback(verbCallback(draw, output, forward, &runDraw));
 
   auto tap = std::make_shared<ViewArguments>();
+  tap->verb = "tap";
   CLI::App* tapCommand = widgetGroup.add_subcommand(
       "tap", "Tap the widget at a point and run the intent there (exit 1 if none)");
   addViewOptions(*tapCommand, *tap);
@@ -192,7 +222,7 @@ void registerWidgetViewCommands(CLI::App& widgetGroup, const CommandOutput& outp
           "Then draw the widget again into DIR/KIND-FAMILY.png and print its line as `widget draw` does")
       ->type_name("DIR")
       ->check(CLI::ExistingDirectory);
-  tapCommand->callback([tap, output] { runTap(*tap, output); });
+  tapCommand->callback(verbCallback(tap, output, forward, &runTap));
 }
 
 }  // namespace pellory::cli

@@ -47,7 +47,7 @@ class WidgetViewCommandsTest : public ::testing::Test {
     return testing::runInChild(
         [](CLI::App& app, const CommandOutput& output) {
           registerDemoCommand(app, output);
-          registerWidgetViewCommands(registerWidgetCommands(app, output), output);
+          registerWidgetViewCommands(registerWidgetCommands(app, output), output, {});
         },
         std::move(arguments));
   }
@@ -121,7 +121,7 @@ TEST_F(WidgetViewCommandsTest, TextsFollowTheLanguagesElseLanguageElseTheLocale)
         [&c](CLI::App& app, const CommandOutput& output) {
           c.languageVariable ? ::setenv("LANGUAGE", c.languageVariable, 1) : ::unsetenv("LANGUAGE");
           ::setenv("LC_ALL", "en_US.UTF-8", 1);
-          registerWidgetViewCommands(registerWidgetCommands(app, output), output);
+          registerWidgetViewCommands(registerWidgetCommands(app, output), output, {});
         },
         withPhone(arguments));
     EXPECT_EQ(tree.status, 0) << tree.err;

@@ -30,7 +30,7 @@ base::Result<WidgetSharable> decodeWidgetSharable(base::ByteSource& json);
 std::string encodeWidgetSharable(const WidgetSharable& snapshot);
 // The same text written to `out` a piece at a time, never held whole (the caller checks the stream).
 void writeWidgetSharable(const WidgetSharable& snapshot, std::ostream& out);
-// How many bytes those are, found by writing them and keeping none.
+// How many bytes those are, counted by the same writer without making them.
 std::size_t encodedWidgetSharableSize(const WidgetSharable& snapshot);
 
 // The reading rule of every reader of a stored snapshot: the decoded value, or the empty snapshot.

@@ -245,6 +245,21 @@ TEST(SnapshotJson, WrittenToAStreamInPiecesIsTheSameText) {
   EXPECT_EQ(out.str(), whole);
 }
 
+TEST(SnapshotJson, TheCountedSizeIsTheSizeOfTheWrittenText) {
+  WidgetSharable odd = WidgetSharable::empty();
+  odd.tasks.push_back({"\"quoted\"\n\t\u0001 \xFF bad", "Color-1", "2025-03-05", true, "T\\1"});
+  odd.goals.push_back({"読書 📚", "Color-2", {}, "G1", std::set<std::int64_t>{1, 7}});
+  odd.goals[0].doneDays.set("2025-03-05", true);
+  odd.goals[0].doneDays.set("2025-03-06", false);
+  odd.goals[0].doneDays.set("\xC0\x80", true);
+  odd.goals[0].doneDays.set("day \"one\"", false);
+  odd.goals.push_back({"", "", {}, "", std::set<std::int64_t>{}});
+  for (const WidgetSharable& snapshot : {WidgetSharable::empty(), odd}) {
+    EXPECT_EQ(encodedWidgetSharableSize(snapshot), encodeWidgetSharable(snapshot).size())
+        << encodeWidgetSharable(snapshot);
+  }
+}
+
 TEST(CombinedGoalJson, ReadsExactlyOneCase) {
   const std::string task =
       R"({"title":"T","color":"c","completionDayString":"2025-03-05","isDone":true,"objectIDString":"T1"})";

@@ -1,4 +1,5 @@
-// Writing snapshots and list items with RapidJSON's Writer, straight into the result string.
+// Writing snapshots and list items with RapidJSON's Writer, straight into the result string (or only
+// counting what would be written).
 #include <rapidjson/writer.h>
 
 #include <algorithm>
@@ -15,6 +16,11 @@ namespace {
 using Task = WidgetSharable::Task;
 using Goal = WidgetSharable::Goal;
 
+// What follows a day key in a goal's history: the end of the key and the entry's value.
+constexpr std::string_view memberValue(bool done) {
+  return done ? "\":true" : "\":false";
+}
+
 // An output stream for the Writer that fills a std::string without a second buffer to copy from.
 class StringSink {
  public:
@@ -27,7 +33,7 @@ class StringSink {
   void putUnsafe(char c) { text_[used_++] = c; }
   // `,"key":true` (without the comma for the first member); key must be escaped already.
   void appendMember(bool first, std::string_view key, bool done) {
-    const std::string_view value = done ? "\":true" : "\":false";
+    const std::string_view value = memberValue(done);
     // A usual day key is ten bytes: copies of a fixed size into a local buffer compile to a few moves.
     constexpr std::size_t kUsualKeyLength = 10;
     if (key.size() == kUsualKeyLength) {
@@ -86,7 +92,32 @@ void PutUnsafe(StringSink& sink, char c) {
   sink.putUnsafe(c);
 }
 
-using Writer = rapidjson::Writer<StringSink>;
+// A sink that only counts what would be written to it: the writer's own code, run for the size of its
+// text. A day key's characters are never looked at, only its length.
+class CountingSink {
+ public:
+  using Ch = char;
+  void reserve(std::size_t) {}
+  void putUnsafe(char) { ++count_; }
+  void appendMember(bool first, std::string_view key, bool done) {
+    count_ += (first ? 0 : 1) + 1 + key.size() + memberValue(done).size();
+  }
+  void append(std::string_view bytes) { count_ += bytes.size(); }
+  void Put(char) { ++count_; }
+  void Flush() {}
+  std::size_t count() const { return count_; }
+
+ private:
+  std::size_t count_ = 0;
+};
+
+void PutReserve(CountingSink&, std::size_t) {}
+void PutUnsafe(CountingSink& sink, char c) {
+  sink.putUnsafe(c);
+}
+
+template <class Sink>
+using Writer = rapidjson::Writer<Sink>;
 
 // Text is written as UTF-8; a record holding ill-formed bytes (only possible through a caller's mistake)
 // is written with replacement characters, so the output always reads back.
@@ -100,21 +131,25 @@ void asWellFormedUtf8(std::string_view text, Emit emit) {
   }
 }
 
-void writeText(Writer& writer, std::string_view text) {
+template <class Sink>
+void writeText(Writer<Sink>& writer, std::string_view text) {
   asWellFormedUtf8(text,
                    [&writer](const char* data, rapidjson::SizeType size) { writer.String(data, size); });
 }
 
-void writeKey(Writer& writer, std::string_view key) {
+template <class Sink>
+void writeKey(Writer<Sink>& writer, std::string_view key) {
   asWellFormedUtf8(key, [&writer](const char* data, rapidjson::SizeType size) { writer.Key(data, size); });
 }
 
-void writeMember(Writer& writer, std::string_view key, std::string_view text) {
+template <class Sink>
+void writeMember(Writer<Sink>& writer, std::string_view key, std::string_view text) {
   writeKey(writer, key);
   writeText(writer, text);
 }
 
-void writeBooleanMember(Writer& writer, std::string_view key, bool value) {
+template <class Sink>
+void writeBooleanMember(Writer<Sink>& writer, std::string_view key, bool value) {
   writeKey(writer, key);
   writer.Bool(value);
 }
@@ -124,7 +159,8 @@ void writeBooleanMember(Writer& writer, std::string_view key, bool value) {
 // Writer writes straight to the sink and keeps no buffer, so after it has written the member's separator
 // (an empty raw value) the object can follow. Keys of the usual shape need neither escapes nor a UTF-8
 // check; any other key gets both.
-void writeDoneDays(Writer& writer, StringSink& sink, const DoneDays& doneDays) {
+template <class Sink>
+void writeDoneDays(Writer<Sink>& writer, Sink& sink, const DoneDays& doneDays) {
   writer.RawValue("", 0, rapidjson::kObjectType);
   sink.append("{");
   bool first = true;
@@ -144,7 +180,8 @@ void writeDoneDays(Writer& writer, StringSink& sink, const DoneDays& doneDays) {
   sink.append("}");
 }
 
-void writeTask(Writer& writer, const Task& task) {
+template <class Sink>
+void writeTask(Writer<Sink>& writer, const Task& task) {
   writer.StartObject();
   writeMember(writer, "title", task.title);
   writeMember(writer, "color", task.color);
@@ -154,7 +191,8 @@ void writeTask(Writer& writer, const Task& task) {
   writer.EndObject();
 }
 
-void writeGoal(Writer& writer, StringSink& sink, const Goal& goal) {
+template <class Sink>
+void writeGoal(Writer<Sink>& writer, Sink& sink, const Goal& goal) {
   writer.StartObject();
   writeMember(writer, "title", goal.title);
   writeMember(writer, "color", goal.color);
@@ -182,8 +220,8 @@ std::size_t expectedSize(const Goal& goal) {
 
 // The whole snapshot into the sink; `afterItem` is called after each task and each goal, where the
 // document may be taken out of the sink so far.
-template <class AfterItem>
-void writeWidgetSharable(Writer& writer, StringSink& sink, const WidgetSharable& snapshot,
+template <class Sink, class AfterItem>
+void writeWidgetSharable(Writer<Sink>& writer, Sink& sink, const WidgetSharable& snapshot,
                          const AfterItem& afterItem) {
   writer.StartObject();
   writeKey(writer, "tasks");
@@ -214,7 +252,7 @@ template <class Use>
 void encodeInPieces(const WidgetSharable& snapshot, const Use& use) {
   constexpr std::size_t kPiece = 64 * 1024;
   StringSink sink(2 * kPiece);
-  Writer writer(sink);
+  Writer<StringSink> writer(sink);
   const auto passOn = [&] {
     use(sink.written());
     sink.clear();
@@ -232,7 +270,7 @@ std::string encodeWidgetSharable(const WidgetSharable& snapshot) {
   for (const Task& task : snapshot.tasks) size += expectedSize(task);
   for (const Goal& goal : snapshot.goals) size += expectedSize(goal);
   StringSink sink(size);
-  Writer writer(sink);
+  Writer<StringSink> writer(sink);
   writeWidgetSharable(writer, sink, snapshot, [] {});
   return std::move(sink).take();
 }
@@ -244,14 +282,15 @@ void writeWidgetSharable(const WidgetSharable& snapshot, std::ostream& out) {
 }
 
 std::size_t encodedWidgetSharableSize(const WidgetSharable& snapshot) {
-  std::size_t size = 0;
-  encodeInPieces(snapshot, [&size](std::string_view piece) { size += piece.size(); });
-  return size;
+  CountingSink sink;
+  Writer<CountingSink> writer(sink);
+  writeWidgetSharable(writer, sink, snapshot, [] {});
+  return sink.count();
 }
 
 std::string encodeCombinedGoal(const WidgetSharable::CombinedGoal& item) {
   StringSink sink(64 + (item.isTask() ? expectedSize(*item.task()) : expectedSize(*item.goal())));
-  Writer writer(sink);
+  Writer<StringSink> writer(sink);
   writer.StartObject();
   writeKey(writer, item.isTask() ? "task" : "goal");
   writer.StartObject();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "daymodel/snapshot_json.h"
+#include "platform/storage/private_files.h"
 #include "wire/message_vocabulary.h"
 
 namespace pellory::phoneapp {
@@ -17,6 +18,15 @@ const std::string* textAt(const link::Dictionary& message, const char* key) {
 
 link::Dictionary payloadMessage(const std::string& json) {
   return {{key::widgetSharablePayload, link::Data{json}}};
+}
+
+std::size_t payloadSize(const std::string& json) {
+  return link::encodeBinaryPlist(payloadMessage(json)).size();
+}
+
+// The metadata of a snapshot file, and the application context that stands for one.
+link::Dictionary snapshotFile() {
+  return {{key::fileContent, key::widgetSharablePayload}};
 }
 
 // The watch shows yesterday, today and tomorrow; the margin keeps a watch whose day is a little off in step.
@@ -41,8 +51,6 @@ std::string snapshotForWatch(const daymodel::WidgetSharable& snapshot,
   return daymodel::encodeWidgetSharable(cut);
 }
 
-namespace {}  // namespace
-
 std::vector<float> samplesOfAudioChunk(const std::string& bytes) {
   std::vector<float> samples(bytes.size() / 4);
   for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -66,10 +74,14 @@ void PhoneApplication::pushToWatch(const daymodel::WidgetSharable& snapshot) {
   const std::string snapshotJSON = snapshotForWatch(snapshot, environment_.data->calendar());
   link::Session& link = *environment_.link;
   if (link.activationState() != link::ActivationState::activated) return;
-  if (auto error = link.updateApplicationContext(payloadMessage(snapshotJSON))) {
+  const std::size_t size = payloadSize(snapshotJSON);
+  if (auto error = link.updateApplicationContext(
+          size <= link::kApplicationContextLimit ? payloadMessage(snapshotJSON) : snapshotFile())) {
     environment_.log("application context not updated: " + link::describe(*error));
   }
-  if (link.isReachable()) {
+  if (link.isReachable() && size > link::kMessageLimit) {
+    sendSnapshotFile(snapshotJSON);
+  } else if (link.isReachable()) {
     link.sendMessage(payloadMessage(snapshotJSON), nullptr,
                      [log = environment_.log, awayLogged = awayLogged_](const link::LinkError& error) {
                        // A watch whose process is ending refuses the push for want of a delegate: it
@@ -85,6 +97,34 @@ void PhoneApplication::pushToWatch(const daymodel::WidgetSharable& snapshot) {
                      });
     environment_.log("pushed snapshot (" + std::to_string(snapshotJSON.size()) + " bytes)");
   }
+}
+
+void PhoneApplication::sendSnapshotFile(const std::string& snapshotJSON) {
+  link::Session& link = *environment_.link;
+  std::vector<link::FileTransfer> onTheirWay = link.outstandingFileTransfers();
+  std::erase_if(onTheirWay,
+                [](const link::FileTransfer& transfer) { return transfer.metadata != snapshotFile(); });
+  if (!onTheirWay.empty()) {
+    auto newest = storage::readFileContent(onTheirWay.back().file, link::kFileTransferLimit);
+    if (newest && *newest == snapshotJSON) return environment_.log("the snapshot file on its way is current");
+  }
+  for (const link::FileTransfer& older : onTheirWay) link.cancelFileTransfer(older.identity);
+  const std::filesystem::path file = environment_.temporaryFolder / "snapshot-for-watch.json";
+  base::Status written = storage::makePrivateFolders(environment_.temporaryFolder);
+  if (written) written = storage::replaceFileContent(file, snapshotJSON);
+  if (!written) return environment_.log("snapshot file not sent: " + written.error().message);
+  const std::optional<link::LinkError> refused = link.transferFile(file, snapshotFile());
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+  environment_.log(refused ? "snapshot file not sent: " + link::describe(*refused)
+                           : "sent snapshot as a file (" + std::to_string(snapshotJSON.size()) + " bytes)");
+}
+
+void PhoneApplication::didFinishFileTransfer(const link::FileTransfer& transfer,
+                                             const std::optional<link::LinkError>& error) {
+  if (transfer.metadata != snapshotFile()) return;
+  environment_.log(error ? "the watch did not take the snapshot file: " + link::describe(*error)
+                         : "the watch has the snapshot file");
 }
 
 void PhoneApplication::activationDidComplete(link::ActivationState state,
@@ -163,7 +203,15 @@ void PhoneApplication::handle(const link::Dictionary& message, std::optional<lin
   const std::string* objectID = textAt(message, key::objectID);
   if (action == Action::requestSharable) {
     if (auto current = environment_.data->current()) {
-      answer(payloadMessage(snapshotForWatch(current->snapshot, environment_.data->calendar())));
+      const std::string snapshotJSON = snapshotForWatch(current->snapshot, environment_.data->calendar());
+      if (const std::size_t size = payloadSize(snapshotJSON); size > link::kMessageLimit) {
+        sendSnapshotFile(snapshotJSON);
+        answer({{key::error, "the snapshot (" + std::to_string(size) +
+                                 " bytes) is larger than a reply carries; it comes as a file"},
+                {key::fileContent, key::widgetSharablePayload}});
+      } else {
+        answer(payloadMessage(snapshotJSON));
+      }
     }
   } else if (action == Action::toggleTask && objectID) {
     publish(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,7 +17,9 @@
 // up to date with every snapshot the data store publishes.
 //
 // Messages (by interactive message, user info or application context alike, with or without a reply):
-//   "requestSharable"            reply {"widgetSharablePayload": the current snapshot}
+//   "requestSharable"            reply {"widgetSharablePayload": the current snapshot}; one too large for a
+//                                reply goes as a file (see below), and the reply says so:
+//                                {"error": why, "fileContent": "widgetSharablePayload"}
 //   "toggleTask" (objectID)      flips the task, publishes (once per message identity, see below)
 //   "toggleGoalDay" (objectID, dayKey)  flips that day of the goal, publishes
 //   "aiAddAll" (aiItemsJSON)     creates the items (tasks on their completionDay, else today; habits with
@@ -36,7 +39,11 @@
 //
 // Publishing to the watch: every published snapshot becomes the application context (so a watch that
 // comes later gets it) and, while the watch is reachable, an interactive message
-// {"widgetSharablePayload": …}; the same happens when the watch activates or becomes reachable. A push
+// {"widgetSharablePayload": …}; the same happens when the watch activates or becomes reachable. A
+// snapshot too large for a message goes, while the watch is reachable, as a file transfer with the
+// metadata {"fileContent": "widgetSharablePayload"} (an older snapshot file still on its way is taken
+// back); one too large for the application context leaves there that same dictionary instead, so that
+// no watch takes an older snapshot from it. How each file ends is logged. A push
 // that finds the watch gone (out of reach, or its process ending) is no failure (the watch asks for the
 // snapshot when it comes back): it is logged once per disconnection, "watch not connected; it will ask on
 // reconnecting"; any other failure of a push is logged each time.
@@ -56,6 +63,8 @@ class PhoneApplication final : public link::SessionDelegate {
     AIAnswerMode aiMode = AIAnswerMode::proposals;
     OpenRecognizer openRecognizer;  // called on the first "startSpeech" and again after a failure
     std::function<void(const std::string&)> log;
+    // The app's own temporary folder: a snapshot sent as a file is written there first.
+    std::filesystem::path temporaryFolder;
   };
 
   explicit PhoneApplication(Environment environment);
@@ -70,6 +79,8 @@ class PhoneApplication final : public link::SessionDelegate {
   void didReceiveMessageWithReply(const link::Dictionary& message, link::MessageResponder reply) override;
   void didReceiveMessageData(const link::Data& data) override;
   void didReceiveMessageDataWithReply(const link::Data& data, link::DataResponder reply) override;
+  void didFinishFileTransfer(const link::FileTransfer& transfer,
+                             const std::optional<link::LinkError>& error) override;
   // What may come again (user info, a message whose sender falls back to user info) is applied once: the
   // change and its identity are saved together in the records' store, and a repeat changes nothing.
   void didReceiveIdentifiedUserInfo(const link::Dictionary& message, const link::Identity& identity) override;
@@ -79,6 +90,7 @@ class PhoneApplication final : public link::SessionDelegate {
   void pushToWatch(const daymodel::WidgetSharable& snapshot);
 
  private:
+  void sendSnapshotFile(const std::string& snapshotJSON);
   void handle(const link::Dictionary& message, std::optional<link::MessageResponder> reply,
               const link::Identity& identity = {});
   void publish(const std::string& what, const std::function<base::Status(PhoneRecords&)>& change,

@@ -124,6 +124,73 @@ TEST(PhoneApplication, AYearOfTenDailyHabitsReachesTheWatchCutToTheDaysItCanShow
   }
 }
 
+// Many tasks with long titles: over every message and context limit however the history is cut.
+void addManyLongTasks(PhoneTestRig& rig) {
+  ASSERT_TRUE(rig.data->commit([&](PhoneRecords& records) -> base::Status {
+    for (int i = 0; i < 120; ++i) {
+      auto added = records.addTask(
+          {"Task " + std::to_string(i) + std::string(2500, '.'), "Color-1", rig.calendar.now()});
+      if (!added) return added.error();
+    }
+    return {};
+  }));
+}
+
+TEST(PhoneApplication,
+     ASnapshotTooLargeForTheLinkGoesAsAFileOnceAcrossADisconnectAndTheContextHoldsNoOlderOne) {
+  PhoneTestRig rig;
+  rig.addTask("Buy milk");
+  rig.clock.settle();
+  rig.pair.setDelay(1ms);
+  addManyLongTasks(rig);
+  const std::string sent = snapshotForWatch(rig.published(), rig.calendar);
+  ASSERT_GT(sent.size(), link::kApplicationContextLimit);
+  const std::string fileLine =
+      "file {\"fileContent\": \"widgetSharablePayload\"} " + link::RecordingDelegate::contentText(sent);
+  rig.clock.advance(3ms);  // part of the file is across
+  rig.pair.setReachable(false);
+  rig.clock.settle();
+  rig.pair.setReachable(true);  // the phone pushes again: the same file, which is still on its way
+  rig.clock.advance(1s);
+  const auto received = [&] {
+    const auto lines = rig.watch.lines();
+    return std::count(lines.begin(), lines.end(), fileLine);
+  };
+  EXPECT_EQ(received(), 1);
+  EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "the watch has the snapshot file"), 1)
+      << ::testing::PrintToString(rig.log);
+  EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "the snapshot file on its way is current"), 1);
+  EXPECT_EQ(link::describe(rig.pair.watch().receivedApplicationContext()),
+            "{\"fileContent\": \"widgetSharablePayload\"}")
+      << "not the older snapshot that fitted";
+  Exchange asked;
+  asked.send(rig, {{key::action, wire::text(Action::requestSharable)}});
+  rig.clock.advance(1s);
+  EXPECT_EQ(
+      asked.replies,
+      std::vector<std::string>{
+          "{\"error\": \"the snapshot (" +
+          std::to_string(link::encodeBinaryPlist({{key::widgetSharablePayload, link::Data{sent}}}).size()) +
+          " bytes) is larger than a reply carries; it comes as a file\", "
+          "\"fileContent\": \"widgetSharablePayload\"}"});
+  EXPECT_EQ(received(), 2) << "the file the watch asked for";
+  EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "the watch has the snapshot file"), 2);
+}
+
+TEST(PhoneApplication, ASnapshotFileTheWatchRefusesIsLogged) {
+  PhoneTestRig rig;
+  rig.pair.watch().setDelegate(nullptr);  // a watch process that cannot take a file
+  addManyLongTasks(rig);
+  rig.clock.advance(1s);
+  EXPECT_EQ(
+      std::count(rig.log.begin(), rig.log.end(),
+                 "the watch did not take the snapshot file: sessionMissingDelegate (7003): the peer refused "
+                 "the file"),
+      1)
+      << ::testing::PrintToString(rig.log);
+  EXPECT_TRUE(rig.pair.phone().outstandingFileTransfers().empty());
+}
+
 TEST(PhoneApplication, AppliesWatchTogglesByEveryTransportAndPushes) {
   PhoneTestRig rig;
   std::string task = rig.addTask("Buy milk");

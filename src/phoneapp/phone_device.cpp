@@ -93,4 +93,8 @@ std::filesystem::path PhoneDevice::speechCacheFolder() const {
   return device_.containerFolder(daymodel::build::kPhoneAppBundleID) / "Library" / "Caches" / "speech";
 }
 
+std::filesystem::path PhoneDevice::temporaryFolder() const {
+  return device_.containerFolder(daymodel::build::kPhoneAppBundleID) / "tmp";
+}
+
 }  // namespace pellory::phoneapp

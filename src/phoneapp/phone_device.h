@@ -41,6 +41,8 @@ class PhoneDevice {
   PhoneDataStore& data() { return *data_; }
   // Where the speech recogniser keeps the models it builds: the app's caches folder.
   std::filesystem::path speechCacheFolder() const;
+  // The app's temporary folder, for files on their way elsewhere.
+  std::filesystem::path temporaryFolder() const;
 
  private:
   explicit PhoneDevice(storage::Device device) : device_(std::move(device)) {}

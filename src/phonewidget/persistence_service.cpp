@@ -82,21 +82,31 @@ base::Status PersistenceService::lastLoadStatus() const {
   return lastLoad_.status();
 }
 
+std::shared_ptr<const daymodel::WidgetSharable> PersistenceService::lastToggledSnapshot() const {
+  const std::lock_guard lock(lastToggleMutex_);
+  return lastToggled_;
+}
+
 base::Status PersistenceService::rewriteSnapshot(const SnapshotFlip& flip) {
   const base::Result<storage::KeyValueSuite*> shared = suite(storage::SuiteOpening::CreateWhenMissing);
   if (!shared) return shared.error();
+  std::shared_ptr<const daymodel::WidgetSharable> written;
   bool unreadable = false;
-  const base::Status updated = (*shared)->updatePiecewise(
-      widgetSharableDataKey_,
-      [&flip, &unreadable](std::optional<storage::KeyValueSuite::ValueBeingRead> current) {
-        const bool stored = current.has_value();
-        std::optional<storage::KeyValueSuite::PiecewiseValue> next = toggledSnapshotValue(current, flip);
-        unreadable = stored && !next;
-        return next;
-      });
+  const base::Status updated =
+      (*shared)->updatePiecewise(widgetSharableDataKey_,
+                                 [&](std::optional<storage::KeyValueSuite::ValueBeingRead> current)
+                                     -> std::optional<storage::KeyValueSuite::PiecewiseValue> {
+                                   std::optional<ToggledSnapshot> toggled = toggledSnapshot(current, flip);
+                                   unreadable = current.has_value() && !toggled;
+                                   if (!toggled) return std::nullopt;
+                                   written = toggled->snapshot;
+                                   return std::move(toggled->value);
+                                 });
   if (!updated) return updated;
   // A value this extension cannot read is left as it is, and the tap said to have failed.
   if (unreadable) return base::Error{"the stored snapshot is not one this extension can read"};
+  const std::lock_guard lock(lastToggleMutex_);
+  lastToggled_ = std::move(written);
   return base::Status::success();
 }
 

@@ -47,6 +47,9 @@ class PersistenceService {
   // Whether the latest loadWidgetSharable read what is stored: a host tells a widget shown empty
   // because nothing is stored from one shown empty because the snapshot could not be read.
   base::Status lastLoadStatus() const;
+  // The records of the snapshot the latest toggle of this process stored; null before the first. A
+  // host that reports the tap reads them instead of decoding the stored value again.
+  std::shared_ptr<const daymodel::WidgetSharable> lastToggledSnapshot() const;
 
   // Flips every task with the identifier and sets needUpdateCoredata, in one atomic read–modify–write
   // of the stored snapshot: a toggle never loses another writer's change, in this process or another.
@@ -71,6 +74,8 @@ class PersistenceService {
   mutable std::mutex suiteMutex_;
   mutable std::unique_ptr<storage::KeyValueSuite> suite_;
   mutable daymodel::LatestSnapshotRead lastLoad_;
+  mutable std::mutex lastToggleMutex_;
+  std::shared_ptr<const daymodel::WidgetSharable> lastToggled_;
 };
 
 // The line written when no cloud account is signed in.

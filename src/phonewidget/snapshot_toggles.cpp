@@ -19,8 +19,8 @@ void flipGoalDay(daymodel::WidgetSharable& snapshot, std::string_view objectIDSt
   }
 }
 
-std::optional<storage::KeyValueSuite::PiecewiseValue> toggledSnapshotValue(
-    std::optional<storage::KeyValueSuite::ValueBeingRead> current, const SnapshotFlip& flip) {
+std::optional<ToggledSnapshot> toggledSnapshot(std::optional<storage::KeyValueSuite::ValueBeingRead> current,
+                                               const SnapshotFlip& flip) {
   daymodel::WidgetSharable snapshot = daymodel::WidgetSharable::empty();
   if (current) {
     if (current->kind != storage::StoredValue::Kind::Data) return std::nullopt;
@@ -30,11 +30,13 @@ std::optional<storage::KeyValueSuite::PiecewiseValue> toggledSnapshotValue(
   }
   flip(snapshot);
   snapshot.needUpdateCoredata = true;
+  auto records = std::make_shared<const daymodel::WidgetSharable>(std::move(snapshot));
   // The text is made twice, once to count it and once to write it, and never held.
-  const std::size_t size = daymodel::encodedWidgetSharableSize(snapshot);
-  return storage::KeyValueSuite::PiecewiseValue{
-      storage::StoredValue::Kind::Data, size,
-      [snapshot = std::move(snapshot)](std::ostream& out) { daymodel::writeWidgetSharable(snapshot, out); }};
+  const std::size_t size = daymodel::encodedWidgetSharableSize(*records);
+  return ToggledSnapshot{records, storage::KeyValueSuite::PiecewiseValue{
+                                      storage::StoredValue::Kind::Data, size, [records](std::ostream& out) {
+                                        daymodel::writeWidgetSharable(*records, out);
+                                      }}};
 }
 
 }  // namespace pellory::phonewidget

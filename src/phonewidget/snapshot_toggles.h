@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -17,14 +18,19 @@ void flipTasks(daymodel::WidgetSharable& snapshot, std::string_view objectIDStri
 void flipGoalDay(daymodel::WidgetSharable& snapshot, std::string_view objectIDString,
                  std::string_view dayKey);
 
+// A toggled snapshot: its records, and the value that stores them, encoded as it is written.
+struct ToggledSnapshot {
+  std::shared_ptr<const daymodel::WidgetSharable> snapshot;
+  storage::KeyValueSuite::PiecewiseValue value;
+};
+
 // One toggle of the stored snapshot, as a piecewise change of the value stored under the snapshot's
 // key: the current snapshot (the empty one when nothing is stored), decoded as it is read, with the flip
-// applied and needUpdateCoredata set, to be written whole as it is encoded. When a value is stored but
-// is not a snapshot this system can read (not binary, or JSON that does not decode), the result is
-// nothing: a value this process cannot read, perhaps written in a newer form by the phone application,
-// is never replaced.
+// applied and needUpdateCoredata set. When a value is stored but is not a snapshot this system can read
+// (not binary, or JSON that does not decode), the result is nothing: a value this process cannot read,
+// perhaps written in a newer form by the phone application, is never replaced.
 using SnapshotFlip = std::function<void(daymodel::WidgetSharable&)>;
-std::optional<storage::KeyValueSuite::PiecewiseValue> toggledSnapshotValue(
-    std::optional<storage::KeyValueSuite::ValueBeingRead> current, const SnapshotFlip& flip);
+std::optional<ToggledSnapshot> toggledSnapshot(std::optional<storage::KeyValueSuite::ValueBeingRead> current,
+                                               const SnapshotFlip& flip);
 
 }  // namespace pellory::phonewidget

@@ -92,7 +92,13 @@ std::optional<storage::StoredValue> storedAfterToggle(const std::optional<storag
     EXPECT_TRUE(suite.write("k", *stored).ok());
   }
   EXPECT_TRUE(
-      suite.updatePiecewise("k", [&flip](auto current) { return toggledSnapshotValue(current, flip); }).ok());
+      suite
+          .updatePiecewise("k",
+                           [&flip](auto current) -> std::optional<storage::KeyValueSuite::PiecewiseValue> {
+                             std::optional<ToggledSnapshot> toggled = toggledSnapshot(current, flip);
+                             return toggled ? std::optional(toggled->value) : std::nullopt;
+                           })
+          .ok());
   base::Result<std::optional<storage::StoredValue>> after = suite.read("k");
   return after ? *after : std::nullopt;
 }

@@ -25,6 +25,7 @@ using testing::ScriptedStreamer;
 
 struct NoSnapshots : SnapshotSink {
   void applyPayload(const daymodel::WidgetSharable&) override {}
+  void snapshotDidNotCome(const MissingSnapshot&) override {}
 };
 
 std::string itemJSON(const char* id, const char* title) {

@@ -6,6 +6,7 @@
 
 #include "daymodel/build_settings.h"
 #include "daymodel/snapshot_json.h"
+#include "platform/calendar/instant_text.h"
 
 namespace pellory::watchapp {
 
@@ -26,6 +27,8 @@ const char* WatchDataStore::text(Event::Kind kind) {
       return "lockReleased";
     case Event::Kind::cacheWriteFailed:
       return "cacheWriteFailed";
+    case Event::Kind::snapshotNotReceived:
+      return "snapshotNotReceived";
   }
   return "unknown";
 }
@@ -54,6 +57,7 @@ WatchDataStore::WatchDataStore(Environment environment)
       cacheKey_(daymodel::kWidgetSharableDataKey) {
   assert(env_.mainQueue && "the store needs the main queue");
   sharable_ = loadCache().value_or(daymodel::WidgetSharable::empty());
+  receivedAt_ = loadReceivedAt();
   // The debounce runs on the main queue and ends with the subscription, which the store owns: a release
   // never reaches a store that is gone.
   cancellables_ = runloop::debounce<std::monostate>(tapSubject_, *env_.mainQueue, kQuietPeriod,
@@ -71,6 +75,17 @@ std::optional<daymodel::WidgetSharable> WatchDataStore::loadCache() const {
   return std::move(decoded).value();
 }
 
+std::optional<calendar::Instant> WatchDataStore::loadReceivedAt() const {
+  if (!env_.openSuite) return std::nullopt;
+  base::Result<std::shared_ptr<storage::KeyValueSuite>> suite = env_.openSuite(groupID_);
+  if (!suite) return std::nullopt;
+  base::Result<std::optional<storage::StoredValue>> stored = (*suite)->read(kReceivedAtKey);
+  if (!stored || !*stored) return std::nullopt;
+  base::Result<calendar::Instant> instant = calendar::parseInstant((*stored)->bytes);
+  if (!instant) return std::nullopt;
+  return *instant;
+}
+
 void WatchDataStore::saveCache() {
   // The app shows no storage failure (it works on in memory); tools are told.
   if (!env_.openSuite) return report(Event::Kind::cacheWriteFailed, "no app-group storage on this watch");
@@ -78,7 +93,12 @@ void WatchDataStore::saveCache() {
   if (!suite) return report(Event::Kind::cacheWriteFailed, suite.error().message);
   const base::Status written =
       (*suite)->write(cacheKey_, storage::StoredValue::data(daymodel::encodeWidgetSharable(sharable_)));
-  if (!written) report(Event::Kind::cacheWriteFailed, written.error().message);
+  if (!written) return report(Event::Kind::cacheWriteFailed, written.error().message);
+  // After the snapshot: a time written without its snapshot would make an older one look new.
+  if (!receivedAt_) return;
+  const base::Status stamped =
+      (*suite)->write(kReceivedAtKey, storage::StoredValue::text(calendar::formatInstant(*receivedAt_)));
+  if (!stamped) report(Event::Kind::cacheWriteFailed, stamped.error().message);
 }
 
 void WatchDataStore::publish(daymodel::WidgetSharable snapshot) {
@@ -88,6 +108,7 @@ void WatchDataStore::publish(daymodel::WidgetSharable snapshot) {
 
 void WatchDataStore::takeOver(daymodel::WidgetSharable snapshot, const char* source) {
   publish(std::move(snapshot));
+  receivedAt_ = std::chrono::floor<std::chrono::seconds>(env_.calendar.now());
   saveCache();
   report(Event::Kind::snapshotTakenOver, source);
   if (env_.reloadAllTimelines) env_.reloadAllTimelines();
@@ -99,6 +120,13 @@ void WatchDataStore::applyPayload(const daymodel::WidgetSharable& snapshot) {
     return report(Event::Kind::snapshotParked, "");
   }
   takeOver(snapshot, "phone");
+}
+
+void WatchDataStore::snapshotDidNotCome(const MissingSnapshot& missing) {
+  report(Event::Kind::snapshotNotReceived,
+         missing.why + (receivedAt_
+                            ? "; showing the snapshot received at " + calendar::formatInstant(*receivedAt_)
+                            : "; no snapshot has come from the phone yet"));
 }
 
 void WatchDataStore::releasePushLock() {

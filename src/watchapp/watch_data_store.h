@@ -42,16 +42,22 @@ class WatchDataStore final : public SnapshotSink {
   // What happened inside the store, for tools and tests; the views observe `changes` instead.
   struct Event {
     enum class Kind {
-      snapshotTakenOver,  // a phone snapshot replaced what is shown (detail: "phone" or "parked")
-      snapshotParked,     // a phone snapshot is held back by the push lock
-      lockReleased,       // the quiet period ended (detail: "parked snapshot shown" or "nothing parked")
-      cacheWriteFailed,   // the cache could not be written (detail: why); the store goes on in memory
+      snapshotTakenOver,    // a phone snapshot replaced what is shown (detail: "phone" or "parked")
+      snapshotParked,       // a phone snapshot is held back by the push lock
+      lockReleased,         // the quiet period ended (detail: "parked snapshot shown" or "nothing parked")
+      cacheWriteFailed,     // the cache could not be written (detail: why); the store goes on in memory
+      snapshotNotReceived,  // a snapshot the watch asked for did not come (detail: why, and the age of
+                            // the one shown)
     };
     Kind kind;
     std::string detail;
     bool operator==(const Event&) const = default;
   };
   static const char* text(Event::Kind kind);
+
+  // Beside the cached snapshot: when the watch took it over from the phone (ISO 8601, UTC), so that
+  // whatever reads the cache can tell how old it is.
+  static constexpr const char* kReceivedAtKey = "widgetSharableDataReceivedAt";
 
   static constexpr auto kQuietPeriod = std::chrono::seconds(5);
   static constexpr auto kSendDelay = std::chrono::milliseconds(500);
@@ -72,6 +78,9 @@ class WatchDataStore final : public SnapshotSink {
   const daymodel::WidgetSharable& sharable() const { return sharable_; }
   const calendar::DeviceCalendar& calendar() const { return env_.calendar; }
   bool pushLocked() const { return pushLocked_; }
+  // When the snapshot shown came from the phone; absent before the first one (or with a cache from
+  // before the time was kept).
+  const std::optional<calendar::Instant>& receivedAt() const { return receivedAt_; }
 
   // Called with the animation of each change of `sharable`, after the change.
   runloop::Subject<ui::Animation>& changes() { return changes_; }
@@ -81,6 +90,8 @@ class WatchDataStore final : public SnapshotSink {
   // Takes the phone's snapshot over (caching it and reloading the complications), or parks it while the
   // push lock is held; a snapshot parked earlier is then dropped.
   void applyPayload(const daymodel::WidgetSharable& snapshot) override;
+  // Reported as snapshotNotReceived with the age of the snapshot shown; what is shown stays.
+  void snapshotDidNotCome(const MissingSnapshot& missing) override;
   // Flips the first task with this identifier, caches, locks pushes and sends "toggleTask" 0.5 s later.
   // Nothing at all happens for an identifier the snapshot does not hold. The complications are not
   // reloaded for a tick.
@@ -100,6 +111,7 @@ class WatchDataStore final : public SnapshotSink {
   explicit WatchDataStore(Environment environment);
 
   std::optional<daymodel::WidgetSharable> loadCache() const;
+  std::optional<calendar::Instant> loadReceivedAt() const;
   void saveCache();
   void releasePushLock();
   void publish(daymodel::WidgetSharable snapshot);
@@ -116,6 +128,7 @@ class WatchDataStore final : public SnapshotSink {
   runloop::Subscription cancellables_;
   bool pushLocked_ = false;
   std::optional<daymodel::WidgetSharable> pendingPayload_;
+  std::optional<calendar::Instant> receivedAt_;
   runloop::Subject<ui::Animation> changes_;
 };
 

@@ -71,14 +71,15 @@ struct TestSuite {
 };
 
 // The watch's store on a real WatchSession over an in-process link to a recording phone, in virtual
-// time. Everything that happens lands in one log of lines "<seconds>s <what>".
+// time. Everything that happens lands in one log of lines "<seconds>s <what>", but for the snapshots that
+// did not come: this phone answers no snapshot request, and those land in `missed`.
 struct WatchDataStoreTest : ::testing::Test {
   runloop::ManualClock clock;
   runloop::TaskQueue main{clock};
   link::InProcessPair pair{clock};
   link::RecordingDelegate phone;
   TestSuite storage;
-  Lines log;
+  Lines log, missed;
   std::shared_ptr<WatchSession> session;
   std::shared_ptr<WatchDataStore> store;
   runloop::Subscription watching;
@@ -99,6 +100,7 @@ struct WatchDataStoreTest : ::testing::Test {
         }};
     store = WatchDataStore::create(std::move(environment));
     store->onEvent = [this](const WatchDataStore::Event& e) {
+      if (e.kind == WatchDataStore::Event::Kind::snapshotNotReceived) return missed.push_back(e.detail);
       note(WatchDataStore::text(e.kind) + std::string(e.detail.empty() ? "" : " " + e.detail));
     };
     watching = store->changes().subscribe([this](const ui::Animation& animation) {
@@ -179,6 +181,20 @@ TEST_F(WatchDataStoreTest, AfterTheQuietPeriodASnapshotIsTakenOverAtOnce) {
   clock.advance(2s);
   EXPECT_EQ(log, (Lines{"1.0s shown T2:-", "1.0s snapshotTakenOver phone", "1.0s complications reloaded"}));
   EXPECT_EQ(storage.cached(), "T2:-");
+}
+
+TEST_F(WatchDataStoreTest, ASnapshotThatDoesNotComeIsReportedWithTheAgeOfTheOneShownWhichTheCacheKeeps) {
+  launch();
+  const std::string why = "the phone's reply failed: messageReplyFailed (7011)";
+  EXPECT_EQ(missed, Lines{why + "; no snapshot has come from the phone yet"});
+  phoneSends(1s, snapshotOf({task("T2")}, {}));
+  at(2s, [this] { store->toggleTask("T2"); });  // a tick does not make the snapshot newer
+  clock.advance(10s);
+  ASSERT_EQ(store->receivedAt(), kNow);
+  launch();
+  EXPECT_EQ(store->receivedAt(), kNow) << "kept beside the cache";
+  EXPECT_EQ(summary(store->sharable()), "T2:x");
+  EXPECT_EQ(missed.back(), why + "; showing the snapshot received at 2025-03-05T09:30:00Z");
 }
 
 TEST_F(WatchDataStoreTest, WithThePhoneAwayATickIsQueuedForTransfer) {

@@ -5,6 +5,7 @@
 
 #include "daymodel/snapshot_json.h"
 #include "platform/runloop/one_shot.h"
+#include "platform/storage/private_files.h"
 
 namespace pellory::watchapp {
 namespace {
@@ -65,13 +66,34 @@ void WatchSession::handleIncoming(const Dictionary& message) {
   applySnapshotIn(message);
 }
 
+bool WatchSession::applySnapshot(const std::string& bytes) {
+  auto snapshot = daymodel::decodeWidgetSharable(bytes);
+  if (!snapshot) return false;
+  onMain([snapshot = std::move(*snapshot)](WatchSession& self) { self.env_.store->applyPayload(snapshot); });
+  return true;
+}
+
 void WatchSession::applySnapshotIn(const Dictionary& message) {
   const auto* payload = valueAt<Data>(message, key::widgetSharablePayload);
   if (!payload) return;
   // An unreadable payload is dropped: the watch keeps the snapshot it has.
-  auto snapshot = daymodel::decodeWidgetSharable(payload->bytes);
-  if (!snapshot) return;
-  onMain([snapshot = std::move(*snapshot)](WatchSession& self) { self.env_.store->applyPayload(snapshot); });
+  applySnapshot(payload->bytes);
+}
+
+void WatchSession::tellStoreNoSnapshotCame(SnapshotSink::MissingSnapshot missing) {
+  onMain(
+      [missing = std::move(missing)](WatchSession& self) { self.env_.store->snapshotDidNotCome(missing); });
+}
+
+void WatchSession::didReceiveFile(const link::SessionFile& file) {
+  const auto* content = valueAt<std::string>(file.metadata, key::fileContent);
+  if (!content || *content != key::widgetSharablePayload) return;
+  // The file is the link's until this call returns, so it is read now.
+  base::Result<std::string> bytes = storage::readFileContent(file.fileURL, link::kFileTransferLimit);
+  if (!bytes)
+    return tellStoreNoSnapshotCame({"the phone's snapshot file could not be read: " + bytes.error().message});
+  if (!applySnapshot(*bytes))
+    tellStoreNoSnapshotCame({"the phone's snapshot file holds no readable snapshot"});
 }
 
 void WatchSession::activationDidComplete(link::ActivationState state, const std::optional<link::LinkError>&) {
@@ -96,12 +118,26 @@ void WatchSession::didReceiveMessage(const Dictionary& message) {
 
 void WatchSession::requestSharable() {
   if (env_.link->activationState() != link::ActivationState::activated || !env_.link->isReachable()) return;
+  // What does not come is told to the store, which keeps what it shows and says how old that is; a phone
+  // whose snapshot is too large for a reply says why in its reply and sends the snapshot as a file.
   env_.link->sendMessage(
       {{key::action, wire::text(Action::requestSharable)}},
       [weak = weak_from_this()](const Dictionary& reply) {
-        if (auto self = weak.lock()) self->applySnapshotIn(reply);
+        auto self = weak.lock();
+        if (!self) return;
+        const auto* payload = valueAt<Data>(reply, key::widgetSharablePayload);
+        if (payload && self->applySnapshot(payload->bytes)) return;
+        const auto* why = valueAt<std::string>(reply, key::error);
+        const auto* file = valueAt<std::string>(reply, key::fileContent);
+        self->tellStoreNoSnapshotCame({payload ? "the phone's reply holds no readable snapshot"
+                                       : why   ? "the phone's reply holds no snapshot: " + *why
+                                               : "the phone's reply holds no snapshot",
+                                       !payload && file && *file == key::widgetSharablePayload});
       },
-      [](const link::LinkError&) {});
+      [weak = weak_from_this()](const link::LinkError& error) {
+        if (auto self = weak.lock())
+          self->tellStoreNoSnapshotCame({"the phone's reply failed: " + link::describe(error)});
+      });
 }
 
 void WatchSession::queueForTransfer(const Dictionary& message, const std::string& reason,

@@ -77,6 +77,9 @@ class WatchSession : public link::SessionDelegate, public std::enable_shared_fro
   void didReceiveApplicationContext(const link::Dictionary& context) override;
   void didReceiveUserInfo(const link::Dictionary& userInfo) override;
   void didReceiveMessage(const link::Dictionary& message) override;
+  // A snapshot too large for a message comes as a file whose metadata says so; it is taken as a pushed
+  // snapshot is. The watch takes no other file.
+  void didReceiveFile(const link::SessionFile& file) override;
 
  private:
   explicit WatchSession(Environment environment);
@@ -86,7 +89,10 @@ class WatchSession : public link::SessionDelegate, public std::enable_shared_fro
                            std::function<T(const link::LinkError&)> onError,
                            std::function<T(const link::Dictionary&)> readReply);
   std::function<Outcome<std::monostate>(const link::Dictionary&)> startSpeechReader();
+  // Hands a snapshot to the store; false when the bytes are not one.
+  bool applySnapshot(const std::string& bytes);
   void applySnapshotIn(const link::Dictionary& message);
+  void tellStoreNoSnapshotCame(SnapshotSink::MissingSnapshot missing);
   void sendNowElseQueueTransfer(const link::Dictionary& message);
   void queueForTransfer(const link::Dictionary& message, const std::string& reason,
                         const link::Identity& replacing);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "daymodel/snapshot_json.h"
+#include "platform/base/test_folder.h"
 #include "platform/link/in_process_pair.h"
 #include "platform/link/recording_delegate.h"
 #include "wire/message_vocabulary.h"
@@ -18,11 +21,16 @@ using wire::Action;
 using wire::WatchAIResult;
 namespace key = wire::key;
 
-// The store's side of the link endpoint: logs each snapshot it is handed.
+// The store's side of the link endpoint: logs each snapshot it is handed, and apart from them each one
+// that did not come.
 struct LoggingStore : SnapshotSink {
   std::vector<std::string>* log;
+  std::vector<std::string> missed;
   void applyPayload(const daymodel::WidgetSharable& snapshot) override {
     log->push_back("snapshot " + (snapshot.tasks.empty() ? std::string("-") : snapshot.tasks.front().title));
+  }
+  void snapshotDidNotCome(const MissingSnapshot& missing) override {
+    missed.push_back(missing.why + (missing.comesAsFile ? " (a file comes)" : ""));
   }
 };
 
@@ -39,7 +47,8 @@ const char* kItemJSON =
 struct WatchSessionTest : ::testing::Test {
   runloop::ManualClock clock;
   runloop::TaskQueue main{clock};
-  link::InProcessPair pair{clock};
+  base::TestFolder folder;
+  link::InProcessPair pair{clock, folder.path()};
   link::RecordingDelegate phone;
   std::vector<std::string> log;
   LoggingStore store;
@@ -118,6 +127,39 @@ TEST_F(WatchSessionTest, ActivationAppliesTheStoredContextThenAsksForASnapshot) 
   EXPECT_EQ(phoneMessages(), (std::vector<std::string>{"message+reply {\"action\": \"requestSharable\"}"}));
   EXPECT_EQ(log.back(), "snapshot from reply");
   EXPECT_NE(std::find(log.begin(), log.end(), "snapshot from context"), log.end());
+}
+
+TEST_F(WatchSessionTest, ASnapshotThatDoesNotComeIsToldToTheStoreAndOneSentAsAFileIsTaken) {
+  const std::string request = wire::text(Action::requestSharable);
+  const std::vector<std::pair<std::optional<Dictionary>, std::string>> replies = {
+      {Dictionary{{key::error, "too large"}, {key::fileContent, key::widgetSharablePayload}},
+       "the phone's reply holds no snapshot: too large (a file comes)"},
+      {Dictionary{{key::widgetSharablePayload, Data{"{}"}}}, "the phone's reply holds no readable snapshot"},
+      {std::nullopt, "the phone's reply failed: messageReplyFailed (7011)"},
+  };
+  activateWatch();
+  for (const auto& [reply, why] : replies) {
+    store.missed.clear();
+    if (reply) answers[request] = *reply;
+    if (!reply) answers.erase(request);
+    session->requestSharable();
+    clock.settle();
+    EXPECT_EQ(store.missed, std::vector<std::string>{why});
+  }
+  log.clear();
+  store.missed.clear();
+  const std::filesystem::path file = folder.path() / "snapshot.json";
+  const auto sendFile = [&](const std::string& content, const Dictionary& metadata) {
+    std::ofstream(file, std::ios::binary) << content;
+    EXPECT_FALSE(pair.phone().transferFile(file, metadata));
+    clock.settle();
+  };
+  const Dictionary snapshotFile{{key::fileContent, key::widgetSharablePayload}};
+  sendFile(snapshotWithTask("from a file").bytes, snapshotFile);
+  sendFile(snapshotWithTask("unnamed file").bytes, {});
+  sendFile("not a snapshot", snapshotFile);
+  EXPECT_EQ(log, std::vector<std::string>{"snapshot from a file"});
+  EXPECT_EQ(store.missed, std::vector<std::string>{"the phone's snapshot file holds no readable snapshot"});
 }
 
 TEST_F(WatchSessionTest, OneSnapshotRequestPerChangeToReachable) {

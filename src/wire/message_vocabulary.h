@@ -21,6 +21,9 @@ inline constexpr char locale[] = "locale";            // the watch's locale iden
 inline constexpr char widgetSharablePayload[] = "widgetSharablePayload";  // data: the snapshot's JSON
 inline constexpr char transcript[] = "transcript";                        // the text heard so far
 inline constexpr char isFinal[] = "isFinal";                              // whether the transcript is whole
+// In the metadata of a file the phone sends, and in an application context that stands for one: what
+// the file holds, "widgetSharablePayload" (a snapshot's JSON, too large for a message).
+inline constexpr char fileContent[] = "fileContent";
 
 // In the phone's replies.
 inline constexpr char aiResultJSON[] = "aiResultJSON";    // data: the WatchAIResult of an aiGenerate

@@ -56,7 +56,7 @@ class ScriptedRecognizer final : public SpeechRecognizer {
 struct PhoneTestRig {
   base::TestFolder folder;
   runloop::ManualClock clock;
-  link::InProcessPair pair{clock};
+  link::InProcessPair pair{clock, folder.path()};
   std::shared_ptr<calendar::FixedWallClock> wallClock = std::make_shared<calendar::FixedWallClock>(
       calendar::Instant{std::chrono::sys_days{std::chrono::year(2027) / 3 / 3} + std::chrono::hours(14) +
                         std::chrono::minutes(30)});
@@ -83,7 +83,8 @@ struct PhoneTestRig {
     data->addListener([this](const Publication&) { ++widgetReloads; });
     app = std::make_unique<PhoneApplication>(PhoneApplication::Environment{
         data.get(), &pair.phone(), &pair.linkQueue(link::Role::phone), &ai, aiMode,
-        [this] { return openRecognizer(); }, [this](const std::string& line) { log.push_back(line); }});
+        [this] { return openRecognizer(); }, [this](const std::string& line) { log.push_back(line); },
+        folder.path() / "tmp"});
     pair.phone().setDelegate(app.get());
     pair.watch().setDelegate(&watch);
     pair.phone().activate();

@@ -6,6 +6,9 @@
 
 #include <csignal>
 #include <fstream>
+#include <iostream>
+#include <random>
+#include <set>
 #include <thread>
 
 #include "platform/base/test_folder.h"
@@ -145,22 +148,42 @@ TEST_F(FilePairFixture, ACancelledFileIsNotSentAndLaterOnesStillAre) {
 }
 
 // The watch's end in a process of its own: PELLORY_TEST_FILE_RECEIVER=<data folder>|<mode>. "die" is killed
-// as the file is handed over, before anything is done with it; "apply" appends each file's content line
-// to <data folder>/applied and runs until it is stopped.
+// as the file is handed over, before anything is done with it; "apply" keeps each file it takes as a line
+// "<identity> <content>" in <data folder>/applied, together with the identity in one write, so that a
+// file it took before it was killed is not taken again; it runs until it is stopped.
 class Receiver final : public SessionDelegate {
  public:
   Receiver(std::filesystem::path applied, bool die) : applied_(std::move(applied)), die_(die) {}
-  void didReceiveFile(const SessionFile& file) override {
+  void didReceiveIdentifiedFile(const SessionFile& file, const Identity& identity) override {
     if (die_) ::kill(::getpid(), SIGKILL);
+    std::ifstream before(applied_);
+    for (std::string line; std::getline(before, line);) {
+      if (line.starts_with(identity + " ")) return;
+    }
     std::ifstream in(file.fileURL, std::ios::binary);
     const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::ofstream(applied_, std::ios::app) << RecordingDelegate::contentText(content) << "\n" << std::flush;
+    std::ofstream(applied_, std::ios::app) << identity + " " + RecordingDelegate::contentText(content) + "\n"
+                                           << std::flush;
   }
 
  private:
   std::filesystem::path applied_;
   bool die_;
 };
+
+// The contents the receivers took, in order, without their identities; and how many identities.
+std::vector<std::string> appliedContents(const std::filesystem::path& dataDir,
+                                         std::size_t* identities = nullptr) {
+  std::ifstream in(dataDir / "applied");
+  std::vector<std::string> contents;
+  std::set<std::string> seen;
+  for (std::string line; std::getline(in, line);) {
+    seen.insert(line.substr(0, line.find(' ')));
+    contents.push_back(line.substr(line.find(' ') + 1));
+  }
+  if (identities) *identities = seen.size();
+  return contents;
+}
 
 [[maybe_unused]] const bool kRunsAsReceiver = [] {
   const char* job = std::getenv("PELLORY_TEST_FILE_RECEIVER");
@@ -199,13 +222,19 @@ int signalThatEnded(pid_t child) {
   return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
+// The phone's end in this process, activated.
+std::unique_ptr<SocketLink> activatedPhone(const std::filesystem::path& dataDir, RecordingDelegate& log) {
+  auto phone = SocketLink::open(Role::phone, dataDir).value();
+  phone->session().setDelegate(&log);
+  phone->session().activate();
+  EXPECT_TRUE(log.waitFor("activated 2"));
+  return phone;
+}
+
 TEST(FileTransferAcrossProcesses, AReceiverKilledAsTheFileArrivesGetsItOnceFromItsNextProcess) {
   base::TestFolder folder;
   RecordingDelegate phoneLog;
-  auto phone = SocketLink::open(Role::phone, folder.path()).value();
-  phone->session().setDelegate(&phoneLog);
-  phone->session().activate();
-  ASSERT_TRUE(phoneLog.waitFor("activated 2"));
+  auto phone = activatedPhone(folder.path(), phoneLog);
   ASSERT_EQ(phone->session().transferFile(writeFile(folder.path() / "snapshot.json", kContent), kMetadata),
             std::nullopt);
   // Received whole, handed over, and the process dies before it has done anything with it.
@@ -215,11 +244,53 @@ TEST(FileTransferAcrossProcesses, AReceiverKilledAsTheFileArrivesGetsItOnceFromI
   EXPECT_TRUE(phoneLog.waitFor(kFinished, 1, 60s)) << phoneLog.joined();
   ::kill(next, SIGKILL);
   EXPECT_EQ(signalThatEnded(next), SIGKILL);
-  std::ifstream applied(folder.path() / "applied");
-  const std::string lines{std::istreambuf_iterator<char>(applied), std::istreambuf_iterator<char>()};
-  EXPECT_EQ(lines, RecordingDelegate::contentText(kContent) + "\n");
+  EXPECT_EQ(appliedContents(folder.path()),
+            std::vector<std::string>{RecordingDelegate::contentText(kContent)});
   EXPECT_TRUE(phone->session().outstandingFileTransfers().empty());
   EXPECT_EQ(filesIn(folder.path() / "link" / "watch-files"), 0u);
+}
+
+// Receivers killed at random moments while three files arrive: each file is taken once, whole and in order,
+// and nothing is left in the folders. PELLORY_LINK_SOAK_ROUNDS rounds (5 unless set); the figures are
+// printed.
+TEST(FileTransferAcrossProcesses, ReceiversKilledAtRandomMomentsTakeEachFileOnceWholeAndInOrder) {
+  const char* asked = std::getenv("PELLORY_LINK_SOAK_ROUNDS");
+  const int rounds = asked ? std::atoi(asked) : 5;
+  int kills = 0;
+  for (int round = 0; round < rounds; ++round) {
+    base::TestFolder folder;
+    RecordingDelegate phoneLog;
+    auto phone = activatedPhone(folder.path(), phoneLog);
+    std::vector<std::string> expected;
+    for (int n = 0; n < 3; ++n) {
+      const std::string content = std::to_string(n) + kContent;
+      expected.push_back(RecordingDelegate::contentText(content));
+      ASSERT_EQ(phone->session().transferFile(writeFile(folder.path() / "source", content), {{"n", n}}),
+                std::nullopt);
+    }
+    std::mt19937 random(static_cast<unsigned>(round));
+    for (int attempt = 0; !phoneLog.waitFor("fileFinished {\"n\": 2}", 1, 0s); ++attempt) {
+      ASSERT_LT(attempt, 100) << phoneLog.joined();
+      const pid_t receiver = startReceiver(folder.path(), "apply");
+      // Most receivers are killed after a random moment; every fourth one is left to finish first.
+      if (attempt % 4 == 3) {
+        EXPECT_TRUE(phoneLog.waitFor("fileFinished {\"n\": 2}", 1, 60s));
+      } else {
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 30'000));
+        ++kills;
+      }
+      ::kill(receiver, SIGKILL);
+      ASSERT_EQ(signalThatEnded(receiver), SIGKILL);
+    }
+    std::size_t identities = 0;
+    EXPECT_EQ(appliedContents(folder.path(), &identities), expected);
+    EXPECT_EQ(identities, 3u);
+    for (int n = 0; n < 3; ++n)
+      EXPECT_EQ(count(phoneLog, "fileFinished {\"n\": " + std::to_string(n) + "}"), 1);
+    EXPECT_EQ(filesIn(folder.path() / "link" / "phone-files"), 0u);
+  }
+  std::cout << "file soak: " << rounds << " rounds, " << kills << " receivers killed, " << 3 * rounds
+            << " files, each taken once\n";
 }
 
 }  // namespace

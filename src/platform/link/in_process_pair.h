@@ -15,7 +15,8 @@ namespace pellory::link {
 // the clock.
 class InProcessPair {
  public:
-  // With an empty folder the durable stores live in memory and do not survive restart().
+  // With an empty folder the durable stores live in memory and do not survive restart(), and the sessions
+  // take no file transfers.
   explicit InProcessPair(runloop::Clock& clock, std::filesystem::path storeFolder = {});
   ~InProcessPair();
 

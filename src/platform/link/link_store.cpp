@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include "platform/storage/database_file_opening.h"
+
 namespace pellory::link {
 namespace {
 
@@ -84,6 +86,13 @@ base::Status LinkStore::execute(const char* sql) const {
 
 base::Result<std::unique_ptr<LinkStore>> LinkStore::open(const std::filesystem::path& file,
                                                          std::size_t rememberedIdentities) {
+  // Made owner-only before SQLite opens it, so that its logs are too.
+  std::optional<storage::DatabaseFileOpening> opening;
+  if (!file.empty()) {
+    auto begun = storage::DatabaseFileOpening::begin(file, file.parent_path());
+    if (!begun) return begun.error();
+    opening.emplace(std::move(begun).value());
+  }
   sqlite3* db = nullptr;
   const std::string name = file.empty() ? ":memory:" : file.string();
   if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
@@ -112,6 +121,7 @@ base::Result<std::unique_ptr<LinkStore>> LinkStore::open(const std::filesystem::
   if (select.step() != SQLITE_ROW) return base::Error{"link store: no queue generation"};
   store->generation_ = select.blob(0);
   if (auto migrated = store->migrateOldQueue(); !migrated) return migrated.error();
+  if (opening) opening->succeeded();
   return store;
 }
 

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/link/binary_plist_writer.h"
+
 namespace pellory::link {
 namespace {
 
@@ -19,15 +21,9 @@ struct PlistDeleter {
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
-// The plist library keeps a date as whole seconds and microseconds since the reference date, both with
-// the sign of the date (it adds them up), so the split truncates toward zero. Its seconds are 32-bit:
-// dates beyond about 68 years from 2001 are held at the nearest it can hold.
 plist_t dateNode(const Date& date) {
-  constexpr double kLimit = 2147483647.0;
-  const double whole = std::clamp(std::trunc(date.secondsSinceReferenceDate), -kLimit, kLimit);
-  const double fraction = std::clamp(date.secondsSinceReferenceDate - whole, -0.999999, 0.999999);
-  const auto micros = static_cast<std::int32_t>(std::lround(fraction * 1e6));
-  return plist_new_date(static_cast<std::int32_t>(whole), micros);
+  const DateParts parts = datePartsOf(date);
+  return plist_new_date(parts.seconds, parts.micros);
 }
 
 plist_t toNode(const Value& value) {
@@ -218,6 +214,7 @@ std::optional<Value> fromNode(plist_t node, int depth) {
 }  // namespace
 
 std::string encodeBinaryPlist(const Dictionary& dictionary) {
+  if (auto written = writeBinaryPlist(dictionary)) return std::move(*written);
   PlistPtr root(toNode(Value(dictionary)));
   char* bytes = nullptr;
   std::uint32_t length = 0;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/link/binary_plist_writer.h"
+
 namespace pellory::link {
 namespace {
 
@@ -28,6 +30,42 @@ TEST(PlistValue, EveryTypeSurvivesTheWireForm) {
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
   EXPECT_EQ(describe(*decoded), describe(original));
   EXPECT_EQ(*decoded, original);
+}
+
+// Past 15 members, 255 objects and 64 KiB the wire form needs wider counts, references and offsets.
+TEST(PlistValue, LargeAndRepetitiveDictionariesSurviveTheWireFormAndShareEqualValues) {
+  Dictionary wide;
+  Array many;
+  for (int i = 0; i < 300; ++i) {
+    const std::string key = "key " + std::to_string(i);
+    if (i % 2) {
+      wide.emplace(key, std::int64_t{1} << (i % 63));
+    } else {
+      wide.emplace(key, -i * 1000);
+    }
+    Dictionary item;
+    item.emplace("title", "Lesen 📚 " + std::to_string(i % 7));
+    item.emplace("at", Date{i * 0.25});
+    many.emplace_back(std::move(item));
+  }
+  const Dictionary original{{"wide", wide},
+                            {"many", many},
+                            {"large", Data{std::string(70'000, 'x')}},
+                            {"long text", std::string(40, 'a') + "é" + std::string(20, 'b')},
+                            {"reals", Array{0.1, -2.0, 1e300, 3.0}}};
+  const std::string bytes = encodeBinaryPlist(original);
+  auto decoded = decodeBinaryPlist(bytes);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  EXPECT_EQ(*decoded, original);
+  Array repeated(1000, Value(Dictionary{{"action", "toggleTask"}, {"objectID", "T1"}}));
+  EXPECT_LT(encodeBinaryPlist({{"r", repeated}}).size(), 1000u * 20) << "each equal text is written once";
+}
+
+TEST(PlistValue, TextsWithANulOrIllFormedUtf8AreLeftToTheLibrarysWriter) {
+  EXPECT_TRUE(writeBinaryPlist({{"text", "plain ✓"}}));
+  EXPECT_FALSE(writeBinaryPlist({{"text", std::string("a\0b", 3)}}));
+  EXPECT_FALSE(writeBinaryPlist({{"text", std::string("\xc3", 1)}}));
+  EXPECT_FALSE(writeBinaryPlist({{std::string("\xff"), "a key that is not UTF-8"}}));
 }
 
 TEST(PlistValue, DatesBeyondTheLibrarysRangeAreHeldAtItsEdge) {

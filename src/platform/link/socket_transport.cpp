@@ -2,13 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <future>
 
 #include "platform/link/frame_reader.h"
 
@@ -56,32 +57,34 @@ struct SocketTransport::Connection {
   Connection(ConnectionID i, int f) : id(i), fd(f) {}
   const ConnectionID id;
   const int fd;                     // closed when the last holder lets go
-  FrameReader reader{kFrameLimit};  // the I/O thread's
+  FrameReader reader{kFrameLimit};  // the link queue's thread's
   std::mutex mutex;                 // guards the members below; held only around non-blocking writes
   std::string outgoing;             // bytes the socket has not taken yet
-  Clock::time_point lastProgress;
-  bool ended = false;  // cut off: takes nothing more
+  Clock::time_point lastProgress;   // when the socket last took bytes, or the queue was last empty
+  bool ended = false;               // cut off: takes nothing more
   ~Connection() { ::close(fd); }
+
+  // Writes what the socket takes now without waiting; false (and ended) when the socket is broken.
+  // The mutex is held.
+  bool writeWaiting(Clock::time_point now) {
+    const std::size_t before = outgoing.size();
+    while (!outgoing.empty()) {
+      const ssize_t written = ::send(fd, outgoing.data(), outgoing.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (written <= 0) {
+        ended = true;
+        return false;
+      }
+      outgoing.erase(0, static_cast<std::size_t>(written));
+    }
+    if (outgoing.size() < before) lastProgress = now;
+    return true;
+  }
 };
 
-namespace {
-
-// Writes what the socket takes now without waiting; false when the connection is broken.
-bool writeSome(int fd, std::string& bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    if (written <= 0) return false;
-    bytes.erase(0, static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-}  // namespace
-
-SocketTransport::SocketTransport(Role role, SocketOptions options)
-    : role_(role), options_(std::move(options)), socketPath_(options_.folder / "socket") {
+SocketTransport::SocketTransport(Role role, SocketOptions options, runloop::QueueThread& loop)
+    : role_(role), options_(std::move(options)), socketPath_(options_.folder / "socket"), loop_(loop) {
   if (!options_.acceptPeer) options_.acceptPeer = sameUser;
 }
 
@@ -90,12 +93,11 @@ SocketTransport::~SocketTransport() {
 }
 
 base::Status SocketTransport::start(std::weak_ptr<TransportSink> sink) {
+  assert(loop_.onThisThread() && "the transport starts on the link queue");
   if (auto prepared = prepareLinkFolder(options_.folder); !prepared) return prepared;
   const auto address = socketAddress(socketPath_);
   if (!address) return base::Error{"the socket path " + socketPath_.string() + " is too long"};
   sink_ = std::move(sink);
-  wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wakeFd_ < 0) return base::Error{systemError("eventfd")};
   if (role_ == Role::phone) {
     listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0) return base::Error{systemError("socket")};
@@ -108,27 +110,41 @@ base::Status SocketTransport::start(std::weak_ptr<TransportSink> sink) {
   }
   // The watch's first attempt is made here, so that once activation has been reported the session
   // already knows whether the phone was there.
-  if (role_ == Role::watch) tryConnect();
-  thread_ = std::thread([this] { run(); });
+  if (role_ == Role::watch) {
+    tryConnect();
+    nextAttempt_ = Clock::now() + options_.retryInterval;
+  }
+  loop_.watch(*this);
+  watched_ = true;
   return {};
 }
 
 void SocketTransport::stop() {
   if (stopping_.exchange(true)) return;
-  if (wakeFd_ >= 0) wake();
-  if (thread_.joinable()) thread_.join();
+  if (loop_.onThisThread()) return end();
+  std::promise<void> ended;
+  loop_.queue().post([&] {
+    end();
+    ended.set_value();
+  });
+  ended.get_future().wait();
+}
+
+void SocketTransport::end() {
+  if (watched_) loop_.unwatch(*this);
+  watched_ = false;
+  polled_.clear();
+  // What was sent before the end goes out as far as the sockets take it now.
+  for (const auto& connection : snapshot()) {
+    std::lock_guard lock(connection->mutex);
+    connection->writeWaiting(Clock::now());
+  }
   dropAll();
   if (listenFd_ >= 0) {
     ::close(listenFd_);
     ::unlink(socketPath_.c_str());
   }
-  if (wakeFd_ >= 0) ::close(wakeFd_);
-  listenFd_ = wakeFd_ = -1;
-}
-
-void SocketTransport::wake() {
-  const std::uint64_t one = 1;
-  [[maybe_unused]] auto ignored = ::write(wakeFd_, &one, sizeof one);
+  listenFd_ = -1;
 }
 
 std::shared_ptr<SocketTransport::Connection> SocketTransport::find(ConnectionID id) {
@@ -150,31 +166,24 @@ bool SocketTransport::send(ConnectionID id, const Dictionary& envelope) {
   const auto connection = find(id);
   if (!connection) return false;
   std::string frame = encodeFrame(payload);
-  bool leftForThread = false;
-  {
-    std::lock_guard lock(connection->mutex);
-    if (connection->ended) return false;
-    const bool wasIdle = connection->outgoing.empty();
-    if (wasIdle) connection->lastProgress = Clock::now();
-    if (connection->outgoing.size() + frame.size() > options_.sendQueueLimit) {
-      connection->ended = true;  // a peer this far behind has stopped reading
-    } else {
-      connection->outgoing += frame;
-      if (wasIdle && !writeSome(connection->fd, connection->outgoing)) connection->ended = true;
-      leftForThread = !connection->outgoing.empty();
-    }
-    if (connection->ended) leftForThread = true;
-  }
-  if (leftForThread) wake();
+  const auto now = Clock::now();
   std::lock_guard lock(connection->mutex);
+  if (connection->ended) return false;
+  const bool wasIdle = connection->outgoing.empty();
+  if (wasIdle) connection->lastProgress = now;
+  // The queue limit counts what the socket would not take, so what it takes now is written first.
+  auto overLimit = [&] { return connection->outgoing.size() + frame.size() > options_.sendQueueLimit; };
+  if (overLimit()) connection->writeWaiting(now);
+  if (overLimit()) {
+    connection->ended = true;  // a peer this far behind has stopped reading
+  } else {
+    connection->outgoing += frame;
+    // Behind frames that wait for the socket it waits too; the link queue's thread writes them in order.
+    if (wasIdle) connection->writeWaiting(now);
+  }
+  // What is left, or a connection to end, is the link queue's thread's to see to.
+  if (connection->ended || !connection->outgoing.empty()) loop_.wake();
   return !connection->ended;
-}
-
-void SocketTransport::flush(Connection& connection) {
-  std::lock_guard lock(connection.mutex);
-  const std::size_t before = connection.outgoing.size();
-  if (!writeSome(connection.fd, connection.outgoing)) connection.ended = true;
-  if (connection.outgoing.size() < before) connection.lastProgress = Clock::now();
 }
 
 void SocketTransport::adopt(int fd) {
@@ -229,52 +238,54 @@ void SocketTransport::tryConnect() {
   adopt(fd);
 }
 
-void SocketTransport::run() {
-  std::vector<pollfd> fds;
-  std::vector<std::shared_ptr<Connection>> polled;
-  while (!stopping_) {
-    polled = snapshot();
-    if (role_ == Role::watch && polled.empty()) {
+// Writes what waits and says whether the connection has to end: it was cut off, its socket broke, or its
+// peer has read nothing for the stall limit while frames wait. The write comes before the judgement, since
+// a long wait may have been this thread's (a long piece of link work) rather than the peer's.
+bool SocketTransport::flushBeforeWait(Connection& connection, Clock::time_point now,
+                                      std::optional<Clock::time_point>& wakeBy) {
+  std::lock_guard lock(connection.mutex);
+  if (connection.ended || connection.outgoing.empty()) return connection.ended;
+  if (!connection.writeWaiting(now)) return true;
+  if (connection.outgoing.empty()) return false;
+  const auto deadline = connection.lastProgress + options_.stallLimit;
+  if (deadline <= now) return true;
+  wakeBy = wakeBy ? std::min(*wakeBy, deadline) : deadline;
+  return false;
+}
+
+std::optional<runloop::MonoTime> SocketTransport::prepare(std::vector<pollfd>& fds) {
+  const auto now = Clock::now();
+  std::optional<Clock::time_point> wakeBy;
+  if (role_ == Role::watch && snapshot().empty()) {
+    if (nextAttempt_ <= now) {
       tryConnect();
-      polled = snapshot();
+      nextAttempt_ = now + options_.retryInterval;
     }
-    fds.assign({{wakeFd_, POLLIN, 0}, {listenFd_, POLLIN, 0}});
-    int timeout =
-        role_ == Role::watch && polled.empty() ? static_cast<int>(options_.retryInterval.count()) : -1;
-    const auto now = Clock::now();
-    std::vector<ConnectionID> cutOff;
-    for (const auto& connection : polled) {
-      short events = POLLIN;
-      std::lock_guard lock(connection->mutex);
-      if (connection->ended) cutOff.push_back(connection->id);
-      if (!connection->outgoing.empty()) {
-        events |= POLLOUT;
-        const auto deadline = connection->lastProgress + options_.stallLimit;
-        if (deadline <= now) cutOff.push_back(connection->id);
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-        timeout = timeout < 0 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
-      }
-      fds.push_back({connection->fd, events, 0});
-    }
-    if (!cutOff.empty()) {
-      for (ConnectionID id : cutOff) drop(id);
-      continue;
-    }
-    if (::poll(fds.data(), fds.size(), timeout) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (stopping_) break;
-    if (fds[0].revents & POLLIN) {
-      std::uint64_t count = 0;
-      [[maybe_unused]] auto ignored = ::read(wakeFd_, &count, sizeof count);
-    }
-    if (fds[1].revents & POLLIN) acceptConnection();
-    for (std::size_t i = 0; i < polled.size(); ++i) {
-      const short revents = fds[i + 2].revents;
-      if (revents & POLLOUT) flush(*polled[i]);
-      if (revents & (POLLIN | POLLHUP | POLLERR)) readConnection(*polled[i]);
-    }
+    wakeBy = nextAttempt_;
+  }
+  polled_ = snapshot();
+  std::erase_if(polled_, [&](const std::shared_ptr<Connection>& connection) {
+    if (!flushBeforeWait(*connection, now, wakeBy)) return false;
+    drop(connection->id);
+    return true;
+  });
+  if (role_ == Role::phone) fds.push_back({listenFd_, POLLIN, 0});
+  for (const auto& connection : polled_) {
+    std::lock_guard lock(connection->mutex);
+    fds.push_back(
+        {connection->fd, static_cast<short>(POLLIN | (connection->outgoing.empty() ? 0 : POLLOUT)), 0});
+  }
+  return wakeBy;
+}
+
+void SocketTransport::dispatch(std::span<const pollfd> ready) {
+  if (role_ == Role::phone) {
+    if (ready.front().revents & POLLIN) acceptConnection();
+    ready = ready.subspan(1);
+  }
+  for (std::size_t i = 0; i < polled_.size(); ++i) {
+    // What became writable is written by the next prepare(), after the work this may bring.
+    if (ready[i].revents & (POLLIN | POLLHUP | POLLERR)) readConnection(*polled_[i]);
   }
 }
 
@@ -300,9 +311,9 @@ base::Result<std::unique_ptr<SocketLink>> SocketLink::open(Role role, const std:
   if (!store) return store.error();
   std::unique_ptr<SocketLink> link(new SocketLink());
   link->thread_ = std::make_unique<runloop::QueueThread>();
-  link->session_ = std::make_unique<Session>(role, link->thread_->queue(),
-                                             std::make_unique<SocketTransport>(role, std::move(options)),
-                                             std::move(*store));
+  link->session_ = std::make_unique<Session>(
+      role, link->thread_->queue(),
+      std::make_unique<SocketTransport>(role, std::move(options), *link->thread_), std::move(*store));
   return link;
 }
 

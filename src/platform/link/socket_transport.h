@@ -2,13 +2,15 @@
 
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/link/frame_reader.h"
@@ -40,44 +42,53 @@ base::Status prepareLinkFolder(const std::filesystem::path& folder);
 // The link between processes: a Unix domain socket in the options' folder. The phone listens and serves
 // every watch connection at once; the watch connects and tries again while the phone is away. Frames are
 // length-prefixed binary property lists; a frame over kFrameLimit, a frame that does not decode, or a peer
-// of another user ends the connection without harm to this process. Sockets never block: send() writes
-// what the socket takes at once and leaves the rest to the transport's thread, within the connection's
+// of another user ends the connection without harm to this process. The transport has no thread of its
+// own: its sockets are watched by the link queue's thread, so what arrives is handed to the session on
+// the thread that runs it. Sockets never block: send() writes what the socket takes at once, from
+// whichever thread calls it, and leaves the rest to the link queue's thread, within the connection's
 // queue limit; a peer that stops reading is cut off (see SocketOptions).
-class SocketTransport final : public Transport {
+class SocketTransport final : public Transport, runloop::PollSource {
  public:
-  SocketTransport(Role role, SocketOptions options);
+  // `loop` runs the session's link queue; it outlives the transport. start() is called on it.
+  SocketTransport(Role role, SocketOptions options, runloop::QueueThread& loop);
   ~SocketTransport() override;
 
   base::Status start(std::weak_ptr<TransportSink> sink) override;
   bool send(ConnectionID connection, const Dictionary& envelope) override;
+  // From any thread; from another one it waits for the link queue's work in progress.
   void stop() override;
 
  private:
   struct Connection;
   using Clock = std::chrono::steady_clock;
 
-  void run();
+  std::optional<runloop::MonoTime> prepare(std::vector<pollfd>& fds) override;
+  void dispatch(std::span<const pollfd> ready) override;
+  void end();
+  bool flushBeforeWait(Connection& connection, Clock::time_point now,
+                       std::optional<Clock::time_point>& wakeBy);
   void acceptConnection();
   void tryConnect();
   void readConnection(Connection& connection);
-  void flush(Connection& connection);
   void adopt(int fd);
   void drop(ConnectionID id);
   void dropAll();
-  void wake();
   std::shared_ptr<Connection> find(ConnectionID id);
   std::vector<std::shared_ptr<Connection>> snapshot();
 
   Role role_;
   SocketOptions options_;
   std::filesystem::path socketPath_;
+  runloop::QueueThread& loop_;
   std::weak_ptr<TransportSink> sink_;
   int listenFd_ = -1;
-  int wakeFd_ = -1;
   std::mutex connectionsMutex_;  // guards connections_ only; never held across a system call
   std::map<ConnectionID, std::shared_ptr<Connection>> connections_;
-  ConnectionID nextConnection_ = 1;  // the I/O thread's (and start()'s, before the thread runs)
-  std::thread thread_;
+  // The link queue's thread's:
+  ConnectionID nextConnection_ = 1;
+  std::vector<std::shared_ptr<Connection>> polled_;  // the connections the last prepare() asked about
+  Clock::time_point nextAttempt_{};                  // the watch's next try to reach the phone
+  bool watched_ = false;
   std::atomic<bool> stopping_{false};
 };
 

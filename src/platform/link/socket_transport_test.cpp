@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <future>
+#include <thread>
 
 #include "platform/base/test_folder.h"
 #include "platform/link/frame_reader.h"
@@ -166,6 +167,48 @@ TEST_F(SocketFixture, APeerThatDoesNotReadIsCutOffWhileOthersAreServed) {
   auto watch = open(Role::watch, watchLog, {}, true);
   roundTrip(*watch, 3);
   ::close(fd);
+}
+
+// The stall limit judges the peer: a link queue that was itself too busy to write for longer than the
+// limit keeps a watch that reads all along. In real time, since the limit is on the steady clock.
+TEST_F(SocketFixture, ALinkQueueBusyPastTheStallLimitKeepsAPeerThatReads) {
+  SocketOptions options;
+  options.stallLimit = 100ms;
+  auto phone = open(Role::phone, phoneLog, options);
+  auto watch = open(Role::watch, watchLog, {}, true);
+  ASSERT_TRUE(phoneLog.waitFor("reachability"));
+  constexpr int kMessages = 10;  // 600 kB: more than the socket takes at once
+  phone->linkQueue().post([&] {
+    for (int n = 0; n < kMessages; ++n) {
+      phone->session().sendMessage({{"n", n}, {"blob", Data{std::string(60'000, 'b')}}}, nullptr, nullptr);
+    }
+    // Link work that takes its time, queued behind the sends.
+    phone->linkQueue().post([] { std::this_thread::sleep_for(300ms); });
+  });
+  EXPECT_TRUE(
+      watchLog.waitFor("message {\"blob\": <60000 bytes>, \"n\": " + std::to_string(kMessages - 1) + "}"));
+  const auto lines = phoneLog.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "reachability"), 1) << "the watch stayed connected";
+}
+
+// The queue limit counts what the peer has not read: one piece of link work may send more than the limit
+// to a peer that reads it.
+TEST_F(SocketFixture, OnePieceOfLinkWorkMaySendMoreThanTheQueueLimitToAPeerThatReads) {
+  SocketOptions options;
+  options.sendQueueLimit = 64 * 1024;
+  auto phone = open(Role::phone, phoneLog, options);
+  auto watch = open(Role::watch, watchLog, {}, true);
+  ASSERT_TRUE(phoneLog.waitFor("reachability"));
+  constexpr int kMessages = 8;  // 80 kB
+  phone->linkQueue().post([&] {
+    for (int n = 0; n < kMessages; ++n) {
+      phone->session().sendMessage({{"n", n}, {"blob", Data{std::string(10'000, 'b')}}}, nullptr, nullptr);
+    }
+  });
+  EXPECT_TRUE(
+      watchLog.waitFor("message {\"blob\": <10000 bytes>, \"n\": " + std::to_string(kMessages - 1) + "}"));
+  const auto lines = phoneLog.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "reachability"), 1) << "the watch stayed connected";
 }
 
 TEST_F(SocketFixture, APeerOfAnotherUserIsRefused) {

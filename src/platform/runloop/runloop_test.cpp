@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -134,6 +135,52 @@ TEST(RealTime, QueueThreadRunsTimersAndStopsOnDestruction) {
     main.runUntil([&] { return fired; });
   }
   EXPECT_TRUE(fired);
+}
+
+// A pipe's read end, watched by a QueueThread: what arrives is read on the queue's thread.
+struct PipeSource : PollSource {
+  int fd = -1;
+  std::function<void(std::string)> arrived;
+  std::optional<MonoTime> prepare(std::vector<pollfd>& fds) override {
+    fds.push_back({fd, POLLIN, 0});
+    return std::nullopt;
+  }
+  void dispatch(std::span<const pollfd> ready) override {
+    char buffer[16];
+    if (!(ready[0].revents & POLLIN)) return;
+    if (const ssize_t got = ::read(fd, buffer, sizeof buffer); got > 0) arrived(std::string(buffer, got));
+  }
+};
+
+TEST(RealTime, QueueThreadHandsWhatADescriptorBringsToItsSourceOnItsOwnThread) {
+  SteadyClock clock;
+  TaskQueue main(clock);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string log;
+  bool unwatched = false;
+  {
+    QueueThread link;
+    PipeSource source;
+    source.fd = fds[0];
+    source.arrived = [&](std::string bytes) {
+      const bool onLink = link.onThisThread();
+      main.post([&log, bytes, onLink] { log += bytes + (onLink ? " on the link thread " : " elsewhere "); });
+    };
+    link.queue().post([&] {
+      link.watch(source);
+      main.post([&] { ASSERT_EQ(::write(fds[1], "ab", 2), 2); });
+    });
+    main.runUntil([&] { return !log.empty(); });
+    link.queue().post([&] {
+      link.unwatch(source);
+      main.post([&] { unwatched = true; });
+    });
+    main.runUntil([&] { return unwatched; });
+  }
+  ::close(fds[0]);
+  ::close(fds[1]);
+  EXPECT_EQ(log, "ab on the link thread ");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 namespace pellory::runloop {
 
-TaskQueue::TaskQueue(Clock& clock) : clock_(clock) {
+TaskQueue::TaskQueue(Clock& clock, Work wake) : clock_(clock), wakeRunner_(std::move(wake)) {
   clock_.attach(*this);
 }
 
@@ -26,6 +26,7 @@ void TaskQueue::push(MonoTime due, Work work) {
     entries_.push(Entry{due, nextOrder_++, std::move(work)});
   }
   wake_.notify_all();
+  if (wakeRunner_) wakeRunner_();
 }
 
 std::optional<TaskQueue::Entry> TaskQueue::takeDue() {

@@ -19,7 +19,9 @@ class TaskQueue {
  public:
   using Work = std::function<void()>;
 
-  explicit TaskQueue(Clock& clock);
+  // `wake`, when given, is called after each post on the posting thread: it lets a thread that waits
+  // on more than this queue (QueueThread's poll) know that work has come.
+  explicit TaskQueue(Clock& clock, Work wake = {});
   ~TaskQueue();
   TaskQueue(const TaskQueue&) = delete;
   TaskQueue& operator=(const TaskQueue&) = delete;
@@ -60,6 +62,7 @@ class TaskQueue {
   void push(MonoTime due, Work work);
 
   Clock& clock_;
+  const Work wakeRunner_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::priority_queue<Entry, std::vector<Entry>, Later> entries_;

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "platform/ui/text_measurer.h"
 
@@ -18,14 +20,11 @@ bool isContinuationByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// Byte offsets of every code point boundary of `text`, its end included.
-std::vector<std::size_t> codePointBoundaries(std::string_view text) {
-  std::vector<std::size_t> boundaries;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!isContinuationByte(text[i])) boundaries.push_back(i);
-  }
-  boundaries.push_back(text.size());
-  return boundaries;
+// The byte offset after the next code point of `text` that starts at `offset`.
+std::size_t nextCodePoint(std::string_view text, std::size_t offset) {
+  ++offset;
+  while (offset < text.size() && isContinuationByte(text[offset])) ++offset;
+  return offset;
 }
 
 std::string_view trimTrailingSpaces(std::string_view text) {
@@ -41,34 +40,62 @@ class LineBreaker {
   bool fits(std::string_view text) { return measurer_.width(text, font_) <= maxWidth_ + 1e-9; }
 
   // The longest prefix of `text`, cut at a code point, for which fits(prefix + suffix) holds; at
-  // least one code point when `atLeastOne`.
+  // least one code point when `atLeastOne`. The search gallops from the start, so what it measures is
+  // bounded by what fits, not by the length of the text: a title of a hundred thousand letters costs as
+  // much as one that fills the line.
   std::size_t longestFittingPrefix(std::string_view text, std::string_view suffix, bool atLeastOne) {
-    auto boundaries = codePointBoundaries(text);
-    std::size_t low = 0, high = boundaries.size() - 1;  // indices into boundaries
-    while (low < high) {
-      std::size_t middle = (low + high + 1) / 2;
-      std::string candidate(text.substr(0, boundaries[middle]));
+    std::vector<std::size_t> boundaries{0};  // code point boundaries seen so far
+    auto boundaryAt = [&](std::size_t index) {
+      while (boundaries.size() <= index && boundaries.back() < text.size())
+        boundaries.push_back(nextCodePoint(text, boundaries.back()));
+      return std::min(index, boundaries.size() - 1);
+    };
+    auto prefixFits = [&](std::size_t index) {
+      std::string candidate(text.substr(0, boundaries[index]));
       candidate += suffix;
-      if (fits(candidate)) {
+      return fits(candidate);
+    };
+    std::size_t low = 0;   // the longest prefix known to fit, as an index into boundaries
+    std::size_t high = 0;  // the shortest known not to fit, or the whole text
+    for (std::size_t step = 1;; step *= 2) {
+      const std::size_t probe = boundaryAt(low + step);
+      if (probe == low) {
+        high = low;
+        break;
+      }
+      if (!prefixFits(probe)) {
+        high = probe - 1;
+        break;
+      }
+      low = probe;
+    }
+    while (low < high) {
+      const std::size_t middle = (low + high + 1) / 2;
+      if (prefixFits(middle)) {
         low = middle;
       } else {
         high = middle - 1;
       }
     }
-    if (low == 0 && atLeastOne && boundaries.size() > 1) low = 1;
+    if (low == 0 && atLeastOne && !text.empty()) return nextCodePoint(text, 0);
     return boundaries[low];
   }
 
   // Breaks text[from, to) (one paragraph) into lines that remember where they start in `text`.
-  void breakParagraph(std::string_view text, std::size_t from, std::size_t to,
+  // Lines past `lineBudget` are not broken: they would not be shown.
+  void breakParagraph(std::string_view text, std::size_t from, std::size_t to, std::size_t lineBudget,
                       std::vector<BrokenLine>& lines) {
     auto emit = [&](std::size_t begin, std::size_t finish) {
       lines.push_back({std::string(trimTrailingSpaces(text.substr(begin, finish - begin))), begin, to});
     };
+    if (std::isinf(maxWidth_)) {
+      emit(from, to);
+      return;
+    }
     std::size_t lineStart = from, lineEnd = from;  // the current line is text[lineStart, lineEnd)
     bool lineEmpty = true;
     std::size_t position = from;
-    while (position <= to) {
+    while (position <= to && lines.size() < lineBudget) {
       std::size_t wordEnd = std::min(text.find(' ', position), to);
       if (lineEmpty) lineStart = position;
       if (fits(trimTrailingSpaces(text.substr(lineStart, wordEnd - lineStart)))) {
@@ -83,8 +110,9 @@ class LineBreaker {
       }
       // A word longer than the line breaks after a hyphen that fits, else between characters.
       std::string_view word = text.substr(position, wordEnd - position);
-      while (!word.empty() && !fits(word)) {
+      while (!word.empty() && lines.size() < lineBudget) {
         std::size_t cut = longestFittingPrefix(word, "", true);
+        if (cut == word.size() && fits(word)) break;
         std::size_t hyphen = word.substr(0, cut).rfind('-');
         if (hyphen != std::string_view::npos && hyphen > 0) cut = hyphen + 1;
         emit(position, position + cut);
@@ -96,7 +124,7 @@ class LineBreaker {
       lineEmpty = false;
       position = wordEnd + 1;
     }
-    emit(lineStart, lineEnd);
+    if (lines.size() < lineBudget) emit(lineStart, lineEnd);
   }
 
   std::string ellipsized(std::string_view line) {
@@ -116,20 +144,23 @@ TextLayout layoutAtSize(TextMeasurer& measurer, std::string_view text, const Fon
   layout.font = font;
   layout.metrics = measurer.metrics(font);
   if (text.empty()) return layout;
+  std::size_t limit = std::numeric_limits<std::size_t>::max();
+  if (lineLimit) limit = static_cast<std::size_t>(std::max(1, *lineLimit));
+  if (maxHeight && layout.metrics.lineHeight > 0) {
+    auto byHeight = static_cast<std::size_t>(std::floor(*maxHeight / layout.metrics.lineHeight + 1e-9));
+    limit = std::min(limit, std::max<std::size_t>(1, byHeight));
+  }
+  // One line past the limit is enough to know the text is cut.
+  const std::size_t lineBudget = limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
   LineBreaker breaker(measurer, font, maxWidth);
   std::vector<BrokenLine> lines;
   std::size_t start = 0;
-  while (start <= text.size()) {
+  while (start <= text.size() && lines.size() < lineBudget) {
     std::size_t end = std::min(text.find('\n', start), text.size());
-    breaker.breakParagraph(text, start, end, lines);
+    breaker.breakParagraph(text, start, end, lineBudget, lines);
     start = end + 1;
   }
-  std::size_t allowed = lines.size();
-  if (lineLimit) allowed = std::min<std::size_t>(allowed, static_cast<std::size_t>(std::max(1, *lineLimit)));
-  if (maxHeight && layout.metrics.lineHeight > 0) {
-    auto byHeight = static_cast<std::size_t>(std::floor(*maxHeight / layout.metrics.lineHeight + 1e-9));
-    allowed = std::min(allowed, std::max<std::size_t>(1, byHeight));
-  }
+  const std::size_t allowed = std::min(lines.size(), limit);
   bool lastLineTooWide = !breaker.fits(lines[allowed - 1].text);
   if (allowed < lines.size() || lastLineTooWide) {
     // The last line shown takes as much of the rest of its paragraph as fits before the ellipsis.

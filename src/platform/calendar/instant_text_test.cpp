@@ -1,8 +1,8 @@
-#include "cli/instant_text.h"
+#include "platform/calendar/instant_text.h"
 
 #include <gtest/gtest.h>
 
-namespace pellory::cli {
+namespace pellory::calendar {
 namespace {
 
 TEST(InstantTextTest, ReadsInstantsWithTheirOffset) {
@@ -41,4 +41,4 @@ TEST(InstantTextTest, ReadsInstantsWithTheirOffset) {
 }
 
 }  // namespace
-}  // namespace pellory::cli
+}  // namespace pellory::calendar

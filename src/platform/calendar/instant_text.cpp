@@ -1,11 +1,11 @@
-#include "cli/instant_text.h"
+#include "platform/calendar/instant_text.h"
 
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <optional>
 
-namespace pellory::cli {
+namespace pellory::calendar {
 namespace {
 
 using namespace std::chrono;
@@ -28,7 +28,7 @@ bool take(std::string_view& text, std::string_view characters) {
   return true;
 }
 
-std::optional<calendar::Instant> readInstant(std::string_view text) {
+std::optional<Instant> readInstant(std::string_view text) {
   auto year = takeNumber(text, 4);
   if (!year || !take(text, "-")) return std::nullopt;
   auto month = takeNumber(text, 2);
@@ -74,19 +74,18 @@ std::optional<calendar::Instant> readInstant(std::string_view text) {
   const year_month_day date{std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
                             std::chrono::day(static_cast<unsigned>(*day))};
   if (!text.empty() || !date.ok() || *hour > 23 || *minute > 59 || second > 59) return std::nullopt;
-  return calendar::Instant(sys_days(date)) + hours(*hour) + minutes(*minute) + seconds(second) + fraction -
-         offset;
+  return Instant(sys_days(date)) + hours(*hour) + minutes(*minute) + seconds(second) + fraction - offset;
 }
 
 }  // namespace
 
-base::Result<calendar::Instant> parseInstant(std::string_view text) {
-  if (std::optional<calendar::Instant> instant = readInstant(text)) return *instant;
+base::Result<Instant> parseInstant(std::string_view text) {
+  if (std::optional<Instant> instant = readInstant(text)) return *instant;
   return base::Error{"not an ISO 8601 instant with an offset: \"" + std::string(text) +
                      "\" (expected such as 2025-03-05T09:30:00+01:00 or 2025-03-05T08:30:00Z)"};
 }
 
-std::string formatInstant(calendar::Instant instant) {
+std::string formatInstant(Instant instant) {
   const auto day = floor<days>(instant);
   const year_month_day date(day);
   const hh_mm_ss<microseconds> time(instant - day);
@@ -103,4 +102,4 @@ std::string formatInstant(calendar::Instant instant) {
   return result + "Z";
 }
 
-}  // namespace pellory::cli
+}  // namespace pellory::calendar
