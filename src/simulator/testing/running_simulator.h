@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -89,6 +90,7 @@ class RunningSimulator {
   std::unique_ptr<RunningChild> child_;
   std::unique_ptr<httplib::Client> stream_;
   std::thread streamer_;
+  std::atomic<bool> stopping_{false};
   std::optional<int> exitCode_;
 };
 
