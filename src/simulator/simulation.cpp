@@ -10,7 +10,6 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <future>
 #include <sstream>
 
 #include "platform/resources/file_text.h"
@@ -187,28 +186,6 @@ void Simulation::onWatchLine(const std::string& line) {
   }
 }
 
-void Simulation::drawComplication(const Surface& surface) {
-  const std::filesystem::path file = options_.pictureDir / (surface.id + ".png");
-  const std::vector<std::string> render =
-      commandArguments({"watch-widget", "render", "--family", surface.family, "--out", file.string()});
-  const std::vector<std::string> tree =
-      commandArguments({"watch-widget", "tree", "--family", surface.family});
-  // The picture and its tree are two runs of the extension, as two requests of the host would be.
-  auto treeRun = std::async(std::launch::async, [&] {
-    return runChild(options_.program, tree, kDrawingLimit, &drawingsCancelled_);
-  });
-  base::Result<FinishedChild> drawn = runChild(options_.program, render, kDrawingLimit, &drawingsCancelled_);
-  base::Result<FinishedChild> laidOut = treeRun.get();
-  if (drawingsCancelled_.cancelled()) return;
-  if (!drawn || drawn->exitCode != 0) {
-    log("simulator", surface.id + " not drawn: " + (drawn ? failureLine(*drawn) : drawn.error().message));
-    return;
-  }
-  std::optional<TreeSummary> summary;
-  if (laidOut && laidOut->exitCode == 0) summary = summarizeTree(lastLine(laidOut->out));
-  publishPicture(surface, file, summary.value_or(TreeSummary{}));
-}
-
 void Simulation::drawPhoneWidgets(const std::vector<const Surface*>& surfaces) {
   if (surfaces.empty()) return;
   std::vector<std::string> draw =
@@ -272,13 +249,33 @@ void Simulation::redrawPhoneSurfaces(const std::optional<std::string>& drawn) {
 }
 
 void Simulation::redrawComplications() {
-  std::vector<std::future<void>> draws;
+  // Each complication's picture and its tree are two runs of the extension, as two requests of the host
+  // would be; all of them run at once.
+  std::vector<const Surface*> complications;
+  std::vector<std::vector<std::string>> runs;
   for (const Surface& surface : simulatedSurfaces()) {
-    if (surface.screen == Screen::watchFace) {
-      draws.push_back(std::async(std::launch::async, [this, &surface] { drawComplication(surface); }));
-    }
+    if (surface.screen != Screen::watchFace) continue;
+    const std::filesystem::path file = options_.pictureDir / (surface.id + ".png");
+    complications.push_back(&surface);
+    runs.push_back(
+        commandArguments({"watch-widget", "render", "--family", surface.family, "--out", file.string()}));
+    runs.push_back(commandArguments({"watch-widget", "tree", "--family", surface.family}));
   }
-  for (auto& draw : draws) draw.get();
+  const std::vector<base::Result<FinishedChild>> ran =
+      runChildren(options_.program, runs, kDrawingLimit, &drawingsCancelled_);
+  if (drawingsCancelled_.cancelled()) return;
+  for (std::size_t i = 0; i < complications.size(); ++i) {
+    const Surface& surface = *complications[i];
+    const base::Result<FinishedChild>& drawn = ran[2 * i];
+    const base::Result<FinishedChild>& laidOut = ran[2 * i + 1];
+    if (!drawn || drawn->exitCode != 0) {
+      log("simulator", surface.id + " not drawn: " + (drawn ? failureLine(*drawn) : drawn.error().message));
+      continue;
+    }
+    std::optional<TreeSummary> summary;
+    if (laidOut && laidOut->exitCode == 0) summary = summarizeTree(lastLine(laidOut->out));
+    publishPicture(surface, options_.pictureDir / (surface.id + ".png"), summary.value_or(TreeSummary{}));
+  }
 }
 
 void Simulation::redrawWatch() {

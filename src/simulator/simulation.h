@@ -79,7 +79,6 @@ class Simulation {
   void publishRecords();
   // One run of the phone's widget host for the widgets, each published as soon as its run is done.
   void drawPhoneWidgets(const std::vector<const Surface*>& surfaces);
-  void drawComplication(const Surface& surface);
   void publishPicture(const Surface& surface, const std::filesystem::path& file, const TreeSummary& tree);
   std::filesystem::path phoneGeneration() const;
   std::filesystem::path watchGeneration() const;
