@@ -1,14 +1,14 @@
 #include "phoneapp/speech_model.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 
 #include "phoneapp/bigram_language_model.h"
 #include "phoneapp/pronunciation_dictionary.h"
 #include "phoneapp/request_corpus.h"
+#include "platform/storage/private_files.h"
 
 namespace pellory::phoneapp {
 namespace {
@@ -20,27 +20,19 @@ std::uint64_t fnv1a(std::string_view text, std::uint64_t hash = 1469598103934665
   return hash;
 }
 
-base::Result<std::string> readWholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return base::Error{"cannot read " + path.string()};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-base::Status writeWholeFile(const fs::path& path, const std::string& text) {
-  // A name of our own per process, so that two processes preparing at once never share a temporary file.
-  fs::path temporary = path;
-  temporary += ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) return base::Error{"cannot write " + temporary.string()};
-  }
+// Earlier versions left the cache folder and its files open to every user. What it holds derives from files
+// anyone may read, so a cache folder of the user's own is narrowed to the owner rather than refused. Only
+// the folder itself and the files in it: the folders around it are not this cache's to change.
+void narrowEarlierCache(const fs::path& folder) {
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return;
+  if ((info.st_mode & 077) != 0) (void)::chmod(folder.c_str(), 0700);
   std::error_code error;
-  fs::rename(temporary, path, error);
-  if (error) return base::Error{"cannot write " + path.string() + ": " + error.message()};
-  return {};
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & 077) != 0)
+      (void)::chmod(entry.path().c_str(), 0600);
+  }
 }
 
 }  // namespace
@@ -66,21 +58,24 @@ base::Result<SpeechModelFiles> prepareRequestSpeechModel(const SpeechModelSource
   for (const std::string& sentence : corpus) key = fnv1a(sentence + "\n", key);
   char name[32];
   std::snprintf(name, sizeof name, "requests-%016llx", static_cast<unsigned long long>(key));
+  narrowEarlierCache(cacheFolder);
   SpeechModelFiles files{sources.acousticModel, cacheFolder / (std::string(name) + ".lm"),
                          cacheFolder / (std::string(name) + ".dict")};
   if (fs::is_regular_file(files.languageModel, error) && fs::is_regular_file(files.dictionary, error))
     return files;
 
-  auto generic = readWholeFile(sources.genericDictionary);
+  auto generic = storage::readFileContent(sources.genericDictionary);
   if (!generic) return generic.error();
   CutDictionary cut = cutPronunciationDictionary(*generic, vocabularyOf(corpus));
   if (!cut.missing.empty()) {
     return base::Error{"the pronunciation dictionary has no entry for \"" + *cut.missing.begin() + "\""};
   }
-  fs::create_directories(cacheFolder, error);
-  if (error) return base::Error{"cannot create " + cacheFolder.string() + ": " + error.message()};
-  if (base::Status written = writeWholeFile(files.dictionary, cut.text); !written) return written.error();
-  if (base::Status written = writeWholeFile(files.languageModel, estimateArpaBigramModel(corpus)); !written) {
+  if (base::Status made = storage::makePrivateFolders(cacheFolder); !made) return made.error();
+  if (base::Status written = storage::replaceFileContent(files.dictionary, cut.text); !written)
+    return written.error();
+  if (base::Status written =
+          storage::replaceFileContent(files.languageModel, estimateArpaBigramModel(corpus));
+      !written) {
     return written.error();
   }
   return files;

@@ -107,15 +107,27 @@ TEST(SpeechModel, MissingModelsAreReportedInPlainWords) {
             "no English pronunciation dictionary at " + (cache / "none.dict").string());
 }
 
-TEST(SpeechModel, IsBuiltOnceAndFoundInTheCacheAfterwards) {
+fs::perms accessOf(const fs::path& path) {
+  return fs::status(path).permissions() & fs::perms::all;
+}
+
+// The cache is the owner's alone, and one that earlier versions left open to all is narrowed when it is used.
+TEST(SpeechModel, IsBuiltOnceOwnerOnlyAndFoundInTheCacheAfterwards) {
   fs::path cache = freshFolder("cache");
+  fs::permissions(cache, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
   auto first = prepareRequestSpeechModel(SpeechModelSources::debian(), cache);
   ASSERT_TRUE(first) << first.error().message;
+  EXPECT_EQ(accessOf(cache), fs::perms::owner_all);
+  EXPECT_EQ(accessOf(first->languageModel), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(accessOf(first->dictionary), fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(first->languageModel, fs::perms::others_read, fs::perm_options::add);
   auto builtAt = fs::last_write_time(first->languageModel);
   auto second = prepareRequestSpeechModel(SpeechModelSources::debian(), cache);
   ASSERT_TRUE(second);
   EXPECT_EQ(second->languageModel, first->languageModel);
   EXPECT_EQ(fs::last_write_time(second->languageModel), builtAt);
+  EXPECT_EQ(accessOf(second->languageModel), fs::perms::owner_read | fs::perms::owner_write);
   std::size_t files = 0;
   for (const auto& entry : fs::directory_iterator(cache)) files += entry.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 2u) << "no temporary file is left behind";

@@ -104,7 +104,8 @@ class SessionDelegate {
 // thread and return at once; handlers and delegate calls run on the link queue given at construction.
 // Guarantees: interactive messages and data messages arrive in the order sent; a message sent with a
 // reply or error handler ends in exactly one of them (notReachable when the connection drops first);
-// user-info transfers are a durable FIFO delivered once when the peer is connected; a repeat of an
+// user-info transfers are a durable FIFO delivered once when the peer is connected, and so are file
+// transfers (a queue of their own, each file whole or not at all); a repeat of an
 // identity the receiver has recorded is dropped (see SessionDelegate); the application context keeps only
 // the latest dictionary, on both sides, across restarts; payloads over the size limits are refused with
 // payloadTooLarge. The phone's end serves every connected watch-side process at once: what it sends goes
