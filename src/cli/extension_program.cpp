@@ -120,8 +120,9 @@ void runExtension(std::string_view program, const std::vector<std::string>& argu
   if (status != 0) failWithExtension(program, status);
 }
 
-std::string lastLineOfExtension(std::string_view program, const std::vector<std::string>& commandLine,
-                                const CommandOutput& output) {
+std::vector<std::string> lastLinesOfExtension(std::string_view program,
+                                              const std::vector<std::string>& commandLine, std::size_t count,
+                                              const CommandOutput& output) {
   std::ostringstream said;
   const int status = runProgram(programBesideThisOne(program), commandLine, said, output.err);
   std::string text = std::move(said).str();
@@ -129,11 +130,22 @@ std::string lastLineOfExtension(std::string_view program, const std::vector<std:
     output.out << text << std::flush;
     failWithExtension(program, status);
   }
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  const std::size_t lastLine = text.rfind('\n');
-  if (lastLine != std::string::npos)
-    output.out << std::string_view(text).substr(0, lastLine + 1) << std::flush;
-  return lastLine == std::string::npos ? text : text.substr(lastLine + 1);
+  std::vector<std::string> lines;
+  std::istringstream printed(std::move(text));
+  for (std::string line; std::getline(printed, line);) lines.push_back(std::move(line));
+  if (lines.size() < count || count == 0) {
+    throw CommandError(std::string(program) + " answered " + std::to_string(lines.size()) + " lines for " +
+                       std::to_string(count) + " requests");
+  }
+  const auto answer = lines.end() - static_cast<std::ptrdiff_t>(count);
+  for (auto own = lines.begin(); own != answer; ++own) output.out << *own << '\n';
+  output.out << std::flush;
+  return {std::make_move_iterator(answer), std::make_move_iterator(lines.end())};
+}
+
+std::string lastLineOfExtension(std::string_view program, const std::vector<std::string>& commandLine,
+                                const CommandOutput& output) {
+  return lastLinesOfExtension(program, commandLine, 1, output).front();
 }
 
 }  // namespace pellory::cli

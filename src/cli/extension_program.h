@@ -44,5 +44,10 @@ void runExtension(std::string_view program, const std::vector<std::string>& argu
 // runExtension does.
 std::string lastLineOfExtension(std::string_view program, const std::vector<std::string>& commandLine,
                                 const CommandOutput& output);
+// The same for something that answers with `count` lines: its last `count` lines, in order. Fails with
+// CommandError when it printed fewer.
+std::vector<std::string> lastLinesOfExtension(std::string_view program,
+                                              const std::vector<std::string>& commandLine, std::size_t count,
+                                              const CommandOutput& output);
 
 }  // namespace pellory::cli
