@@ -186,7 +186,7 @@ class BareQueueThread {
 };
 
 std::size_t frameSize(const Dictionary& envelope) {
-  return encodeFrame(encodeBinaryPlist(envelope)).size();
+  return encodeFrame(encodeBinaryPlist(envelope).value()).size();
 }
 
 // The frames one small message with its reply puts on the link's wire, so the baseline moves the same.

@@ -3,15 +3,20 @@
 //
 // BM_TapToPushedPicture: wall time from the tap's request until the page holds the widget's new picture,
 // that is the pushed surface event whose count ("N out of M") shows the tap, and the PNG it names fetched
-// as the page's <img> does. Against it, in the same run and on the same data, BM_BareRender: one cold
-// `pellory widget render` of the same widget, the least any redraw costs (a tap redraws every phone widget,
-// each by two runs of its extension). Both take the data: 0 the sample records, 1 a heavier user's records
-// (the 240 KB snapshot of the scaling table: 12 goals with 1,000 days each and 80 tasks; the 6 MB one takes
-// too long to enter into the phone's records store to be prepared in a run).
+// as the page's <img> does. Between taps the simulator comes to rest (the other widgets redrawn, the phone
+// application's publishing to the watch and the watch's redraws done; not timed), as between a person's
+// taps. Against it, in the same run and on the same data, BM_BareRender: one cold `pellory widget render`
+// of the same widget, the least any redraw costs (a tap's host run taps and then draws the widget again;
+// the other widgets follow in one more host run). Both take the data: 0 the sample records, 1 the large
+// snapshot (300 goals with 1,000 done days each and 2,000 tasks, about 6 MB of JSON) entered into the
+// phone's records; the counter snapshotKB is the widget snapshot the phone then publishes. The target is
+// 100 ms on the sample records.
 //
-// BM_ServerMemoryOverTaps: 1,000 such taps on the sample records in one simulator; the counters are the
-// simulator process's peak resident memory (VmHWM, the whole process; its children are processes of
-// their own) after the first 10 taps and after the 1,000th, and the growth between them in KiB.
+// BM_ServerMemoryOverTaps: 1,000 such taps on the sample records in one simulator, each once the redraw
+// after the one before has ended; the counters are the simulator process's peak resident memory (VmHWM,
+// the whole process; its children are processes of their own) after the 10th, the 100th and the 1,000th
+// tap, and the growth from the 100th to the 1,000th in KiB (what is still growing then is kept for every
+// tap). The page's memory over the same taps: tests/browser/page_memory.bench.mjs (`npm run page-memory`).
 
 #include <benchmark/benchmark.h>
 
@@ -19,8 +24,11 @@
 
 #include "child_process.h"
 #include "cli/demo_phone_steps.h"
+#include "daymodel/build_settings.h"
+#include "daymodel/stored_snapshot.h"
 #include "large_snapshot.h"
 #include "platform/base/test_folder.h"
+#include "platform/storage/key_value_suite.h"
 #include "platform/storage/private_files.h"
 #include "simulator/testing/running_simulator.h"
 
@@ -39,7 +47,7 @@ struct PreparedData {
     if (data == 0) return;
     const storage::Device phone(base::DeviceKind::Phone, folder.path() / "phone");
     if (!storage::makePrivateFolders(phone.root())) std::abort();
-    cli::phoneRecordsFromSample(phone, calendar::DeviceCalendar::current(), largeSnapshot(scalingShape(1)));
+    cli::phoneRecordsFromSample(phone, calendar::DeviceCalendar::current(), largeSnapshot());
   }
 };
 
@@ -79,7 +87,7 @@ class TappedSimulator {
 
   // One tap until its picture is on the page; false (with the reason in failure()) when it does not come.
   bool tapUntilPictured() {
-    const std::size_t mark = simulator_.events.mark();
+    const std::size_t mark = lastTap_ = simulator_.events.mark();
     const auto tapped = simulator_.post("/widget/tap", tap_);
     if (!tapped || tapped->status != 200) {
       failure_ = "the tap was refused: " + (tapped ? tapped->body : httplib::to_string(tapped.error()));
@@ -105,12 +113,30 @@ class TappedSimulator {
     return true;
   }
 
+  // Until the last tap's redraw of the other widgets has ended (its last step reads the phone's records
+  // again); false when it does not.
+  bool settle() {
+    if (simulator_.events.waitFor(
+            "records", [](const std::string&) { return true; }, lastTap_, 60s))
+      return true;
+    failure_ = "the redraw after the tap did not end";
+    return false;
+  }
+  // Until all a tap set going has ended (the phone application publishing the change to the watch, the
+  // watch's complications and screen redrawn), as before a person's next tap.
+  bool settleFully() {
+    if (settle() && simulator_.events.waitForQuiet(1s)) return true;
+    failure_ = "the simulator did not come to rest after the tap";
+    return false;
+  }
+
  private:
   simulator::RunningSimulator simulator_;
   httplib::Client reader_;
   std::string tap_;
   std::string shown_;
   std::string failure_;
+  std::size_t lastTap_ = 0;
 };
 
 // A process's peak resident memory in KiB, from /proc; 0 when it cannot be read.
@@ -128,6 +154,10 @@ void BM_TapToPushedPicture(benchmark::State& state) {
   if (!simulator.failure().empty()) return state.SkipWithError(simulator.failure().c_str());
   for (auto _ : state) {
     if (!simulator.tapUntilPictured()) return state.SkipWithError(simulator.failure().c_str());
+    state.PauseTiming();
+    const bool settled = simulator.settleFully();
+    state.ResumeTiming();
+    if (!settled) return state.SkipWithError(simulator.failure().c_str());
   }
 }
 
@@ -138,6 +168,13 @@ void BM_BareRender(benchmark::State& state) {
     const simulator::RunningSimulator seeded(pelloryProgram(), data.folder.path());
     if (seeded.port == 0) return state.SkipWithError(seeded.failure.c_str());
   }
+  // The widget snapshot the phone published, which every run of the extension reads.
+  const storage::Device phone(base::DeviceKind::Phone, data.folder.path() / "phone");
+  const auto suite = storage::openAppGroupSuite(phone, daymodel::build::kAppGroupID);
+  if (!suite) return state.SkipWithError(suite.error().message.c_str());
+  state.counters["snapshotKB"] =
+      static_cast<double>(storage::readData(**suite, daymodel::kWidgetSharableDataKey).value_or("").size()) /
+      1000.0;
   const std::string png = (data.folder.path() / "large.png").string();
   runChildEachIteration(
       state, {pelloryProgram(), "widget", "render", "--kind", "PelloryWidget", "--family", "systemLarge",
@@ -146,21 +183,27 @@ void BM_BareRender(benchmark::State& state) {
 
 void BM_ServerMemoryOverTaps(benchmark::State& state) {
   constexpr int kEarly = 10;
+  constexpr int kWarm = 100;
   constexpr int kTaps = 1000;
   for (auto _ : state) {
     const PreparedData data(0);
     TappedSimulator simulator(data);
     if (!simulator.failure().empty()) return state.SkipWithError(simulator.failure().c_str());
     long early = 0;
+    long warm = 0;
     for (int tap = 1; tap <= kTaps; ++tap) {
-      if (!simulator.tapUntilPictured()) return state.SkipWithError(simulator.failure().c_str());
+      if (!simulator.tapUntilPictured() || !simulator.settle())
+        return state.SkipWithError(simulator.failure().c_str());
       if (tap == kEarly) early = peakResidentKiB(simulator.pid());
+      if (tap == kWarm) warm = peakResidentKiB(simulator.pid());
     }
     const long late = peakResidentKiB(simulator.pid());
-    if (early == 0 || late == 0) return state.SkipWithError("the simulator's memory cannot be read");
+    if (early == 0 || warm == 0 || late == 0)
+      return state.SkipWithError("the simulator's memory cannot be read");
     state.counters["peakAfter10MiB"] = static_cast<double>(early) / 1024.0;
+    state.counters["peakAfter100MiB"] = static_cast<double>(warm) / 1024.0;
     state.counters["peakAfter1000MiB"] = static_cast<double>(late) / 1024.0;
-    state.counters["growthKiB"] = static_cast<double>(late - early);
+    state.counters["growthKiB"] = static_cast<double>(late - warm);
   }
 }
 

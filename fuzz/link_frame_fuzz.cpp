@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reader.feed(bytes);
   while (auto frame = reader.next()) (void)pellory::link::decodeBinaryPlist(*frame);
   if (auto dictionary = pellory::link::decodeBinaryPlist(bytes)) {
-    auto again = pellory::link::decodeBinaryPlist(pellory::link::encodeBinaryPlist(*dictionary));
-    if (!again) std::abort();
+    // What decodes holds only texts the link carries, so it always has a wire form.
+    auto bytes = pellory::link::encodeBinaryPlist(*dictionary);
+    if (!bytes || !pellory::link::decodeBinaryPlist(*bytes)) std::abort();
   }
   return 0;
 }

@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <sstream>
 #include <system_error>
 
@@ -64,6 +66,24 @@ void passOn(int outRead, int errRead, std::ostream& out, std::ostream& err) {
   err.flush();
 }
 
+// The argument vector of a program's run: its path, then the arguments.
+class ArgumentVector {
+ public:
+  ArgumentVector(const std::filesystem::path& program, const std::vector<std::string>& arguments)
+      : words_{program.string()} {
+    words_.insert(words_.end(), arguments.begin(), arguments.end());
+    for (std::string& word : words_) pointers_.push_back(word.data());
+    pointers_.push_back(nullptr);
+  }
+  ArgumentVector(const ArgumentVector&) = delete;
+  ArgumentVector& operator=(const ArgumentVector&) = delete;
+  char* const* get() const { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> pointers_;
+};
+
 }  // namespace
 
 std::filesystem::path programBesideThisOne(std::string_view name) {
@@ -84,13 +104,9 @@ int runProgram(const std::filesystem::path& program, const std::vector<std::stri
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, outPipe.ends[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errPipe.ends[1], STDERR_FILENO);
-  std::vector<std::string> words{program.string()};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  const ArgumentVector argv(program, arguments);
   pid_t child = -1;
-  const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.get(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     throw CommandError("cannot start " + program.string() + ": " + std::strerror(spawned));
@@ -104,6 +120,16 @@ int runProgram(const std::filesystem::path& program, const std::vector<std::stri
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+void replaceThisProcessWith(std::string_view program, const std::vector<std::string>& arguments) {
+  const std::filesystem::path path = programBesideThisOne(program);
+  const ArgumentVector argv(path, arguments);
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  ::execv(path.c_str(), argv.get());
+  throw CommandError("cannot start " + path.string() + ": " + std::strerror(errno));
 }
 
 void failWithExtension(std::string_view program, int status) {
@@ -120,8 +146,9 @@ void runExtension(std::string_view program, const std::vector<std::string>& argu
   if (status != 0) failWithExtension(program, status);
 }
 
-std::string lastLineOfExtension(std::string_view program, const std::vector<std::string>& commandLine,
-                                const CommandOutput& output) {
+std::vector<std::string> lastLinesOfExtension(std::string_view program,
+                                              const std::vector<std::string>& commandLine, std::size_t count,
+                                              const CommandOutput& output) {
   std::ostringstream said;
   const int status = runProgram(programBesideThisOne(program), commandLine, said, output.err);
   std::string text = std::move(said).str();
@@ -129,11 +156,22 @@ std::string lastLineOfExtension(std::string_view program, const std::vector<std:
     output.out << text << std::flush;
     failWithExtension(program, status);
   }
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  const std::size_t lastLine = text.rfind('\n');
-  if (lastLine != std::string::npos)
-    output.out << std::string_view(text).substr(0, lastLine + 1) << std::flush;
-  return lastLine == std::string::npos ? text : text.substr(lastLine + 1);
+  std::vector<std::string> lines;
+  std::istringstream printed(std::move(text));
+  for (std::string line; std::getline(printed, line);) lines.push_back(std::move(line));
+  if (lines.size() < count || count == 0) {
+    throw CommandError(std::string(program) + " answered " + std::to_string(lines.size()) + " lines for " +
+                       std::to_string(count) + " requests");
+  }
+  const auto answer = lines.end() - static_cast<std::ptrdiff_t>(count);
+  for (auto own = lines.begin(); own != answer; ++own) output.out << *own << '\n';
+  output.out << std::flush;
+  return {std::make_move_iterator(answer), std::make_move_iterator(lines.end())};
+}
+
+std::string lastLineOfExtension(std::string_view program, const std::vector<std::string>& commandLine,
+                                const CommandOutput& output) {
+  return lastLinesOfExtension(program, commandLine, 1, output).front();
 }
 
 }  // namespace pellory::cli

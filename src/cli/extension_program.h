@@ -29,6 +29,12 @@ std::filesystem::path programBesideThisOne(std::string_view name);
 int runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                std::ostream& out, std::ostream& err);
 
+// Replaces this process with the program of that name beside this one, run with the arguments: it keeps
+// this process's id, standard streams, signal mask and environment, so that its input, the signals sent
+// to this process and its exit status are its own. What this process buffered for its streams is written
+// first. Returns only by throwing CommandError, when the program cannot be started.
+[[noreturn]] void replaceThisProcessWith(std::string_view program, const std::vector<std::string>& arguments);
+
 // How a host's command ends when the extension's program it ran ended with `status` (not 0): with
 // that status and no line of its own (PassedOnFailure), the program having said why; or, when a signal
 // ended the program, with CommandError naming it.
@@ -44,5 +50,10 @@ void runExtension(std::string_view program, const std::vector<std::string>& argu
 // runExtension does.
 std::string lastLineOfExtension(std::string_view program, const std::vector<std::string>& commandLine,
                                 const CommandOutput& output);
+// The same for something that answers with `count` lines: its last `count` lines, in order. Fails with
+// CommandError when it printed fewer.
+std::vector<std::string> lastLinesOfExtension(std::string_view program,
+                                              const std::vector<std::string>& commandLine, std::size_t count,
+                                              const CommandOutput& output);
 
 }  // namespace pellory::cli

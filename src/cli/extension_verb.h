@@ -24,8 +24,12 @@ std::function<void()> verbCallback(std::shared_ptr<Arguments> arguments, const C
   return [arguments, output, run] { run(*arguments, output); };
 }
 
-// The main of a program beside `pellory` (an extension's, the widget host's): its verbs, registered to run
-// in this process, on the command line; returns the exit status as runCommandLine does.
+// The main of a program beside `pellory`: the verbs `registerVerbs` adds, run in this process, on the
+// command line; returns the exit status as runCommandLine does.
+int runProgramBesidePellory(int argc, const char* const* argv, const char* name, const char* description,
+                            const std::function<void(CLI::App&, const CommandOutput&)>& registerVerbs);
+
+// The same for an extension's program or the widget host's, whose verbs a host could forward.
 int runExtensionProgram(int argc, const char* const* argv, const char* name, const char* description,
                         void (*registerVerbs)(CLI::App&, const CommandOutput&, const ExtensionForwarder&));
 

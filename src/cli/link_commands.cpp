@@ -9,6 +9,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/json_output.h"
+#include "cli/program_groups.h"
 #include "cli/watch_link_client.h"
 #include "daymodel/snapshot_json.h"
 #include "platform/calendar/instant_text.h"
@@ -207,9 +208,7 @@ void status(const LinkArguments& arguments, const CommandOutput& output) {
 }  // namespace
 
 void registerLinkCommands(CLI::App& app, const CommandOutput& output) {
-  CLI::App* group =
-      app.add_subcommand("link", "The watch's end of the phone–watch link, for people and scripts");
-  group->require_subcommand(1);
+  CLI::App* group = addProgramGroup(app, kLinkGroup);
   auto arguments = std::make_shared<LinkArguments>();
   auto add = [&](const char* name, const char* description,
                  void (*run)(const LinkArguments&, const CommandOutput&)) {

@@ -5,11 +5,9 @@
 #include "cli/day_command.h"
 #include "cli/demo_command.h"
 #include "cli/extension_program.h"
-#include "cli/link_commands.h"
-#include "cli/phone_commands.h"
+#include "cli/program_groups.h"
 #include "cli/simulate_command.h"
 #include "cli/snapshot_commands.h"
-#include "cli/watch_run_command.h"
 #include "cli/watch_widget_commands.h"
 #include "cli/widget_commands.h"
 #include "cli/widget_view_commands.h"
@@ -19,18 +17,19 @@ int main(int argc, char** argv) {
   const CommandOutput output{std::cout, std::cerr};
   CLI::App app{"Pellory companion components: widgets, the watch link and complications, with their devices",
                "pellory"};
-  // One line per command group.
+  // One line per command group. The front door becomes the watch's or the phone's program for theirs:
+  // one process, whose input, signals and exit status are the verb's.
   registerDemoCommand(app, output);
   registerSnapshotCommands(app, output);
   registerDayCommand(app, output);
-  registerLinkCommands(app, output);
+  registerProgramGroup(app, kLinkGroup, &replaceThisProcessWith);
   registerWidgetViewCommands(registerWidgetCommands(app, output), output,
                              [output](const std::vector<std::string>& commandLine) {
                                runExtension(kPhoneWidgetHostProgram, commandLine, output);
                              });
-  registerWatchCommands(app, output);
+  registerProgramGroup(app, kWatchGroup, &replaceThisProcessWith);
   registerWatchWidgetCommands(app, output);
-  registerPhoneCommands(app, output);
+  registerProgramGroup(app, kPhoneGroup, &replaceThisProcessWith);
   registerSimulateCommand(app, output);
   return runCommandLine(app, argc, argv, output);
 }

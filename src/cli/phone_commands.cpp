@@ -10,6 +10,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/json_output.h"
+#include "cli/program_groups.h"
 #include "cli/single_instance_lock.h"
 #include "daymodel/snapshot_json.h"
 #include "phoneapp/ai_service.h"
@@ -279,9 +280,7 @@ void runServe(const ServeArguments& arguments, const CommandOutput& output) {
 }  // namespace
 
 CLI::App& registerPhoneCommands(CLI::App& app, const CommandOutput& output) {
-  CLI::App* group =
-      app.add_subcommand("phone", "The phone application stand-in: records, publishing, the watch's peer");
-  group->require_subcommand(1);
+  CLI::App* group = addProgramGroup(app, kPhoneGroup);
 
   auto serve = std::make_shared<ServeArguments>();
   CLI::App* serveCommand =

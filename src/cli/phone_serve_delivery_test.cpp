@@ -309,7 +309,8 @@ TEST(PhoneServeDelivery, SigtermEndsServeWithinASecondWhileAPeerReadsNothing) {
                                                  {"identity", "x"},
                                                  {"wantsReply", true},
                                                  {"wantsAck", false},
-                                                 {"body", link::Dictionary{{"action", "requestSharable"}}}}));
+                                                 {"body", link::Dictionary{{"action", "requestSharable"}}}})
+                            .value());
   // Its log is read all along, as a terminal would, so that only the peer can hold serve up.
   std::thread logReader([&serve] {
     while (serve.readSome(50)) {

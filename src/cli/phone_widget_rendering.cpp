@@ -12,8 +12,9 @@ namespace pellory::cli {
 
 PhoneWidgetExtension extensionProgram(const ExtensionRunOptions& run, const CommandOutput& output) {
   return {
-      [run, output](const WidgetTargetOptions& target, const WidgetLookOptions& look) {
-        return lastLineOfExtension(kPhoneWidgetExtensionProgram, viewCommandLine(target, look, run), output);
+      [run, output](const std::vector<WidgetTargetOptions>& targets, const WidgetLookOptions& look) {
+        return lastLinesOfExtension(kPhoneWidgetExtensionProgram, viewsCommandLine(targets, look, run),
+                                    targets.size(), output);
       },
       [run, output](const std::string& description) {
         // The extension's own lines were shown with the view it drew; only its messages matter here.
@@ -26,28 +27,50 @@ PhoneWidgetExtension extensionProgram(const ExtensionRunOptions& run, const Comm
 
 PhoneWidgetExtension extensionInThisProcess(const storage::Device& phone) {
   return {
-      [phone](const WidgetTargetOptions& target, const WidgetLookOptions& look) {
-        return archivedPhoneWidget(phone, target, look);
+      [phone](const std::vector<WidgetTargetOptions>& targets, const WidgetLookOptions& look) {
+        std::vector<std::string> archives;
+        for (const WidgetTargetOptions& target : targets)
+          archives.push_back(archivedPhoneWidget(phone, target, look));
+        return archives;
       },
       &runWidgetAction,
   };
+}
+
+std::vector<LaidOutWidget> layOutPhoneWidgets(const PhoneWidgetExtension& extension,
+                                              const storage::Device& phone,
+                                              const calendar::DeviceCalendar& calendar,
+                                              const std::vector<std::string>& languages,
+                                              const std::vector<WidgetTargetOptions>& targets,
+                                              const WidgetLookOptions& look, ui::TextMeasurer& measurer) {
+  std::vector<widgetkit::TimelineProviderContext> contexts;
+  for (const WidgetTargetOptions& target : targets) contexts.push_back(providerContext(target));
+  const widgetkit::WidgetHost host = phoneWidgetHost(phone, look, calendar, languages);
+  std::vector<phonewidget::PhoneWidget> widgets;
+  for (const WidgetTargetOptions& target : targets) {
+    std::optional<phonewidget::PhoneWidget> widget =
+        phonewidget::WidgetBundle_widget{}.widget(target.kind, host.settings().platformVersion);
+    if (!widget) throw CommandError("unknown widget kind \"" + target.kind + "\"");
+    widgets.push_back(std::move(*widget));
+  }
+  const std::vector<std::string> archives = extension.archivedViews(targets, look);
+  std::vector<LaidOutWidget> laidOut;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    base::Result<ui::LayoutRecord> record = host.layoutArchived(
+        archives[i], widgets[i].configuration, contexts[i].family, measurer, extension.runAction);
+    if (!record) throw CommandError(record.error().message);
+    laidOut.push_back({targets[i].kind, targets[i].family, std::move(record).value(),
+                       look.scale.value_or(host.deviceClass().displayScale)});
+  }
+  return laidOut;
 }
 
 LaidOutWidget layOutPhoneWidget(const PhoneWidgetExtension& extension, const storage::Device& phone,
                                 const calendar::DeviceCalendar& calendar,
                                 const std::vector<std::string>& languages, const WidgetTargetOptions& target,
                                 const WidgetLookOptions& look, ui::TextMeasurer& measurer) {
-  const widgetkit::TimelineProviderContext context = providerContext(target);
-  const widgetkit::WidgetHost host = phoneWidgetHost(phone, look, calendar, languages);
-  const std::optional<phonewidget::PhoneWidget> widget =
-      phonewidget::WidgetBundle_widget{}.widget(target.kind, host.settings().platformVersion);
-  if (!widget) throw CommandError("unknown widget kind \"" + target.kind + "\"");
-  const std::string archive = extension.archivedView(target, look);
-  base::Result<ui::LayoutRecord> record =
-      host.layoutArchived(archive, widget->configuration, context.family, measurer, extension.runAction);
-  if (!record) throw CommandError(record.error().message);
-  return {target.kind, target.family, std::move(record).value(),
-          look.scale.value_or(host.deviceClass().displayScale)};
+  return std::move(
+      layOutPhoneWidgets(extension, phone, calendar, languages, {target}, look, measurer).front());
 }
 
 ui::Size writeWidgetImage(const LaidOutWidget& widget, const std::string& file) {

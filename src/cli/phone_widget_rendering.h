@@ -14,14 +14,16 @@
 
 namespace pellory::cli {
 
-// Where the phone's widget host gets a widget's archived view and where the actions of its views go:
-// the phone widget extension, in a process of its own or in this one.
+// Where the phone's widget host gets widgets' archived views (one for each widget asked, in order) and
+// where the actions of its views go: the phone widget extension, in a process of its own or in this one.
 struct PhoneWidgetExtension {
-  std::function<std::string(const WidgetTargetOptions&, const WidgetLookOptions&)> archivedView;
+  std::function<std::vector<std::string>(const std::vector<WidgetTargetOptions>&, const WidgetLookOptions&)>
+      archivedViews;
   std::function<void(const std::string& description)> runAction;
 };
 
-// The extension's own program, started for each view and each action on the run's phone and clock.
+// The extension's own program, started for each request of views and each action on the run's phone and
+// clock.
 // What it prints of its own when asked for a view reaches `output.out` (an action's run has nothing more
 // to say); its messages reach `output.err`. A run that fails fails the host's command with its status.
 PhoneWidgetExtension extensionProgram(const ExtensionRunOptions& run, const CommandOutput& output);
@@ -44,6 +46,15 @@ LaidOutWidget layOutPhoneWidget(const PhoneWidgetExtension& extension, const sto
                                 const calendar::DeviceCalendar& calendar,
                                 const std::vector<std::string>& languages, const WidgetTargetOptions& target,
                                 const WidgetLookOptions& look, ui::TextMeasurer& measurer);
+
+// The same for several widgets, whose views one request of the extension gives (as after a reload of every
+// timeline), in their order.
+std::vector<LaidOutWidget> layOutPhoneWidgets(const PhoneWidgetExtension& extension,
+                                              const storage::Device& phone,
+                                              const calendar::DeviceCalendar& calendar,
+                                              const std::vector<std::string>& languages,
+                                              const std::vector<WidgetTargetOptions>& targets,
+                                              const WidgetLookOptions& look, ui::TextMeasurer& measurer);
 
 // Draws the widget into FILE.png or FILE.svg and returns its size in pixels. Throws CommandError for
 // another extension or when the file cannot be written.

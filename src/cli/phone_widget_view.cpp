@@ -55,6 +55,30 @@ void runView(const ViewArguments& arguments, const CommandOutput& output) {
   arguments.run.json.print(output, archive);
 }
 
+struct ViewsArguments {
+  std::vector<std::string> widgets;  // KIND:FAMILY[:preview]
+  WidgetLookOptions look;
+  ExtensionRunOptions run;
+
+  std::vector<WidgetTargetOptions> targets() const {
+    std::vector<WidgetTargetOptions> targets;
+    for (const std::string& word : widgets) targets.push_back(widgetOfWord(word));
+    return targets;
+  }
+  std::vector<std::string> commandLine() const { return viewsCommandLine(targets(), look, run); }
+};
+
+// One start of the extension answers every request, each archive a line, in the order asked.
+void runViews(const ViewsArguments& arguments, const CommandOutput& output) {
+  const std::vector<WidgetTargetOptions> targets = arguments.targets();
+  startExtensionProcess(arguments.run, output);
+  const storage::Device phone = arguments.run.dataDir.device(base::DeviceKind::Phone);
+  for (const WidgetTargetOptions& target : targets) {
+    output.out << archivedPhoneWidget(phone, target, arguments.look) << '\n';
+  }
+  output.out << std::flush;
+}
+
 struct ActionArguments {
   std::string description;
   ExtensionRunOptions run;
@@ -79,6 +103,18 @@ void registerWidgetViewVerbs(CLI::App& parent, const CommandOutput& output,
   addExtensionRunOptions(*viewCommand, view->run);
   viewCommand->callback(verbCallback(view, output, forward, &runView));
 
+  auto views = std::make_shared<ViewsArguments>();
+  CLI::App* viewsCommand = parent.add_subcommand(
+      "views", "Print the archived views of several widgets, one line each, from one run of the extension");
+  viewsCommand->add_option("--widget", views->widgets, "KIND:FAMILY, or KIND:FAMILY:preview; again for more")
+      ->required();
+  addWidgetLookOptions(*viewsCommand, views->look);
+  // One line a widget on standard output: no -o.
+  addDataDirOption(*viewsCommand, views->run.dataDir);
+  addCalendarOptions(*viewsCommand, views->run.calendar);
+  addLanguagesOption(*viewsCommand, views->run.calendar);
+  viewsCommand->callback(verbCallback(views, output, forward, &runViews));
+
   auto action = std::make_shared<ActionArguments>();
   CLI::App* actionCommand =
       parent.add_subcommand("run-action", "Run what a tapped view's action describes, as a tap on it does");
@@ -99,6 +135,31 @@ std::vector<std::string> deviceCommandLine(const ExtensionRunOptions& run) {
 std::vector<std::string> viewCommandLine(const WidgetTargetOptions& target, const WidgetLookOptions& look,
                                          const ExtensionRunOptions& run) {
   return joined(joined(joined({"view"}, commandLineOf(target)), commandLineOf(look)), deviceCommandLine(run));
+}
+
+std::vector<std::string> viewsCommandLine(const std::vector<WidgetTargetOptions>& targets,
+                                          const WidgetLookOptions& look, const ExtensionRunOptions& run) {
+  std::vector<std::string> words = {"views"};
+  for (const WidgetTargetOptions& target : targets) words.push_back("--widget=" + widgetWord(target));
+  return joined(joined(words, commandLineOf(look)), deviceCommandLine(run));
+}
+
+std::string widgetWord(const WidgetTargetOptions& target) {
+  return target.kind + ":" + target.family + (target.preview ? ":preview" : "");
+}
+
+WidgetTargetOptions widgetOfWord(const std::string& word) {
+  const std::size_t first = word.find(':');
+  const std::size_t second = first == std::string::npos ? first : word.find(':', first + 1);
+  WidgetTargetOptions target;
+  target.kind = word.substr(0, first);
+  target.family = first == std::string::npos ? "" : word.substr(first + 1, second - first - 1);
+  const std::string rest = second == std::string::npos ? "" : word.substr(second + 1);
+  target.preview = rest == "preview";
+  if (target.kind.empty() || target.family.empty() || (second != std::string::npos && !target.preview)) {
+    throw CommandError("--widget: \"" + word + "\" is not KIND:FAMILY or KIND:FAMILY:preview");
+  }
+  return target;
 }
 
 std::vector<std::string> actionCommandLine(const std::string& description, const ExtensionRunOptions& run) {

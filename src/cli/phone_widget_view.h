@@ -43,6 +43,8 @@ std::string archivedPhoneWidget(const storage::Device& phone, const WidgetTarget
 // Adds the verbs a widget host uses to draw and tap the widget, each one run of the extension process:
 //   view --kind KIND --family FAMILY [--preview] [look options]: prints the entry's archived view as
 //     the last line, after the extension's own lines
+//   views --widget KIND:FAMILY[:preview] ... [look options]: the same for every widget named, one line
+//     each in their order (what a host asks after a reload of every timeline)
 //   run-action DESCRIPTION: runs what a tapped view's action describes
 // with the run options; here when `forward` is empty, else through it.
 void registerWidgetViewVerbs(CLI::App& parent, const CommandOutput& output,
@@ -51,7 +53,14 @@ void registerWidgetViewVerbs(CLI::App& parent, const CommandOutput& output,
 // The command lines of those verbs.
 std::vector<std::string> viewCommandLine(const WidgetTargetOptions& target, const WidgetLookOptions& look,
                                          const ExtensionRunOptions& run);
+std::vector<std::string> viewsCommandLine(const std::vector<WidgetTargetOptions>& targets,
+                                          const WidgetLookOptions& look, const ExtensionRunOptions& run);
 std::vector<std::string> actionCommandLine(const std::string& description, const ExtensionRunOptions& run);
+
+// A widget as one word, KIND:FAMILY with ":preview" when asked as the gallery does, and back. Throws
+// CommandError for a word of another form.
+std::string widgetWord(const WidgetTargetOptions& target);
+WidgetTargetOptions widgetOfWord(const std::string& word);
 
 // Runs what an archived action describes ("UpdateGoalIntent coreDataObjectID=G1"): the item's toggle
 // intent, in the extension process. Throws CommandError for a description of anything else or when

@@ -9,6 +9,7 @@
 #include "cli/cli_options.h"
 #include "cli/concurrent_line_reader.h"
 #include "cli/layout_image_file.h"
+#include "cli/program_groups.h"
 #include "cli/watch_microphone.h"
 #include "daymodel/build_settings.h"
 #include "daymodel/json_string.h"
@@ -375,8 +376,7 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
 }  // namespace
 
 void registerWatchCommands(CLI::App& app, const CommandOutput& output) {
-  CLI::App* group = app.add_subcommand("watch", "Run the watch app on the watch device");
-  group->require_subcommand(1);
+  CLI::App* group = addProgramGroup(app, kWatchGroup);
   auto arguments = std::make_shared<WatchRunArguments>();
   CLI::App* run = group->add_subcommand("run",
                                         "Run the watch app, driven by events (tap X Y, tap-row N, swipe "

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <charconv>
+#include <filesystem>
 #include <memory>
 
 #include "cli/extension_program.h"
@@ -21,25 +22,43 @@ namespace {
 
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
+// The look's command line leaves the scale out, which only the drawing needs: the host draws.
+std::vector<std::string> scaleWords(const WidgetLookOptions& look) {
+  if (!look.scale) return {};
+  std::array<char, 32> scale{};
+  return {"--scale=" + std::string(scale.data(), std::to_chars(scale.begin(), scale.end(), *look.scale).ptr)};
+}
+
 struct ViewArguments {
   std::string verb;
   WidgetTargetOptions target;
   WidgetLookOptions look;
   ExtensionRunOptions run;
-  std::string out;  // render
-  std::string at;   // tap
+  std::string out;        // render
+  std::string at;         // tap
+  std::string drawAfter;  // tap: the folder for the widget's picture after the intent
 
   std::vector<std::string> commandLine() const {
     std::vector<std::string> words{verb};
     if (!out.empty()) words.push_back("--out=" + out);
     if (!at.empty()) words.push_back("--at=" + at);
-    // The look's command line leaves the scale out, which only the drawing needs: the host draws.
-    if (look.scale) {
-      std::array<char, 32> scale{};
-      words.push_back("--scale=" +
-                      std::string(scale.data(), std::to_chars(scale.begin(), scale.end(), *look.scale).ptr));
-    }
-    return joined(joined(joined(std::move(words), commandLineOf(target)), commandLineOf(look)),
+    if (!drawAfter.empty()) words.push_back("--draw-after=" + drawAfter);
+    return joined(joined(joined(joined(std::move(words), scaleWords(look)), commandLineOf(target)),
+                         commandLineOf(look)),
+                  commandLineOf(run));
+  }
+};
+
+struct DrawArguments {
+  std::vector<std::string> widgets;  // KIND:FAMILY
+  WidgetLookOptions look;
+  ExtensionRunOptions run;
+  std::string outDir;
+
+  std::vector<std::string> commandLine() const {
+    std::vector<std::string> words{"draw", "--out-dir=" + outDir};
+    for (const std::string& widget : widgets) words.push_back("--widget=" + widget);
+    return joined(joined(joined(std::move(words), scaleWords(look)), commandLineOf(look)),
                   commandLineOf(run));
   }
 };
@@ -84,6 +103,37 @@ void runTree(const ViewArguments& arguments, const CommandOutput& output) {
   arguments.run.json.print(output, ui::dumpJSON(layOut(arguments, output).record));
 }
 
+// One widget drawn by `widget draw`: which it is (names the extension knows, which need no escaping),
+// where its picture went, and its laid-out tree.
+std::string drawnWidgetJson(const LaidOutWidget& widget, const std::string& file, ui::Size pixels) {
+  std::string image = renderedImageJson(file, pixels);  // {"out": …, "pixels": […]}
+  image.pop_back();
+  return R"({"kind":")" + widget.kind + R"(","family":")" + widget.family + R"(",)" + image.substr(1) +
+         R"(,"tree":)" + ui::dumpJSON(widget.record) + "}";
+}
+
+// Draws each widget into the folder as KIND-FAMILY.png and writes its line.
+void writeDrawnWidgets(const std::vector<LaidOutWidget>& widgets, const std::string& folder,
+                       std::ostream& out) {
+  for (const LaidOutWidget& widget : widgets) {
+    const std::string file =
+        (std::filesystem::path(folder) / (widget.kind + "-" + widget.family + ".png")).string();
+    out << drawnWidgetJson(widget, file, writeWidgetImage(widget, file)) << '\n';
+  }
+}
+
+void runDraw(const DrawArguments& arguments, const CommandOutput& output) {
+  std::vector<WidgetTargetOptions> targets;
+  for (const std::string& word : arguments.widgets) targets.push_back(widgetOfWord(word));
+  drawing::PangoTextMeasurer measurer;
+  const std::vector<LaidOutWidget> widgets = layOutPhoneWidgets(
+      extensionProgram(arguments.run, output), arguments.run.dataDir.device(base::DeviceKind::Phone),
+      arguments.run.calendar.calendar(), arguments.run.calendar.preferredLanguages(), targets, arguments.look,
+      measurer);
+  arguments.run.json.stream(output,
+                            [&](std::ostream& out) { writeDrawnWidgets(widgets, arguments.outDir, out); });
+}
+
 void runTap(const ViewArguments& arguments, const CommandOutput& output) {
   const ui::Point point = parsePoint(arguments.at);
   const std::optional<std::string> ran = tapPhoneWidget(layOut(arguments, output), point);
@@ -111,7 +161,13 @@ void runTap(const ViewArguments& arguments, const CommandOutput& output) {
     writer.Null();
   }
   writer.EndObject();
-  arguments.run.json.print(output, buffer.GetString());
+  if (arguments.drawAfter.empty()) return arguments.run.json.print(output, buffer.GetString());
+  // The intent reloaded every timeline: the host draws the tapped widget again at once, from a new view.
+  const LaidOutWidget after = layOut(arguments, output);
+  arguments.run.json.stream(output, [&](std::ostream& out) {
+    out << buffer.GetString() << '\n';
+    writeDrawnWidgets({after}, arguments.drawAfter, out);
+  });
 }
 
 }  // namespace
@@ -143,12 +199,29 @@ void registerWidgetViewCommands(CLI::App& widgetGroup, const CommandOutput& outp
   addViewOptions(*treeCommand, *tree);
   treeCommand->callback(verbCallback(tree, output, forward, &runTree));
 
+  auto draw = std::make_shared<DrawArguments>();
+  CLI::App* drawCommand = widgetGroup.add_subcommand(
+      "draw", "Draw several widgets from one request of the extension, as after a reload of every timeline");
+  drawCommand->add_option("--widget", draw->widgets, "KIND:FAMILY; again for more")->required();
+  drawCommand->add_option("--out-dir", draw->outDir, "The folder for the pictures (KIND-FAMILY.png)")
+      ->required()
+      ->check(CLI::ExistingDirectory);
+  addWidgetLookOptions(*drawCommand, draw->look);
+  addExtensionRunOptions(*drawCommand, draw->run);
+  drawCommand->callback(verbCallback(draw, output, forward, &runDraw));
+
   auto tap = std::make_shared<ViewArguments>();
   tap->verb = "tap";
   CLI::App* tapCommand = widgetGroup.add_subcommand(
       "tap", "Tap the widget at a point and run the intent there (exit 1 if none)");
   addViewOptions(*tapCommand, *tap);
   tapCommand->add_option("--at", tap->at, "X,Y in points from the widget's top-leading corner")->required();
+  tapCommand
+      ->add_option(
+          "--draw-after", tap->drawAfter,
+          "Then draw the widget again into DIR/KIND-FAMILY.png and print its line as `widget draw` does")
+      ->type_name("DIR")
+      ->check(CLI::ExistingDirectory);
   tapCommand->callback(verbCallback(tap, output, forward, &runTap));
 }
 

@@ -167,6 +167,40 @@ TEST_F(WidgetViewCommandsTest, TapRunsTheIntentUnderThePointOrFailsWhereNothingI
   EXPECT_EQ(stored(), "T3:done | G1{} G2{2025-03-05:true} | flagged");
 }
 
+TEST_F(WidgetViewCommandsTest, DrawLaysOutEveryWidgetFromOneRequestAndATapCanDrawItsWidgetAgain) {
+  const Outcome drawn = run({"widget", "draw", "--widget", "PelloryWidget-multiline:systemSmall", "--widget",
+                             "PelloryWidget:accessoryCircular", "--out-dir", folder()});
+  EXPECT_EQ(drawn.status, 0) << drawn.err;
+  // One line each, in the order asked, with the picture and the tree `widget tree` prints.
+  const std::string small = folder() + "/PelloryWidget-multiline-systemSmall.png";
+  const std::string circular = folder() + "/PelloryWidget-accessoryCircular.png";
+  EXPECT_THAT(drawn.out, HasSubstr(R"({"kind":"PelloryWidget-multiline","family":"systemSmall","out":")" +
+                                   small + R"(","pixels":[510.0,510.0],"tree":{"canvas":{"width":170.0)"));
+  EXPECT_THAT(drawn.out, HasSubstr(R"("text":"1 out of 3")"));
+  EXPECT_LT(drawn.out.find("systemSmall"), drawn.out.find("accessoryCircular"));
+  EXPECT_EQ(fileStart(small, 4), "\x89PNG");
+  EXPECT_EQ(fileStart(circular, 4), "\x89PNG");
+
+  const Outcome tapped = run({"widget", "tap", "--kind", "PelloryWidget-multiline", "--family", "systemSmall",
+                              "--at", "85,85", "--draw-after", folder()});
+  EXPECT_EQ(tapped.status, 0) << tapped.err;
+  // The tap's line, then the widget as the intent left it.
+  EXPECT_THAT(tapped.out, HasSubstr(R"("ran":"UpdateTaskIntent coreDataObjectID=T3","reloadGeneration":1}
+{"kind":"PelloryWidget-multiline","family":"systemSmall")"));
+  EXPECT_THAT(tapped.out, HasSubstr(R"("text":"2 out of 3")"));
+
+  for (const char* word :
+       {"PelloryWidget", "PelloryWidget:", ":systemSmall", "PelloryWidget:systemSmall:x"}) {
+    const Outcome refused = run({"widget", "draw", "--widget", word, "--out-dir", folder()});
+    EXPECT_EQ(refused.status, 1) << word;
+    EXPECT_THAT(refused.err, HasSubstr("is not KIND:FAMILY")) << word;
+  }
+  EXPECT_EQ(
+      run({"widget", "draw", "--widget", "PelloryWidget-multiline:accessoryCircular", "--out-dir", folder()})
+          .status,
+      1);
+}
+
 TEST_F(WidgetViewCommandsTest, BadOptionsAreRefusedBeforeAnythingIsDrawn) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"PelloryWidget", "--family", "systemSmall", "--out", "x.jpg"},

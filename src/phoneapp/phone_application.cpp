@@ -21,7 +21,8 @@ link::Dictionary payloadMessage(const std::string& json) {
 }
 
 std::size_t payloadSize(const std::string& json) {
-  return link::encodeBinaryPlist(payloadMessage(json)).size();
+  // Data alone always has a wire form.
+  return link::encodeBinaryPlist(payloadMessage(json)).value().size();
 }
 
 // The metadata of a snapshot file, and the application context that stands for one.

@@ -170,7 +170,8 @@ TEST(PhoneApplication,
       asked.replies,
       std::vector<std::string>{
           "{\"error\": \"the snapshot (" +
-          std::to_string(link::encodeBinaryPlist({{key::widgetSharablePayload, link::Data{sent}}}).size()) +
+          std::to_string(
+              link::encodeBinaryPlist({{key::widgetSharablePayload, link::Data{sent}}}).value().size()) +
           " bytes) is larger than a reply carries; it comes as a file\", "
           "\"fileContent\": \"widgetSharablePayload\"}"});
   EXPECT_EQ(received(), 2) << "the file the watch asked for";

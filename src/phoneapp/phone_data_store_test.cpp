@@ -146,18 +146,22 @@ TEST(PhoneDataStore, SuiteThatCannotBeWrittenIsReported) {
 TEST(SnapshotImport, TakesTitlesColoursDaysWeekdaysAndCompletions) {
   PhoneTestRig rig;
   daymodel::WidgetSharable sample;
-  sample.tasks = {{"Pay rent", "Color-4", "2027-03-05", true, "T-sample"}};
+  sample.tasks = {{"Pay rent", "Color-4", "2027-03-05", true, "T-sample"},
+                  {"Old one", "Color-1", "1990-01-01", false, "T-old"}};
   daymodel::WidgetSharable::Goal goal{"Run", "Color-6", {}, "G-sample", std::set<std::int64_t>{2, 4}};
   goal.doneDays.set("2027-03-01", true);
   goal.doneDays.set("2027-03-02", false);
-  sample.goals = {goal};
+  goal.doneDays.set("2026-12-24", true);
+  sample.goals = {goal, {"Read", "Color-2", {}, "G-read", std::nullopt}};
   ASSERT_TRUE(rig.data->commit([&](PhoneRecords& records) { return importSnapshot(records, sample); }));
   daymodel::WidgetSharable imported = rig.published();
-  ASSERT_EQ(imported.tasks.size(), 1u);
+  ASSERT_EQ(imported.tasks.size(), 2u);
   EXPECT_EQ(imported.tasks[0].completionDayString, "2027-03-05");
   EXPECT_TRUE(imported.tasks[0].isDone);
   EXPECT_NE(imported.tasks[0].objectIDString, "T-sample");
-  EXPECT_EQ(summary(imported), "Pay rent done | Run 2027-03-01");
+  // A day too far from today to be found is planned for today.
+  EXPECT_EQ(imported.tasks[1].completionDayString, rig.calendar.dayKey(rig.calendar.now()));
+  EXPECT_EQ(summary(imported), "Pay rent done | Old one open | Run 2026-12-24 2027-03-01 | Read");
   EXPECT_EQ(imported.goals[0].activeDays, (std::set<std::int64_t>{2, 4}));
   EXPECT_EQ(imported.goals[0].color, "Color-6");
 }

@@ -49,49 +49,70 @@ base::Result<std::int64_t> PhoneRecords::nextDisplayOrder(const char* entityName
 }
 
 base::Result<std::string> PhoneRecords::addTask(const NewTask& task) {
-  auto order = nextDisplayOrder(TaskEntity::kEntityName);
-  if (!order) return order.error();
-  calendar::Instant now = calendar_.now();
-  calendar::Instant day = calendar_.removeTimeStampSafe(task.day);
-  storage::AttributeValues values = {
-      {"title", task.title},
-      {"color", task.color},
-      {"completionDay", day},
-      {"completionDayString", calendar_.dayKey(day)},
-      {"creationDate", now},
-      {"displayOrder", *order},
-      {"durationMinutes", std::int64_t{0}},
-      {"isDone", false},
-      {"isSubtasksHidden", false},
-      {"priority", std::int64_t{0}},
-      {"repeatRule", std::int64_t{0}},
-  };
-  auto id = context_.insert(TaskEntity::kEntityName, values);
-  if (!id) return id.error();
-  return id->uri;
+  auto added = addTasks({task});
+  if (!added) return added.error();
+  return std::move(added->front());
 }
 
 base::Result<std::string> PhoneRecords::addGoal(const NewGoal& goal) {
+  auto added = addGoals({goal});
+  if (!added) return added.error();
+  return std::move(added->front());
+}
+
+base::Result<std::vector<std::string>> PhoneRecords::addTasks(const std::vector<NewTask>& tasks) {
+  auto order = nextDisplayOrder(TaskEntity::kEntityName);
+  if (!order) return order.error();
+  const calendar::Instant now = calendar_.now();
+  std::vector<std::string> ids;
+  for (const NewTask& task : tasks) {
+    const calendar::Instant day = calendar_.removeTimeStampSafe(task.day);
+    storage::AttributeValues values = {
+        {"title", task.title},
+        {"color", task.color},
+        {"completionDay", day},
+        {"completionDayString", calendar_.dayKey(day)},
+        {"creationDate", now},
+        {"displayOrder", (*order)++},
+        {"durationMinutes", std::int64_t{0}},
+        {"isDone", false},
+        {"isSubtasksHidden", false},
+        {"priority", std::int64_t{0}},
+        {"repeatRule", std::int64_t{0}},
+    };
+    auto id = context_.insert(TaskEntity::kEntityName, values);
+    if (!id) return id.error();
+    ids.push_back(std::move(id->uri));
+  }
+  return ids;
+}
+
+base::Result<std::vector<std::string>> PhoneRecords::addGoals(const std::vector<NewGoal>& goals) {
   auto order = nextDisplayOrder(GoalEntity::kEntityName);
   if (!order) return order.error();
-  storage::AttributeValues values = {
-      {"title", goal.title},
-      {"color", goal.color},
-      {"creationDate", calendar_.now()},
-      {"displayOrder", *order},
-      {"doneDaysStrings", storage::ValueSet{}},
-      {"defaultNotificationIsOn", false},
-      {"goal", std::int64_t{1}},
-      {"goalPeriodicity", std::int64_t{0}},
-  };
-  if (goal.activeDays) {
-    storage::ValueSet days;
-    for (std::int64_t day : *goal.activeDays) days.elements.insert(std::to_string(day));
-    values["activeDays"] = days;
+  const calendar::Instant now = calendar_.now();
+  std::vector<std::string> ids;
+  for (const NewGoal& goal : goals) {
+    storage::AttributeValues values = {
+        {"title", goal.title},
+        {"color", goal.color},
+        {"creationDate", now},
+        {"displayOrder", (*order)++},
+        {"doneDaysStrings", storage::ValueSet{goal.doneDays}},
+        {"defaultNotificationIsOn", false},
+        {"goal", std::int64_t{1}},
+        {"goalPeriodicity", std::int64_t{0}},
+    };
+    if (goal.activeDays) {
+      storage::ValueSet days;
+      for (std::int64_t day : *goal.activeDays) days.elements.insert(std::to_string(day));
+      values["activeDays"] = days;
+    }
+    auto id = context_.insert(GoalEntity::kEntityName, values);
+    if (!id) return id.error();
+    ids.push_back(std::move(id->uri));
   }
-  auto id = context_.insert(GoalEntity::kEntityName, values);
-  if (!id) return id.error();
-  return id->uri;
+  return ids;
 }
 
 base::Result<storage::ManagedObject> PhoneRecords::recordOf(const std::string& objectID,

@@ -26,6 +26,8 @@ struct NewGoal {
   std::string color;
   // Weekday numbers 1 = Sunday … 7 = Saturday; absent: every day. Other numbers are kept as they are.
   std::optional<std::set<std::int64_t>> activeDays;
+  // The day keys it is done on from the start (a goal brought in from elsewhere).
+  std::set<std::string> doneDays = {};
 };
 
 // Works on a view context whose store is loaded; every operation reports a store failure as an Error,
@@ -35,9 +37,12 @@ class PhoneRecords {
  public:
   PhoneRecords(storage::ManagedObjectContext& context, calendar::DeviceCalendar calendar);
 
-  // The new record's identity text (its objectIDString in the snapshot).
+  // The new record's identity text (its objectIDString in the snapshot), shown after every other one.
   base::Result<std::string> addTask(const NewTask& task);
   base::Result<std::string> addGoal(const NewGoal& goal);
+  // The same for many, shown after every other one in their order: their identities in that order.
+  base::Result<std::vector<std::string>> addTasks(const std::vector<NewTask>& tasks);
+  base::Result<std::vector<std::string>> addGoals(const std::vector<NewGoal>& goals);
 
   base::Status setTaskDone(const std::string& objectID, bool done);
   base::Status setGoalDone(const std::string& objectID, const std::string& dayKey, bool done);

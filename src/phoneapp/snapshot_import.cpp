@@ -1,43 +1,52 @@
 #include "phoneapp/snapshot_import.h"
 
+#include <map>
+
 namespace pellory::phoneapp {
 namespace {
 
 constexpr int kDaysAround = 400;
 
-calendar::Instant dayOfKey(const calendar::DeviceCalendar& calendar, const std::string& key) {
-  calendar::Instant today = calendar.removeTimeStampSafe(calendar.now());
+// The days within kDaysAround of today by their keys; where two days share a key (a calendar's repeated
+// key), the one nearer today, and of two as near the later one.
+std::map<std::string, calendar::Instant> daysByKey(const calendar::DeviceCalendar& calendar) {
+  const calendar::Instant today = calendar.removeTimeStampSafe(calendar.now());
+  std::map<std::string, calendar::Instant> days;
   for (int distance = 0; distance <= kDaysAround; ++distance) {
     for (int offset : {distance, -distance}) {
-      calendar::Instant day = calendar.addingDays(today, offset);
-      if (calendar.dayKey(day) == key) return day;
+      const calendar::Instant day = calendar.addingDays(today, offset);
+      days.emplace(calendar.dayKey(day), day);
     }
   }
-  return today;
+  return days;
 }
 
 }  // namespace
 
 base::Status importSnapshot(PhoneRecords& records, const daymodel::WidgetSharable& snapshot) {
+  // A key from further away than the days around today is planned for today.
+  const std::map<std::string, calendar::Instant> days = daysByKey(records.calendar());
+  const calendar::Instant today = records.calendar().removeTimeStampSafe(records.calendar().now());
+  std::vector<NewTask> tasks;
   for (const auto& task : snapshot.tasks) {
-    auto id =
-        records.addTask({task.title, task.color, dayOfKey(records.calendar(), task.completionDayString)});
-    if (!id) return id.error();
-    if (task.isDone) {
-      if (base::Status done = records.setTaskDone(*id, true); !done) return done;
-    }
+    const auto day = days.find(task.completionDayString);
+    tasks.push_back({task.title, task.color, day == days.end() ? today : day->second});
   }
+  auto taskIDs = records.addTasks(tasks);
+  if (!taskIDs) return taskIDs.error();
+  for (std::size_t i = 0; i < snapshot.tasks.size(); ++i) {
+    if (!snapshot.tasks[i].isDone) continue;
+    if (base::Status done = records.setTaskDone((*taskIDs)[i], true); !done) return done;
+  }
+  std::vector<NewGoal> goals;
   for (const auto& goal : snapshot.goals) {
-    auto id = records.addGoal({goal.title, goal.color, goal.activeDays});
-    if (!id) return id.error();
-    std::vector<std::string> doneKeys;
+    std::set<std::string> doneDays;
     goal.doneDays.forEach([&](std::string_view key, bool done) {
-      if (done) doneKeys.emplace_back(key);
+      if (done) doneDays.emplace(key);
     });
-    for (const std::string& key : doneKeys) {
-      if (base::Status done = records.setGoalDone(*id, key, true); !done) return done;
-    }
+    goals.push_back({goal.title, goal.color, goal.activeDays, std::move(doneDays)});
   }
+  if (auto goalIDs = records.addGoals(goals); !goalIDs) return goalIDs.error();
   return {};
 }
 

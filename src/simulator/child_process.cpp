@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -98,37 +99,55 @@ void Cancellation::cancel() {
   if (descriptor_ >= 0) (void)!::eventfd_write(descriptor_, 1);
 }
 
-base::Result<FinishedChild> runChild(const std::filesystem::path& program,
-                                     const std::vector<std::string>& arguments,
-                                     std::chrono::milliseconds limit, const Cancellation* cancellation) {
-  if (cancellation && cancellation->cancelled())
-    return base::Error{program.filename().string() + " was not started: the run is stopping"};
-  base::Result<Pipe> out = Pipe::make();
-  if (!out) return out.error();
-  base::Result<Pipe> err = Pipe::make();
-  if (!err) {
-    ::close(out->read);
+std::vector<base::Result<FinishedChild>> runChildren(const std::filesystem::path& program,
+                                                     const std::vector<std::vector<std::string>>& runs,
+                                                     std::chrono::milliseconds limit,
+                                                     const Cancellation* cancellation) {
+  const std::string name = program.filename().string();
+  std::vector<base::Result<FinishedChild>> results(runs.size(), FinishedChild{});
+  std::vector<pid_t> pids(runs.size(), -1);
+  // Every child's two streams are read at once, so a child that fills one of them never waits on the
+  // other; the last descriptor wakes the wait when the run is cancelled.
+  std::vector<pollfd> streams;
+  std::vector<std::size_t> owner;  // the run of each stream
+  for (std::size_t run = 0; run < runs.size(); ++run) {
+    if (cancellation && cancellation->cancelled()) {
+      results[run] = base::Error{name + " was not started: the run is stopping"};
+      continue;
+    }
+    base::Result<Pipe> out = Pipe::make();
+    base::Result<Pipe> err = out ? Pipe::make() : base::Result<Pipe>(out.error());
+    if (!out || !err) {
+      if (out) {
+        ::close(out->read);
+        ::close(out->write);
+      }
+      results[run] = (out ? err : out).error();
+      continue;
+    }
+    base::Result<pid_t> pid = spawn(program, runs[run], -1, out->write, err->write);
     ::close(out->write);
-    return err.error();
+    ::close(err->write);
+    if (!pid) {
+      ::close(out->read);
+      ::close(err->read);
+      results[run] = pid.error();
+      continue;
+    }
+    pids[run] = *pid;
+    streams.insert(streams.end(), {pollfd{out->read, POLLIN, 0}, pollfd{err->read, POLLIN, 0}});
+    owner.insert(owner.end(), {run, run});
   }
-  base::Result<pid_t> pid = spawn(program, arguments, -1, out->write, err->write);
-  ::close(out->write);
-  ::close(err->write);
-  FinishedChild finished;
-  if (!pid) {
-    ::close(out->read);
-    ::close(err->read);
-    return pid.error();
-  }
-  // Both streams are read at once, so a child that fills one of them never waits on the other. The third
-  // descriptor wakes the wait when the run is cancelled.
-  std::array<pollfd, 3> streams{pollfd{out->read, POLLIN, 0}, pollfd{err->read, POLLIN, 0},
-                                pollfd{cancellation ? cancellation->descriptor() : -1, POLLIN, 0}};
-  std::array<std::string*, 2> into{&finished.out, &finished.err};
+  const std::size_t childStreams = streams.size();
+  streams.push_back(pollfd{cancellation ? cancellation->descriptor() : -1, POLLIN, 0});
   const auto deadline = std::chrono::steady_clock::now() + limit;
   bool timedOut = false;
   bool cancelled = false;
-  while (streams[0].fd >= 0 || streams[1].fd >= 0) {
+  const auto open = [&] {
+    return std::any_of(streams.begin(), streams.begin() + std::ptrdiff_t(childStreams),
+                       [](const pollfd& stream) { return stream.fd >= 0; });
+  };
+  while (open()) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -139,30 +158,41 @@ base::Result<FinishedChild> runChild(const std::filesystem::path& program,
     const int ready = ::poll(streams.data(), streams.size(), int(left.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) break;
-    for (std::size_t i = 0; i < into.size(); ++i) {
+    for (std::size_t i = 0; i < childStreams; ++i) {
       if (streams[i].fd < 0 || streams[i].revents == 0) continue;
       char buffer[8192];
       const ssize_t got = ::read(streams[i].fd, buffer, sizeof buffer);
       if (got > 0) {
-        into[i]->append(buffer, std::size_t(got));
+        FinishedChild& finished = *results[owner[i]];
+        (i % 2 == 0 ? finished.out : finished.err).append(buffer, std::size_t(got));
       } else if (got == 0 || errno != EINTR) {
         closeIfOpen(streams[i].fd);
       }
     }
   }
-  closeIfOpen(streams[0].fd);
-  closeIfOpen(streams[1].fd);
-  if (timedOut || cancelled) ::kill(*pid, SIGKILL);
-  int status = 0;
-  while (::waitpid(*pid, &status, 0) < 0 && errno == EINTR) {
+  for (std::size_t i = 0; i < childStreams; ++i) closeIfOpen(streams[i].fd);
+  for (std::size_t run = 0; run < runs.size(); ++run) {
+    if (pids[run] < 0) continue;
+    if (timedOut || cancelled) ::kill(pids[run], SIGKILL);
+    int status = 0;
+    while (::waitpid(pids[run], &status, 0) < 0 && errno == EINTR) {
+    }
+    if (cancelled) {
+      results[run] = base::Error{name + " was ended: the run is stopping"};
+    } else if (timedOut) {
+      results[run] = base::Error{name + " " + (runs[run].empty() ? "" : runs[run].front()) +
+                                 " did not finish within " + std::to_string(limit.count()) + " ms"};
+    } else {
+      results[run]->exitCode = exitCodeOf(status);
+    }
   }
-  if (cancelled) return base::Error{program.filename().string() + " was ended: the run is stopping"};
-  if (timedOut) {
-    return base::Error{program.filename().string() + " " + (arguments.empty() ? "" : arguments.front()) +
-                       " did not finish within " + std::to_string(limit.count()) + " ms"};
-  }
-  finished.exitCode = exitCodeOf(status);
-  return finished;
+  return results;
+}
+
+base::Result<FinishedChild> runChild(const std::filesystem::path& program,
+                                     const std::vector<std::string>& arguments,
+                                     std::chrono::milliseconds limit, const Cancellation* cancellation) {
+  return std::move(runChildren(program, {arguments}, limit, cancellation).front());
 }
 
 base::Result<std::unique_ptr<RunningChild>> RunningChild::start(const std::filesystem::path& program,

@@ -48,6 +48,12 @@ base::Result<FinishedChild> runChild(const std::filesystem::path& program,
                                      const std::vector<std::string>& arguments,
                                      std::chrono::milliseconds limit,
                                      const Cancellation* cancellation = nullptr);
+// The same for several runs of the program at once, each with its own arguments, waited for on the
+// calling thread: their outcomes in the same order. The limit holds for all of them together.
+std::vector<base::Result<FinishedChild>> runChildren(const std::filesystem::path& program,
+                                                     const std::vector<std::vector<std::string>>& runs,
+                                                     std::chrono::milliseconds limit,
+                                                     const Cancellation* cancellation = nullptr);
 
 // A child that keeps running: lines can be written to its standard input, and every line it prints on
 // standard output or standard error reaches a callback on a reader thread of its own (one thread per

@@ -74,6 +74,23 @@ TEST(RunningChild, AWriteToAChildThatDoesNotReadFailsInsteadOfWaitingForever) {
   EXPECT_NE(written.error().message.find("took no input"), std::string::npos) << written.error().message;
 }
 
+TEST(RunChild, SeveralRunsAtOnceEachGiveTheirOwnStreamsAndStatusInOrder) {
+  // The second fills its standard error beyond a pipe's size before it writes anything else.
+  const auto ran = runChildren(kShell,
+                               {{"-c", "echo one"},
+                                {"-c", "head -c 200000 /dev/zero | tr '\\0' x >&2; echo two; exit 3"},
+                                {"-c", "kill -9 $$"}},
+                               60s);
+  ASSERT_EQ(ran.size(), 3u);
+  ASSERT_TRUE(ran[0] && ran[1] && ran[2]);
+  EXPECT_EQ(ran[0]->out, "one\n");
+  EXPECT_EQ(ran[0]->exitCode, 0);
+  EXPECT_EQ(ran[1]->out, "two\n");
+  EXPECT_EQ(ran[1]->err.size(), 200000u);
+  EXPECT_EQ(ran[1]->exitCode, 3);
+  EXPECT_EQ(ran[2]->exitCode, 128 + 9);
+}
+
 TEST(RunChild, ACancelledRunEndsItsChildAtOnceAndFails) {
   const base::TestFolder folder;
   const std::filesystem::path started = folder.path() / "started";

@@ -78,12 +78,7 @@ void writeMotions(Writer& writer, const std::vector<Motion>& motions) {
   writer.EndArray();
 }
 
-}  // namespace
-
-std::optional<TreeSummary> summarizeTree(const std::string& treeJson) {
-  rapidjson::Document tree;
-  tree.Parse(treeJson.c_str(), treeJson.size());
-  if (tree.HasParseError() || !tree.IsObject()) return std::nullopt;
+TreeSummary summarizeTree(const rapidjson::Value& tree) {
   TreeSummary summary;
   if (auto canvas = tree.FindMember("canvas"); canvas != tree.MemberEnd() && canvas->value.IsObject()) {
     const auto& size = canvas->value;
@@ -118,6 +113,27 @@ std::optional<TreeSummary> summarizeTree(const std::string& treeJson) {
     }
   }
   return summary;
+}
+
+}  // namespace
+
+std::optional<TreeSummary> summarizeTree(const std::string& treeJson) {
+  rapidjson::Document tree;
+  tree.Parse(treeJson.c_str(), treeJson.size());
+  if (tree.HasParseError() || !tree.IsObject()) return std::nullopt;
+  return summarizeTree(tree);
+}
+
+std::optional<DrawnWidget> readDrawnWidget(const std::string& line) {
+  rapidjson::Document drawn;
+  drawn.Parse(line.c_str(), line.size());
+  if (drawn.HasParseError() || !drawn.IsObject()) return std::nullopt;
+  const auto kind = stringMember(drawn, "kind");
+  const auto family = stringMember(drawn, "family");
+  const auto file = stringMember(drawn, "out");
+  const auto tree = drawn.FindMember("tree");
+  if (!kind || !family || !file || tree == drawn.MemberEnd() || !tree->value.IsObject()) return std::nullopt;
+  return DrawnWidget{*kind + "-" + *family, *file, summarizeTree(tree->value)};
 }
 
 std::string surfaceEventJson(const Surface& surface, const TreeSummary& tree, int version,

@@ -36,6 +36,15 @@ struct TreeSummary {
 // Nothing when the text is not a laid-out tree.
 std::optional<TreeSummary> summarizeTree(const std::string& treeJson);
 
+// One line of `pellory widget draw`: the surface (KIND-FAMILY), the file its picture went to and its tree.
+// Nothing when the line is not one of those.
+struct DrawnWidget {
+  std::string surfaceID;
+  std::string file;
+  TreeSummary tree;
+};
+std::optional<DrawnWidget> readDrawnWidget(const std::string& line);
+
 // The page's events, each one line of JSON:
 // {"id", "screen", "kind", "family", "width", "height", "texts": [...],
 //  "buttons": [{"frame": [x, y, w, h], "action"}], "version", "framesPerSecond",

@@ -1,7 +1,6 @@
 // The simulator as its user runs it: `pellory simulate` as a process, talked to over HTTP.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -159,22 +158,7 @@ TEST(Simulator, AWatchTickOnYesterdaysPageReachesThePhoneHalfASecondLaterWithYes
       << "the phone's records did not take the tick";
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-// The processor cores this test may run on.
-int usableCores() {
-  cpu_set_t cores;
-  CPU_ZERO(&cores);
-  return sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
-}
-#endif
-
 TEST(Simulator, ATickMadeWhileThePhoneIsAwayWaitsAndArrivesOnceWhenItComesBack) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Seen on two cores under the sanitiser: the queued tick had not reached the phone's records minutes after
-  // the phone came back. Not yet understood; on more cores, and in every other build, the test runs.
-  if (usableCores() <= 2)
-    GTEST_SKIP() << "the phone's return stalls on two sanitised cores (not yet understood)";
-#endif
   SimulatorUnderTest simulator;
   // The watch shows today's goals, from the phone's first snapshot, before the phone goes away.
   ASSERT_TRUE(simulator.events.waitFor("surface", isWatchWithAGoal)) << "today's page shows no goal";
@@ -211,7 +195,8 @@ TEST(Simulator, ATickMadeWhileThePhoneIsAwayWaitsAndArrivesOnceWhenItComesBack) 
   const auto applied = simulator.events.waitFor(
       "records", [&](const std::string& d) { return isDoneOn(d, goalID, today) == !*doneBefore; },
       beforeBack);
-  ASSERT_TRUE(applied) << "the queued tick did not reach the phone's records";
+  ASSERT_TRUE(applied) << "the queued tick did not reach the phone's records; the log since the tap:\n"
+                       << simulator.events.textAfter("log", beforeTap);
   const auto repeated = [](const std::string& d) { return holdsAll(d, {"applied before"}); };
   EXPECT_EQ(
       simulator.events.count("log", received, beforeTap) - simulator.events.count("log", repeated, beforeTap),

@@ -1,14 +1,19 @@
 #include "simulator/simulation.h"
 
+#include <poll.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <chrono>
-#include <future>
 #include <sstream>
 
 #include "platform/resources/file_text.h"
+#include "platform/storage/private_files.h"
 #include "platform/widgetkit/iso8601.h"
 #include "simulator/page_json.h"
 #include "simulator/watch_input.h"
@@ -20,7 +25,7 @@ using namespace std::chrono_literals;
 
 // A drawing process that takes longer than this has hung.
 constexpr auto kDrawingLimit = 20s;
-// How often the widget centres' reload generations are looked at.
+// How often the widget centres' reload generations are looked at when the system cannot say when they change.
 constexpr auto kReloadCheckInterval = 100ms;
 // The phone's pixels per point; the watch draws at its own scale 2.
 constexpr const char* kPhoneScale = "3";
@@ -58,17 +63,30 @@ Simulation::Simulation(Options options, EventHub& hub) : options_(std::move(opti
 
 base::Result<std::unique_ptr<Simulation>> Simulation::start(Options options, EventHub& hub) {
   std::unique_ptr<Simulation> simulation(new Simulation(std::move(options), hub));
+  Simulation& self = *simulation;
+  // The widget centres' folders are watched from the start, so that no reload goes unseen.
+  for (const char* device : {"phone", "watch"}) {
+    if (base::Status made = storage::makePrivateFolders(self.options_.dataDir / device / "WidgetCenter");
+        !made)
+      return made.error();
+  }
+  self.phoneRedraws_ = std::make_unique<RedrawQueue>(
+      [&self](const std::optional<std::string>& drawn) { self.redrawPhoneSurfaces(drawn); });
+  self.complicationRedraws_ = std::make_unique<RedrawQueue>(
+      [&self](const std::optional<std::string>&) { self.redrawComplications(); });
+  self.phoneGenerationSeen_ = fileText(self.phoneGeneration());
+  self.watchGenerationSeen_ = fileText(self.watchGeneration());
   if (simulation->options_.controls.phoneReachable) {
     if (base::Status started = simulation->startPhone(); !started) return started.error();
   }
   if (simulation->options_.startWatch) {
     if (base::Status started = simulation->startWatch(); !started) return started.error();
   }
-  simulation->redrawPhoneSurfaces();
-  simulation->redrawComplications();
-  simulation->redrawWatch();
-  simulation->publishRecords();
-  simulation->reloadWatcher_ = std::thread([raw = simulation.get()] { raw->watchReloads(); });
+  // A new page gets every picture: the first ones are waited for.
+  self.phoneRedraws_->askAndWait();
+  self.complicationRedraws_->askAndWait();
+  self.redrawWatch();
+  self.reloadWatcher_ = std::thread([&self] { self.watchReloads(); });
   return simulation;
 }
 
@@ -79,6 +97,8 @@ void Simulation::beginStopping() {
 Simulation::~Simulation() {
   beginStopping();
   if (reloadWatcher_.joinable()) reloadWatcher_.join();
+  if (phoneRedraws_) phoneRedraws_->stop();
+  if (complicationRedraws_) complicationRedraws_->stop();
   if (watch_) {
     // The watch app ends on its own at "quit"; stop() ends it anyway when that line cannot go.
     (void)watch_->writeLine("quit");
@@ -151,8 +171,8 @@ void Simulation::onWatchLine(const std::string& line) {
     hub_.publish(event);
     return;
   }
+  // The complications' reload is seen in the watch's reload generation (watchReloads).
   hub_.publish({"log", watchLogEventJson(line)});
-  if (output->complicationsReloaded) redrawComplications();
   if (output->viewChange != WatchOutput::ViewChange::none) {
     // A change the app made on its own (a shake coming to rest, a snapshot from the phone) is drawn at
     // once; one made by an input is in the redraw that follows the input.
@@ -166,46 +186,42 @@ void Simulation::onWatchLine(const std::string& line) {
   }
 }
 
-void Simulation::drawSurface(const Surface& surface) {
-  const std::filesystem::path file = options_.pictureDir / (surface.id + ".png");
-  std::vector<std::string> render;
-  std::vector<std::string> tree;
-  const std::string appearance = controls().appearance;
-  if (surface.screen == Screen::watchFace) {
-    render = commandArguments({"watch-widget", "render", "--family", surface.family, "--out", file.string()});
-    tree = commandArguments({"watch-widget", "tree", "--family", surface.family});
-  } else {
-    const std::vector<std::string> widget = {"--kind",       surface.kind,   "--family",
-                                             surface.family, "--appearance", appearance};
-    render = commandArguments({"widget", "render", "--out", file.string(), "--scale", kPhoneScale});
-    tree = commandArguments({"widget", "tree"});
-    render.insert(render.end(), widget.begin(), widget.end());
-    tree.insert(tree.end(), widget.begin(), widget.end());
-  }
-  // The picture and its tree are two runs of the extension, as two requests of the host would be.
-  auto treeRun = std::async(std::launch::async, [&] {
-    return runChild(options_.program, tree, kDrawingLimit, &drawingsCancelled_);
-  });
-  base::Result<FinishedChild> drawn = runChild(options_.program, render, kDrawingLimit, &drawingsCancelled_);
-  base::Result<FinishedChild> laidOut = treeRun.get();
+void Simulation::drawPhoneWidgets(const std::vector<const Surface*>& surfaces) {
+  if (surfaces.empty()) return;
+  std::vector<std::string> draw =
+      commandArguments({"widget", "draw", "--out-dir", options_.pictureDir.string(), "--scale", kPhoneScale,
+                        "--appearance", controls().appearance});
+  for (const Surface* surface : surfaces)
+    draw.insert(draw.end(), {"--widget", surface->kind + ":" + surface->family});
+  // One host run, and in it one run of the extension for every timeline, as after a reload.
+  base::Result<FinishedChild> drawn = runChild(options_.program, draw, kDrawingLimit, &drawingsCancelled_);
   if (drawingsCancelled_.cancelled()) return;
   if (!drawn || drawn->exitCode != 0) {
-    log("simulator", surface.id + " not drawn: " + (drawn ? failureLine(*drawn) : drawn.error().message));
+    log("simulator", "phone widgets not drawn: " + (drawn ? failureLine(*drawn) : drawn.error().message));
     return;
   }
+  std::istringstream lines(drawn->out);
+  for (std::string line; std::getline(lines, line);) {
+    // Lines of the extension's own come first.
+    const std::optional<DrawnWidget> widget = readDrawnWidget(line);
+    const Surface* surface = widget ? surfaceNamed(widget->surfaceID) : nullptr;
+    if (surface) publishPicture(*surface, widget->file, widget->tree);
+  }
+}
+
+void Simulation::publishPicture(const Surface& surface, const std::filesystem::path& file,
+                                const TreeSummary& tree) {
   const std::optional<std::string> png = fileText(file);
   if (!png) {
     log("simulator", surface.id + " not drawn: " + file.string() + " cannot be read");
     return;
   }
-  std::optional<TreeSummary> summary;
-  if (laidOut && laidOut->exitCode == 0) summary = summarizeTree(lastLine(laidOut->out));
   PageEvent event;
   {
     std::lock_guard lock(mutex_);
     pictures_[surface.id] = *png;
     // A widget's new timeline is shown in the animations its views declare.
-    event = surfaceEvent(surface, summary.value_or(TreeSummary{}), true);
+    event = surfaceEvent(surface, tree, true);
   }
   hub_.publish(event);
 }
@@ -222,25 +238,44 @@ PageEvent Simulation::surfaceEvent(const Surface& surface, const TreeSummary& tr
   return event;
 }
 
-void Simulation::redrawPhoneSurfaces() {
-  std::lock_guard drawing(drawing_);
-  std::vector<std::future<void>> draws;
+void Simulation::redrawPhoneSurfaces(const std::optional<std::string>& drawn) {
+  std::vector<const Surface*> widgets;
   for (const Surface& surface : simulatedSurfaces()) {
-    if (surface.screen == Screen::home || surface.screen == Screen::lock) {
-      draws.push_back(std::async(std::launch::async, [this, &surface] { drawSurface(surface); }));
-    }
+    if ((surface.screen == Screen::home || surface.screen == Screen::lock) && surface.id != drawn)
+      widgets.push_back(&surface);
   }
-  for (auto& draw : draws) draw.get();
+  drawPhoneWidgets(widgets);
+  publishRecords();
 }
 
 void Simulation::redrawComplications() {
-  std::vector<std::future<void>> draws;
+  // Each complication's picture and its tree are two runs of the extension, as two requests of the host
+  // would be; all of them run at once.
+  std::vector<const Surface*> complications;
+  std::vector<std::vector<std::string>> runs;
   for (const Surface& surface : simulatedSurfaces()) {
-    if (surface.screen == Screen::watchFace) {
-      draws.push_back(std::async(std::launch::async, [this, &surface] { drawSurface(surface); }));
-    }
+    if (surface.screen != Screen::watchFace) continue;
+    const std::filesystem::path file = options_.pictureDir / (surface.id + ".png");
+    complications.push_back(&surface);
+    runs.push_back(
+        commandArguments({"watch-widget", "render", "--family", surface.family, "--out", file.string()}));
+    runs.push_back(commandArguments({"watch-widget", "tree", "--family", surface.family}));
   }
-  for (auto& draw : draws) draw.get();
+  const std::vector<base::Result<FinishedChild>> ran =
+      runChildren(options_.program, runs, kDrawingLimit, &drawingsCancelled_);
+  if (drawingsCancelled_.cancelled()) return;
+  for (std::size_t i = 0; i < complications.size(); ++i) {
+    const Surface& surface = *complications[i];
+    const base::Result<FinishedChild>& drawn = ran[2 * i];
+    const base::Result<FinishedChild>& laidOut = ran[2 * i + 1];
+    if (!drawn || drawn->exitCode != 0) {
+      log("simulator", surface.id + " not drawn: " + (drawn ? failureLine(*drawn) : drawn.error().message));
+      continue;
+    }
+    std::optional<TreeSummary> summary;
+    if (laidOut && laidOut->exitCode == 0) summary = summarizeTree(lastLine(laidOut->out));
+    publishPicture(surface, options_.pictureDir / (surface.id + ".png"), summary.value_or(TreeSummary{}));
+  }
 }
 
 void Simulation::redrawWatch() {
@@ -276,27 +311,58 @@ void Simulation::publishRecords() {
   hub_.publish(event);
 }
 
+std::filesystem::path Simulation::phoneGeneration() const {
+  return options_.dataDir / "phone" / "WidgetCenter" / "reload-generation";
+}
+
+std::filesystem::path Simulation::watchGeneration() const {
+  return options_.dataDir / "watch" / "WidgetCenter" / "reload-generation";
+}
+
 void Simulation::watchReloads() {
-  const std::filesystem::path phoneGeneration =
-      options_.dataDir / "phone" / "WidgetCenter" / "reload-generation";
-  const std::filesystem::path watchGeneration =
-      options_.dataDir / "watch" / "WidgetCenter" / "reload-generation";
-  std::optional<std::string> phoneSeen = fileText(phoneGeneration);
-  std::optional<std::string> watchSeen = fileText(watchGeneration);
-  while (!drawingsCancelled_.cancelled()) {
-    std::this_thread::sleep_for(kReloadCheckInterval);
-    if (std::optional<std::string> now = fileText(phoneGeneration); now != phoneSeen) {
-      phoneSeen = now;
-      log("phone", "widget centre: reload of every timeline (generation " + generationText(now) + ")");
-      redrawPhoneSurfaces();
-      publishRecords();
-    }
-    if (std::optional<std::string> now = fileText(watchGeneration); now != watchSeen) {
-      watchSeen = now;
-      log("watch", "widget centre: reload of every complication (generation " + generationText(now) + ")");
-      redrawComplications();
-    }
+  // The widget centres replace their generation files whole: the kernel tells of every change in their
+  // folders. Without it (no inotify, or its limit reached) the files are looked at every 100 ms.
+  const int changes = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  bool told = changes >= 0 && drawingsCancelled_.descriptor() >= 0;
+  for (const std::filesystem::path& file : {phoneGeneration(), watchGeneration()}) {
+    if (told && ::inotify_add_watch(changes, file.parent_path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0)
+      told = false;
   }
+  std::array<pollfd, 2> waits{pollfd{changes, POLLIN, 0}, pollfd{drawingsCancelled_.descriptor(), POLLIN, 0}};
+  const int timeout = told ? -1 : int(std::chrono::milliseconds(kReloadCheckInterval).count());
+  while (!drawingsCancelled_.cancelled()) {
+    if (::poll(waits.data(), waits.size(), timeout) < 0 && errno != EINTR) break;
+    std::array<char, 4096> events;
+    while (changes >= 0 && ::read(changes, events.data(), events.size()) > 0) {
+    }
+    if (drawingsCancelled_.cancelled()) break;
+    noticePhoneReload(std::nullopt, false);
+    noticeComplicationsReload();
+  }
+  if (changes >= 0) ::close(changes);
+}
+
+void Simulation::noticeComplicationsReload() {
+  const std::optional<std::string> now = fileText(watchGeneration());
+  {
+    std::lock_guard lock(mutex_);
+    if (now == watchGenerationSeen_) return;
+    watchGenerationSeen_ = now;
+  }
+  log("watch", "widget centre: reload of every complication (generation " + generationText(now) + ")");
+  complicationRedraws_->ask();
+}
+
+void Simulation::noticePhoneReload(const std::optional<std::string>& drawn, bool afterTap) {
+  const std::optional<std::string> now = fileText(phoneGeneration());
+  {
+    // A tap asks for the redraw after it: a reload seen while one runs is left to it.
+    std::lock_guard lock(mutex_);
+    if ((!afterTap && tapsRunning_ > 0) || now == phoneGenerationSeen_) return;
+    phoneGenerationSeen_ = now;
+  }
+  log("phone", "widget centre: reload of every timeline (generation " + generationText(now) + ")");
+  phoneRedraws_->ask(drawn);
 }
 
 base::Result<std::string> Simulation::tapWidget(const std::string& surfaceID, double x, double y) {
@@ -306,18 +372,46 @@ base::Result<std::string> Simulation::tapWidget(const std::string& surfaceID, do
   }
   std::ostringstream point;
   point << x << "," << y;
-  base::Result<FinishedChild> tapped =
-      runChild(options_.program,
-               commandArguments({"widget", "tap", "--kind", surface->kind, "--family", surface->family,
-                                 "--at", point.str(), "--appearance", controls().appearance}),
-               kDrawingLimit);
+  {
+    std::lock_guard lock(mutex_);
+    ++tapsRunning_;
+  }
+  base::Result<FinishedChild> tapped = base::Error{"the tap did not run"};
+  std::string reply;
+  std::optional<std::string> drawn;
+  // The host runs the intent there and, as it reloads every timeline, draws the tapped widget again at
+  // once; no older picture of it can follow, since no redraw runs meanwhile.
+  phoneRedraws_->runBetweenRedraws([&] {
+    tapped = runChild(options_.program,
+                      commandArguments({"widget", "tap", "--kind", surface->kind, "--family", surface->family,
+                                        "--at", point.str(), "--appearance", controls().appearance, "--scale",
+                                        kPhoneScale, "--draw-after", options_.pictureDir.string()}),
+                      kDrawingLimit);
+    if (!tapped || tapped->exitCode != 0) return;
+    std::istringstream lines(tapped->out);
+    for (std::string line; std::getline(lines, line);) {
+      if (const std::optional<DrawnWidget> widget = readDrawnWidget(line);
+          widget && widget->surfaceID == surface->id) {
+        publishPicture(*surface, widget->file, widget->tree);
+        drawn = surface->id;
+      } else {
+        reply += line + "\n";
+      }
+    }
+  });
+  {
+    std::lock_guard lock(mutex_);
+    --tapsRunning_;
+  }
+  // The other widgets follow.
+  noticePhoneReload(drawn, true);
   if (!tapped) return tapped.error();
   std::istringstream lines(tapped->err);
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty()) log("widget", line);
   }
   if (tapped->exitCode != 0) return base::Error{failureLine(*tapped)};
-  return tapped->out;
+  return reply;
 }
 
 base::Status Simulation::watchInput(const std::string& line) {
@@ -366,8 +460,8 @@ base::Status Simulation::changeControls(const DeviceControls& changed) {
     }
   }
   hub_.publish({"controls", controlsEventJson(changed)});
-  redrawPhoneSurfaces();
-  redrawComplications();
+  phoneRedraws_->ask();
+  complicationRedraws_->ask();
   redrawWatch();
   return {};
 }

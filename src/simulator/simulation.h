@@ -15,6 +15,7 @@
 #include "simulator/device_controls.h"
 #include "simulator/event_hub.h"
 #include "simulator/page_json.h"
+#include "simulator/redraw_queue.h"
 #include "simulator/surfaces.h"
 
 namespace pellory::simulator {
@@ -26,8 +27,10 @@ namespace pellory::simulator {
 // the phone's log lines, reloads, the controls.
 //
 // Pictures are redrawn when the device's widget centre reloads its timelines (the reload generation
-// file changes), when the controls change and after every watch event. Thread-safe; the page server
-// calls in from its worker threads.
+// file changes), at once after a tap on a widget (the tapped one by the tap's own run of the host, the
+// others after it), when the controls change and
+// after every watch event; the redraws run on threads of their own. Thread-safe; the page server calls in
+// from its worker threads.
 class Simulation {
  public:
   struct Options {
@@ -69,11 +72,20 @@ class Simulation {
   base::Status startPhone();
   void stopPhone();
   base::Status startWatch();
-  void redrawPhoneSurfaces();
+  // Every phone widget but the one drawn already, if any; then the phone's records.
+  void redrawPhoneSurfaces(const std::optional<std::string>& drawn);
   void redrawComplications();
   void redrawWatch();
   void publishRecords();
-  void drawSurface(const Surface& surface);
+  // One run of the phone's widget host for the widgets, each published as soon as its run is done.
+  void drawPhoneWidgets(const std::vector<const Surface*>& surfaces);
+  void publishPicture(const Surface& surface, const std::filesystem::path& file, const TreeSummary& tree);
+  std::filesystem::path phoneGeneration() const;
+  std::filesystem::path watchGeneration() const;
+  // Redraws the phone's widgets (but `drawn`) when its reload generation changed; `afterTap` when a tap
+  // asks, which the reloads seen while taps run are left to.
+  void noticePhoneReload(const std::optional<std::string>& drawn, bool afterTap);
+  void noticeComplicationsReload();
   void log(const std::string& source, const std::string& text);
   void onWatchLine(const std::string& line);
   void watchReloads();
@@ -91,9 +103,14 @@ class Simulation {
   bool watchRedrawPending_ = false;
   std::unique_ptr<RunningChild> phone_;
   std::unique_ptr<RunningChild> watch_;
-  std::mutex drawing_;  // one redraw of a kind at a time
   std::mutex devices_;  // one change of the controls at a time: it may stop and start the phone
   Cancellation drawingsCancelled_;
+  std::unique_ptr<RedrawQueue> phoneRedraws_;
+  std::unique_ptr<RedrawQueue> complicationRedraws_;
+  // The reload generations last seen, and the taps running. Under mutex_.
+  std::optional<std::string> phoneGenerationSeen_;
+  std::optional<std::string> watchGenerationSeen_;
+  int tapsRunning_ = 0;
   std::thread reloadWatcher_;
   int renderCount_ = 0;  // under mutex_, as the three above
   // The surface's event for a new tree, with the motions from its previous one when `plays`. Under mutex_.

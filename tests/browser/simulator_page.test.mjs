@@ -3,58 +3,19 @@
 // pushed picture's text and the indicator's recorded animation play, refuses a tick on the watch's
 // tomorrow page (the row's recorded shake plays), opens the AI screen and adds a typed request's
 // proposal, and moves the clock past midnight. Screenshots go to $BROWSER_TEST_OUT (default tests/browser/output).
-import {spawn, execFileSync} from 'node:child_process';
+import {execFileSync} from 'node:child_process';
 import {mkdtempSync, mkdirSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
-import {dirname, join, resolve} from 'node:path';
+import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {launchChromium} from './chromium.mjs';
+import {clickButton, countOf, limit, pellory, startSimulator, version, waitForNewPicture} from './simulator.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const pellory = process.env.PELLORY_BINARY || resolve(here, '../../build/default/src/cli/pellory');
 const out = process.env.BROWSER_TEST_OUT || join(here, 'output');
-const limit = 30_000;
 
 function fail(message) {
   throw new Error(message);
-}
-
-function startSimulator(dataDir) {
-  const child = spawn(pellory, ['simulate', '--no-browser', '--data-dir', dataDir], {stdio: ['ignore', 'pipe', 'inherit']});
-  const address = new Promise((resolveAddress, reject) => {
-    let text = '';
-    child.stdout.on('data', (chunk) => {
-      text += chunk;
-      const line = text.split('\n')[0];
-      if (text.includes('\n')) resolveAddress(line);
-    });
-    child.on('exit', (code) => reject(new Error(`pellory simulate ended early (${code})`)));
-    setTimeout(() => reject(new Error('pellory simulate printed no address')), limit);
-  });
-  return {child, address};
-}
-
-// "N out of M" in a surface's texts.
-async function countOf(page, id) {
-  return page.$eval(`#surface-${id} figcaption`, (caption) => {
-    const match = caption.textContent.match(/(\d+) out of (\d+)/);
-    return match ? {done: Number(match[1]), total: Number(match[2])} : null;
-  });
-}
-
-async function version(page, id) {
-  return page.$eval(`#surface-${id}`, (figure) => Number(figure.dataset.version));
-}
-
-async function waitForNewPicture(page, id, before) {
-  await page.waitForFunction((selector, seen) => Number(document.querySelector(selector)?.dataset.version) > seen,
-                             {timeout: limit}, `#surface-${id}`, before);
-}
-
-async function clickButton(page, id, button) {
-  const box = await (await page.$(`#surface-${id} img`)).boundingBox();
-  const [x, y, width, height] = button.frame;
-  await page.mouse.click(box.x + x + width / 2, box.y + y + height / 2);
 }
 
 // Waits until the surface plays (or has played) a motion the device recorded whose description matches.

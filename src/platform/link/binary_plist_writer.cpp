@@ -39,8 +39,8 @@ void appendReal(std::string& out, std::uint8_t marker, double value) {
   appendBigEndian(out, std::bit_cast<std::uint64_t>(value), 8);
 }
 
-// A text object: ASCII as it is, anything else as UTF-16 big-endian. nullopt for what the writer leaves
-// to the library (see writeBinaryPlist).
+// A text object: ASCII as it is, anything else as UTF-16 big-endian. nullopt for a text the link cannot
+// carry (see writeBinaryPlist).
 std::optional<std::string> textObject(const std::string& text) {
   if (text.find('\0') != std::string::npos) return std::nullopt;
   std::string out;

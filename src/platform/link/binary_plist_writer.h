@@ -20,7 +20,7 @@ DateParts datePartsOf(const Date& date);
 // The binary property-list form of a dictionary, written directly: the plist library's writer sets up
 // and tears down a large table on every call, which made it most of a small message's cost. Equal leaf
 // values are written once, as the library does. nullopt when a text or key holds a NUL or is not
-// well-formed UTF-8: such texts are left to the library's writer.
+// well-formed UTF-8, which no reader of the link takes (see encodeBinaryPlist).
 std::optional<std::string> writeBinaryPlist(const Dictionary& dictionary);
 
 }  // namespace pellory::link

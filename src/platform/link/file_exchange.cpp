@@ -53,8 +53,11 @@ FileExchange::FileExchange(Wiring wiring) : wiring_(std::move(wiring)) {
 std::optional<LinkError> FileExchange::transferFile(const std::filesystem::path& file,
                                                     const Dictionary& metadata, const Identity& identity) {
   if (!folder_) return LinkError{ErrorCode::fileAccessDenied, noFolder_};
-  const std::string metadataBody = encodeBinaryPlist(metadata);
-  if (metadataBody.size() > kUserInfoLimit) return LinkError{ErrorCode::payloadTooLarge, "the metadata"};
+  auto metadataBody = payloadWireForm(metadata, kUserInfoLimit);
+  if (auto* refused = std::get_if<LinkError>(&metadataBody)) {
+    refused->detail = "the metadata" + (refused->detail.empty() ? "" : ": " + refused->detail);
+    return *refused;
+  }
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error))
     return LinkError{ErrorCode::fileAccessDenied, file.string() + " is not a file"};
@@ -79,7 +82,8 @@ std::optional<LinkError> FileExchange::transferFile(const std::filesystem::path&
   auto placed = copy->place();
   if (!placed) return LinkError{ErrorCode::insufficientSpace, placed.error().message};
   // The copy stays held until it is queued, so that no sweep takes it for one left behind.
-  if (auto queued = wiring_.store->enqueueFile({0, identity, *placed, metadataBody}); !queued) {
+  if (auto queued = wiring_.store->enqueueFile({0, identity, *placed, std::get<std::string>(metadataBody)});
+      !queued) {
     std::filesystem::remove(*placed, error);
     return LinkError{ErrorCode::insufficientSpace, queued.error().message};
   }

@@ -90,7 +90,9 @@ class InProcessPair::End final : public Transport {
     auto wire = wire_.lock();
     if (!wire || !wire->connected() || connection != wire->connection) return false;
     // Frames cross as bytes, as on the socket, so that only what survives the wire arrives.
-    auto crossed = decodeBinaryPlist(encodeBinaryPlist(envelope));
+    auto bytes = encodeBinaryPlist(envelope);
+    if (!bytes) return false;
+    auto crossed = decodeBinaryPlist(*bytes);
     assert(crossed.ok() && "an envelope that does not survive its own wire form");
     wire->deliver(role_, std::move(*crossed), wire_);
     return true;

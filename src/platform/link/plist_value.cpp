@@ -3,8 +3,6 @@
 #include <plist/plist.h>
 #include <unicode/ustring.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -20,41 +18,6 @@ struct PlistDeleter {
   void operator()(plist_t node) const { plist_free(node); }
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
-
-plist_t dateNode(const Date& date) {
-  const DateParts parts = datePartsOf(date);
-  return plist_new_date(parts.seconds, parts.micros);
-}
-
-plist_t toNode(const Value& value) {
-  return std::visit(
-      [](const auto& v) -> plist_t {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::string>) {
-          return plist_new_string(v.c_str());
-        } else if constexpr (std::is_same_v<T, bool>) {
-          return plist_new_bool(v ? 1 : 0);
-        } else if constexpr (std::is_same_v<T, std::int64_t>) {
-          // Integers travel as 64-bit two's complement; the reader casts back.
-          return plist_new_uint(static_cast<std::uint64_t>(v));
-        } else if constexpr (std::is_same_v<T, double>) {
-          return plist_new_real(v);
-        } else if constexpr (std::is_same_v<T, Data>) {
-          return plist_new_data(v.bytes.data(), v.bytes.size());
-        } else if constexpr (std::is_same_v<T, Date>) {
-          return dateNode(v);
-        } else if constexpr (std::is_same_v<T, Array>) {
-          plist_t array = plist_new_array();
-          for (const Value& item : v) plist_array_append_item(array, toNode(item));
-          return array;
-        } else {
-          plist_t dict = plist_new_dict();
-          for (const auto& [key, item] : v) plist_dict_set_item(dict, key.c_str(), toNode(item));
-          return dict;
-        }
-      },
-      value.variant);
-}
 
 std::string takeString(char* text) {
   std::string result = text ? text : "";
@@ -213,15 +176,16 @@ std::optional<Value> fromNode(plist_t node, int depth) {
 
 }  // namespace
 
-std::string encodeBinaryPlist(const Dictionary& dictionary) {
+base::Result<std::string> encodeBinaryPlist(const Dictionary& dictionary) {
   if (auto written = writeBinaryPlist(dictionary)) return std::move(*written);
-  PlistPtr root(toNode(Value(dictionary)));
-  char* bytes = nullptr;
-  std::uint32_t length = 0;
-  plist_to_bin(root.get(), &bytes, &length);
-  std::string result(bytes ? bytes : "", bytes ? length : 0);
-  plist_to_bin_free(bytes);
-  return result;
+  return base::Error{"a text holding a NUL character or not well-formed UTF-8, which the link cannot carry"};
+}
+
+std::variant<std::string, LinkError> payloadWireForm(const Dictionary& payload, std::size_t limit) {
+  auto body = encodeBinaryPlist(payload);
+  if (!body) return LinkError{ErrorCode::payloadUnsupportedTypes, body.error().message};
+  if (body->size() > limit) return LinkError{ErrorCode::payloadTooLarge, {}};
+  return std::move(body).value();
 }
 
 base::Result<Dictionary> decodeBinaryPlist(std::string_view bytes) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/result.h"
+#include "platform/link/link_error.h"
 
 namespace pellory::link {
 
@@ -59,8 +60,13 @@ const T* valueAt(const Dictionary& dictionary, const std::string& key) {
   return found == dictionary.end() ? nullptr : found->second.as<T>();
 }
 
-// A dictionary as a binary property list, the link's wire form.
-std::string encodeBinaryPlist(const Dictionary& dictionary);
+// A dictionary as a binary property list, the link's wire form. Fails when a text or key holds a NUL
+// character or is not well-formed UTF-8: the link carries neither, and cutting the text would lose it.
+base::Result<std::string> encodeBinaryPlist(const Dictionary& dictionary);
+
+// A payload's wire form when it fits within `limit`, or why it cannot go: payloadUnsupportedTypes (a text
+// the link cannot carry) or payloadTooLarge.
+std::variant<std::string, LinkError> payloadWireForm(const Dictionary& payload, std::size_t limit);
 
 // Reads a binary property list whose top level is a dictionary. Fails on anything else: not a binary
 // property list, a top level of another type, or a value type the link does not carry (UID).

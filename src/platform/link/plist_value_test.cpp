@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/link/binary_plist_writer.h"
-
 namespace pellory::link {
 namespace {
 
@@ -26,7 +24,7 @@ TEST(PlistValue, EveryTypeSurvivesTheWireForm) {
       {"list", Array{1, "two", Array{}, Dictionary{}}},
       {"nested", Dictionary{{"a", Dictionary{{"b", Data{}}}}}},
   };
-  auto decoded = decodeBinaryPlist(encodeBinaryPlist(original));
+  auto decoded = decodeBinaryPlist(encodeBinaryPlist(original).value());
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
   EXPECT_EQ(describe(*decoded), describe(original));
   EXPECT_EQ(*decoded, original);
@@ -53,30 +51,31 @@ TEST(PlistValue, LargeAndRepetitiveDictionariesSurviveTheWireFormAndShareEqualVa
                             {"large", Data{std::string(70'000, 'x')}},
                             {"long text", std::string(40, 'a') + "é" + std::string(20, 'b')},
                             {"reals", Array{0.1, -2.0, 1e300, 3.0}}};
-  const std::string bytes = encodeBinaryPlist(original);
+  const std::string bytes = encodeBinaryPlist(original).value();
   auto decoded = decodeBinaryPlist(bytes);
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
   EXPECT_EQ(*decoded, original);
   Array repeated(1000, Value(Dictionary{{"action", "toggleTask"}, {"objectID", "T1"}}));
-  EXPECT_LT(encodeBinaryPlist({{"r", repeated}}).size(), 1000u * 20) << "each equal text is written once";
+  EXPECT_LT(encodeBinaryPlist({{"r", repeated}}).value().size(), 1000u * 20)
+      << "each equal text is written once";
 }
 
-TEST(PlistValue, TextsWithANulOrIllFormedUtf8AreLeftToTheLibrarysWriter) {
-  EXPECT_TRUE(writeBinaryPlist({{"text", "plain ✓"}}));
-  EXPECT_FALSE(writeBinaryPlist({{"text", std::string("a\0b", 3)}}));
-  EXPECT_FALSE(writeBinaryPlist({{"text", std::string("\xc3", 1)}}));
-  EXPECT_FALSE(writeBinaryPlist({{std::string("\xff"), "a key that is not UTF-8"}}));
+TEST(PlistValue, TextsWithANulOrIllFormedUtf8HaveNoWireForm) {
+  EXPECT_TRUE(encodeBinaryPlist({{"text", "plain ✓"}}));
+  EXPECT_FALSE(encodeBinaryPlist({{"text", std::string("a\0b", 3)}}));
+  EXPECT_FALSE(encodeBinaryPlist({{"text", std::string("\xc3", 1)}}));
+  EXPECT_FALSE(encodeBinaryPlist({{std::string("\xff"), "a key that is not UTF-8"}}));
 }
 
 TEST(PlistValue, DatesBeyondTheLibrarysRangeAreHeldAtItsEdge) {
-  auto decoded = decodeBinaryPlist(encodeBinaryPlist({{"far", Date{-1e12}}, {"late", Date{3e9}}}));
+  auto decoded = decodeBinaryPlist(encodeBinaryPlist({{"far", Date{-1e12}}, {"late", Date{3e9}}}).value());
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
   EXPECT_EQ(describe(*decoded), "{\"far\": date(-2.14748e+09), \"late\": date(2.14748e+09)}");
 }
 
 TEST(PlistValue, RefusesWhatIsNotADictionaryInBinaryForm) {
   const std::string xml = "<?xml version=\"1.0\"?><plist><dict/></plist>";
-  std::string truncated = encodeBinaryPlist({{"k", "a long enough value"}});
+  std::string truncated = encodeBinaryPlist({{"k", "a long enough value"}}).value();
   truncated.resize(truncated.size() / 2);
   for (const std::string& bytes : {std::string(), std::string("bplist00"), xml, truncated,
                                    std::string("bplist00\xff\xff\xff\xff\xff\xff\xff\xff", 16)}) {

@@ -195,17 +195,24 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
             connection, {{"kind", kind::error}, {"id", id}, {"code", int(ErrorCode::messageReplyFailed)}});
         return;
       }
-      if (payloadSize(*answer) > kMessageLimit) {
-        self->transport->send(connection,
-                              {{"kind", kind::error}, {"id", id}, {"code", int(ErrorCode::payloadTooLarge)}});
+      if (auto refused = refusalOf(*answer)) {
+        self->transport->send(connection, {{"kind", kind::error}, {"id", id}, {"code", int(refused->code)}});
         return;
       }
       self->transport->send(connection, {{"kind", replyKind}, {"id", id}, {"body", std::move(*answer)}});
     });
   }
 
-  static std::size_t payloadSize(const Dictionary& d) { return encodeBinaryPlist(d).size(); }
-  static std::size_t payloadSize(const Data& d) { return d.bytes.size(); }
+  // Why an interactive message or reply cannot go; nullopt when it can.
+  static std::optional<LinkError> refusalOf(const Dictionary& d) {
+    auto body = payloadWireForm(d, kMessageLimit);
+    if (auto* refused = std::get_if<LinkError>(&body)) return *refused;
+    return std::nullopt;
+  }
+  static std::optional<LinkError> refusalOf(const Data& d) {
+    if (d.bytes.size() > kMessageLimit) return LinkError{ErrorCode::payloadTooLarge, {}};
+    return std::nullopt;
+  }
 
   void handle(ConnectionID connection, const Dictionary& frame) {
     const auto* frameKind = valueAt<std::string>(frame, "kind");
@@ -387,8 +394,7 @@ void Session::sendMessage(const Dictionary& message, ReplyHandler reply, ErrorHa
   if (activationState() != ActivationState::activated) {
     return core_->fail(error, LinkError{ErrorCode::sessionNotActivated, {}});
   }
-  if (Core::payloadSize(message) > kMessageLimit)
-    return core_->fail(error, LinkError{ErrorCode::payloadTooLarge, {}});
+  if (auto refused = Core::refusalOf(message)) return core_->fail(error, std::move(*refused));
   Core::AnyReply any = reply ? Core::AnyReply(std::move(reply)) : Core::AnyReply();
   if (identity.empty()) identity = core_->newIdentity();
   core_->onQueue([message, any = std::move(any), error = std::move(error),
@@ -401,7 +407,7 @@ void Session::sendMessageData(const Data& data, DataReplyHandler reply, ErrorHan
   if (activationState() != ActivationState::activated) {
     return core_->fail(error, LinkError{ErrorCode::sessionNotActivated, {}});
   }
-  if (data.bytes.size() > kMessageLimit) return core_->fail(error, LinkError{ErrorCode::payloadTooLarge, {}});
+  if (auto refused = Core::refusalOf(data)) return core_->fail(error, std::move(*refused));
   Core::AnyReply any = reply ? Core::AnyReply(std::move(reply)) : Core::AnyReply();
   core_->onQueue([data, any = std::move(any), error = std::move(error),
                   identity = core_->newIdentity()](Core& self) mutable {
@@ -422,9 +428,10 @@ Identity Session::newIdentity() const {
 
 std::optional<LinkError> Session::transferUserInfo(const Dictionary& userInfo, const Identity& replacing) {
   if (activationState() != ActivationState::activated) return LinkError{ErrorCode::sessionNotActivated, {}};
-  const std::string body = encodeBinaryPlist(userInfo);
-  if (body.size() > kUserInfoLimit) return LinkError{ErrorCode::payloadTooLarge, {}};
-  if (auto queued = core_->store->enqueueTransfer(replacing.empty() ? core_->newIdentity() : replacing, body);
+  auto body = payloadWireForm(userInfo, kUserInfoLimit);
+  if (auto* refused = std::get_if<LinkError>(&body)) return *refused;
+  if (auto queued = core_->store->enqueueTransfer(replacing.empty() ? core_->newIdentity() : replacing,
+                                                  std::get<std::string>(body));
       !queued) {
     return LinkError{ErrorCode::insufficientSpace, queued.error().message};
   }
@@ -440,9 +447,9 @@ std::size_t Session::outstandingUserInfoTransfers() const {
 
 std::optional<LinkError> Session::updateApplicationContext(const Dictionary& context) {
   if (activationState() != ActivationState::activated) return LinkError{ErrorCode::sessionNotActivated, {}};
-  const std::string body = encodeBinaryPlist(context);
-  if (body.size() > kApplicationContextLimit) return LinkError{ErrorCode::payloadTooLarge, {}};
-  if (auto saved = core_->store->saveSentContext(body); !saved) {
+  auto body = payloadWireForm(context, kApplicationContextLimit);
+  if (auto* refused = std::get_if<LinkError>(&body)) return *refused;
+  if (auto saved = core_->store->saveSentContext(std::get<std::string>(body)); !saved) {
     return LinkError{ErrorCode::insufficientSpace, saved.error().message};
   }
   core_->onQueue([](Core& self) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/base/test_folder.h"
 #include "platform/link/in_process_pair.h"
 #include "platform/link/recording_delegate.h"
@@ -100,6 +102,35 @@ TEST_F(PairFixture, EveryMessageWithAHandlerEndsInAReplyOrAnError) {
     clock.advance(1s);
     EXPECT_EQ(results, c.outcome[0] ? std::vector<std::string>{c.outcome} : std::vector<std::string>{});
   }
+}
+
+// A text holding a NUL character or bytes that are not UTF-8 has no binary property-list form the peer
+// can read; it is refused wherever it would leave, never sent cut short.
+TEST_F(PairFixture, ATextTheLinkCannotCarryIsRefusedRatherThanCut) {
+  activateBoth();
+  const std::filesystem::path file = folder.path() / "file";
+  std::ofstream(file) << "content";
+  const auto outcome = [](const std::optional<LinkError>& error) {
+    return error ? codeName(error->code) : std::string("queued");
+  };
+  for (const std::string& text : {std::string("before\0after", 12), std::string("call \xff mum")}) {
+    SCOPED_TRACE(describe(Value(Data{text})));
+    results.clear();
+    const Dictionary carrying{{"aiText", text}};
+    pair.watch().sendMessage(carrying, onReply("message"), onError("message"));
+    phoneLog.answer = [&](const Dictionary&) { return carrying; };
+    pair.watch().sendMessage({{"a", 1}}, onReply("reply"), onError("reply"));
+    clock.advance(1s);
+    EXPECT_EQ(results, (std::vector<std::string>{"message error payloadUnsupportedTypes",
+                                                 "reply error payloadUnsupportedTypes"}));
+    EXPECT_EQ(outcome(pair.watch().transferUserInfo(carrying)), "payloadUnsupportedTypes");
+    EXPECT_EQ(outcome(pair.phone().updateApplicationContext(carrying)), "payloadUnsupportedTypes");
+    EXPECT_EQ(outcome(pair.phone().transferFile(file, carrying)), "payloadUnsupportedTypes");
+  }
+  clock.advance(1s);
+  EXPECT_EQ(phoneLog.joined(),
+            "activated 2\nreachability\nmessage+reply {\"a\": 1}\nmessage+reply {\"a\": 1}\n");
+  EXPECT_EQ(watchLog.joined(), "activated 2\nreachability\n");
 }
 
 TEST_F(PairFixture, APendingReplyFailsWhenTheConnectionDrops) {

@@ -161,11 +161,11 @@ std::vector<std::shared_ptr<SocketTransport::Connection>> SocketTransport::snaps
 }
 
 bool SocketTransport::send(ConnectionID id, const Dictionary& envelope) {
-  const std::string payload = encodeBinaryPlist(envelope);
-  if (payload.size() > kFrameLimit) return false;
+  const auto payload = encodeBinaryPlist(envelope);
+  if (!payload || payload->size() > kFrameLimit) return false;
   const auto connection = find(id);
   if (!connection) return false;
-  std::string frame = encodeFrame(payload);
+  std::string frame = encodeFrame(*payload);
   const auto now = Clock::now();
   std::lock_guard lock(connection->mutex);
   if (connection->ended) return false;

@@ -157,7 +157,8 @@ TEST_F(SocketFixture, APeerThatDoesNotReadIsCutOffWhileOthersAreServed) {
                                      {"identity", "x"},
                                      {"wantsReply", true},
                                      {"wantsAck", false},
-                                     {"body", Dictionary{{"n", Data{std::string(2000, 'r')}}}}}));
+                                     {"body", Dictionary{{"n", Data{std::string(2000, 'r')}}}}})
+                      .value());
   phoneLog.answer = [](const Dictionary& m) { return Dictionary{{"echo", m.at("n")}}; };
   timeval failsafe{20, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &failsafe, sizeof failsafe);

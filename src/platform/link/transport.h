@@ -30,7 +30,8 @@ class Transport {
   // Fails when the transport cannot be set up at all (e.g. its folder is unsafe).
   virtual base::Status start(std::weak_ptr<TransportSink> sink) = 0;
   // Queues one envelope on the connection and returns at once; false when the connection is gone or
-  // cannot take it (its peer stopped reading: the connection is then ended). Safe from any thread.
+  // cannot take it (its peer stopped reading: the connection is then ended), or the envelope has no wire
+  // form. Safe from any thread.
   virtual bool send(ConnectionID connection, const Dictionary& envelope) = 0;
   // Ends every connection and every thread of the transport; no sink call happens after it returns.
   virtual void stop() = 0;

@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <regex>
 
 namespace pellory::simulator {
@@ -48,10 +49,12 @@ std::optional<EventLog::Event> EventLog::waitFor(const std::string& name,
                                                  std::size_t since, std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
   std::optional<Event> found;
+  // Each event is looked at once: the stream's reader waits for this lock while it is held.
+  std::size_t next = since;
   changed_.wait_for(lock, limit, [&] {
-    for (std::size_t i = since; i < events_.size(); ++i) {
-      if (events_[i].name == name && accept(events_[i].data)) {
-        found = events_[i];
+    for (; next < events_.size(); ++next) {
+      if (events_[next].name == name && accept(events_[next].data)) {
+        found = events_[next];
         return true;
       }
     }
@@ -60,12 +63,33 @@ std::optional<EventLog::Event> EventLog::waitFor(const std::string& name,
   return found;
 }
 
+bool EventLog::waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto last = events_.empty() ? now - quiet : events_.back().arrivedAt;
+    if (now - last >= quiet) return true;
+    if (now >= deadline) return false;
+    changed_.wait_until(lock, std::min(deadline, last + quiet));
+  }
+}
+
 std::optional<EventLog::Event> EventLog::latest(const std::string& name) {
   std::lock_guard lock(mutex_);
   for (auto event = events_.rbegin(); event != events_.rend(); ++event) {
     if (event->name == name) return *event;
   }
   return std::nullopt;
+}
+
+std::string EventLog::textAfter(const std::string& name, std::size_t since) {
+  std::lock_guard lock(mutex_);
+  std::string text;
+  for (std::size_t i = since; i < events_.size(); ++i) {
+    if (events_[i].name == name) text += events_[i].data + "\n";
+  }
+  return text;
 }
 
 std::size_t EventLog::count(const std::string& name, const std::function<bool(const std::string&)>& accept,
@@ -107,20 +131,25 @@ RunningSimulator::RunningSimulator(const std::filesystem::path& program,
   token = parts[2];
   stream_ = std::make_unique<httplib::Client>("127.0.0.1", port);
   streamer_ = std::thread([this] {
-    std::string pending;
-    stream_->Get("/events", [&](const char* data, std::size_t size) {
-      pending.append(data, size);
-      for (std::size_t end; (end = pending.find("\n\n")) != std::string::npos;) {
-        const std::string block = pending.substr(0, end);
-        pending.erase(0, end + 2);
-        // "event: NAME\ndata: JSON" (a regular expression would recurse once per character of a picture's
-        // event and overflow the stack).
-        const std::size_t data = block.find("\ndata: ");
-        if (block.starts_with("event: ") && data != std::string::npos)
-          events.add(block.substr(7, data - 7), block.substr(data + 7));
-      }
-      return true;
-    });
+    // As a page's event source does, the stream is opened again when the server ends it (it cuts off a
+    // page that falls behind), a moment later; the server then sends the whole state again.
+    for (bool first = true; !stopping_ && child_->running(); first = false) {
+      if (!first) std::this_thread::sleep_for(20ms);
+      std::string pending;
+      stream_->Get("/events", [&](const char* data, std::size_t size) {
+        pending.append(data, size);
+        for (std::size_t end; (end = pending.find("\n\n")) != std::string::npos;) {
+          const std::string block = pending.substr(0, end);
+          pending.erase(0, end + 2);
+          // "event: NAME\ndata: JSON" (a regular expression would recurse once per character of a picture's
+          // event and overflow the stack).
+          const std::size_t data = block.find("\ndata: ");
+          if (block.starts_with("event: ") && data != std::string::npos)
+            events.add(block.substr(7, data - 7), block.substr(data + 7));
+        }
+        return true;
+      });
+    }
   });
 }
 
@@ -131,6 +160,7 @@ RunningSimulator::~RunningSimulator() {
 int RunningSimulator::stop() {
   // simulate stops the watch app and the phone first, each with a grace of its own: wait for all of it.
   if (!exitCode_) exitCode_ = child_ ? child_->stop(std::chrono::seconds(30)) : -1;
+  stopping_ = true;
   if (stream_) stream_->stop();
   if (streamer_.joinable()) streamer_.join();
   return *exitCode_;

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -32,8 +33,13 @@ class EventLog {
   std::optional<Event> waitFor(const std::string& name, const std::function<bool(const std::string&)>& accept,
                                std::size_t since = 0,
                                std::chrono::milliseconds limit = std::chrono::seconds(60));
+  // Waits (up to the limit) until no event has come for `quiet`; false on the limit.
+  bool waitForQuiet(std::chrono::milliseconds quiet,
+                    std::chrono::milliseconds limit = std::chrono::seconds(60));
   // The latest event of that name, if one came.
   std::optional<Event> latest(const std::string& name);
+  // The lines of the events of that name after the mark, for a failure's message.
+  std::string textAfter(const std::string& name, std::size_t since);
   // How many events of that name after the mark the predicate accepts.
   std::size_t count(const std::string& name, const std::function<bool(const std::string&)>& accept,
                     std::size_t since = 0);
@@ -84,6 +90,7 @@ class RunningSimulator {
   std::unique_ptr<RunningChild> child_;
   std::unique_ptr<httplib::Client> stream_;
   std::thread streamer_;
+  std::atomic<bool> stopping_{false};
   std::optional<int> exitCode_;
 };
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pellory::cli {
+
+// The programs beside `pellory` that run whole command groups, as the devices run the watch app and the
+// phone application: each links what its device runs and nothing else.
+inline constexpr std::string_view kWatchProgram = "pellory-watch";
+inline constexpr std::string_view kPhoneProgram = "pellory-phone";
+
+// A command group that a program beside `pellory` runs: its name and description (the same in the
+// front door's help and the program's) and the program.
+struct ProgramGroup {
+  std::string_view name;
+  std::string_view description;
+  std::string_view program;
+};
+inline constexpr ProgramGroup kWatchGroup{"watch", "Run the watch app on the watch device", kWatchProgram};
+// The link verbs stand in for the watch app's own calls on its end of the link: the watch's program runs
+// them.
+inline constexpr ProgramGroup kLinkGroup{
+    "link", "The watch's end of the phone–watch link, for people and scripts", kWatchProgram};
+inline constexpr ProgramGroup kPhoneGroup{
+    "phone", "The phone application stand-in: records, publishing, the watch's peer", kPhoneProgram};
+
+// How the front door hands a group's command line (the group's name and every word after it) to the
+// group's program.
+using GroupForwarder =
+    std::function<void(std::string_view program, const std::vector<std::string>& commandLine)>;
+
+// Adds the group to the front door without its verbs: every word after the group's name, `--help`
+// included, is handed unparsed to the group's program, which parses, runs and answers for them.
+void registerProgramGroup(CLI::App& app, const ProgramGroup& group, const GroupForwarder& forward);
+
+// The group's own subcommand, in the program that runs it.
+CLI::App* addProgramGroup(CLI::App& app, const ProgramGroup& group);
+
+}  // namespace pellory::cli

@@ -1,0 +1,48 @@
+// The simulator for the page's scripts: `pellory simulate` started on a data folder, and what a script
+// reads of and does to the page's surfaces.
+import {spawn} from 'node:child_process';
+import {dirname, resolve} from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const pellory = process.env.PELLORY_BINARY || resolve(here, '../../build/default/src/cli/pellory');
+export const limit = 30_000;
+
+export function startSimulator(dataDir) {
+  const child = spawn(pellory, ['simulate', '--no-browser', '--data-dir', dataDir], {stdio: ['ignore', 'pipe', 'inherit']});
+  const address = new Promise((resolveAddress, reject) => {
+    let text = '';
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      const line = text.split('\n')[0];
+      if (text.includes('\n')) resolveAddress(line);
+    });
+    child.on('exit', (code) => reject(new Error(`pellory simulate ended early (${code})`)));
+    setTimeout(() => reject(new Error('pellory simulate printed no address')), limit);
+  });
+  return {child, address};
+}
+
+// "N out of M" in a surface's texts.
+export async function countOf(page, id) {
+  return page.$eval(`#surface-${id} figcaption`, (caption) => {
+    const match = caption.textContent.match(/(\d+) out of (\d+)/);
+    return match ? {done: Number(match[1]), total: Number(match[2])} : null;
+  });
+}
+
+export async function version(page, id) {
+  return page.$eval(`#surface-${id}`, (figure) => Number(figure.dataset.version));
+}
+
+export async function waitForNewPicture(page, id, before) {
+  await page.waitForFunction((selector, seen) => Number(document.querySelector(selector)?.dataset.version) > seen,
+                             {timeout: limit}, `#surface-${id}`, before);
+}
+
+export async function clickButton(page, id, button) {
+  const box = await (await page.$(`#surface-${id} img`)).boundingBox();
+  const [x, y, width, height] = button.frame;
+  await page.mouse.click(box.x + x + width / 2, box.y + y + height / 2);
+}
+
