@@ -14,13 +14,16 @@
 //
 // BM_ServerMemoryOverTaps: 1,000 such taps on the sample records in one simulator, each once the redraw
 // after the one before has ended; the counters are the simulator process's peak resident memory (VmHWM,
-// the whole process; its children are processes of their own) after the 10th, the 100th and the 1,000th
-// tap, and the growth from the 100th to the 1,000th in KiB (what is still growing then is kept for every
-// tap). The page's memory over the same taps: tests/browser/page_memory.bench.mjs (`npm run page-memory`).
+// the whole process; its children are processes of their own) and its resident memory then (VmRSS) after
+// the 10th, the 100th and the 1,000th tap, and the peak's growth from the 100th to the 1,000th in KiB
+// (what is still growing then is kept for every tap). The page's memory over the same taps:
+// tests/browser/page_memory.bench.mjs (`npm run page-memory`).
 
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <map>
+#include <string_view>
 
 #include "child_process.h"
 #include "cli/demo_phone_steps.h"
@@ -139,11 +142,11 @@ class TappedSimulator {
   std::size_t lastTap_ = 0;
 };
 
-// A process's peak resident memory in KiB, from /proc; 0 when it cannot be read.
-long peakResidentKiB(pid_t pid) {
+// A field of a process's /proc status in KiB ("VmHWM:", "VmRSS:"); 0 when it cannot be read.
+long statusKiB(pid_t pid, std::string_view field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    if (line.starts_with(field)) return std::stol(line.substr(field.size()));
   }
   return 0;
 }
@@ -182,28 +185,27 @@ void BM_BareRender(benchmark::State& state) {
 }
 
 void BM_ServerMemoryOverTaps(benchmark::State& state) {
-  constexpr int kEarly = 10;
-  constexpr int kWarm = 100;
   constexpr int kTaps = 1000;
+  // After these taps: the peak and the resident memory now, in KiB.
+  const std::map<int, std::string> marks = {{10, "After10"}, {100, "After100"}, {kTaps, "After1000"}};
   for (auto _ : state) {
     const PreparedData data(0);
     TappedSimulator simulator(data);
     if (!simulator.failure().empty()) return state.SkipWithError(simulator.failure().c_str());
-    long early = 0;
-    long warm = 0;
+    std::map<int, std::pair<long, long>> read;
     for (int tap = 1; tap <= kTaps; ++tap) {
       if (!simulator.tapUntilPictured() || !simulator.settle())
         return state.SkipWithError(simulator.failure().c_str());
-      if (tap == kEarly) early = peakResidentKiB(simulator.pid());
-      if (tap == kWarm) warm = peakResidentKiB(simulator.pid());
+      if (marks.contains(tap))
+        read[tap] = {statusKiB(simulator.pid(), "VmHWM:"), statusKiB(simulator.pid(), "VmRSS:")};
     }
-    const long late = peakResidentKiB(simulator.pid());
-    if (early == 0 || warm == 0 || late == 0)
-      return state.SkipWithError("the simulator's memory cannot be read");
-    state.counters["peakAfter10MiB"] = static_cast<double>(early) / 1024.0;
-    state.counters["peakAfter100MiB"] = static_cast<double>(warm) / 1024.0;
-    state.counters["peakAfter1000MiB"] = static_cast<double>(late) / 1024.0;
-    state.counters["growthKiB"] = static_cast<double>(late - warm);
+    for (const auto& [tap, name] : marks) {
+      const auto [peak, resident] = read[tap];
+      if (peak == 0 || resident == 0) return state.SkipWithError("the simulator's memory cannot be read");
+      state.counters["peak" + name + "MiB"] = static_cast<double>(peak) / 1024.0;
+      state.counters["resident" + name + "MiB"] = static_cast<double>(resident) / 1024.0;
+    }
+    state.counters["growthKiB"] = static_cast<double>(read[kTaps].first - read[100].first);
   }
 }
 

@@ -1,8 +1,8 @@
 // The page's memory over 1,000 taps: the simulator's page in Debian's Chromium, headless, a click on the
-// large widget's first goal, then waiting for its pushed picture, 1,000 times. After the 10th and after the
-// 1,000th tap (each after a full garbage collection) it prints the page's JavaScript heap in use
-// (JSHeapUsedSize), its DOM nodes and its event listeners, and the simulator's peak resident memory
-// (VmHWM of the `pellory simulate` process). A page that keeps every picture or log line it was sent
+// large widget's first goal, then waiting for its pushed picture, 1,000 times. After the 10th, 100th, 500th
+// and 1,000th tap (each after a full garbage collection) it prints the page's JavaScript heap in use
+// (JSHeapUsedSize), its DOM nodes (the log keeps its last 500 lines) and its event listeners, and the
+// simulator's resident and peak resident memory (VmRSS, VmHWM of the `pellory simulate` process). A page that keeps every picture or log line it was sent
 // grows with the taps; this one should not. No figure of the platform's is known for it.
 import {readFileSync, mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -11,11 +11,11 @@ import {launchChromium} from './chromium.mjs';
 import {clickButton, limit, startSimulator, version, waitForNewPicture} from './simulator.mjs';
 
 const taps = Number(process.env.TAPS || 1000);
-const early = 10;
+const marks = new Set([10, 100, 500, taps]);
 
-function peakResidentMiB(pid) {
-  const line = readFileSync(`/proc/${pid}/status`, 'utf8').split('\n').find((l) => l.startsWith('VmHWM:'));
-  return Number(line.split(/\s+/)[1]) / 1024;
+function statusMiB(pid, field) {
+  const line = readFileSync(`/proc/${pid}/status`, 'utf8').split('\n').find((l) => l.startsWith(`${field}:`));
+  return (Number(line.split(/\s+/)[1]) / 1024).toFixed(1);
 }
 
 async function pageMemory(page, pid) {
@@ -27,7 +27,8 @@ async function pageMemory(page, pid) {
     heapUsedMiB: (metrics.JSHeapUsedSize / 1048576).toFixed(2),
     nodes: metrics.Nodes,
     listeners: metrics.JSEventListeners,
-    serverPeakMiB: peakResidentMiB(pid).toFixed(1),
+    serverResidentMiB: statusMiB(pid, 'VmRSS'),
+    serverPeakMiB: statusMiB(pid, 'VmHWM'),
   };
 }
 
@@ -51,7 +52,7 @@ try {
     const before = await version(page, large);
     await clickButton(page, large, goal);
     await waitForNewPicture(page, large, before);
-    if (tap === early || tap === taps) results[tap] = await pageMemory(page, simulator.child.pid);
+    if (marks.has(tap)) results[tap] = await pageMemory(page, simulator.child.pid);
   }
   for (const [tap, memory] of Object.entries(results)) console.log(`after ${tap} taps: ${JSON.stringify(memory)}`);
 } finally {
