@@ -6,6 +6,26 @@ function(pellory_target_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
 endfunction()
 
+# pellory_lean_program(TARGET)
+# A program the platform starts often and budgets tightly (a widget extension): it links ICU, SQLite and
+# the C++ runtime from their archives (see PelloryDependencies.cmake), so that it neither maps nor binds
+# their whole shared objects at start, only what it uses of them (about 2 MiB less resident). Such a
+# program must link no shared library that loads ICU, SQLite or libstdc++ itself, or the process would
+# hold two copies of them.
+function(pellory_lean_program target)
+  set_target_properties(${target} PROPERTIES PELLORY_SYSTEM_ARCHIVES ON)
+  # A sanitizer's runtime replaces the C++ runtime's allocation functions, which it cannot do in a
+  # program that carries its own copy of them: such a build keeps the shared C++ runtime.
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    return()
+  endif()
+  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DOBJDUMP=${CMAKE_OBJDUMP}
+      -P ${PROJECT_SOURCE_DIR}/cmake/CheckLeanProgram.cmake
+    VERBATIM)
+endfunction()
+
 # pellory_library(NAME SOURCES a.cpp ... [DEPS lib ...] [PRIVATE_DEPS lib ...])
 # A folder's library. Headers are included as "folder/name.h" from src/.
 function(pellory_library name)
