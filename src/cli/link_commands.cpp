@@ -121,9 +121,12 @@ void requestSharable(const LinkArguments& arguments, const CommandOutput& output
   if (!client->settle(limit)) failed(failureSentence(AIError::timeout, limit));
   const auto& missed = client->whyNoSnapshotCame();
   if (!client->latestSnapshot() && missed && missed->comesAsFile) {
-    // A snapshot too large for the reply comes as a file, within the same limit.
-    client->runUntil([&] { return client->latestSnapshot() || !client->link().isReachable(); },
+    // A snapshot too large for the reply comes as a file, within the same limit, unless the file that
+    // came could not be taken or read.
+    const auto& fileFailed = client->whySnapshotFileFailed();
+    client->runUntil([&] { return client->latestSnapshot() || !client->link().isReachable() || fileFailed; },
                      deadline - std::chrono::steady_clock::now());
+    if (!client->latestSnapshot() && fileFailed) failed(fileFailed->why);
     if (!client->latestSnapshot()) {
       failed("the phone sends its snapshot as a file, and it did not come within " + secondsText(limit) +
              " (timeout)");

@@ -277,6 +277,17 @@ TEST(PhoneServeDelivery, ASnapshotTooLargeForTheLinkReachesAWatchCommandAsAFileA
   EXPECT_EQ(received->tasks.size(), 120u);
   EXPECT_EQ(received->tasks.back().title, large.tasks.back().title);
   EXPECT_TRUE(serve.waitForLines("the watch has the snapshot file", 1)) << serve.log();
+  // A watch whose folder of files others may open takes no file: the command says so at once.
+  fs::permissions(folder.path() / "link" / "watch-files", fs::perms::others_read, fs::perm_options::add);
+  const auto asked = std::chrono::steady_clock::now();
+  const testing::Outcome refused = run(registerLinkCommands, {"link", "request-sharable", "--wait", "60"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.err.starts_with(
+      "pellory: no snapshot came: the phone's snapshot file could not be taken: fileAccessDenied"))
+      << refused.err;
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(30)) << "not the whole wait";
+  EXPECT_TRUE(serve.waitForLines("the watch did not take the snapshot file: fileAccessDenied", 1))
+      << serve.log();
   EXPECT_EQ(serve.end(SIGTERM), 0);
   // The application context says that the snapshot comes as a file: there is no older one to print.
   const testing::Outcome away = run(registerLinkCommands, {"link", "request-sharable"});

@@ -25,9 +25,11 @@ class WatchLinkClient : link::SessionDelegate, watchapp::SnapshotSink {
   link::Session& link() { return link_->session(); }
   runloop::TaskQueue& mainQueue() { return main_; }
   // The newest snapshot that came from the phone since activation (not the one the stored application
-  // context held), and why the latest one asked for did not come.
+  // context held), why the latest one asked for did not come, and why the latest snapshot file that came
+  // could not be taken (it may come before the reply that announces it).
   const std::optional<daymodel::WidgetSharable>& latestSnapshot() const { return latest_; }
   const std::optional<MissingSnapshot>& whyNoSnapshotCame() const { return missed_; }
+  const std::optional<MissingSnapshot>& whySnapshotFileFailed() const { return fileFailed_; }
 
   // Runs the main queue until `done` holds or `limit` has passed; false on the limit.
   bool runUntil(const std::function<bool()>& done, runloop::Duration limit);
@@ -45,8 +47,14 @@ class WatchLinkClient : link::SessionDelegate, watchapp::SnapshotSink {
   void didReceiveUserInfo(const link::Dictionary& d) override { watch_->didReceiveUserInfo(d); }
   void didReceiveMessage(const link::Dictionary& d) override { watch_->didReceiveMessage(d); }
   void didReceiveFile(const link::SessionFile& file) override { watch_->didReceiveFile(file); }
+  void didRefuseFile(const link::Dictionary& metadata, const link::LinkError& error) override {
+    watch_->didRefuseFile(metadata, error);
+  }
   void applyPayload(const daymodel::WidgetSharable& snapshot) override { latest_ = snapshot; }
-  void snapshotDidNotCome(const MissingSnapshot& missing) override { missed_ = missing; }
+  void snapshotDidNotCome(const MissingSnapshot& missing) override {
+    missed_ = missing;
+    if (missing.fileFailed) fileFailed_ = missing;
+  }
 
   runloop::SteadyClock clock_;
   runloop::TaskQueue main_{clock_};
@@ -54,6 +62,7 @@ class WatchLinkClient : link::SessionDelegate, watchapp::SnapshotSink {
   std::shared_ptr<watchapp::WatchSession> watch_;
   std::optional<daymodel::WidgetSharable> latest_;
   std::optional<MissingSnapshot> missed_;  // why the latest snapshot asked for did not come
+  std::optional<MissingSnapshot> fileFailed_;
   std::optional<std::optional<link::LinkError>> activation_;  // set on the main queue once reported
 };
 

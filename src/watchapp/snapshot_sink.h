@@ -14,6 +14,7 @@ class SnapshotSink {
   struct MissingSnapshot {
     std::string why;           // a sentence: "the phone's reply failed: notReachable (7007)"
     bool comesAsFile = false;  // the phone said it sends the snapshot as a file instead
+    bool fileFailed = false;   // a snapshot file came and could not be taken or read
   };
 
   virtual ~SnapshotSink() = default;

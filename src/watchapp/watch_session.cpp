@@ -91,9 +91,17 @@ void WatchSession::didReceiveFile(const link::SessionFile& file) {
   // The file is the link's until this call returns, so it is read now.
   base::Result<std::string> bytes = storage::readFileContent(file.fileURL, link::kFileTransferLimit);
   if (!bytes)
-    return tellStoreNoSnapshotCame({"the phone's snapshot file could not be read: " + bytes.error().message});
+    return tellStoreNoSnapshotCame(
+        {"the phone's snapshot file could not be read: " + bytes.error().message, false, true});
   if (!applySnapshot(*bytes))
-    tellStoreNoSnapshotCame({"the phone's snapshot file holds no readable snapshot"});
+    tellStoreNoSnapshotCame({"the phone's snapshot file holds no readable snapshot", false, true});
+}
+
+void WatchSession::didRefuseFile(const Dictionary& metadata, const link::LinkError& error) {
+  const auto* content = valueAt<std::string>(metadata, key::fileContent);
+  if (!content || *content != key::widgetSharablePayload) return;
+  tellStoreNoSnapshotCame(
+      {"the phone's snapshot file could not be taken: " + link::describe(error), false, true});
 }
 
 void WatchSession::activationDidComplete(link::ActivationState state, const std::optional<link::LinkError>&) {

@@ -80,6 +80,7 @@ class WatchSession : public link::SessionDelegate, public std::enable_shared_fro
   // A snapshot too large for a message comes as a file whose metadata says so; it is taken as a pushed
   // snapshot is. The watch takes no other file.
   void didReceiveFile(const link::SessionFile& file) override;
+  void didRefuseFile(const link::Dictionary& metadata, const link::LinkError& error) override;
 
  private:
   explicit WatchSession(Environment environment);

@@ -158,8 +158,14 @@ TEST_F(WatchSessionTest, ASnapshotThatDoesNotComeIsToldToTheStoreAndOneSentAsAFi
   sendFile(snapshotWithTask("from a file").bytes, snapshotFile);
   sendFile(snapshotWithTask("unnamed file").bytes, {});
   sendFile("not a snapshot", snapshotFile);
+  session->didRefuseFile(snapshotFile, {link::ErrorCode::insufficientSpace, "no room"});
+  session->didRefuseFile({}, {link::ErrorCode::insufficientSpace, "no room"});
+  clock.settle();
   EXPECT_EQ(log, std::vector<std::string>{"snapshot from a file"});
-  EXPECT_EQ(store.missed, std::vector<std::string>{"the phone's snapshot file holds no readable snapshot"});
+  EXPECT_EQ(store.missed, (std::vector<std::string>{
+                              "the phone's snapshot file holds no readable snapshot",
+                              "the phone's snapshot file could not be taken: insufficientSpace (7015): "
+                              "no room"}));
 }
 
 TEST_F(WatchSessionTest, OneSnapshotRequestPerChangeToReachable) {

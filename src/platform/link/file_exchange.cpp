@@ -211,9 +211,11 @@ bool FileExchange::handle(ConnectionID connection, const std::string& frameKind,
   return true;
 }
 
-void FileExchange::refuse(ConnectionID connection, std::int64_t sequence, ErrorCode code) {
+void FileExchange::refuse(ConnectionID connection, std::int64_t sequence, const LinkError& error,
+                          Dictionary metadata) {
   incoming_.erase(connection);
-  wiring_.send(connection, {{"kind", kind::fileRefused}, {"sequence", sequence}, {"code", int(code)}});
+  wiring_.send(connection, {{"kind", kind::fileRefused}, {"sequence", sequence}, {"code", int(error.code)}});
+  if (auto* delegate = wiring_.delegate()) delegate->didRefuseFile(metadata, error);
 }
 
 void FileExchange::receiveChunk(ConnectionID connection, const Dictionary& frame) {
@@ -226,19 +228,21 @@ void FileExchange::receiveChunk(ConnectionID connection, const Dictionary& frame
   if (offset == 0) {
     // A new file; whatever this connection was receiving before was given up by its sender.
     incoming_.erase(connection);
-    if (static_cast<std::uint64_t>(size) > kFileTransferLimit)
-      return refuse(connection, sequence, ErrorCode::payloadTooLarge);
     if (wiring_.store->wasDelivered(*identity)) {
       wiring_.send(connection, {{"kind", kind::fileAck}, {"sequence", sequence}});
       return;
     }
     const auto* metadata = valueAt<Data>(frame, "metadata");
     auto decoded = metadata ? decodeBinaryPlist(metadata->bytes) : base::Error{"no metadata"};
-    if (!decoded) return refuse(connection, sequence, ErrorCode::payloadUnsupportedTypes);
-    if (!wiring_.delegate()) return refuse(connection, sequence, ErrorCode::sessionMissingDelegate);
-    if (!folder_) return refuse(connection, sequence, ErrorCode::fileAccessDenied);
+    if (!decoded)
+      return refuse(connection, sequence, {ErrorCode::payloadUnsupportedTypes, decoded.error().message}, {});
+    if (static_cast<std::uint64_t>(size) > kFileTransferLimit)
+      return refuse(connection, sequence, {ErrorCode::payloadTooLarge, "a file over 64 MiB"}, *decoded);
+    if (!wiring_.delegate()) return refuse(connection, sequence, {ErrorCode::sessionMissingDelegate, {}}, {});
+    if (!folder_) return refuse(connection, sequence, {ErrorCode::fileAccessDenied, noFolder_}, *decoded);
     auto held = folder_->begin(FileTransferFolder::Direction::incoming);
-    if (!held) return refuse(connection, sequence, ErrorCode::insufficientSpace);
+    if (!held)
+      return refuse(connection, sequence, {ErrorCode::insufficientSpace, held.error().message}, *decoded);
     incoming_.emplace(connection, Receiving{sequence, *identity, size, std::move(decoded).value(),
                                             std::move(held).value()});
   }
@@ -249,9 +253,14 @@ void FileExchange::receiveChunk(ConnectionID connection, const Dictionary& frame
     return;
   }
   Receiving& receiving = found->second;
-  if (offset + static_cast<std::int64_t>(body->bytes.size()) > receiving.size)
-    return refuse(connection, sequence, ErrorCode::invalidParameter);
-  if (!receiving.file.append(body->bytes)) return refuse(connection, sequence, ErrorCode::insufficientSpace);
+  if (offset + static_cast<std::int64_t>(body->bytes.size()) > receiving.size) {
+    return refuse(connection, sequence, {ErrorCode::invalidParameter, "more bytes than the file's size"},
+                  receiving.metadata);
+  }
+  if (auto appended = receiving.file.append(body->bytes); !appended) {
+    return refuse(connection, sequence, {ErrorCode::insufficientSpace, appended.error().message},
+                  receiving.metadata);
+  }
   const auto received = static_cast<std::int64_t>(receiving.file.size());
   if (received < receiving.size) {
     wiring_.send(connection, {{"kind", kind::fileProgress}, {"sequence", sequence}, {"received", received}});
@@ -264,9 +273,14 @@ void FileExchange::receiveChunk(ConnectionID connection, const Dictionary& frame
 
 void FileExchange::deliver(ConnectionID connection, Receiving received) {
   auto placed = received.file.place();
-  if (!placed) return refuse(connection, received.sequence, ErrorCode::insufficientSpace);
+  if (!placed) {
+    return refuse(connection, received.sequence, {ErrorCode::insufficientSpace, placed.error().message},
+                  received.metadata);
+  }
   SessionDelegate* delegate = wiring_.delegate();
-  if (!delegate) return refuse(connection, received.sequence, ErrorCode::sessionMissingDelegate);
+  if (!delegate) {
+    return refuse(connection, received.sequence, {ErrorCode::sessionMissingDelegate, {}}, received.metadata);
+  }
   const bool recorded = wiring_.deliverOnce(received.identity, [&] {
     delegate->didReceiveIdentifiedFile(SessionFile{*placed, received.metadata}, received.identity);
   });

@@ -77,7 +77,9 @@ class FileExchange {
   // connection that was sending it moves on.
   void finish(std::int64_t sequence, const std::optional<LinkError>& error);
   void receiveChunk(ConnectionID connection, const Dictionary& frame);
-  void refuse(ConnectionID connection, std::int64_t sequence, ErrorCode code);
+  // Tells the sender that the file will not be taken, and this side's delegate too.
+  // (The metadata is a copy: it may be the receiving state's own, which this ends.)
+  void refuse(ConnectionID connection, std::int64_t sequence, const LinkError& error, Dictionary metadata);
   void deliver(ConnectionID connection, Receiving received);
 
   Wiring wiring_;

@@ -134,6 +134,18 @@ TEST_F(FilePairFixture, FilesThatCannotGoOrAreRefusedAreReported) {
   EXPECT_TRUE(pair.phone().outstandingFileTransfers().empty());
 }
 
+TEST_F(FilePairFixture, AFileTheReceiverCannotTakeIsReportedAtBothEnds) {
+  // A folder of files that others may open is refused, and with it every file that comes.
+  std::filesystem::permissions(folder.path() / "watch-files", std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add);
+  restart(Role::watch);
+  transferLargeFile();
+  clock.advance(1s);
+  EXPECT_EQ(count(phoneLog, kFinished + " fileAccessDenied"), 1);
+  EXPECT_EQ(count(watchLog, "fileRefused {\"what\": \"snapshot\"} fileAccessDenied"), 1);
+  EXPECT_EQ(count(watchLog, kReceived), 0);
+}
+
 TEST_F(FilePairFixture, ACancelledFileIsNotSentAndLaterOnesStillAre) {
   pair.setReachable(false);
   const auto source = writeFile(sources.path() / "small", "abc");

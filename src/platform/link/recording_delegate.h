@@ -60,6 +60,9 @@ class RecordingDelegate : public SessionDelegate {
   void didFinishFileTransfer(const FileTransfer& transfer, const std::optional<LinkError>& error) override {
     add("fileFinished " + describe(transfer.metadata) + (error ? " " + codeName(error->code) : ""));
   }
+  void didRefuseFile(const Dictionary& metadata, const LinkError& error) override {
+    add("fileRefused " + describe(metadata) + " " + codeName(error.code));
+  }
   // A file's content in the log: small ones as they are, others by size and hash.
   static std::string contentText(const std::string& content) {
     if (content.size() <= 16) return "\"" + content + "\"";

@@ -98,6 +98,10 @@ class SessionDelegate {
   // The sender's end of a file transfer: the peer has the file (no error), or it refused it (the error
   // says why: payloadTooLarge, insufficientSpace, …) and the transfer is given up.
   virtual void didFinishFileTransfer(const FileTransfer&, const std::optional<LinkError>&) {}
+  // The receiver's end of a file it could not take (no room, no safe folder, a broken transfer), with
+  // the metadata when it could be read: the sender hears of it and gives the file up, so this side
+  // learns here that it will not come.
+  virtual void didRefuseFile(const Dictionary& /*metadata*/, const LinkError&) {}
 };
 
 // One end of the phone–watch link, with the platform's operations. Operations may be called from any
