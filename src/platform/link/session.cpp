@@ -74,7 +74,8 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
   std::atomic<SessionDelegate*> delegate{nullptr};
   std::atomic<ActivationState> state{ActivationState::notActivated};
   std::atomic<bool> reachable{false};
-  FileExchange files;  // its queue side on the link queue only
+  std::atomic<bool> ending{false};  // the session is going: nothing more reaches its delegate or handlers
+  FileExchange files;               // its queue side on the link queue only
 
   // Touched on the link queue only.
   std::map<ConnectionID, Connection> connections;
@@ -89,11 +90,11 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
     for (auto& done : std::exchange(settledWaiters, {})) done();
   }
 
-  // Runs `work` on the link queue while the session exists.
+  // Runs `work` on the link queue while the session exists and is not ending.
   template <class Work>
   void onQueue(Work work) {
     queue.post([weak = weak_from_this(), work = std::move(work)]() mutable {
-      if (auto self = weak.lock()) work(*self);
+      if (auto self = weak.lock(); self && !self->ending) work(*self);
     });
   }
 
@@ -337,7 +338,14 @@ Session::Session(Role role, runloop::TaskQueue& linkQueue, std::unique_ptr<Trans
     : core_(std::make_shared<Core>(role, linkQueue, std::move(transport), std::move(store), supported)) {}
 
 Session::~Session() {
+  // What the transport's end brings (lost connections, failed messages) would call handlers that may
+  // turn to this session while it goes; they are dropped instead.
+  core_->ending = true;
   core_->delegate = nullptr;
+  core_->transport->stop();
+}
+
+void Session::disconnect() {
   core_->transport->stop();
 }
 

@@ -122,10 +122,15 @@ class Session {
 
   Session(Role role, runloop::TaskQueue& linkQueue, std::unique_ptr<Transport> transport,
           std::unique_ptr<LinkStore> store, bool supported = true);
-  // Stops the transport; handlers not yet called are dropped.
+  // Stops the transport; handlers not yet called are dropped (see disconnect()).
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
+
+  // Ends every connection, as when the process goes: what still waits for an answer fails with
+  // notReachable on the link queue, where its handlers may still use the session; no new connection is
+  // taken. The owner of the link queue lets that work run before it destroys the session.
+  void disconnect();
 
   Role role() const;
   bool isSupported() const;

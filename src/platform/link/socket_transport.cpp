@@ -317,9 +317,17 @@ base::Result<std::unique_ptr<SocketLink>> SocketLink::open(Role role, const std:
   return link;
 }
 
-// The session goes first and stops its transport, so nothing is posted any more; work still waiting on the
-// link thread holds the session's state only weakly and is dropped when the thread ends.
+// The session's connections end first, and the link thread runs what that brings while the session
+// still exists: the error handler of a message that waited for its answer may queue it as a transfer.
+// Then the session goes, so nothing is posted any more; work still waiting on the link thread holds the
+// session's state only weakly and is dropped when the thread ends.
 SocketLink::~SocketLink() {
+  session_->disconnect();
+  if (!thread_->onThisThread()) {
+    std::promise<void> ran;
+    thread_->queue().post([&] { ran.set_value(); });
+    ran.get_future().wait();
+  }
   session_.reset();
   thread_.reset();
 }

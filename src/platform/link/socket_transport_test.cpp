@@ -76,6 +76,39 @@ struct SocketFixture : ::testing::Test {
   }
 };
 
+// A link that closes fails what still waits for an answer while its session can be used: the watch then
+// queues the message as a transfer, which is there for the next process. Nothing runs once it is gone.
+TEST_F(SocketFixture, ALinkThatClosesFailsWhatWaitsWhileItsSessionCanStillQueueIt) {
+  auto phone = open(Role::phone, phoneLog);
+  auto watch = open(Role::watch, watchLog, {}, true);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  phoneLog.answer = [released](const Dictionary&) {  // holds the phone's queue until the watch is gone
+    released.wait();
+    return std::nullopt;
+  };
+  std::atomic<bool> gone{false}, calledWhenGone{false};
+  std::optional<LinkError> failed, queued;
+  Session& session = watch->session();
+  session.sendMessage(
+      {{"n", 1}}, [](const Dictionary&) {},
+      [&](const LinkError& error) {
+        if (gone) calledWhenGone = true;
+        failed = error;
+        queued = session.transferUserInfo({{"n", 1}});
+      });
+  ASSERT_TRUE(phoneLog.waitFor("message+reply {\"n\": 1}"));
+  watch.reset();
+  gone = true;
+  release.set_value();
+  EXPECT_FALSE(calledWhenGone);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->code, ErrorCode::notReachable);
+  EXPECT_FALSE(queued) << describe(*queued);
+  phone.reset();
+  EXPECT_EQ(open(Role::watch, watchLog)->session().outstandingUserInfoTransfers(), 1u);
+}
+
 TEST_F(SocketFixture, MessagesKeepTheirOrderAndRepliesComeBack) {
   auto phone = open(Role::phone, phoneLog);
   auto watch = open(Role::watch, watchLog, {}, true);
