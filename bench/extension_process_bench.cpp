@@ -12,7 +12,11 @@
 // *Baseline rows). Against them, in the same run and on the same snapshot: the decode every read does
 // (piecewise, out of a source), what a tap cannot avoid in a warm process (stream the stored value out of
 // the suite and decode it, flip one day, encode, write the value once) and the tap's own work in a warm
-// process. An idle process (`pellory --help`) is the floor of every process.
+// process. That floor's write is the suite's own, so on a large value it folds the log back into the file
+// and cuts it, as the tap's commit does: both pay the same durable write, and the cold tap's excess over
+// the floor is what a process of its own costs (start, the store set up, the suite opened, the reload)
+// and what writing piecewise adds (the size counted first, the row made at that size before it is filled).
+// An idle process (`pellory --help`) is the floor of every process.
 //
 // Every benchmark but the idle one takes a snapshot size (0: about 15 KB, 1: 240 KB, 2: 6 MB, 3: 24 MB),
 // so the runs make a scaling table for decode, tap, request and render.

@@ -196,6 +196,26 @@ TEST(PhoneApplication, ASnapshotFileTheWatchRefusesIsLogged) {
   EXPECT_TRUE(rig.pair.phone().outstandingFileTransfers().empty());
 }
 
+TEST(PhoneApplication, ASnapshotFileThatCannotBeSentIsNotPromisedInTheReply) {
+  PhoneTestRig rig;
+  // The folder the file is written in first is open to others, so it is refused.
+  std::filesystem::create_directory(rig.folder.path() / "tmp");
+  std::filesystem::permissions(rig.folder.path() / "tmp", std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add);
+  addManyLongTasks(rig);
+  rig.clock.advance(1s);
+  Exchange asked;
+  asked.send(rig, {{key::action, wire::text(Action::requestSharable)}});
+  rig.clock.advance(1s);
+  ASSERT_EQ(asked.replies.size(), 1u);
+  EXPECT_NE(
+      asked.replies.front().find("is larger than a reply carries; the file could not be sent: refusing the"),
+      std::string::npos)
+      << asked.replies.front();
+  EXPECT_EQ(asked.replies.front().find("fileContent"), std::string::npos) << asked.replies.front();
+  EXPECT_TRUE(rig.pair.phone().outstandingFileTransfers().empty());
+}
+
 TEST(PhoneApplication, AppliesWatchTogglesByEveryTransportAndPushes) {
   PhoneTestRig rig;
   std::string task = rig.addTask("Buy milk");
