@@ -81,7 +81,7 @@ void PhoneApplication::pushToWatch(const daymodel::WidgetSharable& snapshot) {
     environment_.log("application context not updated: " + link::describe(*error));
   }
   if (link.isReachable() && size > link::kMessageLimit) {
-    sendSnapshotFile(snapshotJSON);
+    (void)sendSnapshotFile(snapshotJSON);  // logged there; the watch asks again when it comes back
   } else if (link.isReachable()) {
     link.sendMessage(payloadMessage(snapshotJSON), nullptr,
                      [log = environment_.log, awayLogged = awayLogged_](const link::LinkError& error) {
@@ -100,25 +100,35 @@ void PhoneApplication::pushToWatch(const daymodel::WidgetSharable& snapshot) {
   }
 }
 
-void PhoneApplication::sendSnapshotFile(const std::string& snapshotJSON) {
+base::Status PhoneApplication::sendSnapshotFile(const std::string& snapshotJSON) {
   link::Session& link = *environment_.link;
   std::vector<link::FileTransfer> onTheirWay = link.outstandingFileTransfers();
   std::erase_if(onTheirWay,
                 [](const link::FileTransfer& transfer) { return transfer.metadata != snapshotFile(); });
   if (!onTheirWay.empty()) {
     auto newest = storage::readFileContent(onTheirWay.back().file, link::kFileTransferLimit);
-    if (newest && *newest == snapshotJSON) return environment_.log("the snapshot file on its way is current");
+    if (newest && *newest == snapshotJSON) {
+      environment_.log("the snapshot file on its way is current");
+      return {};
+    }
   }
   for (const link::FileTransfer& older : onTheirWay) link.cancelFileTransfer(older.identity);
   const std::filesystem::path file = environment_.temporaryFolder / "snapshot-for-watch.json";
   base::Status written = storage::makePrivateFolders(environment_.temporaryFolder);
   if (written) written = storage::replaceFileContent(file, snapshotJSON);
-  if (!written) return environment_.log("snapshot file not sent: " + written.error().message);
+  if (!written) {
+    environment_.log("snapshot file not sent: " + written.error().message);
+    return written;
+  }
   const std::optional<link::LinkError> refused = link.transferFile(file, snapshotFile());
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
-  environment_.log(refused ? "snapshot file not sent: " + link::describe(*refused)
-                           : "sent snapshot as a file (" + std::to_string(snapshotJSON.size()) + " bytes)");
+  if (refused) {
+    environment_.log("snapshot file not sent: " + link::describe(*refused));
+    return base::Error{link::describe(*refused)};
+  }
+  environment_.log("sent snapshot as a file (" + std::to_string(snapshotJSON.size()) + " bytes)");
+  return {};
 }
 
 void PhoneApplication::didFinishFileTransfer(const link::FileTransfer& transfer,
@@ -206,10 +216,15 @@ void PhoneApplication::handle(const link::Dictionary& message, std::optional<lin
     if (auto current = environment_.data->current()) {
       const std::string snapshotJSON = snapshotForWatch(current->snapshot, environment_.data->calendar());
       if (const std::size_t size = payloadSize(snapshotJSON); size > link::kMessageLimit) {
-        sendSnapshotFile(snapshotJSON);
-        answer({{key::error, "the snapshot (" + std::to_string(size) +
-                                 " bytes) is larger than a reply carries; it comes as a file"},
-                {key::fileContent, key::widgetSharablePayload}});
+        const std::string tooLarge =
+            "the snapshot (" + std::to_string(size) + " bytes) is larger than a reply carries; ";
+        // The reply promises a file only when one is on its way.
+        if (base::Status sending = sendSnapshotFile(snapshotJSON); !sending) {
+          answer({{key::error, tooLarge + "the file could not be sent: " + sending.error().message}});
+        } else {
+          answer({{key::error, tooLarge + "it comes as a file"},
+                  {key::fileContent, key::widgetSharablePayload}});
+        }
       } else {
         answer(payloadMessage(snapshotJSON));
       }

@@ -90,7 +90,9 @@ class PhoneApplication final : public link::SessionDelegate {
   void pushToWatch(const daymodel::WidgetSharable& snapshot);
 
  private:
-  void sendSnapshotFile(const std::string& snapshotJSON);
+  // Queues the snapshot as a file, unless the newest one on its way holds it already; logs what it did.
+  // Fails when the file could not be queued.
+  base::Status sendSnapshotFile(const std::string& snapshotJSON);
   void handle(const link::Dictionary& message, std::optional<link::MessageResponder> reply,
               const link::Identity& identity = {});
   void publish(const std::string& what, const std::function<base::Status(PhoneRecords&)>& change,

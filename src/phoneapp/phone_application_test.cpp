@@ -180,15 +180,39 @@ TEST(PhoneApplication,
 
 TEST(PhoneApplication, ASnapshotFileTheWatchRefusesIsLogged) {
   PhoneTestRig rig;
-  rig.pair.watch().setDelegate(nullptr);  // a watch process that cannot take a file
+  // A watch whose folder of files others may open takes no file.
+  std::filesystem::permissions(rig.folder.path() / "watch-files", std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add);
+  rig.pair.restart(link::Role::watch);
+  rig.pair.watch().setDelegate(&rig.watch);
+  rig.pair.watch().activate();
   addManyLongTasks(rig);
   rig.clock.advance(1s);
-  EXPECT_EQ(
-      std::count(rig.log.begin(), rig.log.end(),
-                 "the watch did not take the snapshot file: sessionMissingDelegate (7003): the peer refused "
-                 "the file"),
-      1)
+  EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(),
+                       "the watch did not take the snapshot file: fileAccessDenied (7013): the peer refused "
+                       "the file"),
+            1)
       << ::testing::PrintToString(rig.log);
+  EXPECT_TRUE(rig.pair.phone().outstandingFileTransfers().empty());
+}
+
+TEST(PhoneApplication, ASnapshotFileThatCannotBeSentIsNotPromisedInTheReply) {
+  PhoneTestRig rig;
+  // The folder the file is written in first is open to others, so it is refused.
+  std::filesystem::create_directory(rig.folder.path() / "tmp");
+  std::filesystem::permissions(rig.folder.path() / "tmp", std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add);
+  addManyLongTasks(rig);
+  rig.clock.advance(1s);
+  Exchange asked;
+  asked.send(rig, {{key::action, wire::text(Action::requestSharable)}});
+  rig.clock.advance(1s);
+  ASSERT_EQ(asked.replies.size(), 1u);
+  EXPECT_NE(
+      asked.replies.front().find("is larger than a reply carries; the file could not be sent: refusing the"),
+      std::string::npos)
+      << asked.replies.front();
+  EXPECT_EQ(asked.replies.front().find("fileContent"), std::string::npos) << asked.replies.front();
   EXPECT_TRUE(rig.pair.phone().outstandingFileTransfers().empty());
 }
 
