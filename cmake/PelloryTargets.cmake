@@ -12,6 +12,7 @@ endfunction()
 # their whole shared objects at start, only what it uses of them (about 2 MiB less resident). Such a
 # program must link no shared library that loads ICU, SQLite or libstdc++ itself, or the process would
 # hold two copies of them.
+find_program(PELLORY_LDD ldd REQUIRED)
 function(pellory_lean_program target)
   set_target_properties(${target} PROPERTIES PELLORY_SYSTEM_ARCHIVES ON)
   # A sanitizer's runtime replaces the C++ runtime's allocation functions, which it cannot do in a
@@ -21,7 +22,7 @@ function(pellory_lean_program target)
   endif()
   target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DOBJDUMP=${CMAKE_OBJDUMP}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DLDD=${PELLORY_LDD}
       -P ${PROJECT_SOURCE_DIR}/cmake/CheckLeanProgram.cmake
     VERBATIM)
 endfunction()

@@ -6,7 +6,6 @@
 #include "cli/demo_command.h"
 #include "cli/extension_program.h"
 #include "cli/program_groups.h"
-#include "cli/simulate_command.h"
 #include "cli/snapshot_commands.h"
 #include "cli/watch_widget_commands.h"
 #include "cli/widget_commands.h"
@@ -17,8 +16,8 @@ int main(int argc, char** argv) {
   const CommandOutput output{std::cout, std::cerr};
   CLI::App app{"Pellory companion components: widgets, the watch link and complications, with their devices",
                "pellory"};
-  // One line per command group. The front door becomes the watch's or the phone's program for theirs:
-  // one process, whose input, signals and exit status are the verb's.
+  // One line per command group. The front door becomes the watch's, the phone's or the simulator's
+  // program for theirs: one process, whose input, signals and exit status are the verb's.
   registerDemoCommand(app, output);
   registerSnapshotCommands(app, output);
   registerDayCommand(app, output);
@@ -30,6 +29,6 @@ int main(int argc, char** argv) {
   registerProgramGroup(app, kWatchGroup, &replaceThisProcessWith);
   registerWatchWidgetCommands(app, output);
   registerProgramGroup(app, kPhoneGroup, &replaceThisProcessWith);
-  registerSimulateCommand(app, output);
+  registerProgramGroup(app, kSimulateCommand, &replaceThisProcessWith);
   return runCommandLine(app, argc, argv, output);
 }

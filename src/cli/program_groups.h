@@ -12,9 +12,11 @@ namespace pellory::cli {
 // phone application: each links what its device runs and nothing else.
 inline constexpr std::string_view kWatchProgram = "pellory-watch";
 inline constexpr std::string_view kPhoneProgram = "pellory-phone";
+// The simulator: the devices' programs and their widgets on one live page, served over HTTP.
+inline constexpr std::string_view kSimulatorProgram = "pellory-simulator";
 
-// A command group that a program beside `pellory` runs: its name and description (the same in the
-// front door's help and the program's) and the program.
+// A command of the front door (a group of verbs, or a verb) that a program beside `pellory` runs: its
+// name and description (the same in the front door's help and the program's) and the program.
 struct ProgramGroup {
   std::string_view name;
   std::string_view description;
@@ -27,6 +29,9 @@ inline constexpr ProgramGroup kLinkGroup{
     "link", "The watch's end of the phone–watch link, for people and scripts", kWatchProgram};
 inline constexpr ProgramGroup kPhoneGroup{
     "phone", "The phone application stand-in: records, publishing, the watch's peer", kPhoneProgram};
+inline constexpr ProgramGroup kSimulateCommand{
+    "simulate", "Run the phone, the watch and their widgets on one live page in the browser",
+    kSimulatorProgram};
 
 // How the front door hands a group's command line (the group's name and every word after it) to the
 // group's program.

@@ -18,6 +18,8 @@
 namespace pellory::cli {
 namespace {
 
+const ProgramGroup kFrontDoorsGroups[] = {kWatchGroup, kLinkGroup, kPhoneGroup, kSimulateCommand};
+
 struct HandedOver {
   std::string program;
   std::vector<std::string> commandLine;
@@ -30,8 +32,7 @@ class FrontDoorGroups {
     const GroupForwarder record = [this](std::string_view program, const std::vector<std::string>& line) {
       handed_.push_back({std::string(program), line});
     };
-    for (const ProgramGroup& group : {kWatchGroup, kLinkGroup, kPhoneGroup})
-      registerProgramGroup(app_, group, record);
+    for (const ProgramGroup& group : kFrontDoorsGroups) registerProgramGroup(app_, group, record);
   }
   int run(std::vector<std::string> words) {
     words.insert(words.begin(), "pellory");
@@ -60,6 +61,7 @@ TEST(ProgramGroups, TheFrontDoorHandsEveryWordAfterTheGroupToItsProgramUnparsed)
       {{"phone", "add", "task", "--data-dir", "d", "--", "-5 push-ups"}, "pellory-phone"},
       {{"phone", "nosuch", "--bogus"}, "pellory-phone"},
       {{"phone"}, "pellory-phone"},
+      {{"simulate", "--no-browser", "--port", "0"}, "pellory-simulator"},
   };
   for (const auto& c : cases) {
     FrontDoorGroups door;
@@ -71,7 +73,7 @@ TEST(ProgramGroups, TheFrontDoorHandsEveryWordAfterTheGroupToItsProgramUnparsed)
   FrontDoorGroups door;
   EXPECT_EQ(door.run({"--help"}), 0);
   EXPECT_TRUE(door.handed().empty());
-  for (const ProgramGroup& group : {kWatchGroup, kLinkGroup, kPhoneGroup})
+  for (const ProgramGroup& group : kFrontDoorsGroups)
     EXPECT_NE(door.out().find(std::string(group.description)), std::string::npos) << door.out();
 }
 

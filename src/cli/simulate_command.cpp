@@ -9,6 +9,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/demo_phone_steps.h"
+#include "cli/program_groups.h"
 #include "cli/sample_snapshot.h"
 #include "cli/single_instance_lock.h"
 #include "daymodel/snapshot_json.h"
@@ -124,8 +125,8 @@ void runSimulate(const SimulateArguments& arguments, const CommandOutput& output
 
 void registerSimulateCommand(CLI::App& app, const CommandOutput& output) {
   auto arguments = std::make_shared<SimulateArguments>();
-  CLI::App* simulate = app.add_subcommand(
-      "simulate", "Run the phone, the watch and their widgets on one live page in the browser");
+  CLI::App* simulate =
+      app.add_subcommand(std::string(kSimulateCommand.name), std::string(kSimulateCommand.description));
   addDataDirOption(*simulate, arguments->dataDir);
   simulate
       ->add_option("--port", arguments->port, "The page's port on 127.0.0.1 (default 0: the kernel picks)")

@@ -180,14 +180,18 @@ TEST(PhoneApplication,
 
 TEST(PhoneApplication, ASnapshotFileTheWatchRefusesIsLogged) {
   PhoneTestRig rig;
-  rig.pair.watch().setDelegate(nullptr);  // a watch process that cannot take a file
+  // A watch whose folder of files others may open takes no file.
+  std::filesystem::permissions(rig.folder.path() / "watch-files", std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add);
+  rig.pair.restart(link::Role::watch);
+  rig.pair.watch().setDelegate(&rig.watch);
+  rig.pair.watch().activate();
   addManyLongTasks(rig);
   rig.clock.advance(1s);
-  EXPECT_EQ(
-      std::count(rig.log.begin(), rig.log.end(),
-                 "the watch did not take the snapshot file: sessionMissingDelegate (7003): the peer refused "
-                 "the file"),
-      1)
+  EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(),
+                       "the watch did not take the snapshot file: fileAccessDenied (7013): the peer refused "
+                       "the file"),
+            1)
       << ::testing::PrintToString(rig.log);
   EXPECT_TRUE(rig.pair.phone().outstandingFileTransfers().empty());
 }

@@ -238,7 +238,9 @@ void FileExchange::receiveChunk(ConnectionID connection, const Dictionary& frame
       return refuse(connection, sequence, {ErrorCode::payloadUnsupportedTypes, decoded.error().message}, {});
     if (static_cast<std::uint64_t>(size) > kFileTransferLimit)
       return refuse(connection, sequence, {ErrorCode::payloadTooLarge, "a file over 64 MiB"}, *decoded);
-    if (!wiring_.delegate()) return refuse(connection, sequence, {ErrorCode::sessionMissingDelegate, {}}, {});
+    // With no delegate to take it (a process setting up or going away) the file is not taken: its sender
+    // keeps it and sends it again on the next connection.
+    if (!wiring_.delegate()) return;
     if (!folder_) return refuse(connection, sequence, {ErrorCode::fileAccessDenied, noFolder_}, *decoded);
     auto held = folder_->begin(FileTransferFolder::Direction::incoming);
     if (!held)
@@ -278,13 +280,15 @@ void FileExchange::deliver(ConnectionID connection, Receiving received) {
                   received.metadata);
   }
   SessionDelegate* delegate = wiring_.delegate();
+  std::error_code ignored;
   if (!delegate) {
-    return refuse(connection, received.sequence, {ErrorCode::sessionMissingDelegate, {}}, received.metadata);
+    // As at its first chunk: left to its sender for the next connection.
+    std::filesystem::remove(*placed, ignored);
+    return;
   }
   const bool recorded = wiring_.deliverOnce(received.identity, [&] {
     delegate->didReceiveIdentifiedFile(SessionFile{*placed, received.metadata}, received.identity);
   });
-  std::error_code ignored;
   std::filesystem::remove(*placed, ignored);
   // Without the record the sender hears of no delivery and sends the file again.
   if (recorded) wiring_.send(connection, {{"kind", kind::fileAck}, {"sequence", received.sequence}});

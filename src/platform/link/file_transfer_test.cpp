@@ -126,11 +126,14 @@ TEST_F(FilePairFixture, FilesThatCannotGoOrAreRefusedAreReported) {
     EXPECT_EQ(refused->code, code) << file;
   }
   EXPECT_TRUE(pair.phone().outstandingFileTransfers().empty());
-  // A watch process without a delegate cannot take the file: the sender hears so and gives it up.
+  // A watch process without a delegate does not take the file: the sender keeps it for the next process.
   pair.watch().setDelegate(nullptr);
   ASSERT_EQ(pair.phone().transferFile(small, kMetadata), std::nullopt);
   clock.advance(1s);
-  EXPECT_EQ(count(phoneLog, kFinished + " sessionMissingDelegate"), 1);
+  EXPECT_EQ(pair.phone().outstandingFileTransfers().size(), 1u);
+  restart(Role::watch);
+  clock.advance(1s);
+  EXPECT_EQ(count(watchLog, "file {\"what\": \"snapshot\"} " + RecordingDelegate::contentText("abc")), 1);
   EXPECT_TRUE(pair.phone().outstandingFileTransfers().empty());
 }
 

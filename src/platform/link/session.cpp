@@ -316,7 +316,11 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
     const Identity name = identity ? *identity : *generation + ":" + std::to_string(sequence);
     auto userInfo = decodeBinaryPlist(body->bytes);
     SessionDelegate* d = delegate.load();
-    if (userInfo && d) {
+    // With no delegate to take it (a process setting up or going away) the transfer stays unacknowledged,
+    // so its sender keeps it and sends it again on the next connection; only one that cannot be read is
+    // acknowledged unread, since it would never read better.
+    if (userInfo && !d) return;
+    if (userInfo) {
       if (!deliverOnce(name, [&] { d->didReceiveIdentifiedUserInfo(*userInfo, name); })) return;
     }
     transport->send(connection, {{"kind", kind::userInfoAck}, {"sequence", sequence}});

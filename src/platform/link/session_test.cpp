@@ -207,6 +207,23 @@ TEST_F(PairFixture, ATransferSentAgainAfterALostAcknowledgementIsTakenOnce) {
   EXPECT_EQ(pair.watch().outstandingUserInfoTransfers(), 0u);
 }
 
+// A phone that has let go of its delegate (it is stopping) must not take a transfer it cannot deliver: the
+// watch keeps it and the next phone process has it once.
+TEST_F(PairFixture, ATransferThatArrivesWhileNoDelegateIsSetIsKeptForTheNextConnection) {
+  activateBoth();
+  pair.phone().setDelegate(nullptr);
+  EXPECT_FALSE(pair.watch().transferUserInfo({{"n", 1}}));
+  clock.advance(1s);
+  EXPECT_EQ(pair.watch().outstandingUserInfoTransfers(), 1u);
+  pair.restart(Role::phone);
+  pair.phone().setDelegate(&phoneLog);
+  pair.phone().activate();
+  clock.advance(1s);
+  const auto lines = phoneLog.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "userInfo {\"n\": 1}"), 1);
+  EXPECT_EQ(pair.watch().outstandingUserInfoTransfers(), 0u);
+}
+
 TEST_F(PairFixture, AMessageThatArrivedAndTheTransferThatReplacesItAreOneDelivery) {
   activateBoth();
   pair.setDelay(10ms);
