@@ -27,6 +27,11 @@ std::vector<int> find(const LayoutRecord& record, Matches matches) {
   return found;
 }
 
+// Texts go whole, a NUL character included.
+void writeString(rapidjson::Writer<rapidjson::StringBuffer>& writer, const std::string& text) {
+  writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+}
+
 bool showsText(const LayoutNode& node) {
   return node.role == "Text" || node.role == "Image";
 }
@@ -84,14 +89,14 @@ std::string dumpJSON(const LayoutRecord& record) {
   for (const auto& node : record.nodes) {
     writer.StartObject();
     writer.Key("role");
-    writer.String(node.role.c_str());
+    writeString(writer, node.role);
     if (showsText(node)) {
       writer.Key("text");
-      writer.String(node.text.c_str());
+      writeString(writer, node.text);
     }
     if (!node.identifier.empty()) {
       writer.Key("id");
-      writer.String(node.identifier.c_str());
+      writeString(writer, node.identifier);
     }
     if (node.tag) {
       writer.Key("tag");
@@ -103,7 +108,7 @@ std::string dumpJSON(const LayoutRecord& record) {
     writer.Int(node.parent);
     if (!node.layer.empty()) {
       writer.Key("layer");
-      writer.String(node.layer.c_str());
+      writeString(writer, node.layer);
     }
     writer.Key("opacity");
     writer.Double(node.opacity);
@@ -118,14 +123,14 @@ std::string dumpJSON(const LayoutRecord& record) {
     writer.Bool(node.hitTestable);
     if (!node.action.description.empty()) {
       writer.Key("action");
-      writer.String(node.action.description.c_str());
+      writeString(writer, node.action.description);
     }
     if (!node.attributes.empty()) {
       writer.Key("attributes");
       writer.StartObject();
       for (const auto& [key, value] : node.attributes) {
         writer.Key(key.c_str());
-        writer.String(value.c_str());
+        writeString(writer, value);
       }
       writer.EndObject();
     }

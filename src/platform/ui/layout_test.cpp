@@ -268,6 +268,13 @@ TEST(Dumps, JsonCarriesTheSameNodes) {
       R"("hitTestable":true,"attributes":{"color":"#000000","font":"Inter 10 regular"}}]})");
 }
 
+TEST(Dumps, JsonCarriesATextWholeWithANulCharacter) {
+  FixedAdvanceTextMeasurer measurer;
+  const std::string json =
+      dumpJSON(layout(Text(std::string("before\0after", 12)), {80, 20}, Environment{}, measurer));
+  EXPECT_NE(json.find(R"("text":"before\u0000after")"), std::string::npos) << json;
+}
+
 TEST(Inspection, FindsByTextRoleAndId) {
   FixedAdvanceTextMeasurer measurer;
   auto record = layout(VStack({Text("a").id("first"), Text("b"), Circle().frame(4, 4).id("dot")}), {40, 40},
