@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 
 #include "platform/base/test_folder.h"
@@ -31,16 +32,19 @@ TEST(RunningChild, StopsAChildWhoseLastLinesAreAnsweredByWritingToIt) {
   // The child says goodbye when asked to end; the reader answers every line with a line of its own, as
   // the simulator answers the watch app's view changes with a redraw.
   std::unique_ptr<RunningChild> child;
+  // The first line may come before start() has returned the child: the reader answers once it is there.
+  std::atomic<RunningChild*> answering{nullptr};
   std::promise<void> greeted;
   auto started = RunningChild::start(
       kShell, {"-c", "trap 'echo bye; exit 0' TERM; echo hello; while :; do sleep 0.05; done"},
       [&](const std::string& line) {
         if (line == "hello") greeted.set_value();
-        (void)child->writeLine("redraw");
+        if (RunningChild* running = answering.load()) (void)running->writeLine("redraw");
       },
       nullptr);
   ASSERT_TRUE(started) << started.error().message;
   child = std::move(*started);
+  answering = child.get();
   greeted.get_future().wait();
   int exitCode = -1;
   runWithin(30s, [&] { exitCode = child->stop(20s); });
