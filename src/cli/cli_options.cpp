@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "cli/command_line.h"
+#include "daymodel/utf8_text.h"
 #include "platform/calendar/fixed_wall_clock.h"
 #include "platform/calendar/icu_locale_id.h"
 #include "platform/calendar/instant_text.h"
@@ -187,6 +188,11 @@ CLI::Validator finiteRange(double min, double max) {
                         return CLI::detail::lexical_cast(text, value) && std::isfinite(value) &&
                                value >= min && value <= max;
                       });
+}
+
+CLI::Validator wellFormedText() {
+  return acceptedForm("text in UTF-8",
+                      [](const std::string& text) { return daymodel::isWellFormedUtf8(text); });
 }
 
 CLI::Validator wholeRange(std::int64_t min, std::int64_t max) {

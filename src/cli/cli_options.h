@@ -52,6 +52,9 @@ std::vector<std::string> commandLineOf(const CalendarOptions& options);
 // number from min to max.
 CLI::Validator finiteRange(double min, double max);
 CLI::Validator wholeRange(std::int64_t min, std::int64_t max);
+// Check of a text option that is stored or sent as text: well-formed UTF-8, which is all that a snapshot
+// and the link carry (other bytes would be replaced or refused later).
+CLI::Validator wellFormedText();
 
 // The content of FILE, or CommandError naming it and the reason.
 std::string readInputFile(const std::string& file);

@@ -302,7 +302,7 @@ CLI::App& registerPhoneCommands(CLI::App& app, const CommandOutput& output) {
   add->require_subcommand(1);
   auto task = std::make_shared<AddArguments>();
   CLI::App* taskCommand = add->add_subcommand("task", "Add a one-off task");
-  taskCommand->add_option("TITLE", task->title, "The task's title")->required();
+  taskCommand->add_option("TITLE", task->title, "The task's title")->required()->check(wellFormedText());
   taskCommand->add_option("--day", task->day, "today, tomorrow, yesterday, +N, -N or YYYY-MM-DD")
       ->capture_default_str();
   taskCommand->add_option("--color", task->color,
@@ -313,7 +313,7 @@ CLI::App& registerPhoneCommands(CLI::App& app, const CommandOutput& output) {
 
   auto goal = std::make_shared<AddArguments>();
   CLI::App* goalCommand = add->add_subcommand("goal", "Add a recurring goal");
-  goalCommand->add_option("TITLE", goal->title, "The goal's title")->required();
+  goalCommand->add_option("TITLE", goal->title, "The goal's title")->required()->check(wellFormedText());
   goalCommand->add_option("--days", goal->days,
                           "Weekdays, 1 = Sunday … 7 = Saturday, e.g. 2,4,6 (default: every day)");
   goalCommand->add_option("--color", goal->color,
