@@ -47,15 +47,9 @@ HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
 }
 
 base::Status HeldFile::append(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return systemError("write", path_);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-    size_ += static_cast<std::size_t>(written);
-  }
+  if (base::Status written = storage::writeAll(fd_, bytes); !written)
+    return base::Error{"cannot write " + path_.string() + ": " + written.error().message};
+  size_ += bytes.size();
   return {};
 }
 

@@ -15,6 +15,8 @@ base::Error systemError(const std::filesystem::path& path, std::string_view acti
   return base::Error{"cannot " + std::string(action) + " " + path.string() + ": " + std::strerror(error)};
 }
 
+}  // namespace
+
 base::Status writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -26,8 +28,6 @@ base::Status writeAll(int fd, std::string_view bytes) {
   }
   return base::Status::success();
 }
-
-}  // namespace
 
 base::Status checkFolderName(std::string_view name, std::string_view what) {
   const std::string quoted = "\"" + std::string(name) + "\"";

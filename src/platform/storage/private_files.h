@@ -20,6 +20,10 @@ base::Status checkFolderName(std::string_view name, std::string_view what);
 base::Status makePrivateFolders(const std::filesystem::path& folder,
                                 const std::filesystem::path& privateFrom = {});
 
+// Writes every byte to the descriptor, going on after an interrupted or partial write; the system's reason
+// when it cannot.
+base::Status writeAll(int fd, std::string_view bytes);
+
 // Replaces the file's content whole: the bytes go to a temporary file beside it (mode 0600),
 // are flushed to disk and renamed over the file, so a reader sees the old or the new content.
 base::Status replaceFileContent(const std::filesystem::path& file, std::string_view bytes);
