@@ -1,12 +1,12 @@
 #include "phoneapp/speech_recognizer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "phoneapp/testing/synthesized_speech.h"
+#include "platform/base/test_folder.h"
 
 namespace pellory::phoneapp {
 namespace {
@@ -15,20 +15,11 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kChunkFrames = 3200;  // what the watch sends for 0.2 s of audio
 
-fs::path freshFolder(const std::string& name) {
-  // One folder per process: ctest runs the tests of this file in parallel processes.
-  fs::path folder =
-      fs::path(::testing::TempDir()) / ("pellory-speech-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
-}
-
 class SpeechRecognizerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new fs::path(freshFolder("models"));
-    auto files = prepareRequestSpeechModel(SpeechModelSources::debian(), *folder_);
+    folder_ = new base::TestFolder;
+    auto files = prepareRequestSpeechModel(SpeechModelSources::debian(), folder_->path());
     ASSERT_TRUE(files) << files.error().message;
     auto recognizer = openPocketsphinxRecognizer(*files);
     ASSERT_TRUE(recognizer) << recognizer.error().message;
@@ -36,7 +27,6 @@ class SpeechRecognizerTest : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     delete recognizer_;
-    fs::remove_all(*folder_);
     delete folder_;
   }
 
@@ -45,7 +35,7 @@ class SpeechRecognizerTest : public ::testing::Test {
     std::string final;
   };
   static Heard recognize(const std::string& sentence) {
-    auto samples = testing::synthesizeSpeech(sentence, *folder_);
+    auto samples = testing::synthesizeSpeech(sentence, folder_->path());
     EXPECT_TRUE(samples) << samples.error().message;
     auto session = recognizer_->startSession();
     EXPECT_TRUE(session) << session.error().message;
@@ -60,10 +50,10 @@ class SpeechRecognizerTest : public ::testing::Test {
     return heard;
   }
 
-  static fs::path* folder_;
+  static base::TestFolder* folder_;
   static SpeechRecognizer* recognizer_;
 };
-fs::path* SpeechRecognizerTest::folder_ = nullptr;
+base::TestFolder* SpeechRecognizerTest::folder_ = nullptr;
 SpeechRecognizer* SpeechRecognizerTest::recognizer_ = nullptr;
 
 // Synthetic speech is not a person: most words must come through, not every one.
@@ -89,13 +79,14 @@ TEST_F(SpeechRecognizerTest, FinishIsFinalAndSilenceGivesNoWords) {
   std::vector<float> silence(16000, 0.0f);
   EXPECT_EQ((*session)->accept(silence), "");
   EXPECT_EQ((*session)->finish(), "");
-  auto speech = testing::synthesizeSpeech("buy milk", *folder_);
+  auto speech = testing::synthesizeSpeech("buy milk", folder_->path());
   ASSERT_TRUE(speech);
   EXPECT_EQ((*session)->accept(*speech), "") << "a finished session hears nothing more";
 }
 
 TEST(SpeechModel, MissingModelsAreReportedInPlainWords) {
-  fs::path cache = freshFolder("missing");
+  base::TestFolder folder;
+  const fs::path& cache = folder.path();
   auto noAcoustic =
       prepareRequestSpeechModel({cache / "nowhere", SpeechModelSources::debian().genericDictionary}, cache);
   ASSERT_FALSE(noAcoustic);
@@ -113,7 +104,8 @@ fs::perms accessOf(const fs::path& path) {
 
 // The cache is the owner's alone, and one that earlier versions left open to all is narrowed when it is used.
 TEST(SpeechModel, IsBuiltOnceOwnerOnlyAndFoundInTheCacheAfterwards) {
-  fs::path cache = freshFolder("cache");
+  base::TestFolder folder;
+  const fs::path& cache = folder.path();
   fs::permissions(cache, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec);
   auto first = prepareRequestSpeechModel(SpeechModelSources::debian(), cache);
@@ -134,11 +126,11 @@ TEST(SpeechModel, IsBuiltOnceOwnerOnlyAndFoundInTheCacheAfterwards) {
 }
 
 TEST(SpeechRecognizer, ModelsThatDoNotLoadAreReportedInPlainWords) {
-  fs::path folder = freshFolder("broken");
-  std::ofstream(folder / "broken.lm") << "not a language model\n";
-  std::ofstream(folder / "broken.dict") << "milk M IH L K\n";
-  auto recognizer = openPocketsphinxRecognizer(
-      {SpeechModelSources::debian().acousticModel, folder / "broken.lm", folder / "broken.dict"});
+  base::TestFolder folder;
+  std::ofstream(folder.path() / "broken.lm") << "not a language model\n";
+  std::ofstream(folder.path() / "broken.dict") << "milk M IH L K\n";
+  auto recognizer = openPocketsphinxRecognizer({SpeechModelSources::debian().acousticModel,
+                                                folder.path() / "broken.lm", folder.path() / "broken.dict"});
   ASSERT_FALSE(recognizer);
   EXPECT_EQ(recognizer.error().message, "the speech recogniser could not load its models");
 }
