@@ -1,6 +1,7 @@
 #include "cli/watch_run_command.h"
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -65,6 +66,11 @@ class JsonLines {
   void emit(const std::string& line) {
     std::lock_guard lock(mutex_);
     out_ << line << std::endl;
+  }
+  // Whether every line so far reached the stream's destination.
+  bool flushed() {
+    std::lock_guard lock(mutex_);
+    return static_cast<bool>(out_.flush());
   }
 
  private:
@@ -191,6 +197,10 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
   if (!settings) throw CommandError(settings.error().message);
   std::ifstream scriptFile;
   if (!arguments.script.empty()) {
+    // A folder opens as a stream that only ever ends: it would run no line and succeed.
+    std::error_code error;
+    if (std::filesystem::is_directory(arguments.script, error))
+      throw CommandError("cannot read the script " + arguments.script + ": it is a folder");
     scriptFile.open(arguments.script);
     if (!scriptFile) throw CommandError("cannot read the script " + arguments.script);
   }
@@ -362,10 +372,13 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
     }
     if (!*outcome) break;
   }
+  // The app ends: the ticks still waiting out their half second go now rather than never.
+  store->sendWaitingTicksNow();
   settleLink(loop, socket);
   app.scene().onChange = nullptr;
-  if (outputFile.is_open() && !outputFile.flush()) {
-    throw CommandError("--output: cannot write " + arguments.outputFile);
+  if (!lines.flushed()) {
+    throw CommandError(arguments.outputFile.empty() ? "cannot write to standard output"
+                                                    : "--output: cannot write " + arguments.outputFile);
   }
   if (failed > 0) {
     throw CommandError(std::to_string(failed) + (failed == 1 ? " line" : " lines") +

@@ -184,6 +184,33 @@ TEST_F(WatchRunTest, WithThePhoneAwayATickWaitsAndArrivesOnceWhenItReturns) {
   EXPECT_TRUE(goalDoneOnPhone("2025-03-05"));
 }
 
+TEST_F(WatchRunTest, ATickRightBeforeTheAppEndsStillReachesThePhone) {
+  ASSERT_EQ(run({"phone", "add", "goal", "Stretch"}).status, 0);
+  startPhone();
+  const Outcome watch = watchRuns("tap-row 1\nquit\n");
+  EXPECT_EQ(watch.status, 0) << watch.err;
+  EXPECT_NE(watch.out.find("\"action\": \"toggleGoalDay\""), std::string::npos) << watch.out;
+  stopPhone();
+  EXPECT_TRUE(goalDoneOnPhone("2025-03-05"));
+}
+
+TEST_F(WatchRunTest, ARunWhoseScriptOrOutputFailsSaysSoAndExitsOne) {
+  const Outcome folderScript = run({"watch", "run", "--script", dataDir(), "--virtual-time"});
+  EXPECT_EQ(folderScript.status, 1);
+  EXPECT_NE(folderScript.err.find("it is a folder"), std::string::npos) << folderScript.err;
+  const auto script = folder.path() / "tree.txt";
+  std::ofstream(script) << "tree\nquit\n";
+  int err = -1;
+  const pid_t child = spawn(
+      {"watch", "run", "--script", script.string(), "--virtual-time", "--data-dir", dataDir(), "--now", kNow},
+      &err, "/dev/full");
+  const std::string said = readAll(err);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+  EXPECT_NE(said.find("cannot write to standard output"), std::string::npos) << said;
+}
+
 TEST_F(WatchRunTest, ABadLineIsNamedOnStandardErrorAndTheRunGoesOn) {
   ASSERT_EQ(run({"phone", "add", "goal", "Stretch"}).status, 0);
   const Outcome watch = watchRuns("# a comment\nswipe up\nfly\ntap 1\nswipe left\nquit\n");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <mutex>
+#include <utility>
 
 #include "daymodel/build_settings.h"
 #include "daymodel/snapshot_json.h"
@@ -143,10 +144,25 @@ void WatchDataStore::lockAndSendLater(wire::Action action, const std::string& ob
   saveCache();
   pushLocked_ = true;
   tapSubject_.send({});
+  const std::uint64_t number = waiting_->nextNumber++;
+  waiting_->sends.push_back({number, action, objectID, std::move(dayKey)});
   // The send needs nothing of the store, so it leaves even if the store is gone by then.
-  env_.mainQueue->postAfter(kSendDelay, [send = env_.sendAction, action, objectID, dayKey] {
-    if (send) send(action, objectID, dayKey);
+  env_.mainQueue->postAfter(kSendDelay, [send = env_.sendAction, waiting = waiting_, number] {
+    auto& sends = waiting->sends;
+    const auto own =
+        std::find_if(sends.begin(), sends.end(), [&](const auto& s) { return s.number == number; });
+    if (own == sends.end()) return;  // sent already, as the app ended
+    const WaitingSend taken = std::move(*own);
+    sends.erase(own);
+    if (send) send(taken.action, taken.objectID, taken.dayKey);
   });
+}
+
+void WatchDataStore::sendWaitingTicksNow() {
+  std::deque<WaitingSend> sends = std::exchange(waiting_->sends, {});
+  for (const WaitingSend& taken : sends) {
+    if (env_.sendAction) env_.sendAction(taken.action, taken.objectID, taken.dayKey);
+  }
 }
 
 void WatchDataStore::toggleTask(const std::string& objectID) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -100,6 +102,9 @@ class WatchDataStore final : public SnapshotSink {
   // (an absent key counts as not done and is written; un-ticking keeps the key with false) and sends
   // "toggleGoalDay" with that day key.
   void toggleGoal(const std::string& objectID, calendar::Instant date);
+  // The ticks still waiting out their half second are sent now, in order, each once: what the app does
+  // when it ends, since a cancelled wait still sends.
+  void sendWaitingTicksNow();
 
   // hideCompleted, then completedToBottom of the current settings, with done-ness judged for `date`.
   daymodel::DayItems arrangedItems(daymodel::DayItems items, calendar::Instant date) const;
@@ -120,6 +125,19 @@ class WatchDataStore final : public SnapshotSink {
   daymodel::DayItems arrangedDay(int offset) const;
   void report(Event::Kind kind, std::string detail);
 
+  // The ticks whose sends wait out kSendDelay, in the order of the ticks; each send takes its own out,
+  // whether its timer or sendWaitingTicksNow() comes first.
+  struct WaitingSend {
+    std::uint64_t number;
+    wire::Action action;
+    std::string objectID;
+    std::optional<std::string> dayKey;
+  };
+  struct WaitingSends {
+    std::uint64_t nextNumber = 0;
+    std::deque<WaitingSend> sends;
+  };
+
   Environment env_;
   daymodel::WidgetSharable sharable_;
   const std::string groupID_;
@@ -130,6 +148,7 @@ class WatchDataStore final : public SnapshotSink {
   std::optional<daymodel::WidgetSharable> pendingPayload_;
   std::optional<calendar::Instant> receivedAt_;
   runloop::Subject<ui::Animation> changes_;
+  std::shared_ptr<WaitingSends> waiting_ = std::make_shared<WaitingSends>();
 };
 
 }  // namespace pellory::watchapp

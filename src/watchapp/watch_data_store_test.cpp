@@ -175,6 +175,21 @@ TEST_F(WatchDataStoreTest, EachTickRestartsTheQuietPeriodAndSendsItsOwnMessage) 
   EXPECT_EQ(storage.cached(), "T1:x G1:-") << "the ticked state stays in the cache";
 }
 
+TEST_F(WatchDataStoreTest, TicksStillWaitingWhenTheAppEndsAreSentThenAndOnlyThen) {
+  storage.cache(snapshotOf({task("T1")}, {goal("G1")}));
+  launch();
+  at(0s, [this] { store->toggleTask("T1"); });
+  at(100ms, [this] { store->toggleGoal("G1", kNow); });
+  at(200ms, [this] { store->sendWaitingTicksNow(); });
+  at(300ms, [this] { store->toggleTask("T1"); });
+  clock.advance(2s);
+  EXPECT_EQ(log,
+            (Lines{"0.0s shown T1:x G1:?", "0.1s shown T1:x G1:x", "0.2s toggleTask T1 interactiveMessage",
+                   "0.2s toggleGoalDay G1 2025-03-05 interactiveMessage", "0.3s shown T1:- G1:x",
+                   "0.8s toggleTask T1 interactiveMessage"}))
+      << "the ticks sent early are not sent again when their half second is over";
+}
+
 TEST_F(WatchDataStoreTest, AfterTheQuietPeriodASnapshotIsTakenOverAtOnce) {
   launch();
   phoneSends(1s, snapshotOf({task("T2")}, {}));

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -24,6 +25,14 @@ std::optional<double> number(const std::string& text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
   return value;
+}
+
+// A row or proposal number: a whole number from 1 that an int holds, however it was written ("01", "1.").
+std::optional<int> ordinal(const std::string& text) {
+  const auto value = number(text);
+  if (!value || *value < 1 || *value != std::floor(*value) || *value > std::numeric_limits<int>::max())
+    return std::nullopt;
+  return static_cast<int>(*value);
 }
 
 std::string jsonNumber(double value) {
@@ -111,10 +120,10 @@ base::Result<bool> runWatchEventLine(std::string_view line, WatchEventHost& host
   }
   if (verb == "tap-row") {
     if (base::Status s = needArguments(words, 1, "tap-row N"); !s) return s.error();
-    const auto row = number(words[1]);
-    if (!row || *row < 1 || *row != std::floor(*row)) return base::Error{"tap-row wants a row number from 1"};
-    return ranOrFailed(host, screen.tapRow(static_cast<int>(*row)),
-                       "{\"event\": \"tap-row\", \"row\": " + words[1] + "}");
+    const auto row = ordinal(words[1]);
+    if (!row) return base::Error{"tap-row wants a row number from 1"};
+    return ranOrFailed(host, screen.tapRow(*row),
+                       "{\"event\": \"tap-row\", \"row\": " + std::to_string(*row) + "}");
   }
   if (verb == "swipe") {
     if (base::Status s = needArguments(words, 1, "swipe left|right"); !s) return s.error();
@@ -189,11 +198,10 @@ base::Result<bool> runWatchEventLine(std::string_view line, WatchEventHost& host
   }
   if (verb == "delete-item") {
     if (base::Status s = needArguments(words, 1, "delete-item N"); !s) return s.error();
-    const auto item = number(words[1]);
-    if (!item || *item < 1 || *item != std::floor(*item))
-      return base::Error{"delete-item wants a proposal number from 1"};
-    return ranOrFailed(host, screen.tapDeleteItem(static_cast<int>(*item)),
-                       "{\"event\": \"delete-item\", \"item\": " + words[1] + "}");
+    const auto item = ordinal(words[1]);
+    if (!item) return base::Error{"delete-item wants a proposal number from 1"};
+    return ranOrFailed(host, screen.tapDeleteItem(*item),
+                       "{\"event\": \"delete-item\", \"item\": " + std::to_string(*item) + "}");
   }
   if (verb == "quit") {
     if (base::Status s = needArguments(words, 0, "quit"); !s) return s.error();

@@ -96,5 +96,17 @@ TEST(WatchEventLineTest, AControlThatIsNotShownIsAnError) {
   EXPECT_EQ(lines.run("type hello"), "error: no text input is on screen");
 }
 
+// The JSON lines stay JSON whatever spelling of a number the line used, and a number past an int is refused
+// before it is converted.
+TEST(WatchEventLineTest, ARowNumberIsEchoedAsAWholeNumberAndOneTooLargeIsRefused) {
+  EventLines lines;
+  ASSERT_EQ(lines.run("tap-close"), R"({"event": "tap-close"})");
+  for (const char* spelling : {"tap-row 01", "tap-row 1.", "tap-row 1e0", "tap-row 1.0"})
+    EXPECT_EQ(lines.run(spelling), R"({"event": "tap-row", "row": 1})") << spelling;
+  for (const char* tooLarge : {"tap-row 3000000000", "tap-row 1e300"})
+    EXPECT_EQ(lines.run(tooLarge), "error: tap-row wants a row number from 1") << tooLarge;
+  EXPECT_EQ(lines.run("delete-item 1e300"), "error: delete-item wants a proposal number from 1");
+}
+
 }  // namespace
 }  // namespace pellory::watchapp
