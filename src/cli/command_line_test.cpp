@@ -255,6 +255,14 @@ TEST_F(CommandLineTest, OutOfRangeNumbersAndOversizedFilesAreRefused) {
        1,
        kNothing,
        HasSubstr("days from today")},
+      {{"phone", "tick", "g", "--day", "0000-01-01", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       HasSubstr("days from today")},
+      {{"phone", "add", "task", "Far", "--day", "9999-12-31", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       HasSubstr("days from today")},
       {{"phone", "add", "task", "ill\xff", "--data-dir", "{dir}/data"},
        1,
        kNothing,
@@ -528,6 +536,33 @@ TEST_F(CommandLineTest, PhoneListShowsAPendingTapAndPublishesNothing) {
        0,
        HasSubstr(R"("needUpdateCoredata":true)"),
        kNothing},
+  });
+}
+
+// An output file that cannot be written fails the command before it changes anything: a tick reported
+// as failed but stored would be flipped back by the retry.
+TEST_F(CommandLineTest, AnUnwritableOutputFileFailsTheCommandBeforeItChangesAnything) {
+  const Outcome added = run({"phone", "add", "goal", "Read", "--data-dir", "{dir}/data"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  const std::size_t at = added.out.find(": \"") + 3;
+  const std::string id = added.out.substr(at, added.out.find('"', at) - at);
+  const std::string stored = run({"snapshot", "get", "--data-dir", "{dir}/data"}).out;
+  const Matcher<std::string> namesTheFile = AllOf(HasSubstr("--output"), HasSubstr("missing/out.json"));
+  expectOutcomes({
+      {{"phone", "tick", id, "-o", "{dir}/missing/out.json", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       namesTheFile},
+      {{"widget", "perform", "UpdateGoalIntent", "--id", id, "-o", "{dir}/missing/out.json", "--data-dir",
+        "{dir}/data"},
+       1,
+       kAnything,
+       namesTheFile},
+      {{"phone", "add", "task", "Call mom", "-o", "{dir}", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       HasSubstr("--output")},
+      {{"snapshot", "get", "--data-dir", "{dir}/data"}, 0, Eq(stored), kNothing},
   });
 }
 

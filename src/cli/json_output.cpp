@@ -6,16 +6,34 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/storage/private_files.h"
 
 namespace pellory::cli {
 
+namespace {
+
+// Whether a file can be written at FILE, tried before the command runs: a command that changes stored
+// data must not change it and then fail to print what it did (a retried tap would flip it back).
+std::string writableFileProblem(const std::string& file) {
+  if (file.empty()) return "FILE must not be empty";
+  if (std::filesystem::is_directory(file)) return "cannot write " + file + ": " + std::strerror(EISDIR);
+  std::string probe = file + ".XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return "cannot write " + file + ": " + std::strerror(errno);
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return "";
+}
+
+}  // namespace
+
 void JsonOutput::addTo(CLI::App& command) {
   command.add_option("-o,--output", file_, "Write the JSON to FILE instead of standard output")
       ->type_name("FILE")
-      ->check([](const std::string& file) { return file.empty() ? "FILE must not be empty" : ""; });
+      ->check(writableFileProblem);
 }
 
 void JsonOutput::print(const CommandOutput& output, std::string_view json) const {

@@ -55,6 +55,15 @@ std::unique_ptr<PhoneDevice> startPhoneApplication(const PhoneOptions& options, 
   return phone;
 }
 
+// A hundred years either way is more than anyone plans; beyond it the calendar's arithmetic would
+// leave the years it can write.
+constexpr int kFarthestDays = 36'525;
+
+CommandError tooFarFromToday(const std::string& text) {
+  return CommandError("day \"" + text + "\" is more than " + std::to_string(kFarthestDays) +
+                      " days from today");
+}
+
 // "today", "tomorrow", "yesterday", "+N", "-N" (days from today) or a date "YYYY-MM-DD".
 calendar::Instant dayNamed(const std::string& text, const calendar::DeviceCalendar& calendar) {
   calendar::Instant today = calendar.removeTimeStampSafe(calendar.now());
@@ -69,13 +78,8 @@ calendar::Instant dayNamed(const std::string& text, const calendar::DeviceCalend
     } catch (const std::exception&) {
       used = 0;
     }
-    // A hundred years either way is more than anyone plans; beyond it the calendar's arithmetic would
-    // leave the years it can write.
-    constexpr int kFarthestDays = 36'525;
-    if (used == text.size() && (offset > kFarthestDays || offset < -kFarthestDays)) {
-      throw CommandError("day \"" + text + "\" is more than " + std::to_string(kFarthestDays) +
-                         " days from today");
-    }
+    if (used == text.size() && (offset > kFarthestDays || offset < -kFarthestDays))
+      throw tooFarFromToday(text);
     if (used == text.size()) return calendar.addingDays(today, offset);
   }
   int year = 0, month = 0, day = 0;
@@ -84,7 +88,11 @@ calendar::Instant dayNamed(const std::string& text, const calendar::DeviceCalend
   if (text.size() == 10 && in >> year >> dash1 >> month >> dash2 >> day && dash1 == '-' && dash2 == '-') {
     std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(unsigned(month)),
                                      std::chrono::day(unsigned(day))};
-    if (date.ok()) return startOfGregorianDay(calendar, date);
+    if (date.ok()) {
+      const auto distance = std::chrono::sys_days(date) - std::chrono::sys_days(gregorianToday(calendar));
+      if (distance.count() > kFarthestDays || distance.count() < -kFarthestDays) throw tooFarFromToday(text);
+      return startOfGregorianDay(calendar, date);
+    }
   }
   throw CommandError("--day: unknown day \"" + text +
                      "\" (today, tomorrow, yesterday, +N, -N or YYYY-MM-DD)");

@@ -112,8 +112,10 @@ base::Result<std::string> readFileContent(const std::filesystem::path& file, std
     content.append(buffer, static_cast<std::size_t>(count));
     if (content.size() > limit) {
       ::close(fd);
-      return base::Error{"cannot read " + file.string() + ": it holds more than " +
-                         std::to_string(limit >> 20) + " MiB, the most this reads"};
+      const std::string most = limit >= (std::size_t{1} << 20) ? std::to_string(limit >> 20) + " MiB"
+                                                               : std::to_string(limit) + " bytes";
+      return base::Error{"cannot read " + file.string() + ": it holds more than " + most +
+                         ", the most this reads"};
     }
   }
   ::close(fd);

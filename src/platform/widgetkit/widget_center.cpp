@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -25,18 +23,21 @@ base::Error systemError(const std::string& what, const std::filesystem::path& pa
 }
 
 // The generation file is replaced whole by rename, so a reader sees the old or the new number, never a
-// torn one; writers take turns on the lock file.
+// torn one; writers take turns on the lock file. A link or an endless file in its place is refused.
 base::Result<std::uint64_t> readGeneration(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) {
-    if (!std::filesystem::exists(file)) return std::uint64_t{0};
-    return systemError("cannot read", file);
+  constexpr std::size_t kLongestGeneration = 32;
+  std::error_code error;
+  const std::filesystem::file_status entry = std::filesystem::symlink_status(file, error);
+  if (entry.type() == std::filesystem::file_type::not_found) return std::uint64_t{0};
+  if (entry.type() == std::filesystem::file_type::symlink) {
+    return base::Error{"the reload generation " + file.string() + " is a link"};
   }
-  std::string text;
-  std::getline(in, text);
+  base::Result<std::string> read = storage::readFileContent(file, kLongestGeneration);
+  if (!read) return read.error();
+  std::string text = read->substr(0, read->find('\n'));
   std::uint64_t generation = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), generation);
-  if (error != std::errc{} || end != text.data() + text.size()) {
+  const auto [end, parseError] = std::from_chars(text.data(), text.data() + text.size(), generation);
+  if (parseError != std::errc{} || end != text.data() + text.size()) {
     return base::Error{"the reload generation in " + file.string() + " is not a number: \"" + text + "\""};
   }
   return generation;
@@ -76,7 +77,10 @@ base::Result<std::uint64_t> WidgetCenter::reloadAllTimelines() const {
   const FileLock lock(folder_ / kLockFile);
   if (!lock.held()) return systemError("cannot lock", folder_ / kLockFile);
   base::Result<std::uint64_t> current = readGeneration(folder_ / kGenerationFile);
-  if (!current && std::filesystem::is_regular_file(folder_ / kGenerationFile, error)) {
+  const std::filesystem::file_type entry =
+      std::filesystem::symlink_status(folder_ / kGenerationFile, error).type();
+  if (!current &&
+      (entry == std::filesystem::file_type::regular || entry == std::filesystem::file_type::symlink)) {
     // Whatever wrote it, a generation that is no number would stop every reload from now on.
     if (base::Status replaced = writeGeneration(folder_ / kGenerationFile, 1); !replaced)
       return replaced.error();

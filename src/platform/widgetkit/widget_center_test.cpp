@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -50,16 +53,25 @@ TEST(WidgetCenter, NoReloadIsLostWhenThreadsAndProcessesAskAtOnce) {
   EXPECT_EQ(*WidgetCenter(folder).reloadGeneration(), 2u * kThreads * kReloadsPerThread);
 }
 
+// What can stand where the generation should be: each is reported, replaced, and reloads go on.
 TEST(WidgetCenter, ReportsAGenerationFileThatIsNotANumberAndReplacesIt) {
-  base::TestFolder device;
-  std::ofstream(device.path() / "reload-generation") << "seven\n";
-  const WidgetCenter center(device.path());
-  EXPECT_FALSE(center.reloadGeneration().ok());
-  const base::Result<std::uint64_t> repaired = center.reloadAllTimelines();
-  ASSERT_FALSE(repaired.ok());
-  EXPECT_THAT(repaired.error().message, ::testing::HasSubstr("replaced by generation 1"));
-  EXPECT_EQ(*center.reloadGeneration(), 1u);
-  EXPECT_EQ(*center.reloadAllTimelines(), 2u);
+  const std::vector<std::function<void(const std::filesystem::path&)>> damages = {
+      [](const std::filesystem::path& file) { std::ofstream(file) << "seven\n"; },
+      [](const std::filesystem::path& file) { std::ofstream(file) << std::string(1 << 20, '7'); },
+      // An endless device read whole would exhaust memory; a link is not followed either.
+      [](const std::filesystem::path& file) { std::filesystem::create_symlink("/dev/zero", file); },
+  };
+  for (const auto& damage : damages) {
+    base::TestFolder device;
+    damage(device.path() / "reload-generation");
+    const WidgetCenter center(device.path());
+    EXPECT_FALSE(center.reloadGeneration().ok());
+    const base::Result<std::uint64_t> repaired = center.reloadAllTimelines();
+    ASSERT_FALSE(repaired.ok());
+    EXPECT_THAT(repaired.error().message, ::testing::HasSubstr("replaced by generation 1"));
+    EXPECT_EQ(*center.reloadGeneration(), 1u);
+    EXPECT_EQ(*center.reloadAllTimelines(), 2u);
+  }
 }
 
 TEST(WidgetCenter, ReportsAFolderThatCannotBeCreated) {
