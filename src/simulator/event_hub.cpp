@@ -46,9 +46,13 @@ std::shared_ptr<Subscription> EventHub::subscribe() {
   std::lock_guard lock(mutex_);
   if (closed_) {
     subscription->end();
-  } else {
-    subscriptions_.push_back(subscription);
+    return subscription;
   }
+  if (subscriptions_.size() >= mostPages_) {
+    subscriptions_.front()->end();
+    subscriptions_.erase(subscriptions_.begin());
+  }
+  subscriptions_.push_back(subscription);
   return subscription;
 }
 

@@ -43,9 +43,13 @@ class Subscription {
 // Hands every published event to every page connection. Safe from any thread.
 class EventHub {
  public:
-  explicit EventHub(std::size_t capacityPerPage = 256) : capacity_(capacityPerPage) {}
+  // Each page connection holds a server thread for as long as it is open, so there are at most
+  // `mostPages` of them: a new page ends the oldest one (a page that was left or reloaded, most likely).
+  explicit EventHub(std::size_t capacityPerPage = 256, std::size_t mostPages = 8)
+      : capacity_(capacityPerPage), mostPages_(mostPages) {}
   ~EventHub();
 
+  std::size_t mostPages() const { return mostPages_; }
   std::shared_ptr<Subscription> subscribe();
   void unsubscribe(const std::shared_ptr<Subscription>& subscription);
   void publish(const PageEvent& event);
@@ -55,8 +59,9 @@ class EventHub {
 
  private:
   const std::size_t capacity_;
+  const std::size_t mostPages_;
   mutable std::mutex mutex_;
-  std::vector<std::shared_ptr<Subscription>> subscriptions_;
+  std::vector<std::shared_ptr<Subscription>> subscriptions_;  // the oldest first
   bool closed_ = false;
 };
 

@@ -18,6 +18,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::size_t kLargestBody = 64 * 1024;
+// The server's threads for requests other than the pages' event streams.
+constexpr std::size_t kRequestThreads = 16;
 constexpr const char* kTokenHeader = "X-Pellory-Token";
 // A page connection with nothing to say for this long gets a comment, so that a closed page is noticed.
 constexpr auto kKeepAlive = 15s;
@@ -143,6 +145,10 @@ base::Result<std::unique_ptr<PageServer>> PageServer::start(Simulation& simulati
   server->hub_ = &hub;
   server->pageFolder_ = std::move(pageFolder);
   server->server_ = std::make_unique<httplib::Server>();
+  // Every open page holds a thread; the threads beyond the most pages there can be answer the requests.
+  server->server_->new_task_queue = [threads = hub.mostPages() + kRequestThreads] {
+    return new httplib::ThreadPool(threads);
+  };
   server->server_->set_payload_max_length(kLargestBody);
   const bool bound = port == 0 ? (port = server->server_->bind_to_any_port("127.0.0.1")) > 0
                                : server->server_->bind_to_port("127.0.0.1", port);

@@ -1,6 +1,10 @@
 // The simulator as its user runs it: `pellory simulate` as a process, talked to over HTTP.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <rapidjson/document.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -202,6 +206,38 @@ TEST(Simulator, ATickMadeWhileThePhoneIsAwayWaitsAndArrivesOnceWhenItComesBack) 
       simulator.events.count("log", received, beforeTap) - simulator.events.count("log", repeated, beforeTap),
       1u)
       << "the tick is applied once";
+}
+
+// A page that opens the event stream and never reads it, nor closes it; -1 when it cannot connect.
+int heldEventStream(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const std::string request = "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+  if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST(Simulator, ManyOpenEventStreamsLeaveTheServerAnswering) {
+  SimulatorUnderTest simulator;
+  ASSERT_GT(simulator.port, 0);
+  // More pages than the server has threads, each holding its stream open.
+  std::vector<int> pages;
+  for (int i = 0; i < 32; ++i) pages.push_back(heldEventStream(simulator.port));
+  EXPECT_EQ(std::count(pages.begin(), pages.end(), -1), 0);
+  httplib::Client client("127.0.0.1", simulator.port);
+  client.set_read_timeout(10, 0);
+  const httplib::Result page = client.Get("/simulator.css");
+  EXPECT_TRUE(page && page->status == 200) << "the server no longer answers";
+  const httplib::Result change = simulator.post("/controls", R"({"appearance":"dark"})");
+  EXPECT_TRUE(change && change->status == 200) << "a change no longer goes through";
+  for (const int fd : pages) ::close(fd);
 }
 
 }  // namespace

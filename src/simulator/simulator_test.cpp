@@ -104,6 +104,19 @@ TEST(EventHub, APageThatStopsReadingIsCutOffNotBuffered) {
   EXPECT_EQ(hub.subscriberCount(), 1u);
 }
 
+TEST(EventHub, APageBeyondTheMostEndsTheOldest) {
+  EventHub hub(4, 2);
+  auto oldest = hub.subscribe();
+  auto older = hub.subscribe();
+  auto newest = hub.subscribe();
+  EXPECT_TRUE(oldest->ended());
+  EXPECT_FALSE(older->ended());
+  EXPECT_FALSE(newest->ended());
+  EXPECT_EQ(hub.subscriberCount(), 2u);
+  hub.publish({"log", "1"});
+  EXPECT_EQ(newest->next(0ms)->json, "1");
+}
+
 TEST(EventHub, ClosingEndsEveryPageAndEveryLaterOne) {
   EventHub hub;
   auto open = hub.subscribe();
