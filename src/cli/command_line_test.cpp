@@ -448,6 +448,16 @@ TEST_F(CommandLineTest, DemoStoresTheSampleAndShowsToday) {
   });
 }
 
+// A phone already serving the demo's folder would answer the demo's watch on its own clock; the demo's
+// serve refuses to start beside it, and the demo fails instead of going on with the other phone.
+TEST_F(CommandLineTest, DemoFailsWhenItsPhoneCannotServe) {
+  ASSERT_TRUE(pellory::storage::makePrivateFolders(dir_ / "demo" / "phone").ok());
+  const auto serving = pellory::cli::SingleInstanceLock::acquire(dir_ / "demo" / "phone" / "serve.lock", "");
+  const Outcome demo = run({"demo", "--out", "{dir}/demo", "--now", "2025-03-05T12:00:00Z"});
+  EXPECT_EQ(demo.status, 1) << demo.err;
+  EXPECT_THAT(demo.err, HasSubstr("pellory: pellory phone serve ended before it served"));
+}
+
 // A records store that is lost (missing, truncated) is not made afresh while the widgets still show the
 // user's items: every phone command, a read included, refuses with one line that says how to recover, and
 // the snapshot keeps its items until the user chooses a reset.
