@@ -3,14 +3,18 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/single_instance_lock.h"
@@ -335,6 +339,14 @@ TEST_F(CommandLineTest, BadValuesExitOneNamingTheFormAndMisuseExitsTwo) {
        1,
        kNothing,
        AllOf(HasSubstr("--ai-answer"), HasSubstr("no-answer"))},
+      {{"phone", "add", "goal", "Read", "--color", "Color-13", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       AllOf(HasSubstr("--color"), HasSubstr("Color-12"))},
+      {{"phone", "add", "task", "Milk", "--color", "", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       HasSubstr("--color")},
       // an argument that is one of a set
       {{"widget", "request", "sometime", "--kind", "PelloryWidget", "--family", "systemSmall"},
        1,
@@ -389,6 +401,37 @@ TEST_F(CommandLineTest, JsonGoesToTheOutputFileWhenOneIsGiven) {
   EXPECT_EQ(fileContent(dir_ / "normalized.json"), run({"snapshot", "normalize", "{dir}/good.json"}).out);
 }
 
+// FILE may name a link or a pipe: the link stays and its file gets the JSON; a pipe (as /dev/stdout
+// may be) is written, never replaced by a file of its name.
+TEST_F(CommandLineTest, AnOutputThroughALinkOrAPipeIsWrittenWhereItLeads) {
+  write("real.json", "old\n");
+  std::filesystem::create_symlink("real.json", dir_ / "link.json");
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  std::string piped;
+  // Reads the pipe until its writer closes it, or gives up after 10 s without a byte (no writer came).
+  std::thread reader([&] {
+    const int fd = ::open((dir_ / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    pollfd readable{fd, POLLIN, 0};
+    char buffer[4096];
+    while (::poll(&readable, 1, 10'000) > 0) {
+      const ssize_t count = ::read(fd, buffer, sizeof buffer);
+      if (count > 0) piped.append(buffer, static_cast<std::size_t>(count));
+      if (count == 0 || (count < 0 && errno != EAGAIN)) break;
+    }
+    ::close(fd);
+  });
+  expectOutcomes({
+      {{"snapshot", "normalize", "{dir}/good.json", "-o", "{dir}/link.json"}, 0, kNothing, kNothing},
+      {{"snapshot", "normalize", "{dir}/good.json", "-o", "{dir}/pipe"}, 0, kNothing, kNothing},
+  });
+  reader.join();
+  const std::string normalized = run({"snapshot", "normalize", "{dir}/good.json"}).out;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.json"));
+  EXPECT_EQ(fileContent(dir_ / "real.json"), normalized);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir_ / "pipe"));
+  EXPECT_EQ(piped, normalized);
+}
+
 // A second server on the same data folder would take the link over from the first without a word.
 TEST_F(CommandLineTest, ASecondPhoneServerOnTheSameDataFolderRefusesToStart) {
   ASSERT_TRUE(pellory::storage::makePrivateFolders(dir_ / "data" / "phone").ok());
@@ -438,6 +481,16 @@ TEST_F(CommandLineTest, DemoStoresTheSampleAndShowsToday) {
        kNothing},
       {{"demo", "--out", "{dir}/demo", "--now", "2025-03-05"}, 1, kNothing, HasSubstr("--now")},
   });
+}
+
+// A phone already serving the demo's folder would answer the demo's watch on its own clock; the demo's
+// serve refuses to start beside it, and the demo fails instead of going on with the other phone.
+TEST_F(CommandLineTest, DemoFailsWhenItsPhoneCannotServe) {
+  ASSERT_TRUE(pellory::storage::makePrivateFolders(dir_ / "demo" / "phone").ok());
+  const auto serving = pellory::cli::SingleInstanceLock::acquire(dir_ / "demo" / "phone" / "serve.lock", "");
+  const Outcome demo = run({"demo", "--out", "{dir}/demo", "--now", "2025-03-05T12:00:00Z"});
+  EXPECT_EQ(demo.status, 1) << demo.err;
+  EXPECT_THAT(demo.err, HasSubstr("pellory: pellory phone serve ended before it served"));
 }
 
 // A records store that is lost (missing, truncated) is not made afresh while the widgets still show the

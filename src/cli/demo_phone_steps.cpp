@@ -17,6 +17,8 @@
 #include "daymodel/snapshot_json.h"
 #include "phoneapp/phone_device.h"
 #include "phoneapp/snapshot_import.h"
+#include "platform/storage/device.h"
+#include "platform/storage/private_files.h"
 
 extern char** environ;
 
@@ -151,6 +153,13 @@ std::vector<std::string> serveArgumentsOf(CalendarOptions calendar) {
   return commandLineOf(calendar);
 }
 
+// Whether the phone's serve lock in the data folder names the process (the lock file holds its holder's id).
+bool holdsTheServeLock(const std::filesystem::path& dataDir, pid_t pid) {
+  const base::Result<std::string> holder = storage::readFileContent(
+      storage::Device::inDataDir(base::DeviceKind::Phone, dataDir).root() / "serve.lock", 32);
+  return holder && std::strtol(holder->c_str(), nullptr, 10) == pid;
+}
+
 // Runs `body` while `pellory phone serve` answers on the demo's devices; serve is stopped after it, also
 // when it throws.
 void whileThePhoneServes(const std::filesystem::path& dataDir, const CalendarOptions& calendar,
@@ -161,13 +170,18 @@ void whileThePhoneServes(const std::filesystem::path& dataDir, const CalendarOpt
   serve.insert(serve.end(), calendarArguments.begin(), calendarArguments.end());
   err << "      $ " << pelloryCommandAsTyped(serve) << " &\n" << std::flush;
   Child server = spawnPellory(serve, false);
-  // Serve is ready once the watch's end finds it reachable (the watch's end retries while it is away).
-  bool reachable = false;
-  for (int attempt = 0; attempt < 50 && !reachable; ++attempt) {
+  // Serve is ready once it holds the folder's serve lock and the watch's end finds it reachable (the
+  // watch's end retries while it is away). A serve that ended at once (one already served the folder)
+  // fails the demo: the watch would have talked to that other phone, on another clock.
+  bool reachable = false, ended = false;
+  for (int attempt = 0; attempt < 50 && !reachable && !ended; ++attempt) {
+    ended = ::waitpid(server.pid, &server.status, WNOHANG) == server.pid;
     Child status = spawnPellory({"link", "status", "--data-dir", folder}, true);
-    reachable = status.out.find("\"reachable\":true") != std::string::npos;
-    if (!reachable) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    reachable = !ended && holdsTheServeLock(dataDir, server.pid) &&
+                status.out.find("\"reachable\":true") != std::string::npos;
+    if (!reachable && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  if (ended) throw CommandError("pellory phone serve ended before it served " + folder);
   try {
     if (!reachable) throw CommandError("pellory phone serve did not become reachable");
     body();

@@ -1,5 +1,6 @@
 #include "cli/json_output.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -15,17 +16,51 @@ namespace pellory::cli {
 
 namespace {
 
+// Where FILE's bytes go. A device or a pipe (/dev/stdout, a FIFO) is written as it is, never replaced
+// by a file of that name; a link to a file keeps being a link: the file it names is replaced.
+struct OutputTarget {
+  std::filesystem::path path;
+  bool inPlace = false;
+};
+
+OutputTarget targetOf(const std::string& file) {
+  std::error_code error;
+  const std::filesystem::file_type type = std::filesystem::status(file, error).type();  // through links
+  if (type == std::filesystem::file_type::character || type == std::filesystem::file_type::fifo ||
+      type == std::filesystem::file_type::block || type == std::filesystem::file_type::socket) {
+    return {file, true};
+  }
+  if (type == std::filesystem::file_type::regular) {
+    if (std::filesystem::path resolved = std::filesystem::canonical(file, error); !error) return {resolved};
+  }
+  return {file};
+}
+
 // Whether a file can be written at FILE, tried before the command runs: a command that changes stored
 // data must not change it and then fail to print what it did (a retried tap would flip it back).
 std::string writableFileProblem(const std::string& file) {
   if (file.empty()) return "FILE must not be empty";
   if (std::filesystem::is_directory(file)) return "cannot write " + file + ": " + std::strerror(EISDIR);
-  std::string probe = file + ".XXXXXX";
+  const OutputTarget target = targetOf(file);
+  if (target.inPlace) {
+    return ::access(target.path.c_str(), W_OK) == 0 ? ""
+                                                    : "cannot write " + file + ": " + std::strerror(errno);
+  }
+  std::string probe = target.path.string() + ".XXXXXX";
   const int fd = ::mkstemp(probe.data());
   if (fd < 0) return "cannot write " + file + ": " + std::strerror(errno);
   ::close(fd);
   ::unlink(probe.c_str());
   return "";
+}
+
+base::Status writeInPlace(const std::filesystem::path& file, std::string_view bytes) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return base::Error{"cannot write " + file.string() + ": " + std::strerror(errno)};
+  base::Status written = storage::writeAll(fd, bytes);
+  ::close(fd);
+  if (!written) return base::Error{"cannot write " + file.string() + ": " + written.error().message};
+  return written;
 }
 
 }  // namespace
@@ -49,7 +84,10 @@ void JsonOutput::writeAsIs(const CommandOutput& output, std::string_view bytes) 
     if (!output.out) throw CommandError("cannot write to standard output");
     return;
   }
-  if (const base::Status written = storage::replaceFileContent(file_, bytes); !written) {
+  const OutputTarget target = targetOf(file_);
+  const base::Status written =
+      target.inPlace ? writeInPlace(target.path, bytes) : storage::replaceFileContent(target.path, bytes);
+  if (!written) {
     throw CommandError("--output: " + written.error().message);
   }
 }
@@ -61,7 +99,17 @@ void JsonOutput::stream(const CommandOutput& output, const std::function<void(st
     if (!output.out) throw CommandError("cannot write to standard output");
     return;
   }
-  std::string temporary = file_ + ".XXXXXX";
+  const OutputTarget target = targetOf(file_);
+  if (target.inPlace) {
+    std::ofstream device(target.path, std::ios::binary);
+    write(device);
+    device << '\n';
+    device.close();
+    if (!device) throw CommandError("--output: cannot write " + file_);
+    return;
+  }
+  const std::string destination = target.path.string();
+  std::string temporary = destination + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());  // mode 0600
   if (fd < 0) throw CommandError("--output: cannot write " + file_ + ": " + std::strerror(errno));
   ::close(fd);
@@ -69,7 +117,7 @@ void JsonOutput::stream(const CommandOutput& output, const std::function<void(st
   write(file);
   file << '\n';
   file.close();
-  if (!file || std::rename(temporary.c_str(), file_.c_str()) != 0) {
+  if (!file || std::rename(temporary.c_str(), destination.c_str()) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
     throw CommandError("--output: cannot write " + file_ + ": " + std::strerror(error));

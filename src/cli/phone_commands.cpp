@@ -123,6 +123,14 @@ struct AddArguments {
   std::string days;
 };
 
+// --color: one of the palette's names; the widgets know no colour by any other name.
+void addColorOption(CLI::App& command, std::string& color) {
+  std::vector<std::string> names;
+  for (int number = 1; number <= 12; ++number) names.push_back("Color-" + std::to_string(number));
+  command.add_option("--color", color, "A palette colour, Color-1 … Color-12 (default: from the title)")
+      ->check(CLI::IsMember(names));
+}
+
 void commitOrThrow(PhoneDevice& phone, const std::function<base::Status(PhoneRecords&)>& change) {
   auto published = phone.data().commit(change);
   if (!published) throw CommandError(published.error().message);
@@ -313,8 +321,7 @@ CLI::App& registerPhoneCommands(CLI::App& app, const CommandOutput& output) {
   taskCommand->add_option("TITLE", task->title, "The task's title")->required()->check(wellFormedText());
   taskCommand->add_option("--day", task->day, "today, tomorrow, yesterday, +N, -N or YYYY-MM-DD")
       ->capture_default_str();
-  taskCommand->add_option("--color", task->color,
-                          "A palette colour, Color-1 … Color-12 (default: from the title)");
+  addColorOption(*taskCommand, task->color);
   addPhoneOptions(*taskCommand, task->phone);
   task->phone.json.addTo(*taskCommand);
   taskCommand->callback([task, output] { runAddTask(*task, output); });
@@ -324,8 +331,7 @@ CLI::App& registerPhoneCommands(CLI::App& app, const CommandOutput& output) {
   goalCommand->add_option("TITLE", goal->title, "The goal's title")->required()->check(wellFormedText());
   goalCommand->add_option("--days", goal->days,
                           "Weekdays, 1 = Sunday … 7 = Saturday, e.g. 2,4,6 (default: every day)");
-  goalCommand->add_option("--color", goal->color,
-                          "A palette colour, Color-1 … Color-12 (default: from the title)");
+  addColorOption(*goalCommand, goal->color);
   addPhoneOptions(*goalCommand, goal->phone);
   goal->phone.json.addTo(*goalCommand);
   goalCommand->callback([goal, output] { runAddGoal(*goal, output); });

@@ -397,11 +397,13 @@ std::string describe(const ProposedItem& item) {
 }
 
 std::string paletteColorForTitle(std::string_view title) {
-  // FNV-1a over the letters, so that case and punctuation do not change the colour.
+  // FNV-1a over the letters, so that case and punctuation do not change the colour. Every byte of a
+  // character beyond ASCII counts as a letter: skipped, every title in another script got one colour.
   std::uint32_t hash = 2166136261u;
   for (char c : title) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) continue;
-    hash = (hash ^ static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)))) * 16777619u;
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80 && !std::isalnum(byte)) continue;
+    hash = (hash ^ static_cast<unsigned char>(byte < 0x80 ? std::tolower(byte) : byte)) * 16777619u;
   }
   return "Color-" + std::to_string(hash % 12 + 1);
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 namespace pellory::phoneapp {
 namespace {
 
@@ -91,6 +94,15 @@ TEST(RequestRules, GivesEachItemAPaletteColourThatFollowsItsTitle) {
   }
   EXPECT_EQ(paletteColorForTitle("Buy milk"), items[0].color);
   EXPECT_EQ(paletteColorForTitle("buy MILK!"), paletteColorForTitle("Buy milk"));
+}
+
+TEST(RequestRules, TitlesInOtherScriptsGetColoursOfTheirOwn) {
+  std::set<std::string> colours;
+  for (const char* title : {"ركض ٥ كم", "पानी पीना", "水を飲む", "牛乳を買う", "Ｆｕｌｌ ｗｉｄｔｈ", "🎉✅"}) {
+    colours.insert(paletteColorForTitle(title));
+  }
+  EXPECT_GT(colours.size(), 3u);
+  EXPECT_EQ(paletteColorForTitle("水を飲む!"), paletteColorForTitle("水を飲む"));
 }
 
 }  // namespace
