@@ -123,11 +123,12 @@ class RunLoop {
   runloop::TaskQueue main_;
 };
 
-// Until the link has finished what was handed to it, and the main queue has run what it posted back.
-void settleLink(RunLoop& loop, link::SocketLink& link) {
+// Until the link has finished what was handed to it, and the main queue has run what it posted back;
+// false when that took longer than the limit.
+bool settleLink(RunLoop& loop, link::SocketLink& link, runloop::Duration limit) {
   auto settled = std::make_shared<std::atomic<bool>>(false);
   link.session().whenSettled([&loop, settled] { loop.main().post([settled] { *settled = true; }); });
-  loop.runUntil([&] { return settled->load(); }, 10s);
+  return loop.runUntil([&] { return settled->load(); }, limit);
 }
 
 std::shared_ptr<const resources::ResourceBundle> watchResources() {
@@ -166,19 +167,37 @@ std::optional<std::string> creationChangeLine(const std::string& what,
   return std::nullopt;
 }
 
-// Until the phone has answered what the watch sent so far about the voice. The phone handles the watch's
-// messages and the work they post (the final transcript after a stop) in order on its one queue, so the
-// host sends it an empty audio chunk with a reply, twice: the second is handled after anything the
-// first found posted, and the transcripts sent before its reply are in before the script's next line.
-void hearPhone(RunLoop& loop, link::SocketLink& socket) {
-  for (int echo = 0; echo < 2 && socket.session().isReachable(); ++echo) {
-    auto echoed = std::make_shared<std::atomic<bool>>(false);
-    const auto done = [&loop, echoed] { loop.main().post([echoed] { *echoed = true; }); };
-    socket.session().sendMessageData(
-        link::Data{}, [done](const link::Data&) { done(); }, [done](const link::LinkError&) { done(); });
-    loop.runUntil([&] { return echoed->load(); }, 30s);
+// How long the run waits for the phone after a line. A phone that holds the connection and never answers
+// would otherwise cost every line the whole wait: once it has let a wait pass, the run waits for it no
+// more until it has answered everything it was sent.
+class PhoneWaits {
+ public:
+  PhoneWaits(RunLoop& loop, link::SocketLink& socket) : loop_(loop), socket_(socket) {}
+
+  // Until the link has settled: up to 10 s while the phone answers, else only what is ready now.
+  void settle() { answering_ = settleLink(loop_, socket_, answering_ ? runloop::Duration(10s) : 0s); }
+  bool answering() const { return answering_; }
+
+  // Until the phone has answered what the watch sent so far about the voice. The phone handles the
+  // watch's messages and the work they post (the final transcript after a stop) in order on its one
+  // queue, so the host sends it an empty audio chunk with a reply, twice: the second is handled after
+  // anything the first found posted, and the transcripts sent before its reply are in before the
+  // script's next line.
+  void hearVoice() {
+    for (int echo = 0; echo < 2 && answering_ && socket_.session().isReachable(); ++echo) {
+      auto echoed = std::make_shared<std::atomic<bool>>(false);
+      const auto done = [this, echoed] { loop_.main().post([echoed] { *echoed = true; }); };
+      socket_.session().sendMessageData(
+          link::Data{}, [done](const link::Data&) { done(); }, [done](const link::LinkError&) { done(); });
+      answering_ = loop_.runUntil([&] { return echoed->load(); }, 30s);
+    }
   }
-}
+
+ private:
+  RunLoop& loop_;
+  link::SocketLink& socket_;
+  bool answering_ = true;
+};
 
 // The voice says the utterance; returns once the microphone has heard all of it and the streamer has
 // sent it.
@@ -289,10 +308,12 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
   loop.runUntil(
       [&] { return *reached && socket.session().activationState() == link::ActivationState::activated; },
       10s);
-  settleLink(loop, socket);
+  PhoneWaits phoneWaits(loop, socket);
+  phoneWaits.settle();
   // A phone in reach answers the launch's snapshot request: the first line runs on what it sent (in
   // virtual time nothing else would give the answer the real time it takes to come).
-  if (socket.session().isReachable()) loop.runUntil([&] { return *tookOverSnapshot; }, 5s);
+  if (socket.session().isReachable() && phoneWaits.answering())
+    loop.runUntil([&] { return *tookOverSnapshot; }, 5s);
   lines.emit(std::string("{\"event\": \"launched\", \"page\": ") + std::to_string(app.scene().selection()) +
              ", \"reachable\": " + (socket.session().isReachable() ? "true" : "false") + "}");
 
@@ -344,8 +365,8 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
         return speakInto(*microphone->voice, utterance, loop);
       },
       [&] {
-        settleLink(loop, socket);
-        hearPhone(loop, socket);
+        phoneWaits.settle();
+        phoneWaits.hearVoice();
       }};
 
   // Standard input in real time is read beside the main queue, so that the app's timers run between
@@ -364,7 +385,7 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
     const std::string& line = *next;
     ++lineNumber;
     const base::Result<bool> outcome = watchapp::runWatchEventLine(line, host);
-    settleLink(loop, socket);
+    phoneWaits.settle();
     if (!outcome) {
       ++failed;
       output.err << "line " << lineNumber << ": " << outcome.error().message << std::endl;
@@ -374,7 +395,7 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
   }
   // The app ends: the ticks still waiting out their half second go now rather than never.
   store->sendWaitingTicksNow();
-  settleLink(loop, socket);
+  phoneWaits.settle();
   app.scene().onChange = nullptr;
   if (!lines.flushed()) {
     throw CommandError(arguments.outputFile.empty() ? "cannot write to standard output"

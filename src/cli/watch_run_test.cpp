@@ -2,9 +2,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -192,6 +197,31 @@ TEST_F(WatchRunTest, ATickRightBeforeTheAppEndsStillReachesThePhone) {
   EXPECT_NE(watch.out.find("\"action\": \"toggleGoalDay\""), std::string::npos) << watch.out;
   stopPhone();
   EXPECT_TRUE(goalDoneOnPhone("2025-03-05"));
+}
+
+// A phone that takes the connection and never says a word: the run waits for it once, not after every line,
+// and what it could not deliver is queued.
+TEST_F(WatchRunTest, APhoneThatNeverAnswersCostsTheRunOneWaitAndTheTicksAreQueued) {
+  ASSERT_EQ(run({"phone", "add", "goal", "Stretch"}).status, 0);
+  const auto cached = folder.path() / "cached.json";
+  std::ofstream(cached) << run({"phone", "list"}).out;
+  ASSERT_EQ(run({"snapshot", "put", cached.string(), "--device", "watch"}, false).status, 0);
+  const auto linkFolder = folder.path() / "link";
+  ASSERT_EQ(::mkdir(linkFolder.c_str(), 0700), 0);
+  const int mute = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, (linkFolder / "socket").c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(mute, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(mute, 8), 0);  // connections wait in the backlog: taken, never answered
+  const auto start = std::chrono::steady_clock::now();
+  const Outcome watch = watchRuns("tap-row 1\ntap-row 1\ntap-row 1\nwait 1\nquit\n");
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::close(mute);
+  EXPECT_EQ(watch.status, 0) << watch.err;
+  EXPECT_LT(took, std::chrono::seconds(40)) << "a wait of 10 s after each line would take over 50 s";
+  EXPECT_NE(run({"link", "status", "--wait", "1"}, false).out.find("\"queuedUserInfo\":3"), std::string::npos)
+      << watch.out;
 }
 
 TEST_F(WatchRunTest, ARunWhoseScriptOrOutputFailsSaysSoAndExitsOne) {
