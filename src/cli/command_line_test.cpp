@@ -615,6 +615,12 @@ TEST_F(CommandLineTest, AnUnwritableOutputFileFailsTheCommandBeforeItChangesAnyt
        1,
        kNothing,
        HasSubstr("--output")},
+      // No file can be made in /proc, not even by root: the tap is refused before it is stored.
+      {{"widget", "tap", "--kind", "PelloryWidget", "--family", "systemSmall", "--at", "85,130",
+        "--draw-after", "/proc", "--data-dir", "{dir}/data"},
+       1,
+       kAnything,
+       AllOf(HasSubstr("--draw-after"), HasSubstr("cannot write into /proc"))},
       {{"snapshot", "get", "--data-dir", "{dir}/data"}, 0, Eq(stored), kNothing},
   });
 }
