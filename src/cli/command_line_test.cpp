@@ -362,6 +362,11 @@ TEST_F(CommandLineTest, BadValuesExitOneNamingTheFormAndMisuseExitsTwo) {
        1,
        kNothing,
        AllOf(HasSubstr("--days"), HasSubstr("7 = Saturday"))},
+      // an item's identifier
+      {{"link", "send-action", "toggleTask", "--object-id", "", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       HasSubstr("--object-id")},
       // a folder or file name
       {{"snapshot", "get", "--data-dir", ""}, 1, kNothing, AllOf(HasSubstr("--data-dir"), HasSubstr("DIR"))},
       {{"day", "--snapshot", "{dir}/good.json", "-o", ""}, 1, kNothing, HasSubstr("--output")},

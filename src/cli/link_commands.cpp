@@ -142,6 +142,8 @@ void sendAction(const LinkArguments& arguments, const CommandOutput& output) {
   if (action != wire::Action::toggleTask && !withDay) {
     throw CommandError("ACTION: expected toggleTask or toggleGoalDay, not \"" + arguments.action + "\"");
   }
+  if (arguments.objectID.empty())
+    throw CommandError("--object-id: the identifier of a task or goal, not empty");
   if (withDay == arguments.dayKey.empty()) {
     throw UsageError(withDay ? "--day-key: toggleGoalDay needs a day"
                              : "--day-key: only toggleGoalDay takes a day");

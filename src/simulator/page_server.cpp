@@ -11,6 +11,7 @@
 #include "platform/calendar/device_calendar.h"
 #include "platform/calendar/fixed_wall_clock.h"
 #include "platform/resources/file_text.h"
+#include "simulator/watch_input.h"
 
 namespace pellory::simulator {
 namespace {
@@ -249,8 +250,11 @@ void PageServer::route() {
     if (!body) return;
     const auto line = stringField(*body, "line");
     if (!line) return reply(response, 400, "a watch event is {\"line\"}");
+    if (base::Status allowed = checkWatchInput(*line); !allowed)
+      return reply(response, 400, allowed.error().message);
+    // A good event the watch app cannot take (it is not running) is the server's failure, not the page's.
     if (base::Status sent = simulation_->watchInput(*line); !sent)
-      return reply(response, 400, sent.error().message);
+      return reply(response, 503, sent.error().message);
     response.set_content("{}", "application/json");
   });
 

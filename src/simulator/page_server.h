@@ -28,7 +28,8 @@ namespace pellory::simulator {
 //                                "locale", "phoneReachable", "aiAnswer"}  (any of them)
 // A request whose Host is not the server's own is refused (403); a POST without the run's token in
 // the "X-Pellory-Token" header is refused (403); bodies over 64 KiB are refused (413); a body that is
-// not what the route takes gets 400 and changes nothing. Reading needs no token.
+// not what the route takes gets 400 and changes nothing; a good watch event when the watch app is not
+// running gets 503. Reading needs no token.
 class PageServer {
  public:
   // Listens on 127.0.0.1 at the port (0: the kernel picks one) and serves on a thread of its own.

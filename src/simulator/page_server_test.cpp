@@ -8,6 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "platform/base/test_folder.h"
 #include "platform/calendar/device_calendar.h"
@@ -238,6 +243,52 @@ TEST(Simulator, ManyOpenEventStreamsLeaveTheServerAnswering) {
   const httplib::Result change = simulator.post("/controls", R"({"appearance":"dark"})");
   EXPECT_TRUE(change && change->status == 200) << "a change no longer goes through";
   for (const int fd : pages) ::close(fd);
+}
+
+// A process's state letter and parent ("R", "Z", …), as /proc tells; nothing once it is gone.
+std::optional<std::pair<char, pid_t>> processState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) return std::nullopt;
+  // "pid (command) state ppid …": the command may hold spaces, so the fields are read after its ")".
+  std::istringstream fields(line.substr(line.rfind(')') + 1));
+  char state = 0;
+  pid_t parent = 0;
+  fields >> state >> parent;
+  return std::pair{state, parent};
+}
+
+// The running child processes of the parent whose command line holds the text.
+std::vector<pid_t> childrenRunning(pid_t parent, const std::string& text) {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto state = processState(std::stoi(name));
+    std::ifstream cmdline(entry.path() / "cmdline");
+    const std::string command((std::istreambuf_iterator<char>(cmdline)), {});
+    if (state && state->second == parent && state->first != 'Z' && command.find(text) != std::string::npos)
+      found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+TEST(Simulator, AWatchEventTheWatchAppCannotTakeIsTheServersFailureNotThePages) {
+  SimulatorUnderTest simulator;
+  ASSERT_GT(simulator.port, 0);
+  const std::vector<pid_t> watch = childrenRunning(simulator.pid(), std::string("watch") + '\0' + "run");
+  ASSERT_EQ(watch.size(), 1u);
+  ASSERT_EQ(::kill(watch.front(), SIGKILL), 0);
+  const auto ended = [&] {
+    const auto state = processState(watch.front());
+    return !state || state->first == 'Z';
+  };
+  for (int wait = 0; wait < 1000 && !ended(); ++wait) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(ended());
+  const httplib::Result sent = simulator.post("/watch/input", R"({"line":"swipe left"})");
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->status, 503) << sent->body;
+  EXPECT_EQ(simulator.post("/watch/input", R"({"line":"quit"})")->status, 400) << "a bad event is still 400";
 }
 
 }  // namespace
