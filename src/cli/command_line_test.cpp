@@ -597,6 +597,23 @@ TEST_F(CommandLineTest, PhoneListShowsAPendingTapAndPublishesNothing) {
   });
 }
 
+// --day names a goal's day; a task given with it is left alone instead of being flipped as if the day
+// did not matter.
+TEST_F(CommandLineTest, TickWithADayFlipsOnlyAGoal) {
+  const Outcome added = run({"phone", "add", "task", "Milk", "--data-dir", "{dir}/data"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  const std::size_t at = added.out.find(": \"") + 3;
+  const std::string id = added.out.substr(at, added.out.find('"', at) - at);
+  expectOutcomes({
+      {{"phone", "tick", id, "--day", "tomorrow", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       HasSubstr("(--day is for goals)")},
+      {{"phone", "list", "--data-dir", "{dir}/data"}, 0, HasSubstr(R"("isDone":false)"), kNothing},
+      {{"phone", "tick", id, "--data-dir", "{dir}/data"}, 0, HasSubstr(R"("isDone":true)"), kNothing},
+  });
+}
+
 // An output file that cannot be written fails the command before it changes anything: a tick reported
 // as failed but stored would be flipped back by the retry.
 TEST_F(CommandLineTest, AnUnwritableOutputFileFailsTheCommandBeforeItChangesAnything) {
