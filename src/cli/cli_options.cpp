@@ -1,12 +1,17 @@
 #include "cli/cli_options.h"
 
+#include <stdlib.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 #include <unicode/ucal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -193,6 +198,26 @@ CLI::Validator finiteRange(double min, double max) {
 CLI::Validator wellFormedText() {
   return acceptedForm("text in UTF-8",
                       [](const std::string& text) { return daymodel::isWellFormedUtf8(text); });
+}
+
+std::string fileCreationProblem(const std::string& prefix) {
+  std::string probe = prefix + ".XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return "";
+}
+
+CLI::Validator writableFolder() {
+  return CLI::Validator(
+      [](const std::string& folder) {
+        if (std::string missing = CLI::ExistingDirectory(folder); !missing.empty()) return missing;
+        const std::string problem =
+            fileCreationProblem((std::filesystem::path(folder) / ".pellory").string());
+        return problem.empty() ? problem : "cannot write into " + folder + ": " + problem;
+      },
+      "DIR");
 }
 
 CLI::Validator wholeRange(std::int64_t min, std::int64_t max) {

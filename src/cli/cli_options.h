@@ -56,6 +56,12 @@ CLI::Validator wholeRange(std::int64_t min, std::int64_t max);
 // and the link carry (other bytes would be replaced or refused later).
 CLI::Validator wellFormedText();
 
+// Why no file can be made whose name begins with `prefix` (empty when one can), found by making one and
+// removing it: a command that changes stored data checks where it will write before it changes anything.
+std::string fileCreationProblem(const std::string& prefix);
+// Check of a folder option that pictures are written into: an existing folder where files can be made.
+CLI::Validator writableFolder();
+
 // The content of FILE, or CommandError naming it and the reason.
 std::string readInputFile(const std::string& file);
 

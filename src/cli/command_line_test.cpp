@@ -68,6 +68,17 @@ class CommandLineTest : public ::testing::Test {
     return runProgram(std::move(arguments));
   }
 
+  // Runs `pellory phone add KIND TITLE` on {dir}/data and gives the new item's objectID (empty on failure).
+  std::string added(const std::vector<std::string>& kindAndTitle) const {
+    std::vector<std::string> add = {"phone", "add"};
+    add.insert(add.end(), kindAndTitle.begin(), kindAndTitle.end());
+    add.insert(add.end(), {"--data-dir", "{dir}/data"});
+    const Outcome outcome = run(add);
+    const std::size_t at = outcome.out.find(": \"");
+    if (outcome.status != 0 || at == std::string::npos) return "";
+    return outcome.out.substr(at + 3, outcome.out.find('"', at + 3) - at - 3);
+  }
+
   // Runs the line as bash reads it, in the same environment as run().
   Outcome runInBash(const std::string& line) const { return runProgram({"/bin/bash", "-c", line}); }
 
@@ -580,10 +591,8 @@ TEST_F(CommandLineTest, WidgetViewVerbsRunInTheWidgetHostsOwnProgram) {
 // `phone list` only reads: a widget tap not taken over yet shows in what it prints, and the stored
 // snapshot stays marked for the next change to take over.
 TEST_F(CommandLineTest, PhoneListShowsAPendingTapAndPublishesNothing) {
-  const Outcome added = run({"phone", "add", "task", "Buy milk", "--data-dir", "{dir}/data"});
-  ASSERT_EQ(added.status, 0) << added.err;
-  const std::size_t at = added.out.find(": \"") + 3;
-  const std::string id = added.out.substr(at, added.out.find('"', at) - at);
+  const std::string id = added({"task", "Buy milk"});
+  ASSERT_FALSE(id.empty());
   expectOutcomes({
       {{"widget", "perform", "UpdateTaskIntent", "--id", id, "--data-dir", "{dir}/data"},
        0,
@@ -597,13 +606,26 @@ TEST_F(CommandLineTest, PhoneListShowsAPendingTapAndPublishesNothing) {
   });
 }
 
+// --day names a goal's day; a task given with it is left alone instead of being flipped as if the day
+// did not matter.
+TEST_F(CommandLineTest, TickWithADayFlipsOnlyAGoal) {
+  const std::string id = added({"task", "Milk"});
+  ASSERT_FALSE(id.empty());
+  expectOutcomes({
+      {{"phone", "tick", id, "--day", "tomorrow", "--data-dir", "{dir}/data"},
+       1,
+       kNothing,
+       HasSubstr("(--day is for goals)")},
+      {{"phone", "list", "--data-dir", "{dir}/data"}, 0, HasSubstr(R"("isDone":false)"), kNothing},
+      {{"phone", "tick", id, "--data-dir", "{dir}/data"}, 0, HasSubstr(R"("isDone":true)"), kNothing},
+  });
+}
+
 // An output file that cannot be written fails the command before it changes anything: a tick reported
 // as failed but stored would be flipped back by the retry.
 TEST_F(CommandLineTest, AnUnwritableOutputFileFailsTheCommandBeforeItChangesAnything) {
-  const Outcome added = run({"phone", "add", "goal", "Read", "--data-dir", "{dir}/data"});
-  ASSERT_EQ(added.status, 0) << added.err;
-  const std::size_t at = added.out.find(": \"") + 3;
-  const std::string id = added.out.substr(at, added.out.find('"', at) - at);
+  const std::string id = added({"goal", "Read"});
+  ASSERT_FALSE(id.empty());
   const std::string stored = run({"snapshot", "get", "--data-dir", "{dir}/data"}).out;
   const Matcher<std::string> namesTheFile = AllOf(HasSubstr("--output"), HasSubstr("missing/out.json"));
   expectOutcomes({
@@ -620,6 +642,12 @@ TEST_F(CommandLineTest, AnUnwritableOutputFileFailsTheCommandBeforeItChangesAnyt
        1,
        kNothing,
        HasSubstr("--output")},
+      // No file can be made in /proc, not even by root: the tap is refused before it is stored.
+      {{"widget", "tap", "--kind", "PelloryWidget", "--family", "systemSmall", "--at", "85,130",
+        "--draw-after", "/proc", "--data-dir", "{dir}/data"},
+       1,
+       kAnything,
+       AllOf(HasSubstr("--draw-after"), HasSubstr("cannot write into /proc"))},
       {{"snapshot", "get", "--data-dir", "{dir}/data"}, 0, Eq(stored), kNothing},
   });
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cli/cli_options.h"
 #include "platform/storage/private_files.h"
 
 namespace pellory::cli {
@@ -46,12 +47,8 @@ std::string writableFileProblem(const std::string& file) {
     return ::access(target.path.c_str(), W_OK) == 0 ? ""
                                                     : "cannot write " + file + ": " + std::strerror(errno);
   }
-  std::string probe = target.path.string() + ".XXXXXX";
-  const int fd = ::mkstemp(probe.data());
-  if (fd < 0) return "cannot write " + file + ": " + std::strerror(errno);
-  ::close(fd);
-  ::unlink(probe.c_str());
-  return "";
+  const std::string problem = fileCreationProblem(target.path.string());
+  return problem.empty() ? problem : "cannot write " + file + ": " + problem;
 }
 
 base::Status writeInPlace(const std::filesystem::path& file, std::string_view bytes) {

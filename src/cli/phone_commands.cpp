@@ -169,6 +169,7 @@ struct TickArguments {
   PhoneOptions phone;
   std::string id;
   std::string day = "today";
+  const CLI::Option* dayOption = nullptr;  // given: only a goal's day is flipped
 };
 
 void runTick(const TickArguments& arguments, const CommandOutput& output) {
@@ -176,10 +177,14 @@ void runTick(const TickArguments& arguments, const CommandOutput& output) {
   const calendar::DeviceCalendar& calendar = phone->records().calendar();
   std::string dayKey = calendar.dayKey(dayNamed(arguments.day, calendar));
   commitOrThrow(*phone, [&](PhoneRecords& records) -> base::Status {
-    base::Status task = records.toggleTask(arguments.id);
-    if (task) return task;
+    // A task has the one day it is planned for: --day names a goal's day, and a task is left alone.
+    const bool dayGiven = arguments.dayOption->count() > 0;
+    if (!dayGiven) {
+      if (base::Status task = records.toggleTask(arguments.id); task) return task;
+    }
     base::Status goal = records.toggleGoalDay(arguments.id, dayKey);
     if (goal) return goal;
+    if (dayGiven) return base::Error{"no goal with the identity " + arguments.id + " (--day is for goals)"};
     return base::Error{"no task or goal with the identity " + arguments.id};
   });
   arguments.phone.json.print(output, daymodel::encodeWidgetSharable(phone->data().current()->snapshot));
@@ -351,8 +356,10 @@ CLI::App& registerPhoneCommands(CLI::App& app, const CommandOutput& output) {
   auto tick = std::make_shared<TickArguments>();
   CLI::App* tickCommand = group->add_subcommand("tick", "Flip a task, or a goal's day; print the snapshot");
   tickCommand->add_option("ID", tick->id, "The item's objectIDString")->required();
-  tickCommand->add_option("--day", tick->day, "For a goal: today, tomorrow, yesterday, +N, -N or YYYY-MM-DD")
-      ->capture_default_str();
+  tick->dayOption =
+      tickCommand
+          ->add_option("--day", tick->day, "For a goal: today, tomorrow, yesterday, +N, -N or YYYY-MM-DD")
+          ->capture_default_str();
   addPhoneOptions(*tickCommand, tick->phone);
   tick->phone.json.addTo(*tickCommand);
   tickCommand->callback([tick, output] { runTick(*tick, output); });

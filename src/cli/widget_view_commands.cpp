@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "cli/cli_options.h"
 #include "cli/extension_program.h"
 #include "cli/layout_image_file.h"
 #include "cli/phone_widget_rendering.h"
@@ -205,7 +206,7 @@ void registerWidgetViewCommands(CLI::App& widgetGroup, const CommandOutput& outp
   drawCommand->add_option("--widget", draw->widgets, "KIND:FAMILY; again for more")->required();
   drawCommand->add_option("--out-dir", draw->outDir, "The folder for the pictures (KIND-FAMILY.png)")
       ->required()
-      ->check(CLI::ExistingDirectory);
+      ->check(writableFolder());
   addWidgetLookOptions(*drawCommand, draw->look);
   addExtensionRunOptions(*drawCommand, draw->run);
   drawCommand->callback(verbCallback(draw, output, forward, &runDraw));
@@ -221,7 +222,7 @@ void registerWidgetViewCommands(CLI::App& widgetGroup, const CommandOutput& outp
           "--draw-after", tap->drawAfter,
           "Then draw the widget again into DIR/KIND-FAMILY.png and print its line as `widget draw` does")
       ->type_name("DIR")
-      ->check(CLI::ExistingDirectory);
+      ->check(writableFolder());
   tapCommand->callback(verbCallback(tap, output, forward, &runTap));
 }
 
