@@ -88,6 +88,8 @@ void runSimulate(const SimulateArguments& arguments, const CommandOutput& output
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
+  // A closed terminal ends the run the same way, rather than leaving the phone serving on its own.
+  sigaddset(&stopSignals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   // A page or child that goes away mid-write is an error of that write, not the end of the run.
   ::signal(SIGPIPE, SIG_IGN);

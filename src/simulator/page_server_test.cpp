@@ -293,5 +293,22 @@ TEST(Simulator, AWatchEventTheWatchAppCannotTakeIsTheServersFailureNotThePages) 
   EXPECT_EQ(simulator.post("/watch/input", R"({"line":"quit"})")->status, 400) << "a bad event is still 400";
 }
 
+TEST(Simulator, AHangUpStopsTheRunAsCtrlCDoesWithEveryChildGone) {
+  SimulatorUnderTest simulator;
+  ASSERT_GT(simulator.port, 0);
+  std::vector<pid_t> children;
+  for (const auto& [group, verb] : {std::pair{"phone", "serve"}, std::pair{"watch", "run"}}) {
+    const std::vector<pid_t> found = childrenRunning(simulator.pid(), std::string(group) + '\0' + verb);
+    children.insert(children.end(), found.begin(), found.end());
+  }
+  ASSERT_EQ(children.size(), 2u) << "the phone and the watch";
+  ASSERT_EQ(::kill(simulator.pid(), SIGHUP), 0);
+  EXPECT_EQ(simulator.stop(), 0);
+  for (const pid_t child : children) {
+    EXPECT_FALSE(processState(child)) << child << " is left running";
+    if (processState(child)) ::kill(child, SIGKILL);
+  }
+}
+
 }  // namespace
 }  // namespace pellory::simulator
