@@ -279,15 +279,17 @@ TEST(Simulator, AWatchEventTheWatchAppCannotTakeIsTheServersFailureNotThePages) 
   const std::vector<pid_t> watch = childrenRunning(simulator.pid(), std::string("watch") + '\0' + "run");
   ASSERT_EQ(watch.size(), 1u);
   ASSERT_EQ(::kill(watch.front(), SIGKILL), 0);
-  const auto ended = [&] {
-    const auto state = processState(watch.front());
-    return !state || state->first == 'Z';
-  };
-  for (int wait = 0; wait < 1000 && !ended(); ++wait) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(ended());
-  const httplib::Result sent = simulator.post("/watch/input", R"({"line":"swipe left"})");
-  ASSERT_TRUE(sent);
-  EXPECT_EQ(sent->status, 503) << sent->body;
+  // Its input takes lines until the last of its threads has ended and closed it.
+  int status = 200;
+  std::string body;
+  for (int attempt = 0; attempt < 1000 && status == 200; ++attempt) {
+    const httplib::Result sent = simulator.post("/watch/input", R"({"line":"swipe left"})");
+    ASSERT_TRUE(sent);
+    status = sent->status;
+    body = sent->body;
+    if (status == 200) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(status, 503) << body;
   EXPECT_EQ(simulator.post("/watch/input", R"({"line":"quit"})")->status, 400) << "a bad event is still 400";
 }
 
