@@ -566,6 +566,26 @@ TEST_F(CommandLineTest, ALostRecordsStoreIsNeverPublishedOverTheWidgets) {
            "data); restore the file, or run `pellory phone reset`")},
       {{"phone", "reset", "--data-dir", "{dir}/data"}, 0, StartsWith(R"({"tasks":[],"goals":[])"), kNothing},
   });
+  // A damaged store does not load however it is opened: a reset keeps it aside for a new one.
+  const std::string garbage(4096, 'x');
+  std::ofstream(store) << garbage;
+  expectOutcomes(
+      {{{"phone", "list", "--data-dir", "{dir}/data"}, 1, kNothing, HasSubstr("file is not a database")}});
+  expectOutcomes({
+      {{"phone", "reset", "--data-dir", "{dir}/data"},
+       0,
+       StartsWith(R"({"tasks":[],"goals":[])"),
+       HasSubstr("(file is not a database); it is kept as " + store +
+                 ".damaged and the records start afresh")},
+      {{"phone", "add", "task", "Call mom", "--data-dir", "{dir}/data"}, 0, kAnything, kNothing},
+  });
+  const auto kept = pellory::storage::readFileContent(store + ".damaged");
+  EXPECT_TRUE(kept && *kept == garbage);
+  std::ofstream(store) << garbage;
+  expectOutcomes({{{"phone", "reset", "--data-dir", "{dir}/data"},
+                   0,
+                   kAnything,
+                   HasSubstr("it is kept as " + store + ".damaged-2 and")}});
 }
 
 // The phone's widget host is a program of its own beside pellory: the view verbs hand it their options,

@@ -197,6 +197,10 @@ struct ResetArguments {
 
 void runReset(const ResetArguments& arguments, const CommandOutput& output) {
   auto phone = openPhoneDevice(arguments.phone, RecordsOpening::StartOver);
+  if (const std::optional<DamagedStore>& damaged = phone->damagedStore()) {
+    output.err << "pellory: the records store did not load (" << damaged->reason << "); it is kept as "
+               << damaged->keptAs.string() << " and the records start afresh\n";
+  }
   // Read before the commit replaces it.
   std::optional<daymodel::WidgetSharable> kept;
   if (arguments.fromSnapshot) {
@@ -367,7 +371,8 @@ CLI::App& registerPhoneCommands(CLI::App& app, const CommandOutput& output) {
   auto reset = std::make_shared<ResetArguments>();
   CLI::App* resetCommand = group->add_subcommand(
       "reset",
-      "Remove every task and goal, publish the records and print them; a lost records store is made afresh");
+      "Remove every task and goal, publish the records and print them; a lost records store is made afresh, "
+      "and a damaged one is kept beside it as Pellory.sqlite.damaged");
   resetCommand->add_flag("--from-snapshot", reset->fromSnapshot,
                          "Then add a record for every task and goal of the widget snapshot, with its "
                          "completions (the records get new identities)");

@@ -75,6 +75,12 @@ base::Result<std::unique_ptr<PhoneDevice>> PhoneDevice::open(const storage::Devi
     store.opening = storage::StoreOpening::CreateWhenMissing;
     failed = loadStore(*phone->container_);
   }
+  if (failed && opening == RecordsOpening::StartOver && failed->isDamagedDatabase()) {
+    base::Result<std::filesystem::path> kept = storage::setAsideStoreFiles(store.url);
+    if (!kept) return kept.error();
+    phone->damagedStore_ = DamagedStore{*kept, reasonOf(*failed)};
+    failed = loadStore(*phone->container_);
+  }
   if (failed)
     return base::Error{"Unresolved error " + failed->description() + ", " + failed->userInfoDescription()};
   phone->records_ = std::make_unique<PhoneRecords>(phone->container_->viewContext(), std::move(calendar));

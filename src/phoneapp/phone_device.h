@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "phoneapp/phone_data_store.h"
 #include "phoneapp/phone_records.h"
@@ -20,8 +22,15 @@ enum class RecordsOpening {
   // afresh only while the widget snapshot shows no items: were it made while the snapshot still shows
   // the user's items, the next publication would replace them with nothing.
   KeepRecords,
-  // The caller is about to replace every record (a reset, the demo): a missing store is made afresh.
+  // The caller is about to replace every record (a reset, the demo): a missing store is made afresh, and
+  // a damaged one is moved aside (see PhoneDevice::damagedStore) for a new one.
   StartOver,
+};
+
+// A records store that did not load and was moved aside for a new one: where it is kept, and why.
+struct DamagedStore {
+  std::filesystem::path keptAs;
+  std::string reason;
 };
 
 class PhoneDevice {
@@ -37,6 +46,8 @@ class PhoneDevice {
   ~PhoneDevice();
 
   const storage::Device& device() const { return device_; }
+  // The store moved aside when this opening started over; nothing otherwise.
+  const std::optional<DamagedStore>& damagedStore() const { return damagedStore_; }
   PhoneRecords& records() { return *records_; }
   PhoneDataStore& data() { return *data_; }
   // Where the speech recogniser keeps the models it builds: the app's caches folder.
@@ -52,6 +63,7 @@ class PhoneDevice {
   std::unique_ptr<storage::KeyValueSuite> appGroup_;
   std::unique_ptr<PhoneRecords> records_;
   std::unique_ptr<PhoneDataStore> data_;
+  std::optional<DamagedStore> damagedStore_;
 };
 
 }  // namespace pellory::phoneapp

@@ -285,6 +285,39 @@ bool StoreError::isNoStore() const {
   return domain == kCocoaErrorDomain && (code == kFileNoSuchFileError || code == kFileReadCorruptFileError);
 }
 
+bool StoreError::isDamagedDatabase() const {
+  if (domain != kCocoaErrorDomain || code != kFileReadUnknownError) return false;
+  for (const auto& [key, value] : userInfo) {
+    if (key != "NSSQLiteErrorDomain") continue;
+    int sqliteCode = 0;
+    const auto [end, failed] = std::from_chars(value.data(), value.data() + value.size(), sqliteCode);
+    const int primary = sqliteCode & 0xff;
+    return failed == std::errc{} && end == value.data() + value.size() &&
+           (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB);
+  }
+  return false;
+}
+
+base::Result<std::filesystem::path> setAsideStoreFiles(const std::filesystem::path& file) {
+  auto taken = [](const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found &&
+           !error;
+  };
+  std::filesystem::path kept = file.string() + ".damaged";
+  for (int n = 2; taken(kept); ++n) kept = file.string() + ".damaged-" + std::to_string(n);
+  // The journal files go with it: left in place, a new store would take the old one's log for its own.
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const std::filesystem::path from = file.string() + suffix;
+    std::error_code error;
+    if (std::filesystem::symlink_status(from, error).type() == std::filesystem::file_type::not_found)
+      continue;
+    std::filesystem::rename(from, kept.string() + suffix, error);
+    if (error) return base::Error{"cannot move " + from.string() + " aside: " + error.message()};
+  }
+  return kept;
+}
+
 std::variant<std::unique_ptr<PersistentStore>, StoreError> PersistentStore::open(
     const PersistentStoreDescription& description, const ManagedObjectModel& model) {
   const std::filesystem::path& file = description.url;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,11 @@
 struct sqlite3;
 
 namespace pellory::storage {
+
+// Moves a store's file, with its journal files, to "<file>.damaged" (or "<file>.damaged-N" when that is
+// taken), so that a new store can be made in its place while the old one is kept to be looked at; returns
+// where it went.
+base::Result<std::filesystem::path> setAsideStoreFiles(const std::filesystem::path& file);
 
 // One loaded SQLite store of a model. Each entity is a table whose columns are its attributes; a
 // metadata table keeps the model's version hash and the store's identifier, and with history tracking

@@ -64,6 +64,8 @@ struct StoreError {
   // Whether the error says that the file holds no store this program made: it is missing, empty, or
   // another kind of database (an ExistingOnly opening's refusal). Its user info's "reason" says which.
   bool isNoStore() const;
+  // Whether SQLite found the file damaged or not a database at all: no opening of it will succeed.
+  bool isDamagedDatabase() const;
   bool operator==(const StoreError&) const = default;
 };
 
