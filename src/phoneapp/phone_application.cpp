@@ -150,26 +150,27 @@ void PhoneApplication::reachabilityDidChange() {
   if (auto current = environment_.data->current()) pushToWatch(current->snapshot);
 }
 
+// What comes without an identity cannot be asked for again: a failure to save it is logged only.
 void PhoneApplication::didReceiveUserInfo(const link::Dictionary& message) {
-  handle(message, std::nullopt);
+  (void)handle(message, std::nullopt);
 }
 void PhoneApplication::didReceiveApplicationContext(const link::Dictionary& message) {
-  handle(message, std::nullopt);
+  (void)handle(message, std::nullopt);
 }
 void PhoneApplication::didReceiveMessage(const link::Dictionary& message) {
-  handle(message, std::nullopt);
+  (void)handle(message, std::nullopt);
 }
 void PhoneApplication::didReceiveMessageWithReply(const link::Dictionary& message,
                                                   link::MessageResponder reply) {
-  handle(message, std::move(reply));
+  (void)handle(message, std::move(reply));
 }
-void PhoneApplication::didReceiveIdentifiedUserInfo(const link::Dictionary& message,
-                                                    const link::Identity& identity) {
-  handle(message, std::nullopt, identity);
+base::Status PhoneApplication::didReceiveIdentifiedUserInfo(const link::Dictionary& message,
+                                                            const link::Identity& identity) {
+  return handle(message, std::nullopt, identity);
 }
-void PhoneApplication::didReceiveIdentifiedMessage(const link::Dictionary& message,
-                                                   const link::Identity& identity) {
-  handle(message, std::nullopt, identity);
+base::Status PhoneApplication::didReceiveIdentifiedMessage(const link::Dictionary& message,
+                                                           const link::Identity& identity) {
+  return handle(message, std::nullopt, identity);
 }
 void PhoneApplication::didReceiveMessageData(const link::Data& data) {
   acceptAudio(data);
@@ -179,13 +180,20 @@ void PhoneApplication::didReceiveMessageDataWithReply(const link::Data& data, li
   reply(link::Data{});
 }
 
-void PhoneApplication::publish(const std::string& what,
-                               const std::function<base::Status(PhoneRecords&)>& change,
-                               const link::Identity& identity) {
+base::Status PhoneApplication::publish(const std::string& what,
+                                       const std::function<base::Status(PhoneRecords&)>& change,
+                                       const link::Identity& identity) {
   bool repeat = false;
+  bool refused = false;  // the change itself said no: it would say so again, however often it came
+  auto refusing = [&](PhoneRecords& records) {
+    base::Status changed = change(records);
+    refused = !changed;
+    return changed;
+  };
   auto once = [&](PhoneRecords& records) -> base::Status {
-    if (identity.empty()) return change(records);
-    auto applied = records.changeOnce(identity, change);
+    refused = false;
+    if (identity.empty()) return refusing(records);
+    auto applied = records.changeOnce(identity, refusing);
     if (!applied) return applied.error();
     repeat = !*applied;
     return {};
@@ -193,14 +201,17 @@ void PhoneApplication::publish(const std::string& what,
   auto published = environment_.data->commit(once);
   if (!published) {
     environment_.log(what + " failed: " + published.error().message);
-    return;
+    if (refused) return {};
+    return published.error();
   }
   for (const std::string& taken : published->takenOver) environment_.log("took over " + taken);
   if (repeat) environment_.log(what + " " + identity + " was applied before; nothing changed");
+  return {};
 }
 
-void PhoneApplication::handle(const link::Dictionary& message, std::optional<link::MessageResponder> reply,
-                              const link::Identity& identity) {
+base::Status PhoneApplication::handle(const link::Dictionary& message,
+                                      std::optional<link::MessageResponder> reply,
+                                      const link::Identity& identity) {
   environment_.log("received " + link::describe(message));
   auto answer = [&](link::Dictionary dictionary) {
     if (reply) (*reply)(std::move(dictionary));
@@ -208,7 +219,7 @@ void PhoneApplication::handle(const link::Dictionary& message, std::optional<lin
   const std::string* actionText = textAt(message, key::action);
   if (!actionText) {
     answer({{key::error, "the message has no action"}});
-    return;
+    return {};
   }
   const std::optional<Action> action = wire::actionNamed(*actionText);
   const std::string* objectID = textAt(message, key::objectID);
@@ -230,21 +241,24 @@ void PhoneApplication::handle(const link::Dictionary& message, std::optional<lin
       }
     }
   } else if (action == Action::toggleTask && objectID) {
-    publish(
+    base::Status saved = publish(
         *actionText, [&](PhoneRecords& records) { return records.toggleTask(*objectID); }, identity);
     answer({});
+    return saved;
   } else if (action == Action::toggleGoalDay && objectID && textAt(message, key::dayKey)) {
     const std::string& dayKey = *textAt(message, key::dayKey);
-    publish(
+    base::Status saved = publish(
         *actionText, [&](PhoneRecords& records) { return records.toggleGoalDay(*objectID, dayKey); },
         identity);
     answer({});
+    return saved;
   } else if (action == Action::aiAddAll && link::valueAt<link::Data>(message, key::aiItemsJSON)) {
-    addItems(link::valueAt<link::Data>(message, key::aiItemsJSON)->bytes, identity);
+    base::Status saved = addItems(link::valueAt<link::Data>(message, key::aiItemsJSON)->bytes, identity);
     answer({});
+    return saved;
   } else if (action == Action::aiGenerate && textAt(message, key::aiText)) {
     AIService::Reply planned = environment_.ai->replyTo(*textAt(message, key::aiText), environment_.aiMode);
-    if (!reply) return;
+    if (!reply) return {};
     if (planned.when == AIService::Reply::When::now) {
       answer(std::move(planned.message));
     } else if (planned.when == AIService::Reply::When::late) {
@@ -263,6 +277,7 @@ void PhoneApplication::handle(const link::Dictionary& message, std::optional<lin
   } else {
     answer({{key::error, "not understood: " + *actionText}});
   }
+  return {};
 }
 
 link::Dictionary PhoneApplication::startSpeech() {
@@ -311,13 +326,13 @@ void PhoneApplication::sendTranscript(const std::string& text, bool isFinal) {
   });
 }
 
-void PhoneApplication::addItems(const std::string& itemsJSON, const link::Identity& identity) {
+base::Status PhoneApplication::addItems(const std::string& itemsJSON, const link::Identity& identity) {
   auto items = wire::decodeWatchAIItems(itemsJSON);
   if (!items) {
     environment_.log(std::string(wire::text(Action::aiAddAll)) + " ignored: " + items.error().message);
-    return;
+    return {};
   }
-  publish(
+  return publish(
       wire::text(Action::aiAddAll),
       [&](PhoneRecords& records) -> base::Status {
         for (const wire::WatchAIItem& item : *items) {

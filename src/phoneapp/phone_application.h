@@ -82,9 +82,13 @@ class PhoneApplication final : public link::SessionDelegate {
   void didFinishFileTransfer(const link::FileTransfer& transfer,
                              const std::optional<link::LinkError>& error) override;
   // What may come again (user info, a message whose sender falls back to user info) is applied once: the
-  // change and its identity are saved together in the records' store, and a repeat changes nothing.
-  void didReceiveIdentifiedUserInfo(const link::Dictionary& message, const link::Identity& identity) override;
-  void didReceiveIdentifiedMessage(const link::Dictionary& message, const link::Identity& identity) override;
+  // change and its identity are saved together in the records' store, and a repeat changes nothing. One
+  // that could not be saved (the storage failed) is not taken, so the watch sends it again; one that the
+  // records refuse (an item that is not there) is taken, since it would be refused again.
+  base::Status didReceiveIdentifiedUserInfo(const link::Dictionary& message,
+                                            const link::Identity& identity) override;
+  base::Status didReceiveIdentifiedMessage(const link::Dictionary& message,
+                                           const link::Identity& identity) override;
 
   // Sends the snapshot to the watch as described above.
   void pushToWatch(const daymodel::WidgetSharable& snapshot);
@@ -93,15 +97,16 @@ class PhoneApplication final : public link::SessionDelegate {
   // Queues the snapshot as a file, unless the newest one on its way holds it already; logs what it did.
   // Fails when the file could not be queued.
   base::Status sendSnapshotFile(const std::string& snapshotJSON);
-  void handle(const link::Dictionary& message, std::optional<link::MessageResponder> reply,
-              const link::Identity& identity = {});
-  void publish(const std::string& what, const std::function<base::Status(PhoneRecords&)>& change,
-               const link::Identity& identity);
+  // Fails only when a change could not be saved.
+  base::Status handle(const link::Dictionary& message, std::optional<link::MessageResponder> reply,
+                      const link::Identity& identity = {});
+  base::Status publish(const std::string& what, const std::function<base::Status(PhoneRecords&)>& change,
+                       const link::Identity& identity);
   link::Dictionary startSpeech();
   void acceptAudio(const link::Data& chunk);
   void stopSpeech();
   void sendTranscript(const std::string& text, bool isFinal);
-  void addItems(const std::string& itemsJSON, const link::Identity& identity);
+  base::Status addItems(const std::string& itemsJSON, const link::Identity& identity);
 
   Environment environment_;
   std::unique_ptr<SpeechRecognizer> recognizer_;

@@ -230,6 +230,37 @@ TEST(PhoneApplication, AppliesWatchTogglesByEveryTransportAndPushes) {
   EXPECT_TRUE(rig.published().tasks[0].isDone);
 }
 
+// A tick the phone could not save is not acknowledged: the watch keeps it and it is applied, once, when
+// the phone can save again. A tick of an item that is not there is taken: it would never apply.
+TEST(PhoneApplication, ATickThatCouldNotBeSavedComesAgainAndIsAppliedOnce) {
+  PhoneTestRig rig;
+  const std::string task = rig.addTask("Buy milk");
+  const link::Dictionary tick{{key::action, wire::text(Action::toggleTask)}, {key::objectID, task}};
+  rig.appGroup.setFailing(true);
+  ASSERT_FALSE(rig.pair.watch().transferUserInfo(tick));
+  std::vector<std::string> messageErrors;
+  rig.pair.watch().sendMessage(
+      tick, nullptr, [&](const link::LinkError& error) { messageErrors.push_back(link::describe(error)); });
+  rig.clock.settle();
+  EXPECT_FALSE(rig.published().tasks[0].isDone);
+  EXPECT_EQ(rig.pair.watch().outstandingUserInfoTransfers(), 1u);
+  ASSERT_EQ(messageErrors.size(), 1u);
+  EXPECT_NE(messageErrors[0].find("7014"), std::string::npos) << messageErrors[0];
+
+  rig.appGroup.setFailing(false);
+  rig.pair.setReachable(false);
+  rig.clock.settle();
+  rig.pair.setReachable(true);
+  rig.clock.settle();
+  EXPECT_TRUE(rig.published().tasks[0].isDone) << "applied once: twice would flip it back";
+  EXPECT_EQ(rig.pair.watch().outstandingUserInfoTransfers(), 0u);
+
+  ASSERT_FALSE(rig.pair.watch().transferUserInfo(
+      {{key::action, wire::text(Action::toggleTask)}, {key::objectID, "no such task"}}));
+  rig.clock.settle();
+  EXPECT_EQ(rig.pair.watch().outstandingUserInfoTransfers(), 0u);
+}
+
 TEST(PhoneApplication, CreatesAddedAIItemsAndPushes) {
   PhoneTestRig rig;
   wire::WatchAIResult proposals = rig.ai.propose("buy milk today and read every day");

@@ -287,7 +287,7 @@ void FileExchange::deliver(ConnectionID connection, Receiving received) {
     return;
   }
   const bool recorded = wiring_.deliverOnce(received.identity, [&] {
-    delegate->didReceiveIdentifiedFile(SessionFile{*placed, received.metadata}, received.identity);
+    return delegate->didReceiveIdentifiedFile(SessionFile{*placed, received.metadata}, received.identity);
   });
   std::filesystem::remove(*placed, ignored);
   // Without the record the sender hears of no delivery and sends the file again.

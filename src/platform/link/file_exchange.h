@@ -29,8 +29,8 @@ class FileExchange {
     std::function<bool(ConnectionID, const Dictionary&)> send;
     std::function<SessionDelegate*()> delegate;
     // Calls the delivery unless the identity was delivered before, then records it; false when the
-    // record could not be written.
-    std::function<bool(const Identity&, const std::function<void()>&)> deliverOnce;
+    // delivery was not taken or the record could not be written.
+    std::function<bool(const Identity&, const std::function<base::Status()>&)> deliverOnce;
   };
 
   explicit FileExchange(Wiring wiring);

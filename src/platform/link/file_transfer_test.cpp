@@ -169,16 +169,17 @@ TEST_F(FilePairFixture, ACancelledFileIsNotSentAndLaterOnesStillAre) {
 class Receiver final : public SessionDelegate {
  public:
   Receiver(std::filesystem::path applied, bool die) : applied_(std::move(applied)), die_(die) {}
-  void didReceiveIdentifiedFile(const SessionFile& file, const Identity& identity) override {
+  base::Status didReceiveIdentifiedFile(const SessionFile& file, const Identity& identity) override {
     if (die_) ::kill(::getpid(), SIGKILL);
     std::ifstream before(applied_);
     for (std::string line; std::getline(before, line);) {
-      if (line.starts_with(identity + " ")) return;
+      if (line.starts_with(identity + " ")) return {};
     }
     std::ifstream in(file.fileURL, std::ios::binary);
     const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::ofstream(applied_, std::ios::app) << identity + " " + RecordingDelegate::contentText(content) + "\n"
                                            << std::flush;
+    return {};
   }
 
  private:

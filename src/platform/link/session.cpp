@@ -60,7 +60,7 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
                  return transport->send(connection, frame);
                },
                [this] { return delegate.load(); },
-               [this](const Identity& identity, const std::function<void()>& deliver) {
+               [this](const Identity& identity, const std::function<base::Status()>& deliver) {
                  return deliverOnce(identity, deliver);
                }}) {}
 
@@ -240,11 +240,12 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
 
   // Delivers what may come again (a transfer, or a message whose sender falls back to a transfer) once:
   // a repeat of a recorded identity is dropped; otherwise the delegate has it and then it is recorded.
-  // false when the record could not be written (the sender then hears of no delivery and sends it again).
+  // false when the delegate could not take it or the record could not be written (the sender then hears
+  // of no delivery and sends it again).
   template <class Deliver>
   bool deliverOnce(const Identity& identity, Deliver deliver) {
     if (store->wasDelivered(identity)) return true;
-    deliver();
+    if (base::Status taken = deliver(); !taken) return false;
     return store->recordDelivered(identity).ok();
   }
 
@@ -266,7 +267,12 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
     if (isDictionary && wantsReply) {
       d->didReceiveMessageWithReply(*dictionary, responderFor<Dictionary>(connection, id, kind::reply));
     } else if (isDictionary && wantsAck && identity) {
-      if (!deliverOnce(*identity, [&] { d->didReceiveIdentifiedMessage(*dictionary, *identity); })) return;
+      if (!deliverOnce(*identity, [&] { return d->didReceiveIdentifiedMessage(*dictionary, *identity); })) {
+        // Its sender falls back to a transfer of the same identity now rather than when the link drops.
+        transport->send(connection,
+                        {{"kind", kind::error}, {"id", id}, {"code", int(ErrorCode::deliveryFailed)}});
+        return;
+      }
     } else if (isDictionary) {
       d->didReceiveMessage(*dictionary);
     } else if (wantsReply) {
@@ -321,7 +327,7 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
     // acknowledged unread, since it would never read better.
     if (userInfo && !d) return;
     if (userInfo) {
-      if (!deliverOnce(name, [&] { d->didReceiveIdentifiedUserInfo(*userInfo, name); })) return;
+      if (!deliverOnce(name, [&] { return d->didReceiveIdentifiedUserInfo(*userInfo, name); })) return;
     }
     transport->send(connection, {{"kind", kind::userInfoAck}, {"sequence", sequence}});
   }

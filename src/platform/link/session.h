@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/result.h"
 #include "platform/link/link_error.h"
 #include "platform/link/link_store.h"
 #include "platform/link/plist_value.h"
@@ -84,17 +85,24 @@ class SessionDelegate {
   // The calls for what may come again (user info, and messages whose sender falls back to a transfer when
   // it hears of no delivery), with its identity. The session itself drops what it has recorded as
   // delivered; a delegate whose effects must be exactly once even when its process is killed between
-  // applying and that record keeps the identity with its own effects, in the same durable step. By
-  // default these forward to the calls without the identity.
-  virtual void didReceiveIdentifiedUserInfo(const Dictionary& userInfo, const Identity&) {
+  // applying and that record keeps the identity with its own effects, in the same durable step. A
+  // delegate that could not take it (its storage failed) says so: it is then neither recorded nor
+  // acknowledged, so its sender keeps it and sends it again. By default these forward to the calls
+  // without the identity and take it.
+  virtual base::Status didReceiveIdentifiedUserInfo(const Dictionary& userInfo, const Identity&) {
     didReceiveUserInfo(userInfo);
+    return {};
   }
-  virtual void didReceiveIdentifiedMessage(const Dictionary& message, const Identity&) {
+  virtual base::Status didReceiveIdentifiedMessage(const Dictionary& message, const Identity&) {
     didReceiveMessage(message);
+    return {};
   }
   // A file transfer arrived whole; it may come again like user info, so it has the identity call too.
   virtual void didReceiveFile(const SessionFile&) {}
-  virtual void didReceiveIdentifiedFile(const SessionFile& file, const Identity&) { didReceiveFile(file); }
+  virtual base::Status didReceiveIdentifiedFile(const SessionFile& file, const Identity&) {
+    didReceiveFile(file);
+    return {};
+  }
   // The sender's end of a file transfer: the peer has the file (no error), or it refused it (the error
   // says why: payloadTooLarge, insufficientSpace, …) and the transfer is given up.
   virtual void didFinishFileTransfer(const FileTransfer&, const std::optional<LinkError>&) {}
