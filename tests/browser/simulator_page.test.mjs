@@ -26,6 +26,12 @@ async function playedMotion(page, id, pattern) {
   }, {timeout: limit}, `#surface-${id}`, pattern.source);
 }
 
+// Waits until no surface of the page is playing a motion, so that a screenshot shows the pictures as
+// they were rendered.
+async function motionsEnded(page) {
+  await page.waitForFunction(() => !document.querySelector('canvas.motion'), {timeout: limit});
+}
+
 async function logHas(page, pattern) {
   await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('log').textContent),
                              {timeout: limit}, pattern.source);
@@ -71,8 +77,7 @@ try {
   await logHas(page, /tap/);
   // The goal's indicator changes in the animation its view declares.
   await playedMotion(page, large, /blend default/);
-  await page.waitForFunction((selector) => !document.querySelector(selector), {timeout: limit},
-                             `#surface-${large} canvas.motion`);
+  await motionsEnded(page);
   await page.screenshot({path: join(out, 'simulator-after-tap.png')});
 
   // The watch's tomorrow page refuses a tick: a failure haptic, a shake, nothing sent.
@@ -127,6 +132,7 @@ try {
   const nextDay = await countOf(page, large);
   if (!nextDay || nextDay.done !== 0) fail(`after midnight the large widget shows ${JSON.stringify(nextDay)}`);
   console.log(`after midnight: ${nextDay.done} out of ${nextDay.total}`);
+  await motionsEnded(page);
   await page.screenshot({path: join(out, 'simulator-after-midnight.png')});
   console.log('browser test passed');
 } catch (error) {
