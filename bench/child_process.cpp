@@ -1,5 +1,7 @@
 #include "child_process.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,13 +43,15 @@ ChildRun runChild(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   int report[2];
-  if (::pipe(report) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(report[1], STDOUT_FILENO);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  if (::pipe2(report, O_CLOEXEC) != 0) return {};
+  // Spawned rather than forked: a fork would first copy this large process's page tables, a cost of the
+  // benchmark that no process the platform starts pays.
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, report[1], STDOUT_FILENO);
+  pid_t child = -1;
+  if (::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) child = -1;
+  ::posix_spawn_file_actions_destroy(&actions);
   ::close(report[1]);
   std::string said;
   char piece[64];
