@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 #include <unicode/ucal.h>
+#include <unicode/uloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "cli/command_line.h"
 #include "daymodel/utf8_text.h"
@@ -39,12 +41,15 @@ void checkTimeZone(const std::string& id) {
 
 // ICU accepts any text as a locale and falls back to its root data; a locale or language whose
 // language ICU has no data for is refused instead.
+// The available locales are looked at by name ("de_AT", "sr_Latn"): making a Locale of each of the
+// hundreds was most of what a widget tap spent before it reached its work.
 bool isKnownLanguage(const icu::Locale& locale) {
-  const std::string language = locale.getLanguage();
-  int32_t count = 0;
-  const icu::Locale* available = icu::Locale::getAvailableLocales(count);
-  for (int32_t i = 0; i < count && !locale.isBogus() && !language.empty(); ++i) {
-    if (language == available[i].getLanguage()) return true;
+  const std::string_view language = locale.getLanguage();
+  if (locale.isBogus() || language.empty()) return false;
+  const int32_t count = uloc_countAvailable();
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string_view name = uloc_getAvailable(i);
+    if (name.substr(0, name.find('_')) == language) return true;
   }
   return false;
 }

@@ -124,11 +124,10 @@ std::shared_ptr<const resources::ResourceBundle> watchWidgetResources() {
 
 void startWatchWidgetProcess(const storage::Device& watch, const calendar::DeviceCalendar& calendar,
                              std::vector<std::string> languages) {
-  widgetkit::ExtensionEnvironment environment = watchwidget::watchWidgetProcess().defaults();
+  widgetkit::ExtensionEnvironment environment =
+      watchwidget::watchWidgetProcess().defaults(calendar, languages);
   environment.device = watch;
-  environment.calendar = calendar;
   environment.localizedString = widgetkit::localizedStrings(watchWidgetResources(), languages);
-  environment.preferredLanguages = std::move(languages);
   watchwidget::watchWidgetProcess().configure(std::move(environment));
 }
 

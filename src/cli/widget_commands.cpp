@@ -168,10 +168,9 @@ std::vector<std::string> commandLineOf(const ExtensionRunOptions& options) {
 std::shared_ptr<intents::HostSoundServices> startExtensionProcess(const ExtensionRunOptions& options,
                                                                   const CommandOutput& output) {
   auto sounds = std::make_shared<intents::HostSoundServices>(&output.err);
-  widgetkit::ExtensionEnvironment environment = phonewidget::extensionProcess().defaults();
+  widgetkit::ExtensionEnvironment environment = phonewidget::extensionProcess().defaults(
+      options.calendar.calendar(), options.calendar.preferredLanguages());
   environment.device = options.dataDir.device(base::DeviceKind::Phone);
-  environment.calendar = options.calendar.calendar();
-  environment.preferredLanguages = options.calendar.preferredLanguages();
   environment.standardOutput = &output.out;
   environment.standardError = &output.err;
   environment.soundServices = sounds;

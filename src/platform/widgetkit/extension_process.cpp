@@ -9,14 +9,21 @@
 namespace pellory::widgetkit {
 
 ExtensionEnvironment ExtensionEnvironment::defaults(base::DeviceKind device, std::string bundleID) {
+  return defaults(device, std::move(bundleID), calendar::DeviceCalendar::current(),
+                  calendar::preferredLanguagesFromEnvironment());
+}
+
+ExtensionEnvironment ExtensionEnvironment::defaults(base::DeviceKind device, std::string bundleID,
+                                                    calendar::DeviceCalendar calendar,
+                                                    std::vector<std::string> preferredLanguages) {
   return ExtensionEnvironment{
       storage::Device::inDataDir(device, storage::Device::defaultDataDir()),
-      calendar::DeviceCalendar::current(),
+      std::move(calendar),
       std::move(bundleID),
       &std::cout,
       &std::cerr,
       std::make_shared<intents::HostSoundServices>(),
-      calendar::preferredLanguagesFromEnvironment(),
+      std::move(preferredLanguages),
       [](std::string_view key) { return std::string(key); },
       [](const storage::Device& where, const std::string& groupID, storage::SuiteOpening opening) {
         return storage::openAppGroupSuite(where, groupID, opening);

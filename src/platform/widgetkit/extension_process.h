@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/device_kind.h"
@@ -46,6 +47,11 @@ struct ExtensionEnvironment {
   // record, the environment's languages with keys as texts, the app-group suites of the storage layer, and
   // the steady clock with sleeps.
   static ExtensionEnvironment defaults(base::DeviceKind device, std::string bundleID);
+  // The same with the calendar and the languages a host gives, so that the environment's own are never
+  // worked out (finding the host's time zone and the locale's calendar costs a cold process its time).
+  static ExtensionEnvironment defaults(base::DeviceKind device, std::string bundleID,
+                                       calendar::DeviceCalendar calendar,
+                                       std::vector<std::string> preferredLanguages);
 };
 
 // The environment of one widget extension in this process: the one its host configured, else the
@@ -62,6 +68,11 @@ class ExtensionProcess {
 
   // The environment this extension runs in when its host configures none; a host starts from it.
   ExtensionEnvironment defaults() const { return ExtensionEnvironment::defaults(device_, bundleID_); }
+  ExtensionEnvironment defaults(calendar::DeviceCalendar calendar,
+                                std::vector<std::string> preferredLanguages) const {
+    return ExtensionEnvironment::defaults(device_, bundleID_, std::move(calendar),
+                                          std::move(preferredLanguages));
+  }
 
   // The configured environment, or the defaults when the host set none. It stays valid and unchanged
   // for the rest of the process.
