@@ -8,7 +8,7 @@ import {readFileSync, mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {launchChromium} from './chromium.mjs';
-import {clickButton, limit, startSimulator, version, waitForNewPicture} from './simulator.mjs';
+import {clickButton, limit, startSimulator, stopSimulator, version, waitForNewPicture} from './simulator.mjs';
 
 const taps = Number(process.env.TAPS || 1000);
 const marks = new Set([10, 100, 500, taps]);
@@ -57,6 +57,6 @@ try {
   for (const [tap, memory] of Object.entries(results)) console.log(`after ${tap} taps: ${JSON.stringify(memory)}`);
 } finally {
   if (browser) await browser.close();
-  simulator.child.kill('SIGTERM');
+  await stopSimulator(simulator);
   rmSync(dataDir, {recursive: true, force: true});
 }

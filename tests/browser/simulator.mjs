@@ -18,9 +18,18 @@ export function startSimulator(dataDir) {
       if (text.includes('\n')) resolveAddress(line);
     });
     child.on('exit', (code) => reject(new Error(`pellory simulate ended early (${code})`)));
-    setTimeout(() => reject(new Error('pellory simulate printed no address')), limit);
+    setTimeout(() => reject(new Error('pellory simulate printed no address')), limit).unref();
   });
   return {child, address};
+}
+
+// Stops the simulator as Ctrl-C does and waits (up to the limit) until it has ended, so that nothing is
+// written into its data folder any more when the caller removes it.
+export async function stopSimulator({child}) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const ended = new Promise((resolveEnd) => child.once('exit', resolveEnd));
+  child.kill('SIGTERM');
+  await Promise.race([ended, new Promise((resolveLate) => setTimeout(resolveLate, limit).unref())]);
 }
 
 // "N out of M" in a surface's texts.

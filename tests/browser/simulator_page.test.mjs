@@ -9,7 +9,7 @@ import {tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {launchChromium} from './chromium.mjs';
-import {clickButton, countOf, limit, pellory, startSimulator, version, waitForNewPicture} from './simulator.mjs';
+import {clickButton, countOf, limit, pellory, startSimulator, stopSimulator, version, waitForNewPicture} from './simulator.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const out = process.env.BROWSER_TEST_OUT || join(here, 'output');
@@ -143,6 +143,6 @@ try {
   throw error;
 } finally {
   if (browser) await browser.close();
-  simulator.child.kill('SIGTERM');
+  await stopSimulator(simulator);
   rmSync(dataDir, {recursive: true, force: true});
 }
