@@ -42,9 +42,13 @@ int exitCodeOf(int status) {
   return -1;
 }
 
+// Whether a started child leads a process group of its own, so that it can be ended together with the
+// programs it starts in turn (the front door starts the widget host, which starts the extension).
+enum class Group { Shared, Own };
+
 // Starts the program with the given ends as its standard streams (-1: /dev/null for input).
 base::Result<pid_t> spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                          int input, int output, int error) {
+                          int input, int output, int error, Group group = Group::Shared) {
   std::vector<std::string> argv = {program.filename().string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> pointers;
@@ -59,8 +63,15 @@ base::Result<pid_t> spawn(const std::filesystem::path& program, const std::vecto
   }
   posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, error, STDERR_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (group == Group::Own) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, pointers.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return base::Error{"cannot start " + program.string() + ": " + std::strerror(spawned)};
   return pid;
@@ -125,7 +136,7 @@ std::vector<base::Result<FinishedChild>> runChildren(const std::filesystem::path
       results[run] = (out ? err : out).error();
       continue;
     }
-    base::Result<pid_t> pid = spawn(program, runs[run], -1, out->write, err->write);
+    base::Result<pid_t> pid = spawn(program, runs[run], -1, out->write, err->write, Group::Own);
     ::close(out->write);
     ::close(err->write);
     if (!pid) {
@@ -173,7 +184,9 @@ std::vector<base::Result<FinishedChild>> runChildren(const std::filesystem::path
   for (std::size_t i = 0; i < childStreams; ++i) closeIfOpen(streams[i].fd);
   for (std::size_t run = 0; run < runs.size(); ++run) {
     if (pids[run] < 0) continue;
-    if (timedOut || cancelled) ::kill(pids[run], SIGKILL);
+    // The whole group: a program it started must not go on drawing into a folder the run is about to
+    // remove, or writing once its run has failed.
+    if (timedOut || cancelled) ::kill(-pids[run], SIGKILL);
     int status = 0;
     while (::waitpid(pids[run], &status, 0) < 0 && errno == EINTR) {
     }

@@ -43,7 +43,7 @@ class Cancellation {
 
 // Runs the program with the arguments (no shell), with nothing on its standard input, and waits for it.
 // Fails when it cannot start, is still running after the time limit, or the cancellation is raised (it is
-// killed then).
+// killed then, with every program it started: each run leads a process group of its own).
 base::Result<FinishedChild> runChild(const std::filesystem::path& program,
                                      const std::vector<std::string>& arguments,
                                      std::chrono::milliseconds limit,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <future>
 
 #include "platform/base/test_folder.h"
@@ -113,6 +114,36 @@ TEST(RunChild, ACancelledRunEndsItsChildAtOnceAndFails) {
   EXPECT_FALSE(ran.get());
   EXPECT_FALSE(runChild(kShell, {"-c", "true"}, 60s, &cancellation)) << "nothing starts once cancelled";
   EXPECT_EQ(runChild(kShell, {"-c", "echo fine"}, 60s)->out, "fine\n");
+}
+
+// Whether the process is gone: no longer there, or dead and waiting only to be reaped.
+bool isGone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const std::size_t name = line.rfind(')');
+  return name != std::string::npos && line.size() > name + 2 && line[name + 2] == 'Z';
+}
+
+TEST(RunChild, ACancelledRunEndsWhatItsChildStartedToo) {
+  const base::TestFolder folder;
+  const std::filesystem::path started = folder.path() / "started";
+  Cancellation cancellation;
+  std::thread waiting([&] {
+    // The grandchild's number is written once it runs; the child then waits for it.
+    (void)runChild(kShell,
+                   {"-c", "sleep 60 & echo $! > '" + started.string() + ".part'; mv '" + started.string() +
+                              ".part' '" + started.string() + "'; wait"},
+                   60s, &cancellation);
+  });
+  while (!std::filesystem::exists(started)) std::this_thread::sleep_for(10ms);
+  pid_t grandchild = 0;
+  std::ifstream(started) >> grandchild;
+  ASSERT_GT(grandchild, 0);
+  cancellation.cancel();
+  waiting.join();
+  for (int tries = 0; tries < 3000 && !isGone(grandchild); ++tries) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(isGone(grandchild)) << "the child's own child still runs";
 }
 
 }  // namespace
