@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 
 #include "platform/drawing/pango_fonts.h"
 #include "platform/drawing/pango_text_measurer.h"
@@ -12,7 +14,17 @@ namespace {
 
 constexpr ui::RGBA kBlack{0, 0, 0, 1};
 
-// Renders at `scale` and keeps a copy under the test's temporary folder for people to look at.
+// A copy of a test's picture for people to look at, in the folder the test runs in (the build's, under
+// ctest): the temporary folder is shared, and nothing removed them from there.
+void keepForPeople(const std::string& name, const std::string& png) {
+  const std::filesystem::path folder = std::filesystem::current_path() / "render_test_pictures";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  EXPECT_FALSE(error) << error.message();
+  EXPECT_TRUE(writeFile((folder / (name + ".png")).string(), png).ok());
+}
+
+// Renders at `scale` and keeps a copy for people to look at.
 Bitmap render(const ui::View& view, ui::Size canvas, double scale, const char* name,
               ui::RGBA background = ui::RGBA::clear()) {
   PangoTextMeasurer measurer;
@@ -20,9 +32,7 @@ Bitmap render(const ui::View& view, ui::Size canvas, double scale, const char* n
   Bitmap bitmap = renderBitmap(record, {scale, background});
   auto png = encodePNG(bitmap);
   EXPECT_TRUE(png.ok());
-  if (png.ok()) {
-    EXPECT_TRUE(writeFile(testing::TempDir() + name + ".png", *png).ok());
-  }
+  if (png.ok()) keepForPeople(name, *png);
   return bitmap;
 }
 
@@ -93,7 +103,7 @@ TEST(Render, StrikethroughCrossesTheWholeLineAtItsFullThickness) {
   Bitmap bitmap = renderBitmap(record, {scale, ui::RGBA{1, 1, 1, 1}});
   auto png = encodePNG(bitmap);
   ASSERT_TRUE(png.ok());
-  EXPECT_TRUE(writeFile(testing::TempDir() + "strikethrough.png", *png).ok());
+  keepForPeople("strikethrough", *png);
 
   const auto& line = op.lines.front();
   double middle = line.origin.y + op.ascent - op.strikethroughOffset + op.strikethroughThickness / 2;
