@@ -40,9 +40,9 @@ void checkTimeZone(const std::string& id) {
 }
 
 // ICU accepts any text as a locale and falls back to its root data; a locale or language whose
-// language ICU has no data for is refused instead.
-// The available locales are looked at by name ("de_AT", "sr_Latn"): making a Locale of each of the
-// hundreds was most of what a widget tap spent before it reached its work.
+// language ICU has no data for is refused instead. The available locales are compared by name ("de_AT",
+// "sr_Latn"): a Locale made of each of them cost every command that takes --locale a noticeable share
+// of its start.
 bool isKnownLanguage(const icu::Locale& locale) {
   const std::string_view language = locale.getLanguage();
   if (locale.isBogus() || language.empty()) return false;
