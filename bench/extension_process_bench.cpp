@@ -193,7 +193,8 @@ void BM_ColdRenderProcess(benchmark::State& state) {
 
 void BM_ColdRenderHostProcess(benchmark::State& state) {
   const PreparedPhone& phone = phoneOf(state);
-  runChildEachIteration(state, phone.command(render(phone), extensionProgram("pellory-widget-host")));
+  runChildEachIteration(state,
+                        phone.command(inWidgetGroup(render(phone)), extensionProgram("pellory-widget-host")));
 }
 
 void BM_IdleProcess(benchmark::State& state) {

@@ -26,10 +26,10 @@
 #include <string_view>
 
 #include "child_process.h"
-#include "cli/demo_phone_steps.h"
 #include "daymodel/build_settings.h"
 #include "daymodel/stored_snapshot.h"
 #include "large_snapshot.h"
+#include "phoneapp/sample_records.h"
 #include "platform/base/test_folder.h"
 #include "platform/storage/key_value_suite.h"
 #include "platform/storage/private_files.h"
@@ -50,7 +50,8 @@ struct PreparedData {
     if (data == 0) return;
     const storage::Device phone(base::DeviceKind::Phone, folder.path() / "phone");
     if (!storage::makePrivateFolders(phone.root())) std::abort();
-    cli::phoneRecordsFromSample(phone, calendar::DeviceCalendar::current(), largeSnapshot());
+    if (!phoneapp::recordsFromSample(phone, calendar::DeviceCalendar::current(), largeSnapshot()))
+      std::abort();
   }
 };
 

@@ -1,21 +1,41 @@
-# The layers of src/ as the link graph must show them: no deliverable links another deliverable, and the
-# platform links nothing of the project above it. pellory_check_link_graph() walks every target's link
-# libraries, direct and through other targets, and fails the configure on the first edge that breaks a
-# rule, naming every such edge.
+# The ranks of src/ as the link graph must show them. pellory_check_link_graph() walks every target's link
+# libraries, direct and through other targets, and fails the configure naming every edge that breaks them.
 
-# The folders of the deliverables; each is a layer of its own that the others must not reach.
-set(PELLORY_DELIVERABLE_FOLDERS src/phonewidget src/watchapp src/watchwidget src/phoneapp)
+# The ranks of src/'s folders, lowest first. A target links only targets of a lower rank or of its own
+# folder (the folder and those below it; the platform's folders count as one, and so do a folder and its
+# testing/ library): the platform nothing of the project, the shared libraries the platform, a deliverable
+# or the phone stand-in never another, the command-line core no program, a program only those it starts.
+# The benchmarks and the fuzzers, outside src/, may link anything.
+set(PELLORY_RANKS
+  "src/platform"
+  "src/daymodel"
+  "src/wire src/appmodel src/palette"
+  "src/phonewidget src/watchapp src/watchwidget src/phoneapp"
+  "src/simulator"
+  "src/cli"
+  "src/programs/pellory-widget-extension src/programs/pellory-watch-widget-extension"
+  "src/programs/pellory-widget-host src/programs/pellory-watch-widget-host src/programs/pellory-watch
+   src/programs/pellory-phone src/programs/pellory-simulator"
+  "src/programs/pellory")
 
-# The layer of a target's folder (relative to the project): the deliverable's folder, "src/platform", or
-# empty for the shared libraries, the command line, the benchmarks and the fuzzers.
-function(_pellory_layer_of folder out)
-  set(layer "")
-  foreach(candidate IN LISTS PELLORY_DELIVERABLE_FOLDERS ITEMS src/platform)
-    if(folder STREQUAL candidate OR folder MATCHES "^${candidate}/")
-      set(layer ${candidate})
-    endif()
+# The folder of src/ that ranks a target's folder (relative to the project), and its rank; both empty
+# outside the ranks.
+function(_pellory_rank_of folder out_unit out_rank)
+  set(unit "")
+  set(rank "")
+  set(index 0)
+  foreach(folders IN LISTS PELLORY_RANKS)
+    string(REGEX REPLACE "[ \n]+" ";" folders "${folders}")
+    foreach(candidate IN LISTS folders)
+      if(folder STREQUAL candidate OR folder MATCHES "^${candidate}/")
+        set(unit ${candidate})
+        set(rank ${index})
+      endif()
+    endforeach()
+    math(EXPR index "${index} + 1")
   endforeach()
-  set(${out} "${layer}" PARENT_SCOPE)
+  set(${out_unit} "${unit}" PARENT_SCOPE)
+  set(${out_rank} "${rank}" PARENT_SCOPE)
 endfunction()
 
 # Every target defined in the folder and below it.
@@ -73,26 +93,23 @@ function(pellory_check_link_graph)
   foreach(target IN LISTS targets)
     get_target_property(folder ${target} SOURCE_DIR)
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${folder})
-    _pellory_layer_of(${folder} layer)
-    if(layer STREQUAL "")
+    _pellory_rank_of(${folder} unit rank)
+    if(unit STREQUAL "")
       continue()
     endif()
     _pellory_linked_targets(${target} linked)
     foreach(link IN LISTS linked)
       get_target_property(link_folder ${link} SOURCE_DIR)
       file(RELATIVE_PATH link_folder ${PROJECT_SOURCE_DIR} ${link_folder})
-      _pellory_layer_of(${link_folder} link_layer)
-      if(layer STREQUAL "src/platform" AND NOT link_layer STREQUAL "src/platform")
-        string(APPEND broken "\n  ${target} (${folder}) links ${link} (${link_folder}): the platform links "
-                             "nothing above it")
-      elseif(NOT layer STREQUAL "src/platform" AND link_layer IN_LIST PELLORY_DELIVERABLE_FOLDERS
-             AND NOT link_layer STREQUAL layer)
-        string(APPEND broken "\n  ${target} (${folder}) links ${link} (${link_folder}): a deliverable links "
-                             "another deliverable")
+      _pellory_rank_of(${link_folder} link_unit link_rank)
+      if(link_unit STREQUAL "" OR link_unit STREQUAL unit OR link_rank LESS rank)
+        continue()
       endif()
+      string(APPEND broken "\n  ${target} (${unit}, rank ${rank}) links ${link} (${link_unit}, rank ${link_rank})")
     endforeach()
   endforeach()
   if(broken)
-    message(FATAL_ERROR "The link graph crosses its layers (directly or through other libraries):${broken}")
+    message(FATAL_ERROR "The link graph breaks the ranks of src/: a folder links only lower ranks and "
+                        "itself (cmake/PelloryLinkGraph.cmake):${broken}")
   endif()
 endfunction()

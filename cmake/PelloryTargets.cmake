@@ -84,3 +84,27 @@ function(pellory_fuzzer name)
   pellory_target_options(${name})
   set_property(GLOBAL APPEND PROPERTY PELLORY_FUZZERS ${name})
 endfunction()
+
+# pellory_program(NAME MAIN LIBRARY)
+# A program of the project: its main and the one library of its verbs. Every program is built into the
+# build folder's bin/, as it is installed into PREFIX/bin, so that each finds the others beside it.
+function(pellory_program name main library)
+  add_executable(${name} ${main})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  target_link_libraries(${name} PRIVATE ${library})
+  pellory_target_options(${name})
+  set_property(GLOBAL APPEND PROPERTY PELLORY_PROGRAMS ${name})
+endfunction()
+
+# pellory_program_test(TARGET)
+# A test binary that runs the built programs: it knows where `pellory` is, building it builds them all, and
+# it is built beside them, where the verbs it runs in its own process find the programs they start.
+function(pellory_program_test target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  target_compile_definitions(${target} PRIVATE PELLORY_BINARY="$<TARGET_FILE:pellory>"
+    PELLORY_CMAKE="${CMAKE_COMMAND}" PELLORY_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(${target} pellory_programs)
+endfunction()

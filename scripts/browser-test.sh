@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cd tests/browser
 npm ci --no-audit --no-fund --loglevel=error >&2
-PELLORY_BINARY="$PWD/../../build/default/src/cli/pellory" BROWSER_TEST_OUT="$PWD/../../build/browser-test" \
+PELLORY_BINARY="$PWD/../../build/default/bin/pellory" BROWSER_TEST_OUT="$PWD/../../build/browser-test" \
   node simulator_page.test.mjs
-PELLORY_BINARY="$PWD/../../build/default/src/cli/pellory" BROWSER_TEST_OUT="$PWD/../../build/browser-test" \
+PELLORY_BINARY="$PWD/../../build/default/bin/pellory" BROWSER_TEST_OUT="$PWD/../../build/browser-test" \
   node contact_sheet.test.mjs

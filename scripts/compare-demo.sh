@@ -3,7 +3,7 @@
 # the one recorded before: scripts/compare-demo.sh REFERENCE [PELLORY]
 #   REFERENCE  a demo folder drawn the same way, or a `sha256sum` listing of its pictures (run from
 #              inside the folder: `cd DIR && find . -name '*.png' -o -name '*.svg' | sort | xargs sha256sum`)
-#   PELLORY    the command to run (default build/default/src/cli/pellory)
+#   PELLORY    the command to run (default build/default/bin/pellory)
 # Record a reference with: scripts/compare-demo.sh --record DIR [PELLORY]
 # Exits 0 when every picture matches and none is missing or new; otherwise lists the differences and exits 1.
 set -euo pipefail
@@ -19,7 +19,7 @@ if (($# < 1)); then
   exit 2
 fi
 reference=$1
-pellory=${2:-build/default/src/cli/pellory}
+pellory=${2:-build/default/bin/pellory}
 
 # The demo into folder $1, its messages into $1.log (shown when it fails).
 draw() {

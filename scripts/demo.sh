@@ -5,4 +5,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 (cd "$root" && bash scripts/build.sh default pellory_programs) >&2
-exec "$root/build/default/src/cli/pellory" demo "$@"
+exec "$root/build/default/bin/pellory" demo "$@"

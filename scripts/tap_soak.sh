@@ -2,11 +2,11 @@
 # Soak: N simultaneous widget taps (default 200) on a heavy user's snapshot (300 goals with 1,000 days of
 # history each and 2,000 tasks, about 6 MB), each tap its own `pellory widget perform` process on its own
 # task. Every tap must be applied, or reported by a non-zero exit with a line on stderr: none silent.
-#   scripts/tap_soak.sh [TAPS] [PELLORY]   (PELLORY defaults to build/default/src/cli/pellory)
+#   scripts/tap_soak.sh [TAPS] [PELLORY]   (PELLORY defaults to build/default/bin/pellory)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 taps=${1:-200}
-pellory=${2:-build/default/src/cli/pellory}
+pellory=${2:-build/default/bin/pellory}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 - "$work/large.json" <<'PY'

@@ -9,10 +9,13 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
 #include <system_error>
+
+#include "cli/shell_words.h"
 
 extern char** environ;
 
@@ -172,6 +175,34 @@ std::vector<std::string> lastLinesOfExtension(std::string_view program,
 std::string lastLineOfExtension(std::string_view program, const std::vector<std::string>& commandLine,
                                 const CommandOutput& output) {
   return lastLinesOfExtension(program, commandLine, 1, output).front();
+}
+
+// Never the running program itself: the demo also runs inside test programs, and starting one of those
+// again would start its demo test again, without end.
+std::filesystem::path pelloryProgram() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  std::filesystem::path program = self.parent_path() / "pellory";
+  if (error || !std::filesystem::is_regular_file(program, error)) {
+    throw CommandError("the program pellory is not beside " + self.string());
+  }
+  return program;
+}
+
+std::string pelloryCommandAsTyped(const std::vector<std::string>& arguments) {
+  const std::filesystem::path program = pelloryProgram();
+  std::vector<std::string> words = {program.string()};
+  // The first pellory on the PATH is the one a shell runs: its bare name serves only when it is this one.
+  std::istringstream folders(std::getenv("PATH") ? std::getenv("PATH") : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    std::error_code error;
+    const std::filesystem::path found = std::filesystem::path(folder.empty() ? "." : folder) / "pellory";
+    if (!std::filesystem::exists(found, error)) continue;
+    if (std::filesystem::equivalent(found, program, error)) words.front() = "pellory";
+    break;
+  }
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return shellWords(words);
 }
 
 }  // namespace pellory::cli

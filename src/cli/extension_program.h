@@ -14,9 +14,6 @@ namespace pellory::cli {
 // installed beside `pellory`, which starts them.
 inline constexpr std::string_view kPhoneWidgetExtensionProgram = "pellory-widget-extension";
 inline constexpr std::string_view kWatchWidgetExtensionProgram = "pellory-watch-widget-extension";
-// The phone's widget host, which lays out, draws and taps the phone extension's views: the one program of
-// the phone's widget verbs that links the drawing, and nothing only other verbs use.
-inline constexpr std::string_view kPhoneWidgetHostProgram = "pellory-widget-host";
 
 // The program of that name in the folder of this process's own executable: where the host finds the
 // extensions in the build folder and in an installed prefix alike. Throws CommandError when the
@@ -55,5 +52,12 @@ std::string lastLineOfExtension(std::string_view program, const std::vector<std:
 std::vector<std::string> lastLinesOfExtension(std::string_view program,
                                               const std::vector<std::string>& commandLine, std::size_t count,
                                               const CommandOutput& output);
+
+// The `pellory` program beside the running one; throws CommandError when there is none.
+std::filesystem::path pelloryProgram();
+
+// The command line that runs `pellory` with the arguments, as a user pastes it into a shell: the bare name
+// when the PATH finds this very program first, else its full path; every argument quoted as it must be.
+std::string pelloryCommandAsTyped(const std::vector<std::string>& arguments);
 
 }  // namespace pellory::cli

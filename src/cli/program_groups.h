@@ -12,6 +12,10 @@ namespace pellory::cli {
 // phone application: each links what its device runs and nothing else.
 inline constexpr std::string_view kWatchProgram = "pellory-watch";
 inline constexpr std::string_view kPhoneProgram = "pellory-phone";
+// The widget hosts: the phone's and the watch face's, each laying out, drawing and hit-testing its
+// extension's views.
+inline constexpr std::string_view kPhoneWidgetHostProgram = "pellory-widget-host";
+inline constexpr std::string_view kWatchWidgetHostProgram = "pellory-watch-widget-host";
 // The simulator: the devices' programs and their widgets on one live page, served over HTTP.
 inline constexpr std::string_view kSimulatorProgram = "pellory-simulator";
 
@@ -29,6 +33,12 @@ inline constexpr ProgramGroup kLinkGroup{
     "link", "The watch's end of the phone–watch link, for people and scripts", kWatchProgram};
 inline constexpr ProgramGroup kPhoneGroup{
     "phone", "The phone application stand-in: records, publishing, the watch's peer", kPhoneProgram};
+inline constexpr ProgramGroup kWidgetGroup{
+    "widget", "Run the phone widget extension as the phone's platform would", kPhoneWidgetHostProgram};
+inline constexpr ProgramGroup kWatchWidgetGroup{
+    "watch-widget",
+    "Run the watch's complication extension as the watch's platform would, on the watch's cache",
+    kWatchWidgetHostProgram};
 inline constexpr ProgramGroup kSimulateCommand{
     "simulate", "Run the phone, the watch and their widgets on one live page in the browser",
     kSimulatorProgram};

@@ -10,7 +10,7 @@ import {fileURLToPath, pathToFileURL} from 'node:url';
 import {launchChromium} from './chromium.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const pellory = process.env.PELLORY_BINARY || resolve(here, '../../build/default/src/cli/pellory');
+const pellory = process.env.PELLORY_BINARY || resolve(here, '../../build/default/bin/pellory');
 const out = process.env.BROWSER_TEST_OUT || join(here, 'output');
 const minimumContrast = 4.5;
 

@@ -5,7 +5,7 @@ import {dirname, resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
-export const pellory = process.env.PELLORY_BINARY || resolve(here, '../../build/default/src/cli/pellory');
+export const pellory = process.env.PELLORY_BINARY || resolve(here, '../../build/default/bin/pellory');
 export const limit = 30_000;
 
 export function startSimulator(dataDir) {

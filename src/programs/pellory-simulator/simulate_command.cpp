@@ -1,0 +1,143 @@
+#include "programs/pellory-simulator/simulate_command.h"
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "cli/cli_options.h"
+#include "cli/extension_program.h"
+#include "cli/program_groups.h"
+#include "cli/single_instance_lock.h"
+#include "daymodel/snapshot_json.h"
+#include "phoneapp/sample_records.h"
+#include "platform/resources/resource_bundle.h"
+#include "platform/storage/private_files.h"
+#include "simulator/child_process.h"
+#include "simulator/page_server.h"
+#include "simulator/simulation.h"
+
+namespace pellory::cli {
+namespace {
+
+struct SimulateArguments {
+  DataDirOption dataDir;
+  int port = 0;
+  bool noBrowser = false;
+};
+
+// A new data folder gets the sample records, as the demo stores them, around today.
+void seedWhenNew(const DataDirOption& dataDir, const CommandOutput& output) {
+  const storage::Device phone = dataDir.device(base::DeviceKind::Phone);
+  std::error_code error;
+  if (std::filesystem::exists(phone.root(), error)) return;
+  if (base::Status made = storage::makePrivateFolders(phone.root()); !made)
+    throw CommandError(made.error().message);
+  const calendar::DeviceCalendar calendar = calendar::DeviceCalendar::current();
+  base::Result<daymodel::WidgetSharable> sample =
+      daymodel::decodeWidgetSharable(phoneapp::sampleSnapshotJson(calendar));
+  if (!sample) throw CommandError("the sample snapshot does not read: " + sample.error().message);
+  if (const base::Result<std::string> published = phoneapp::recordsFromSample(phone, calendar, *sample);
+      !published)
+    throw CommandError(published.error().message);
+  output.err << "simulate: a new phone in " << phone.root().string() << " holds the sample records\n";
+}
+
+// The phone the run starts would refuse to serve beside one that already does, and the page would show a
+// phone that is not there: refused up front, with the serving one's process named.
+void refuseWhilePhoneServes(const DataDirOption& dataDir) {
+  const std::filesystem::path phoneRoot = dataDir.device(base::DeviceKind::Phone).root();
+  std::error_code error;
+  if (!std::filesystem::exists(phoneRoot / "serve.lock", error)) return;
+  (void)SingleInstanceLock::acquire(phoneRoot / "serve.lock",
+                                    "a pellory phone serve is already serving " + dataDir.folder().string());
+}
+
+// A folder of this run's own for the drawn pictures, removed when the run ends.
+struct PictureFolder {
+  std::filesystem::path path;
+  PictureFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pellory-simulate-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw CommandError("cannot make a folder for the pictures");
+    path = pattern;
+  }
+  ~PictureFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+// Opens the page in the desktop's browser, when there is a desktop and a way to open it.
+void openInBrowser(const std::string& address, const CommandOutput& output) {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
+  for (const char* folder : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+    const std::filesystem::path opener = std::filesystem::path(folder) / "xdg-open";
+    std::error_code error;
+    if (!std::filesystem::exists(opener, error)) continue;
+    base::Result<simulator::FinishedChild> opened =
+        simulator::runChild(opener, {address}, std::chrono::seconds(10));
+    if (!opened || opened->exitCode != 0)
+      output.err << "simulate: the browser did not open; open the address\n";
+    return;
+  }
+}
+
+void runSimulate(const SimulateArguments& arguments, const CommandOutput& output) {
+  // The signals that end the run are waited for on this thread only: blocked before any thread starts.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  // A closed terminal ends the run the same way, rather than leaving the phone serving on its own.
+  sigaddset(&stopSignals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // A page or child that goes away mid-write is an error of that write, not the end of the run.
+  ::signal(SIGPIPE, SIG_IGN);
+
+  const std::filesystem::path folder = arguments.dataDir.folder();
+  if (base::Status made = storage::makePrivateFolders(folder); !made)
+    throw CommandError(made.error().message);
+  const SingleInstanceLock running = SingleInstanceLock::acquire(
+      folder / "simulate.lock", "another pellory simulate is running on " + folder.string());
+  refuseWhilePhoneServes(arguments.dataDir);
+  seedWhenNew(arguments.dataDir, output);
+  PictureFolder pictures;
+  simulator::EventHub hub;
+  simulator::Simulation::Options options{
+      pelloryProgram(), arguments.dataDir.folder(), pictures.path, {}, true};
+  base::Result<std::unique_ptr<simulator::Simulation>> simulation =
+      simulator::Simulation::start(options, hub);
+  if (!simulation) throw CommandError(simulation.error().message);
+  base::Result<std::unique_ptr<simulator::PageServer>> server = simulator::PageServer::start(
+      **simulation, hub, std::filesystem::path(resources::defaultResourcesRoot()) / "simulator",
+      arguments.port);
+  if (!server) throw CommandError(server.error().message);
+  output.out << (*server)->address() << std::endl;
+  output.err << "simulate: serving; Ctrl-C stops the phone, the watch and the page\n" << std::flush;
+  if (!arguments.noBrowser) openInBrowser((*server)->address(), output);
+  int received = 0;
+  sigwait(&stopSignals, &received);
+  output.err << "simulate: stopping\n" << std::flush;
+  (*simulation)->beginStopping();
+  (*server)->stop();
+  simulation->reset();
+}
+
+}  // namespace
+
+void registerSimulateCommand(CLI::App& app, const CommandOutput& output) {
+  auto arguments = std::make_shared<SimulateArguments>();
+  CLI::App* simulate =
+      app.add_subcommand(std::string(kSimulateCommand.name), std::string(kSimulateCommand.description));
+  addDataDirOption(*simulate, arguments->dataDir);
+  simulate
+      ->add_option("--port", arguments->port, "The page's port on 127.0.0.1 (default 0: the kernel picks)")
+      ->type_name("N")
+      ->check(wholeRange(0, 65535));
+  simulate->add_flag("--no-browser", arguments->noBrowser, "Only print the page's address");
+  simulate->callback([arguments, output] { runSimulate(*arguments, output); });
+}
+
+}  // namespace pellory::cli

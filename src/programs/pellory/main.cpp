@@ -1,0 +1,26 @@
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "cli/command_line.h"
+#include "cli/extension_program.h"
+#include "cli/program_groups.h"
+#include "programs/pellory/day_command.h"
+#include "programs/pellory/demo_command.h"
+#include "programs/pellory/snapshot_commands.h"
+
+int main(int argc, char** argv) {
+  using namespace pellory::cli;
+  const CommandOutput output{std::cout, std::cerr};
+  CLI::App app{"Pellory companion components: widgets, the watch link and complications, with their devices",
+               "pellory"};
+  // One line per command group. The front door becomes the program of every group it does not run
+  // itself: one process, whose input, signals and exit status are the verb's.
+  registerDemoCommand(app, output);
+  registerSnapshotCommands(app, output);
+  registerDayCommand(app, output);
+  for (const ProgramGroup& group :
+       {kLinkGroup, kWidgetGroup, kWatchGroup, kWatchWidgetGroup, kPhoneGroup, kSimulateCommand}) {
+    registerProgramGroup(app, group, &replaceThisProcessWith);
+  }
+  return runCommandLine(app, argc, argv, output);
+}
