@@ -13,7 +13,8 @@ PelloryWatchApp::PelloryWatchApp(Platform platform) : platform_(std::move(platfo
   }
   std::weak_ptr<WatchSession> endpoint = platform_.session;
   auto makeCreationModel = [this] {
-    return WatchAICreationViewModel::create({.session = platform_.session.get(),
+    return WatchAICreationViewModel::create({.mainQueue = platform_.mainQueue,
+                                             .session = platform_.session.get(),
                                              .link = platform_.defaultSession,
                                              .haptics = platform_.haptics.get(),
                                              .makeStreamer = platform_.makeStreamer,

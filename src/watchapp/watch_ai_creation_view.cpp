@@ -105,12 +105,9 @@ ui::View microphoneControl(const std::shared_ptr<Model>& model, bool pulseIsOn) 
       ui::Image(streaming ? "square.fill" : "mic.fill")
           .font(bold(streaming ? 8 : 10))
           .foregroundStyle(ui::Color::white()));
-  // Decided at every render: without the phone the control falls back to the platform's text input.
-  const link::Session& link = model->link();
-  if (link.activationState() == link::ActivationState::activated && link.isReachable()) {
-    return ui::Button(ui::Action("toggleStreaming", [model] { model->toggleStreaming(); }), label).id("mic");
-  }
-  return ui::TextFieldLink(submitText(model), label).id("mic");
+  // Always the button: while capture runs it must stop the microphone whatever the link does, and
+  // without the phone its tap says "iPhone needed" (the text panel takes typing).
+  return ui::Button(ui::Action("toggleStreaming", [model] { model->toggleStreaming(); }), label).id("mic");
 }
 
 ui::View inputBox(const std::shared_ptr<Model>& model, bool pulseIsOn) {
@@ -172,6 +169,8 @@ ui::View notificationBanner(const std::string& text) {
       .padding(ui::Edge::Horizontal, 8)
       .padding(ui::Edge::Bottom, 8)
       .transition(WatchAICreationView::bannerTransition())
+      // A message only: taps reach Generate and whatever else it covers.
+      .allowsHitTesting(false)
       .id("notification banner");
 }
 

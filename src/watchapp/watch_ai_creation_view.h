@@ -11,8 +11,8 @@ namespace pellory::watchapp {
 // The AI creation screen: the request's compose column (header, text panel with the microphone control,
 // Generate button), the thinking block while generating, the result column (proposals and "Add all"),
 // and the notification banner over any of them. It renders the model's published state and forwards the
-// wearer's taps to it; the microphone control is a button while the link is activated and the phone
-// reachable when the screen renders, and the platform's text input otherwise. Closing (the "xmark"
+// wearer's taps to it; the microphone control is always a button (a stop control while capture runs,
+// whatever the link does), and the banner lets taps through to what it covers. Closing (the "xmark"
 // button or "Add all") sets isPresented to false. The environment holds the DeviceCalendar for the
 // proposals' date texts. Main thread only.
 struct WatchAICreationView {

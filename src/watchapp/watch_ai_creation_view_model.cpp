@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include "platform/base/white_space.h"
+
 namespace pellory::watchapp {
 namespace {
 
@@ -15,17 +17,6 @@ constexpr int kAdviceCount = 6;
 
 const char* boolText(bool value) {
   return value ? "true" : "false";
-}
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string trimmed(const std::string& text) {
-  const auto first = std::find_if_not(text.begin(), text.end(), isBlank);
-  const auto last =
-      std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(first), isBlank).base();
-  return std::string(first, last);
 }
 
 const ui::Animation kDefault = ui::Animation::defaultAnimation();
@@ -60,8 +51,8 @@ std::string WatchAICreationViewModel::randomExampleAdvice(std::uint64_t seed) co
 
 void WatchAICreationViewModel::installHandlers() {
   const std::weak_ptr<WatchAICreationViewModel> weak = weak_from_this();
-  env_.session->onTranscript = [weak](const std::string& text, bool /*isFinal*/) {
-    if (auto self = weak.lock()) self->handleTranscript(text);
+  env_.session->onTranscript = [weak](const std::string& text, bool isFinal) {
+    if (auto self = weak.lock()) self->handleTranscript(text, isFinal);
   };
   env_.session->onSpeechError = [weak](const std::string& message) {
     if (auto self = weak.lock()) self->handleSpeechError(message);
@@ -97,23 +88,30 @@ void WatchAICreationViewModel::setNotification(std::optional<std::string> text,
 
 void WatchAICreationViewModel::setPhase(Phase phase, std::optional<ui::Animation> animation) {
   phase_ = phase;
+  ++phaseChanges_;
   announce(Field::phase, std::move(animation));
+}
+
+bool WatchAICreationViewModel::movedOnSince(std::uint64_t phaseChanges) const {
+  return closed_ || phaseChanges_ != phaseChanges;
 }
 
 void WatchAICreationViewModel::notify(const std::string& key) {
   setNotification(env_.localized(key), kDefault);
 }
 
-void WatchAICreationViewModel::handleTranscript(const std::string& text) {
-  if (text.empty()) return;
-  // Each transcript holds everything recognised so far, so it replaces the last one after the typed text.
-  setUserText(preStreamText_.empty() ? text : preStreamText_ + " " + text, ui::Animation::easeOut(0.25));
+void WatchAICreationViewModel::handleTranscript(const std::string& text, bool isFinal) {
+  if (!text.empty()) {
+    // Each transcript holds everything recognised so far, so it replaces the last one after the typed text.
+    setUserText(preStreamText_.empty() ? text : preStreamText_ + " " + text, ui::Animation::easeOut(0.25));
+  }
+  // An empty final transcript still ends the wait: the recogniser has nothing to add to the last one.
+  if (isFinal && finalTranscript_) finalTranscript_->tryResolve(true);
 }
 
 void WatchAICreationViewModel::handleSpeechError(const std::string& message) {
-  phase_ = Phase::input;
   notification_ = message;
-  announce(Field::phase, kDefault);
+  setPhase(Phase::input, kDefault);
   announce(Field::notification, kDefault);
 }
 
@@ -135,6 +133,8 @@ void WatchAICreationViewModel::viewDisappeared() {
   }
   env_.session->onTranscript = nullptr;
   env_.session->onSpeechError = nullptr;
+  closed_ = true;
+  if (finalTranscript_) finalTranscript_->tryResolve(false);
 }
 
 void WatchAICreationViewModel::toggleStreaming() {
@@ -147,6 +147,13 @@ void WatchAICreationViewModel::toggleStreaming() {
 
 runloop::Task<void> WatchAICreationViewModel::startStreaming() {
   const auto keepAlive = shared_from_this();
+  if (startInFlight_) co_return;
+  struct InFlight {
+    bool& flag;
+    explicit InFlight(bool& f) : flag(f) { flag = true; }
+    ~InFlight() { flag = false; }
+  } inFlight(startInFlight_);
+  const std::uint64_t startedAt = phaseChanges_;
   const bool reachable = linkUsable();
   log(std::string("[WatchAI] startStreaming begin, reachable=") + boolText(reachable));
   if (!reachable) {
@@ -159,6 +166,7 @@ runloop::Task<void> WatchAICreationViewModel::startStreaming() {
     notify(kMicrophoneRequired);
     co_return;
   }
+  if (movedOnSince(startedAt)) co_return;  // the permission prompt outlasted the wish to speak
   const WatchSession::Outcome<std::monostate> accepted = co_await env_.session->startSpeechSession();
   if (const auto* failure = std::get_if<WatchSession::Failure>(&accepted)) {
     log("[WatchAI] startSpeechSession failed: " + describe(*failure));
@@ -167,6 +175,13 @@ runloop::Task<void> WatchAICreationViewModel::startStreaming() {
     co_return;
   }
   log("[WatchAI] startSpeechSession ack received");
+  if (movedOnSince(startedAt)) {
+    // Generate was tapped or the screen closed while the phone made up its mind: no microphone is
+    // left running behind the results, and the phone stops listening.
+    log("[WatchAI] speech session no longer wanted, stopping it");
+    co_await env_.session->stopSpeechSession();
+    co_return;
+  }
   preStreamText_ = userText_;
   if (const std::optional<AudioStreaming::StartError> error = streamer_->start()) {
     log("[WatchAI] streamer.start failed: " + describe(*error));
@@ -188,41 +203,53 @@ runloop::Task<void> WatchAICreationViewModel::stopStreaming() {
   setPhase(Phase::input, kDefault);
 }
 
+runloop::Task<void> WatchAICreationViewModel::stopCaptureAndAwaitFinalTranscript() {
+  // Armed before the stop goes out: the final transcript may overtake the stop's reply.
+  const runloop::OneShot<bool> final(*env_.mainQueue);
+  finalTranscript_ = final;
+  streamer_->stop();
+  co_await env_.session->stopSpeechSession();
+  env_.mainQueue->postAfter(kFinalTranscriptLimit, [final] { final.tryResolve(false); });
+  const bool came = co_await final;
+  finalTranscript_.reset();
+  if (!came && !closed_) log("[WatchAI] no final transcript within 1.5 s, sending the last partial one");
+}
+
 runloop::Task<void> WatchAICreationViewModel::generate() {
   const auto keepAlive = shared_from_this();
-  const std::string text = trimmed(userText_);
+  std::string text(base::trimmedWhiteSpace(userText_));
   if (text.empty()) co_return;
   setPhase(Phase::generating, kDefault);
   env_.haptics->play(haptics::HapticType::click);
   if (streamer_->isRunning()) {
-    streamer_->stop();
-    co_await env_.session->stopSpeechSession();
+    // What was said is what is sent: a partial transcript may still change ("on bread" → "buy bread").
+    co_await stopCaptureAndAwaitFinalTranscript();
+    if (closed_) co_return;  // the screen closed meanwhile: nobody waits for proposals
+    const std::string_view final = base::trimmedWhiteSpace(userText_);
+    if (!final.empty()) text = final;
   }
   const WatchSession::Outcome<wire::WatchAIResult> outcome = co_await env_.session->requestAIGenerate(text);
   if (const auto* failure = std::get_if<WatchSession::Failure>(&outcome)) {
     const auto* error = std::get_if<WatchSession::AIError>(failure);
     const bool away = error != nullptr && *error == WatchSession::AIError::notReachable;
     notification_ = env_.localized(away ? kIPhoneNeeded : kErrorOccurred);
-    phase_ = Phase::input;
     announce(Field::notification, kDefault);
-    announce(Field::phase, kDefault);
+    setPhase(Phase::input, kDefault);
     env_.haptics->play(haptics::HapticType::failure);
     co_return;
   }
   const wire::WatchAIResult& result = std::get<wire::WatchAIResult>(outcome);
   if (!result.failure && !result.items.empty()) {
     items_ = result.items;
-    phase_ = Phase::results;
     announce(Field::items, kDefault);
-    announce(Field::phase, kDefault);
+    setPhase(Phase::results, kDefault);
     env_.haptics->play(haptics::HapticType::success);
     co_return;
   }
   // A result with a failure is never shown as proposals, even with items in it.
   const bool rateLimited = result.failure == wire::WatchAIResult::Failure::rateLimit;
-  phase_ = Phase::input;
   notification_ = env_.localized(rateLimited ? kTooManyRequests : kErrorOccurred);
-  announce(Field::phase, kDefault);
+  setPhase(Phase::input, kDefault);
   announce(Field::notification, kDefault);
   env_.haptics->play(haptics::HapticType::failure);
 }
@@ -242,10 +269,9 @@ void WatchAICreationViewModel::startOver(std::optional<ui::Animation> animation)
   items_.clear();
   userText_.clear();
   preStreamText_.clear();
-  phase_ = Phase::input;
   announce(Field::items, animation);
   announce(Field::userText, animation);
-  announce(Field::phase, std::move(animation));
+  setPhase(Phase::input, std::move(animation));
 }
 
 }  // namespace pellory::watchapp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "platform/haptics/haptic_engine.h"
 #include "platform/link/session.h"
+#include "platform/runloop/one_shot.h"
 #include "platform/runloop/task.h"
 #include "platform/ui/animation.h"
 #include "watchapp/audio_streaming.h"
@@ -36,14 +38,19 @@ class WatchAICreationViewModel : public std::enable_shared_from_this<WatchAICrea
   };
 
   struct Environment {
-    WatchSession* session = nullptr;  // the app's WatchSession::shared()
-    link::Session* link = nullptr;    // read for the activation state and reachability
+    runloop::TaskQueue* mainQueue = nullptr;  // its clock bounds the wait for a final transcript
+    WatchSession* session = nullptr;          // the app's WatchSession::shared()
+    link::Session* link = nullptr;            // read for the activation state and reachability
     haptics::HapticEngine* haptics = nullptr;
     std::function<std::shared_ptr<AudioStreaming>()> makeStreamer;
     std::function<std::string(std::string_view key)> localized;  // the watch app's string table
     std::function<void(const std::string& line)> console;        // defaults to standard output
     std::optional<std::uint64_t> adviceSeed{};                   // absent: a random seed
   };
+
+  // How long Generate, tapped while listening, waits for the recogniser's final transcript after the
+  // phone has been told to stop; without one by then it sends the text of the last partial transcript.
+  static constexpr auto kFinalTranscriptLimit = std::chrono::milliseconds(1500);
 
   // Sets the fields, chooses the example advice and installs the transcript and speech-error handlers on the
   // session (held weakly; they replace those of an earlier model).
@@ -55,9 +62,8 @@ class WatchAICreationViewModel : public std::enable_shared_from_this<WatchAICrea
   const std::string& exampleAdvice() const { return exampleAdvice_; }
   const std::optional<std::string>& notification() const { return notification_; }
   AudioStreaming& streamer() { return *streamer_; }
-  // The shared instances the model talks through (the screen reads the link's state and stops speech).
+  // The shared instance the model talks through (the screen's close action stops speech with it).
   WatchSession& session() const { return *env_.session; }
-  const link::Session& link() const { return *env_.link; }
 
   // What the screen writes: the submitted text, and the banner's dismissal.
   void setUserText(std::string text, std::optional<ui::Animation> animation = std::nullopt);
@@ -68,10 +74,17 @@ class WatchAICreationViewModel : public std::enable_shared_from_this<WatchAICrea
   std::function<void(const Change&)> onChange;
 
   void viewAppeared();
+  // Also ends the model's part in the flow: a start of capture still on its way is dropped when the
+  // phone accepts it, and a generation still waiting for the final transcript sends nothing.
   void viewDisappeared();
   void toggleStreaming();
+  // Does nothing while another start is on its way. A start whose flow has moved on by the time the phone
+  // accepts the speech session (Generate was tapped, the screen closed) turns the microphone not on and
+  // tells the phone to stop listening.
   runloop::Task<void> startStreaming();
   runloop::Task<void> stopStreaming();
+  // Sends the request text without its leading and trailing Unicode white space; a blank text is not
+  // sent. Tapped while listening, it stops capture and sends the text as the final transcript left it.
   runloop::Task<void> generate();
   void addAll();
   // Both announce their changes with `animation` (the screen's own, if any).
@@ -85,7 +98,9 @@ class WatchAICreationViewModel : public std::enable_shared_from_this<WatchAICrea
   explicit WatchAICreationViewModel(Environment environment);
   bool linkUsable() const;
   void installHandlers();
-  void handleTranscript(const std::string& text);
+  void handleTranscript(const std::string& text, bool isFinal);
+  bool movedOnSince(std::uint64_t phaseChanges) const;
+  runloop::Task<void> stopCaptureAndAwaitFinalTranscript();
   void handleSpeechError(const std::string& message);
   std::string errorMessage(const WatchSession::Failure& failure) const;
   void notify(const std::string& key);
@@ -102,6 +117,10 @@ class WatchAICreationViewModel : public std::enable_shared_from_this<WatchAICrea
   std::optional<std::string> notification_;
   std::shared_ptr<AudioStreaming> streamer_;
   std::string preStreamText_;
+  std::uint64_t phaseChanges_ = 0;  // counts every change of phase, so a late answer sees the flow moved on
+  bool startInFlight_ = false;
+  bool closed_ = false;                                    // viewDisappeared has run
+  std::optional<runloop::OneShot<bool>> finalTranscript_;  // armed while Generate waits for it
 };
 
 }  // namespace pellory::watchapp

@@ -49,6 +49,12 @@ struct Flow {
   std::vector<std::string> languages{"en"};
   std::vector<std::string> log;  // microphone, console and notification lines in the order they happened
   std::map<std::string, Dictionary> answers;  // what the phone answers, by action; none: messageReplyFailed
+  // As the phone does, a stop is followed by the final transcript: by default the last one sent again,
+  // `finalText` if set, none when `sendsFinal` is false; `finalDelay` after the stop's answer.
+  bool sendsFinal = true;
+  std::optional<std::string> finalText;
+  runloop::Duration finalDelay{};
+  std::string lastTranscript;
   std::shared_ptr<ScriptedStreamer> streamer = std::make_shared<ScriptedStreamer>();
   std::shared_ptr<WatchAICreationViewModel> model;
 
@@ -60,6 +66,9 @@ struct Flow {
       EXPECT_TRUE(action) << "a message without an action: " << link::describe(m);
       auto found = action ? answers.find(*action) : answers.end();
       if (found == answers.end()) return std::nullopt;
+      if (*action == wire::text(wire::Action::stopSpeech) && sendsFinal) {
+        main.postAfter(finalDelay, [this, text = finalText.value_or(lastTranscript)] { send(text, true); });
+      }
       return found->second;
     };
     answers[wire::text(wire::Action::startSpeech)] = {{key::speechReady, true}};
@@ -75,6 +84,7 @@ struct Flow {
 
   std::shared_ptr<WatchAICreationViewModel> makeModel(std::uint64_t seed = 1) {
     auto made = WatchAICreationViewModel::create({
+        .mainQueue = &main,
         .session = session.get(),
         .link = &pair.watch(),
         .haptics = &haptics,
@@ -101,11 +111,24 @@ struct Flow {
     }
     return lines;
   }
+  void send(const std::string& text, bool isFinal) {
+    pair.phone().sendMessage({{key::action, wire::text(wire::Action::transcript)},
+                              {key::transcript, text},
+                              {key::isFinal, isFinal}},
+                             nullptr, nullptr);
+  }
   void transcript(const std::string& text) {
-    pair.phone().sendMessage(
-        {{key::action, wire::text(wire::Action::transcript)}, {key::transcript, text}, {key::isFinal, false}},
-        nullptr, nullptr);
+    lastTranscript = text;
+    send(text, false);
     clock.settle();
+  }
+  // The requests the phone was asked to generate from, in order.
+  std::vector<std::string> generateRequests() const {
+    std::vector<std::string> requests;
+    for (const auto& line : phoneMessages()) {
+      if (line.find("\"aiGenerate\"") != std::string::npos) requests.push_back(line);
+    }
+    return requests;
   }
   void openStreaming() {
     model->viewAppeared();
@@ -149,12 +172,22 @@ TEST_F(WatchAICreationFlowTest, TranscriptsReplaceEachOtherAfterTheTextTypedBefo
   }
 }
 
-TEST_F(WatchAICreationFlowTest, BlankTextIsNotSent) {
-  model->setUserText(" \n\t ");
+TEST_F(WatchAICreationFlowTest, BlankTextInAnyScriptIsNotSent) {
+  // Ideographic, no-break, em and narrow no-break spaces, line and paragraph separators are blank too.
+  for (const char* blank : {" \n\t ", "\u3000", "\u00A0 \u00A0", "\u2003\u2029\u202F", "\u3000\u2028\r\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(blank)));
+    Flow t;
+    t.model->setUserText(blank);
+    t.generate();
+    EXPECT_EQ(t.model->phase(), Phase::input);
+    EXPECT_EQ(t.haptics.playedNames(), "");
+    EXPECT_TRUE(t.phoneMessages().empty());
+  }
+  answers[wire::text(wire::Action::aiGenerate)] = {{key::aiResultJSON, Data{kTwoItems}}};
+  model->setUserText("\u3000call mum\u00A0\n");
   generate();
-  EXPECT_EQ(model->phase(), Phase::input);
-  EXPECT_EQ(haptics.playedNames(), "");
-  EXPECT_TRUE(phoneMessages().empty());
+  EXPECT_THAT(generateRequests(),
+              ElementsAre("message+reply {\"action\": \"aiGenerate\", \"aiText\": \"call mum\"}"));
 }
 
 TEST_F(WatchAICreationFlowTest, GeneratingWhileStreamingStopsTheSpeechFirst) {
@@ -180,6 +213,91 @@ TEST_F(WatchAICreationFlowTest, GeneratingWhileStreamingStopsTheSpeechFirst) {
   model->addAll();
   EXPECT_EQ(phoneMessages().size(), 3u) << "nothing to add, nothing sent";
   EXPECT_EQ(haptics.playedNames(), "start click success");
+}
+
+TEST_F(WatchAICreationFlowTest, GenerateWhileListeningSendsTheFinalTranscriptNotThePartialOne) {
+  const std::string partial = "on bread tomorrow and stretch";
+  const std::string said = "buy bread tomorrow and stretch every monday";
+  const std::string fallback = "[WatchAI] no final transcript within 1.5 s, sending the last partial one";
+  struct Case {
+    const char* name;
+    bool sendsFinal;
+    std::string finalText;
+    runloop::Duration finalDelay;
+    std::string sent;
+    bool fallsBack;
+  };
+  const std::vector<Case> cases = {
+      {"the final transcript comes", true, said, 300ms, said, false},
+      {"it comes just in time", true, said, 1499ms, said, false},
+      {"it is empty", true, "", 0ms, partial, false},
+      {"it never comes", false, "", 0ms, partial, true},
+      {"it comes too late", true, said, 1600ms, partial, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Flow t;
+    t.answers[wire::text(wire::Action::aiGenerate)] = {{key::aiResultJSON, Data{kTwoItems}}};
+    t.sendsFinal = c.sendsFinal;
+    t.finalText = c.finalText;
+    t.finalDelay = c.finalDelay;
+    t.openStreaming();
+    t.transcript(partial);
+    t.generate();
+    EXPECT_FALSE(t.streamer->isRunning()) << "the microphone goes off at the tap";
+    if (c.fallsBack) {
+      t.clock.advance(WatchAICreationViewModel::kFinalTranscriptLimit - 1ms);
+      EXPECT_TRUE(t.generateRequests().empty()) << "still waiting for the final transcript";
+      EXPECT_EQ(t.model->phase(), Phase::generating);
+      t.clock.advance(1ms);
+    } else {
+      t.clock.advance(c.finalDelay);
+    }
+    t.clock.advance(1s);  // a final transcript too late changes the text box, not what was sent
+    EXPECT_THAT(t.generateRequests(),
+                ElementsAre("message+reply {\"action\": \"aiGenerate\", \"aiText\": \"" + c.sent + "\"}"));
+    EXPECT_EQ(std::count(t.log.begin(), t.log.end(), fallback), c.fallsBack ? 1 : 0);
+    EXPECT_EQ(t.model->phase(), Phase::results);
+  }
+}
+
+TEST_F(WatchAICreationFlowTest, ALateStartAcknowledgementLeavesNoMicrophoneRunning) {
+  struct Case {
+    const char* name;
+    std::function<void(Flow&)> moveOn;  // what happens while the phone takes its time to accept
+    Phase phase;
+  };
+  const std::vector<Case> cases = {
+      {"Generate was tapped", [](Flow& t) { runloop::spawn(t.model->generate()); }, Phase::results},
+      {"the screen closed", [](Flow& t) { t.model->viewDisappeared(); }, Phase::input},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Flow t;
+    t.answers[wire::text(wire::Action::aiGenerate)] = {{key::aiResultJSON, Data{kTwoItems}}};
+    t.pair.setDelay(2s);  // the acknowledgement comes back after 4 s, within its 5 s
+    t.model->setUserText("call mum");
+    t.model->viewAppeared();
+    t.clock.advance(1s);
+    c.moveOn(t);
+    t.clock.advance(10s);
+    EXPECT_EQ(std::count(t.log.begin(), t.log.end(), "mic on"), 0) << ::testing::PrintToString(t.log);
+    EXPECT_FALSE(t.streamer->isRunning());
+    EXPECT_EQ(t.model->phase(), c.phase);
+    EXPECT_EQ(t.phoneMessages().back(), "message+reply {\"action\": \"stopSpeech\"}")
+        << "the phone stops listening";
+    EXPECT_EQ(t.log.back(), "[WatchAI] speech session no longer wanted, stopping it");
+  }
+}
+
+TEST_F(WatchAICreationFlowTest, AStartOnItsWayIsNotStartedTwice) {
+  pair.setDelay(1s);
+  model->viewAppeared();
+  model->toggleStreaming();
+  clock.advance(5s);
+  EXPECT_EQ(model->phase(), Phase::streaming);
+  EXPECT_THAT(phoneMessages(),
+              ElementsAre("message+reply {\"action\": \"startSpeech\", \"locale\": \"en_GB\"}"));
 }
 
 TEST_F(WatchAICreationFlowTest, AddAllSendsTheKeptProposals) {

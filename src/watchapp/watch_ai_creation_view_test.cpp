@@ -132,10 +132,14 @@ TEST(WatchAICreationViewTest, OpeningWithThePhoneThereListensAtOnceAndShowsTheEx
   EXPECT_EQ(screen.dump().find("repeatForever"), std::string::npos) << "the pulse settles once";
 }
 
-TEST(WatchAICreationViewTest, WithoutThePhoneTheMicrophoneOpensTheTextInputAndATextReplacesTheRequest) {
+TEST(WatchAICreationViewTest, WithoutThePhoneTheMicrophoneAsksForTheIPhoneAndThePanelTakesText) {
   CreationScreen screen(/*reachable=*/false);
   EXPECT_EQ(screen.model().phase(), Phase::input);
-  EXPECT_EQ(screen.node("mic").role, "TextFieldLink") << "decided when the screen renders";
+  EXPECT_EQ(screen.node("mic").role, "Button");
+  ASSERT_TRUE(screen.watch.screen->tapControl("mic"));
+  screen.watch.clock.settle();
+  EXPECT_EQ(screen.model().notification(), "iPhone needed");
+  EXPECT_EQ(screen.model().phase(), Phase::input);
   const base::Status typed = screen.watch.screen->submitText("Call mum");
   ASSERT_TRUE(typed) << typed.error().message << screen.dump();
   EXPECT_EQ(screen.model().userText(), "Call mum");
@@ -144,6 +148,36 @@ TEST(WatchAICreationViewTest, WithoutThePhoneTheMicrophoneOpensTheTextInputAndAT
   ASSERT_TRUE(screen.watch.screen->submitText("   "));
   EXPECT_EQ(screen.model().userText(), "   ") << "a submitted text replaces, never appends";
   EXPECT_TRUE(screen.hasControl("generate")) << "spaces alone still show the button";
+}
+
+TEST(WatchAICreationViewTest, ThePhoneDroppingDuringCaptureLeavesTheStopControlStoppingTheMicrophone) {
+  CreationScreen screen;
+  ASSERT_EQ(screen.model().phase(), Phase::streaming);
+  screen.watch.pair.setReachable(false);
+  screen.watch.clock.settle();
+  EXPECT_EQ(screen.node("mic").role, "Button");
+  EXPECT_NE(screen.dump().find("square.fill"), std::string::npos) << "still the stop control";
+  ASSERT_TRUE(screen.watch.screen->tapControl("mic"));
+  screen.watch.clock.settle();
+  EXPECT_FALSE(screen.watch.streamer->isRunning()) << "the microphone is off";
+  EXPECT_EQ(screen.model().phase(), Phase::input);
+}
+
+TEST(WatchAICreationViewTest, TheBannerLetsTapsThroughToGenerate) {
+  CreationScreen screen(/*reachable=*/false);
+  ASSERT_TRUE(screen.watch.screen->submitText("call mum and stretch"));
+  ASSERT_TRUE(screen.watch.screen->tapControl("mic"));  // without the phone: "iPhone needed"
+  screen.watch.clock.settle();
+  ASSERT_TRUE(screen.hasControl("notification banner"));
+  const ui::Rect banner = screen.node("notification banner").frame;
+  const ui::Rect generate = screen.node("generate").frame;
+  ASSERT_TRUE(banner.contains({generate.midX(), generate.y + generate.height / 2})) << screen.dump();
+  screen.watch.pair.setReachable(true);  // the phone is back while the message still shows
+  screen.watch.clock.settle();
+  ASSERT_TRUE(screen.hasControl("notification banner"));
+  const base::Status tapped = screen.watch.screen->tapControl("generate");
+  EXPECT_TRUE(tapped) << tapped.error().message;
+  EXPECT_EQ(screen.model().phase(), Phase::generating);
 }
 
 TEST(WatchAICreationViewTest, TheBannerGoesThreeSecondsAfterItAppearedWhateverCameInBetween) {
@@ -175,7 +209,8 @@ TEST(WatchAICreationViewTest, GeneratedProposalsArePrunedAndTheEmptyListStillClo
   EXPECT_TRUE(screen.watch.shows("OK let me think"));
   EXPECT_FALSE(screen.hasControl("mic"));
   EXPECT_NE(screen.dump().find("bounce"), std::string::npos);
-  screen.watch.clock.settle();
+  // This phone sends no final transcript after the stop: the request goes out with the last one.
+  screen.watch.clock.advance(WatchAICreationViewModel::kFinalTranscriptLimit);
   ASSERT_EQ(screen.model().phase(), Phase::results);
   for (const char* text : {"Call mum", "No date", "Stretch", "Mon Wed", "Add all"}) {
     EXPECT_TRUE(screen.watch.shows(text)) << text;

@@ -101,12 +101,10 @@ base::Status WatchScreen::tapDeleteItem(int item) {
 
 base::Status WatchScreen::submitText(const std::string& text) {
   layout();
-  for (const char* id : {"text panel", "mic"}) {
-    for (int node : ui::findById(record_, id)) {
-      if (record_.nodes[node].role != "TextFieldLink") continue;
-      if (ui::submitText(record_, middle(record_.nodes[node]), text)) return base::Status::success();
-      return base::Error{std::string("the ") + id + " is covered"};
-    }
+  for (int node : ui::findById(record_, "text panel")) {
+    if (record_.nodes[node].role != "TextFieldLink") continue;
+    if (ui::submitText(record_, middle(record_.nodes[node]), text)) return base::Status::success();
+    return base::Error{"the text panel is covered"};
   }
   return base::Error{"no text input is on screen"};
 }

@@ -41,7 +41,7 @@ class WatchScreen {
   base::Status alertOK();
   // The AI creation screen's controls: a button by its identifier ("mic", "generate", "add all",
   // "close"), the n-th proposal's delete button (from 1), and a text submitted through the platform's
-  // text input (the text panel's, or the microphone control's while the phone is away).
+  // text input (the text panel's).
   base::Status tapControl(const std::string& id);
   base::Status tapDeleteItem(int item);
   base::Status submitText(const std::string& text);
