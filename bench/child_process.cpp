@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -80,16 +79,6 @@ void runChildEachIteration(benchmark::State& state, const std::vector<std::strin
   }
   std::sort(peaks.begin(), peaks.end());
   if (!peaks.empty()) state.counters["peakMiB"] = static_cast<double>(peaks[peaks.size() / 2]) / 1024.0;
-}
-
-LargeSnapshotShape scalingShape(int index) {
-  constexpr std::array<LargeSnapshotShape, kScalingShapes> kShapes = {{
-      {.goals = 3, .doneDaysPerGoal = 250, .tasks = 5},
-      {.goals = 12, .doneDaysPerGoal = 1000, .tasks = 80},
-      {},
-      {.goals = 1200, .doneDaysPerGoal = 1000, .tasks = 8000},
-  }};
-  return kShapes.at(static_cast<std::size_t>(index));
 }
 
 }  // namespace pellory::bench

@@ -35,9 +35,4 @@ ChildRun runChild(const std::vector<std::string>& arguments);
 // peak resident memory as the counter "peakMiB". A failed run fails the benchmark.
 void runChildEachIteration(benchmark::State& state, const std::vector<std::string>& arguments);
 
-// The snapshot sizes of a scaling table, by index: about 15 KB, 240 KB, 6 MB (the large snapshot) and 24 MB,
-// all of one heavy user's proportions.
-LargeSnapshotShape scalingShape(int index);
-inline constexpr int kScalingShapes = 4;
-
 }  // namespace pellory::bench

@@ -110,6 +110,16 @@ std::string largeSnapshotJson(LargeSnapshotShape shape) {
   return json;
 }
 
+LargeSnapshotShape scalingShape(int index) {
+  constexpr std::array<LargeSnapshotShape, kScalingShapes> kShapes = {{
+      {.goals = 3, .doneDaysPerGoal = 250, .tasks = 5},
+      {.goals = 12, .doneDaysPerGoal = 1000, .tasks = 80},
+      {},
+      {.goals = 1200, .doneDaysPerGoal = 1000, .tasks = 8000},
+  }};
+  return kShapes.at(static_cast<std::size_t>(index));
+}
+
 daymodel::WidgetSharable largeSnapshot(LargeSnapshotShape shape) {
   base::Result<daymodel::WidgetSharable> decoded = daymodel::decodeWidgetSharable(largeSnapshotJson(shape));
   if (!decoded) throw std::logic_error("generated snapshot does not decode: " + decoded.error().message);

@@ -19,6 +19,11 @@ struct LargeSnapshotShape {
 // same bytes.
 std::string largeSnapshotJson(LargeSnapshotShape shape = {});
 
+// The snapshot sizes of a scaling table, by index: about 15 KB, 240 KB, 6 MB (the large snapshot) and 24 MB,
+// all of one heavy user's proportions.
+LargeSnapshotShape scalingShape(int index);
+inline constexpr int kScalingShapes = 4;
+
 // The records of largeSnapshotJson(shape).
 daymodel::WidgetSharable largeSnapshot(LargeSnapshotShape shape = {});
 
