@@ -3,3 +3,9 @@
 pellory_benchmark(phoneapp_speech_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/phoneapp_speech_bench.cpp
   DEPS pellory_phoneapp pellory_phoneapp_testing)
+
+# Taking over a snapshot marked by widget taps with years of changed days, against a commit with nothing
+# marked.
+pellory_benchmark(phoneapp_takeover_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/phoneapp_takeover_bench.cpp
+  DEPS pellory_phoneapp pellory_link)

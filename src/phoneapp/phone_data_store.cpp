@@ -7,11 +7,6 @@
 namespace pellory::phoneapp {
 namespace {
 
-base::Status apply(PhoneRecords& records, const CompletionChange& change) {
-  if (change.kind == CompletionChange::Kind::Task) return records.setTaskDone(change.objectID, change.done);
-  return records.setGoalDone(change.objectID, change.dayKey, change.done);
-}
-
 // What a commit takes from the stored value: its settings, and the snapshot itself when it is marked
 // needUpdateCoredata. A value that does not decode gives neither: the records are the authority.
 struct StoredState {
@@ -58,12 +53,13 @@ base::Result<Publication> PhoneDataStore::commit(const std::function<base::Statu
             failure = before.error();
             return std::nullopt;
           }
-          for (const CompletionChange& taken : completionsToTakeOver(*stored.marked, *before)) {
-            if (base::Status applied = apply(records_, taken); !applied) {
+          const std::vector<CompletionChange> taken = completionsToTakeOver(*stored.marked, *before);
+          if (!taken.empty()) {
+            if (base::Status applied = takeOverInto(records_, taken); !applied) {
               failure = applied.error();
               return std::nullopt;
             }
-            publication.takenOver.push_back(describe(taken));
+            publication.takenOver.push_back(describeTakeOver(taken.size()));
           }
         }
         if (change) {
@@ -108,9 +104,10 @@ base::Result<Publication> PhoneDataStore::preview() const {
   if (!snapshot) return snapshot.error();
   Publication publication;
   if (stored.marked) {
-    for (const CompletionChange& taken : completionsToTakeOver(*stored.marked, *snapshot)) {
+    const std::vector<CompletionChange> taken = completionsToTakeOver(*stored.marked, *snapshot);
+    if (!taken.empty()) {
       applyToSnapshot(*snapshot, taken);
-      publication.takenOver.push_back(describe(taken));
+      publication.takenOver.push_back(describeTakeOver(taken.size()));
     }
   }
   publication.snapshot = std::move(*snapshot);

@@ -24,7 +24,9 @@ namespace pellory::phoneapp {
 struct Publication {
   daymodel::WidgetSharable snapshot;
   std::string json;
-  std::vector<std::string> takenOver;  // the completions taken from a marked snapshot, described
+  // What was taken from a marked snapshot, for the log after "took over": one line for all its
+  // completions ("26,640 changes from the widgets"), none when it held none.
+  std::vector<std::string> takenOver;
 };
 
 class PhoneDataStore {

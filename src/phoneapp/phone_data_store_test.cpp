@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "phoneapp/reconciliation.h"
 #include "phoneapp/snapshot_import.h"
 #include "phoneapp/testing/phone_test_rig.h"
 
@@ -87,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                        rig.tap([](daymodel::WidgetSharable& s) { s.tasks[0].isDone = true; });
                        auto published = rig.data->commit([&](PhoneRecords& r) { return r.toggleTask(task); });
                        ASSERT_TRUE(published);
-                       EXPECT_EQ(published->takenOver, std::vector<std::string>{"task " + task + " done"});
+                       EXPECT_EQ(published->takenOver, std::vector<std::string>{"1 change from the widgets"});
                      },
                      "Buy milk open | Read"},
         TakeOverCase{"TapThenPhoneChangeOfAnotherItemKeepsBoth",
@@ -124,6 +125,39 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "Buy milk open | Read"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PhoneDataStore, TakingOverYearsOfTapsIsOneLineAndLeavesEveryDayAsTheSnapshotHasIt) {
+  PhoneTestRig rig;
+  const std::string task = rig.addTask("Buy milk");
+  const std::string read = rig.addGoal("Read");
+  const std::string run = rig.addGoal("Run");
+  ASSERT_TRUE(rig.data->commit([&](PhoneRecords& r) { return r.setGoalDone(run, "2027-03-01", true); }));
+  std::vector<std::string> keys;
+  for (int day = 0; day < 1500; ++day)
+    keys.push_back(rig.calendar.dayKey(rig.calendar.addingDays(rig.calendar.now(), -day)));
+  rig.tap([&](daymodel::WidgetSharable& s) {
+    s.tasks[0].isDone = true;
+    for (const std::string& key : keys) s.goals[0].doneDays.set(key, true);
+    s.goals[1].doneDays.set("2027-03-01", false);
+    s.goals[1].doneDays.set("2027-03-02", true);
+  });
+  auto published = rig.data->commit();
+  ASSERT_TRUE(published);
+  EXPECT_EQ(published->takenOver, std::vector<std::string>{"1,503 changes from the widgets"});
+  const daymodel::WidgetSharable records = rig.published();
+  EXPECT_TRUE(records.tasks[0].isDone);
+  EXPECT_EQ(records.goals[0].doneDays.size(), keys.size());
+  EXPECT_TRUE(records.goals[0].doneDays.isDone(keys.back()));
+  EXPECT_EQ(summary(daymodel::WidgetSharable{{}, {records.goals[1]}, false, {}}), "Run 2027-03-02");
+  EXPECT_FALSE(rig.stored().needUpdateCoredata);
+}
+
+TEST(PhoneDataStore, TakeOverIsSummedUpInOneLine) {
+  EXPECT_EQ(describeTakeOver(1), "1 change from the widgets");
+  EXPECT_EQ(describeTakeOver(999), "999 changes from the widgets");
+  EXPECT_EQ(describeTakeOver(26'640), "26,640 changes from the widgets");
+  EXPECT_EQ(describeTakeOver(1'234'567), "1,234,567 changes from the widgets");
+}
 
 TEST(PhoneDataStore, FailedChangeStillPublishesWhatWasTakenOver) {
   PhoneTestRig rig;

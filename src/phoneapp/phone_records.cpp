@@ -148,16 +148,23 @@ base::Status PhoneRecords::toggleTask(const std::string& objectID) {
 }
 
 base::Status PhoneRecords::setGoalDone(const std::string& objectID, const std::string& dayKey, bool done) {
+  return setGoalDays(objectID, {{dayKey, done}});
+}
+
+base::Status PhoneRecords::setGoalDays(const std::string& objectID,
+                                       const std::vector<std::pair<std::string, bool>>& days) {
   auto goal = recordOf(objectID, GoalEntity::kEntityName);
   if (!goal) return goal.error();
   const storage::ValueSet* current = attribute<storage::ValueSet>(*goal, "doneDaysStrings");
-  storage::ValueSet days = current ? *current : storage::ValueSet{};
-  if (done) {
-    days.elements.insert(dayKey);
-  } else {
-    days.elements.erase(dayKey);
+  storage::ValueSet doneDays = current ? *current : storage::ValueSet{};
+  for (const auto& [dayKey, done] : days) {
+    if (done) {
+      doneDays.elements.insert(dayKey);
+    } else {
+      doneDays.elements.erase(dayKey);
+    }
   }
-  return context_.update(goal->objectID, {{"doneDaysStrings", days}});
+  return context_.update(goal->objectID, {{"doneDaysStrings", doneDays}});
 }
 
 base::Status PhoneRecords::toggleGoalDay(const std::string& objectID, const std::string& dayKey) {

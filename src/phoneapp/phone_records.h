@@ -4,6 +4,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "daymodel/widget_sharable.h"
 #include "platform/base/result.h"
@@ -46,6 +48,9 @@ class PhoneRecords {
 
   base::Status setTaskDone(const std::string& objectID, bool done);
   base::Status setGoalDone(const std::string& objectID, const std::string& dayKey, bool done);
+  // Sets many days of one goal in one update: each day key done or not, the last entry of a key winning.
+  base::Status setGoalDays(const std::string& objectID,
+                           const std::vector<std::pair<std::string, bool>>& days);
   // Flip a task, or a goal's entry for one day.
   base::Status toggleTask(const std::string& objectID);
   base::Status toggleGoalDay(const std::string& objectID, const std::string& dayKey);

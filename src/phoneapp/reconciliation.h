@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "daymodel/widget_sharable.h"
+#include "phoneapp/phone_records.h"
+#include "platform/base/result.h"
 
 // What a stored snapshot marked needUpdateCoredata holds that the records lack: the completions that
 // widget taps changed in it.
@@ -25,11 +28,16 @@ struct CompletionChange {
 std::vector<CompletionChange> completionsToTakeOver(const daymodel::WidgetSharable& stored,
                                                     const daymodel::WidgetSharable& records);
 
-// The records' snapshot as the records would publish it once the change were applied to them: the
-// task's isDone set, or the goal's day entry present when done and absent when not. Pure.
-void applyToSnapshot(daymodel::WidgetSharable& records, const CompletionChange& change);
+// The records' snapshot as the records would publish it once the changes were applied to them: a task's
+// isDone set, a goal's day entry present when done and absent when not. Pure.
+void applyToSnapshot(daymodel::WidgetSharable& records, const std::vector<CompletionChange>& changes);
 
-// "task T1 done" / "goal G1 2025-03-05 not done", for logs and tests.
-std::string describe(const CompletionChange& change);
+// Applies the changes to the records as one save, with one update per item however many of its days
+// changed: all of them are in the records afterwards, or (on a failure, which it returns) none.
+base::Status takeOverInto(PhoneRecords& records, const std::vector<CompletionChange>& changes);
+
+// The log line's words after "took over" for changes taken from a marked snapshot: "26,640 changes from
+// the widgets", "1 change from the widgets".
+std::string describeTakeOver(std::size_t changes);
 
 }  // namespace pellory::phoneapp
