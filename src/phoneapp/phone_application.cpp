@@ -145,8 +145,10 @@ void PhoneApplication::activationDidComplete(link::ActivationState state,
 }
 
 void PhoneApplication::reachabilityDidChange() {
-  if (!environment_.link->isReachable()) return;
-  *awayLogged_ = false;
+  if (environment_.link->isReachable()) *awayLogged_ = false;
+}
+
+void PhoneApplication::peerDidCatchUp() {
   if (auto current = environment_.data->current()) pushToWatch(current->snapshot);
 }
 

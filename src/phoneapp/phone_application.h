@@ -39,7 +39,9 @@
 //
 // Publishing to the watch: every published snapshot becomes the application context (so a watch that
 // comes later gets it) and, while the watch is reachable, an interactive message
-// {"widgetSharablePayload": …}; the same happens when the watch activates or becomes reachable. A
+// {"widgetSharablePayload": …}; the same happens when this side activates and when a watch that connects
+// has caught up: once the ticks it queued while away are applied, so that the snapshot it is sent on
+// coming back already holds them (sent at once, it would undo them on the watch's screen). A
 // snapshot too large for a message goes, while the watch is reachable, as a file transfer with the
 // metadata {"fileContent": "widgetSharablePayload"} (an older snapshot file still on its way is taken
 // back); one too large for the application context leaves there that same dictionary instead, so that
@@ -73,6 +75,7 @@ class PhoneApplication final : public link::SessionDelegate {
   void activationDidComplete(link::ActivationState state,
                              const std::optional<link::LinkError>& error) override;
   void reachabilityDidChange() override;
+  void peerDidCatchUp() override;
   void didReceiveUserInfo(const link::Dictionary& message) override;
   void didReceiveApplicationContext(const link::Dictionary& message) override;
   void didReceiveMessage(const link::Dictionary& message) override;

@@ -230,6 +230,29 @@ TEST(PhoneApplication, AppliesWatchTogglesByEveryTransportAndPushes) {
   EXPECT_TRUE(rig.published().tasks[0].isDone);
 }
 
+// The phone pushed its snapshot the moment the watch was back, before the ticks the watch had queued while
+// away: the watch showed them undone until the next push.
+TEST(PhoneApplication, AWatchThatComesBackIsPushedASnapshotWithTheTicksItQueuedWhileAway) {
+  struct Pushes : link::RecordingDelegate {
+    std::vector<std::string> titles;
+    void didReceiveMessage(const link::Dictionary& message) override {
+      titles.push_back(payloadTitles(message));
+    }
+  } pushes;
+  PhoneTestRig rig;
+  const std::string task = rig.addTask("Buy milk");
+  rig.pair.setReachable(false);
+  rig.clock.settle();
+  ASSERT_FALSE(rig.pair.watch().transferUserInfo(
+      {{key::action, wire::text(Action::toggleTask)}, {key::objectID, task}}));
+  rig.pair.watch().setDelegate(&pushes);
+  rig.pair.setReachable(true);
+  rig.clock.settle();
+  ASSERT_FALSE(pushes.titles.empty());
+  EXPECT_EQ(pushes.titles, std::vector<std::string>(pushes.titles.size(), "Buy milk+ "));
+  EXPECT_TRUE(rig.published().tasks[0].isDone);
+}
+
 // A tick the phone could not save is not acknowledged: the watch keeps it and it is applied, once, when
 // the phone can save again. A tick of an item that is not there is taken: it would never apply.
 TEST(PhoneApplication, ATickThatCouldNotBeSavedComesAgainAndIsAppliedOnce) {

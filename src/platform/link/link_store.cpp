@@ -56,6 +56,7 @@ constexpr const char* kSchema = R"(
   CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value BLOB NOT NULL);
   CREATE TABLE IF NOT EXISTS transfers(sequence INTEGER PRIMARY KEY AUTOINCREMENT, identity BLOB NOT NULL,
                                        body BLOB NOT NULL);
+  CREATE INDEX IF NOT EXISTS transfers_by_identity ON transfers(identity);
   CREATE TABLE IF NOT EXISTS files(sequence INTEGER PRIMARY KEY AUTOINCREMENT, identity BLOB NOT NULL,
                                    file BLOB NOT NULL, metadata BLOB NOT NULL);
   CREATE TABLE IF NOT EXISTS delivered(identity BLOB PRIMARY KEY);
@@ -157,10 +158,32 @@ base::Status LinkStore::addReceiptTime() {
 
 base::Result<std::int64_t> LinkStore::enqueueTransfer(const std::string& identity, const std::string& body) {
   std::lock_guard lock(mutex_);
-  Statement insert(db_, "INSERT INTO transfers(identity, body) VALUES(?, ?)");
-  if (insert.bind(1, identity).bind(2, body).step() != SQLITE_DONE)
-    return base::Error{std::string("link store: ") + sqlite3_errmsg(db_)};
-  return static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_));
+  // One transaction, so that no other process takes the queued one off or queues the same in between.
+  if (auto begun = execute("BEGIN IMMEDIATE"); !begun) return begun.error();
+  const auto failed = [this] {
+    base::Error error{std::string("link store: ") + sqlite3_errmsg(db_)};
+    (void)execute("ROLLBACK");
+    return error;
+  };
+  std::int64_t sequence = 0;
+  {
+    Statement queued(db_, "SELECT sequence FROM transfers WHERE identity = ?");
+    if (const int found = queued.bind(1, identity).step(); found == SQLITE_ROW) {
+      sequence = queued.integer(0);
+    } else if (found != SQLITE_DONE) {
+      return failed();
+    }
+  }
+  if (sequence == 0) {
+    Statement insert(db_, "INSERT INTO transfers(identity, body) VALUES(?, ?)");
+    if (insert.bind(1, identity).bind(2, body).step() != SQLITE_DONE) return failed();
+    sequence = static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_));
+  }
+  if (auto committed = execute("COMMIT"); !committed) {
+    (void)execute("ROLLBACK");
+    return committed.error();
+  }
+  return sequence;
 }
 
 std::vector<LinkStore::QueuedTransfer> LinkStore::transfersAfter(std::int64_t sequence) const {
@@ -174,10 +197,11 @@ std::vector<LinkStore::QueuedTransfer> LinkStore::transfersAfter(std::int64_t se
   return transfers;
 }
 
-void LinkStore::removeTransfer(std::int64_t sequence) {
+std::optional<std::string> LinkStore::removeTransfer(std::int64_t sequence) {
   std::lock_guard lock(mutex_);
-  Statement remove(db_, "DELETE FROM transfers WHERE sequence = ?");
-  remove.bind(1, sequence).step();
+  Statement remove(db_, "DELETE FROM transfers WHERE sequence = ? RETURNING identity");
+  if (remove.bind(1, sequence).step() != SQLITE_ROW) return std::nullopt;
+  return remove.blob(0);
 }
 
 std::size_t LinkStore::queuedTransferCount() const {

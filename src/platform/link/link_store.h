@@ -66,9 +66,12 @@ class LinkStore {
   // empty for a store in memory, which keeps no files.
   const std::filesystem::path& filesFolder() const { return filesFolder_; }
 
+  // Queues a transfer and gives its sequence; one whose identity is queued already is not queued again
+  // (the sequence given is the queued one's), since its receiver would take it once all the same.
   base::Result<std::int64_t> enqueueTransfer(const std::string& identity, const std::string& body);
   std::vector<QueuedTransfer> transfersAfter(std::int64_t sequence) const;
-  void removeTransfer(std::int64_t sequence);
+  // The identity of the transfer taken off the queue, if it was still there.
+  std::optional<std::string> removeTransfer(std::int64_t sequence);
   std::size_t queuedTransferCount() const;
 
   base::Result<std::int64_t> enqueueFile(const QueuedFile& file);  // its sequence is given here

@@ -22,6 +22,7 @@ constexpr const char* userInfo = "userInfo";        // identity, sequence, body 
 constexpr const char* userInfoAck = "userInfoAck";  // sequence
 constexpr const char* context = "context";          // version, body (binary plist)
 constexpr const char* contextAck = "contextAck";    // version
+constexpr const char* caughtUp = "caughtUp";        // (after what was queued when the connection came up)
 }  // namespace kind
 
 std::int64_t integerAt(const Dictionary& d, const std::string& key) {
@@ -44,6 +45,7 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
     AnyReply reply;
     ErrorHandler error;
     std::set<ConnectionID> awaiting;
+    Identity identity;
   };
   struct Connection {
     std::int64_t transfersSentUpTo = 0;
@@ -106,6 +108,7 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
         if (auto* d = self.delegate.load()) d->reachabilityDidChange();
       }
       self.sendQueuedTransfers(connection);
+      self.transport->send(connection, {{"kind", kind::caughtUp}});
       self.sendUndeliveredContext(connection);
       self.files.connected(connection);
     });
@@ -160,7 +163,8 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
       if (error) error(LinkError{ErrorCode::notReachable, "the peer is not connected"});
       return;
     }
-    if (wantsReply || error) pending[id] = Pending{std::move(reply), std::move(error), std::move(sentTo)};
+    if (wantsReply || error)
+      pending[id] = Pending{std::move(reply), std::move(error), std::move(sentTo), identity};
   }
 
   void sendQueuedTransfers(ConnectionID connection) {
@@ -227,7 +231,9 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
     } else if (k == kind::userInfo) {
       receiveTransfer(connection, frame);
     } else if (k == kind::userInfoAck) {
-      store->removeTransfer(integerAt(frame, "sequence"));
+      if (auto identity = store->removeTransfer(integerAt(frame, "sequence"))) confirm(*identity);
+    } else if (k == kind::caughtUp) {
+      if (auto* d = delegate.load()) d->peerDidCatchUp();
     } else if (k == kind::context) {
       receiveContext(connection, frame);
     } else if (k == kind::contextAck) {
@@ -306,9 +312,15 @@ struct Session::Core : TransportSink, std::enable_shared_from_this<Session::Core
     } else if (const auto* onData = std::get_if<DataReplyHandler>(&entry.reply);
                onData && k == kind::replyData && valueAt<Data>(frame, "body")) {
       (*onData)(*valueAt<Data>(frame, "body"));
-    } else if (k != kind::delivered && entry.error) {
+    } else if (k == kind::delivered) {
+      confirm(entry.identity);
+    } else if (entry.error) {
       entry.error(LinkError{ErrorCode::messageReplyFailed, "the reply had the wrong form"});
     }
+  }
+
+  void confirm(const Identity& identity) {
+    if (auto* d = delegate.load()) d->didConfirmDelivery(identity);
   }
 
   void receiveTransfer(ConnectionID connection, const Dictionary& frame) {

@@ -97,6 +97,17 @@ class SessionDelegate {
     didReceiveMessage(message);
     return {};
   }
+  // The peer has taken what carries this identity, for good: a user-info transfer it acknowledged, or an
+  // interactive message sent with an error handler and no reply handler, which it acknowledges once it
+  // has it (a repeat it dropped, or a transfer it could not read, is acknowledged as well). What carried
+  // it will not reach the peer's delegate again. An identity sent twice (a message and the transfer that
+  // replaces it, or one queued again) may be confirmed twice.
+  virtual void didConfirmDelivery(const Identity&) {}
+  // The peer has sent everything it had queued for this side when the connection came up, and this side
+  // has handed it to the delegate (what it could take), in order: called once per connection, after
+  // reachabilityDidChange. State sent to a peer that comes back is best sent here, so that it includes
+  // what the peer did while it was away.
+  virtual void peerDidCatchUp() {}
   // A file transfer arrived whole; it may come again like user info, so it has the identity call too.
   virtual void didReceiveFile(const SessionFile&) {}
   virtual base::Status didReceiveIdentifiedFile(const SessionFile& file, const Identity&) {

@@ -20,9 +20,10 @@ struct PairFixture : ::testing::Test {
   RecordingDelegate phoneLog, watchLog;
   std::vector<std::string> results;
 
-  void activateBoth() {
-    pair.phone().setDelegate(&phoneLog);
-    pair.watch().setDelegate(&watchLog);
+  // Each end with its log, or the delegate given.
+  void activateBoth(SessionDelegate* phone = nullptr, SessionDelegate* watch = nullptr) {
+    pair.phone().setDelegate(phone ? phone : &phoneLog);
+    pair.watch().setDelegate(watch ? watch : &watchLog);
     pair.phone().activate();
     pair.watch().activate();
     clock.settle();
@@ -251,6 +252,59 @@ TEST_F(PairFixture, AMessageThatArrivedAndTheTransferThatReplacesItAreOneDeliver
       std::count(lines.begin(), lines.end(), "userInfo {\"action\": \"toggleTask\", \"objectID\": \"T1\"}"),
       0);
   EXPECT_EQ(pair.watch().outstandingUserInfoTransfers(), 0u) << "the repeat is acknowledged all the same";
+}
+
+// What a sender hears back of its deliveries, and (with the number of lines received by then) when a
+// receiver hears that the peer has caught up.
+struct ConfirmationLog : RecordingDelegate {
+  std::vector<std::string> confirmed, caughtUp;
+  void didConfirmDelivery(const Identity& identity) override { confirmed.push_back(identity); }
+  void peerDidCatchUp() override { caughtUp.push_back("after " + std::to_string(lines().size()) + " lines"); }
+};
+
+TEST_F(PairFixture, ASenderHearsOfEachDeliveryThePeerTookForGood) {
+  ConfirmationLog watch;
+  activateBoth(nullptr, &watch);
+  pair.watch().sendMessage({{"n", 1}}, nullptr, onError("m1"), "m1");
+  pair.watch().sendMessage({{"n", 2}}, onReply("m2"), onError("m2"), "m2");  // a reply is no delivery
+  pair.watch().sendMessage({{"n", 3}}, nullptr, nullptr, "m3");              // nobody would hear of it
+  clock.settle();
+  pair.setFailDeliveries(true);
+  pair.watch().sendMessage({{"n", 4}}, nullptr, onError("m4"), "m4");
+  clock.settle();
+  pair.setFailDeliveries(false);
+  pair.setReachable(false);
+  clock.settle();
+  EXPECT_FALSE(pair.watch().transferUserInfo({{"n", 4}}, "m4"));
+  EXPECT_FALSE(pair.watch().transferUserInfo({{"n", 4}}, "m4")) << "queued once";
+  EXPECT_EQ(pair.watch().outstandingUserInfoTransfers(), 1u);
+  EXPECT_FALSE(pair.watch().transferUserInfo({{"n", 1}}, "m1"));  // a repeat of what came
+  pair.setReachable(true);
+  clock.settle();
+  EXPECT_EQ(results, (std::vector<std::string>{"m2 error messageReplyFailed", "m4 error deliveryFailed"}));
+  EXPECT_EQ(watch.confirmed, (std::vector<std::string>{"m1", "m4", "m1"}));
+  const auto lines = phoneLog.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "message {\"n\": 1}"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "userInfo {\"n\": 4}"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "userInfo {\"n\": 1}"), 0);
+}
+
+// A phone that sent its snapshot as soon as the watch was back sent one without what the watch had
+// queued while away; on catching up it has them all.
+TEST_F(PairFixture, APeerCatchesUpOnEachConnectionAfterWhatItHadQueued) {
+  ConfirmationLog phone;
+  activateBoth(&phone);
+  pair.setReachable(false);
+  clock.settle();
+  EXPECT_FALSE(pair.watch().transferUserInfo({{"n", 1}}));
+  EXPECT_FALSE(pair.watch().transferUserInfo({{"n", 2}}));
+  pair.setDelay(10ms);
+  pair.setReachable(true);
+  clock.advance(1s);
+  EXPECT_EQ(phone.joined(),
+            "activated 2\nreachability\nreachability\nreachability\nuserInfo {\"n\": 1}\n"
+            "userInfo {\"n\": 2}\n");
+  EXPECT_EQ(phone.caughtUp, (std::vector<std::string>{"after 2 lines", "after 6 lines"}));
 }
 
 TEST_F(PairFixture, ApplicationContextKeepsTheLatestAcrossARestartOfTheReceiver) {

@@ -273,10 +273,13 @@ std::string sendRaw(const std::filesystem::path& socketPath, const std::string& 
   if (thenClose) ::shutdown(fd, SHUT_WR);
   timeval failsafe{20, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &failsafe, sizeof failsafe);
+  // What the phone says on every connection (that it has nothing queued for this peer) is read past.
   char buffer[256];
-  const ssize_t got = ::read(fd, buffer, sizeof buffer);
+  ssize_t got = 0;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+  }
   ::close(fd);
-  return got == 0 ? "closed" : got < 0 ? "timed out" : "answered";
+  return got == 0 ? "closed" : "timed out";
 }
 
 TEST_F(SocketFixture, GarbageTruncatedAndOversizedFramesEndOnlyThatConnection) {
