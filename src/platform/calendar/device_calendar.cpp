@@ -6,7 +6,11 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <string_view>
 
 #include "platform/calendar/icu_locale_id.h"
@@ -55,16 +59,82 @@ icu::Locale localeWithCalendar(const CalendarSettings& settings) {
   return locale;
 }
 
-// A fresh calendar per call: the settings are plain values, and nothing ICU-side is shared between threads.
-std::unique_ptr<icu::Calendar> makeCalendar(const CalendarSettings& settings, Instant instant,
-                                            UErrorCode& status) {
+// ICU calendars and formatters change as they work (a formatter sets its calendar to the date it writes),
+// so one is never used by two threads at once. A pool keeps the ones made and lends each to one caller at a
+// time; a caller that finds none idle gets a clone of the prototype (the prototype itself is never lent),
+// and gives it back afterwards. Clones are made under the pool's lock: cloning reads the prototype, and
+// nothing else may touch it meanwhile.
+template <class T>
+class LendingPool {
+ public:
+  explicit LendingPool(std::unique_ptr<T> prototype) : prototype_(std::move(prototype)) {}
+
+  class Lease {
+   public:
+    Lease(LendingPool& pool, std::unique_ptr<T> item) : pool_(pool), item_(std::move(item)) {}
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ~Lease() { pool_.giveBack(std::move(item_)); }
+    T& operator*() const { return *item_; }
+    T* operator->() const { return item_.get(); }
+
+   private:
+    LendingPool& pool_;
+    std::unique_ptr<T> item_;
+  };
+
+  // Whether the prototype could be made; a pool without one lends nothing.
+  bool usable() const { return prototype_ != nullptr; }
+
+  Lease borrow() {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      std::unique_ptr<T> item = std::move(idle_.back());
+      idle_.pop_back();
+      return Lease(*this, std::move(item));
+    }
+    return Lease(*this, std::unique_ptr<T>(prototype_->clone()));
+  }
+
+ private:
+  // As many idle ones as threads that commonly use one calendar at once; more are dropped when given back.
+  static constexpr std::size_t kMostIdle = 8;
+
+  void giveBack(std::unique_ptr<T> item) {
+    std::lock_guard lock(mutex_);
+    if (item != nullptr && idle_.size() < kMostIdle) idle_.push_back(std::move(item));
+  }
+
+  std::mutex mutex_;
+  const std::unique_ptr<T> prototype_;
+  std::vector<std::unique_ptr<T>> idle_;
+};
+
+std::unique_ptr<icu::Calendar> makeCalendar(const CalendarSettings& settings) {
+  UErrorCode status = U_ZERO_ERROR;
   icu::TimeZone* zone = icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(settings.timeZone));
   std::unique_ptr<icu::Calendar> calendar(
       icu::Calendar::createInstance(zone, localeWithCalendar(settings), status));
+  return U_SUCCESS(status) ? std::move(calendar) : nullptr;
+}
+
+// A formatter of the pattern that works with the settings' calendar and time zone; none for a pattern ICU
+// refuses.
+std::unique_ptr<icu::SimpleDateFormat> makeFormatter(const CalendarSettings& settings,
+                                                     const icu::Calendar& calendar,
+                                                     std::string_view pattern) {
+  UErrorCode status = U_ZERO_ERROR;
+  auto format = std::make_unique<icu::SimpleDateFormat>(
+      icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size()))),
+      localeWithCalendar(settings), status);
   if (U_FAILURE(status)) return nullptr;
+  format->adoptCalendar(calendar.clone());
+  return format;
+}
+
+UDate udateOf(Instant instant) {
   const auto millis = std::chrono::floor<std::chrono::milliseconds>(instant.time_since_epoch());
-  calendar->setTime(static_cast<UDate>(millis.count()), status);
-  return calendar;
+  return static_cast<UDate>(millis.count());
 }
 
 Instant instantOf(UDate date) {
@@ -89,6 +159,103 @@ CalendarSettings resolved(CalendarSettings settings) {
 
 }  // namespace
 
+// Made with the calendar, on first use of any of them; the formatters per pattern on first use of each.
+struct DeviceCalendar::Formatters {
+  explicit Formatters(const CalendarSettings& settings) : settings(settings) {}
+
+  // The calendar pool, or nothing when ICU cannot make the settings' calendar.
+  LendingPool<icu::Calendar>* calendars() {
+    std::call_once(calendarMade, [&] { calendarPool.emplace(makeCalendar(settings)); });
+    return calendarPool->usable() ? &*calendarPool : nullptr;
+  }
+
+  // use(calendar, status) with a calendar set to the instant; the fallback when no calendar can be made or
+  // set, or when use leaves status failed.
+  template <class Result, class Use>
+  Result withCalendarAt(Instant instant, Result fallback, Use use) {
+    LendingPool<icu::Calendar>* pool = calendars();
+    if (pool == nullptr) return fallback;
+    const auto calendar = pool->borrow();
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->setTime(udateOf(instant), status);
+    if (U_FAILURE(status)) return fallback;
+    Result result = use(*calendar, status);
+    return U_SUCCESS(status) ? result : fallback;
+  }
+
+  // The formatter pool of the pattern, or nothing when the pattern or the calendar cannot be used.
+  LendingPool<icu::SimpleDateFormat>* formatters(std::string_view pattern) {
+    LendingPool<icu::Calendar>* calendar = calendars();
+    if (calendar == nullptr) return nullptr;
+    std::lock_guard lock(patternsMutex);
+    auto found = patterns.find(pattern);
+    if (found == patterns.end()) {
+      auto pool = std::make_unique<LendingPool<icu::SimpleDateFormat>>(
+          makeFormatter(settings, *calendar->borrow(), pattern));
+      found = patterns.emplace(std::string(pattern), std::move(pool)).first;
+    }
+    return found->second->usable() ? found->second.get() : nullptr;
+  }
+
+  const CalendarSettings settings;
+  std::once_flag calendarMade;
+  std::optional<LendingPool<icu::Calendar>> calendarPool;
+  std::mutex patternsMutex;
+  // Pools stay where they were made (held by pointer), so a pool found stays valid while others are added.
+  std::map<std::string, std::unique_ptr<LendingPool<icu::SimpleDateFormat>>, std::less<>> patterns;
+  std::once_flag weekdaysMade;
+  std::vector<std::string> shortStandaloneWeekdays;
+
+  // The day keys of the days met last, with the instants their days span, so that the many keys of one
+  // day (every row of a page asks for its day's) cost a look into a few entries. The newest replaces the
+  // oldest.
+  struct KnownDay {
+    UDate start = 0;  // the first millisecond of the local day
+    UDate end = 0;    // the first millisecond of the next
+    std::string key;
+  };
+  static constexpr std::size_t kKnownDays = 8;
+  std::mutex knownDaysMutex;
+  std::array<KnownDay, kKnownDays> knownDays;
+  std::size_t knownDaysUsed = 0;
+
+  std::optional<std::string> knownKey(UDate date) {
+    std::lock_guard lock(knownDaysMutex);
+    for (std::size_t i = 0; i < std::min(knownDaysUsed, kKnownDays); ++i) {
+      if (knownDays[i].start <= date && date < knownDays[i].end) return knownDays[i].key;
+    }
+    return std::nullopt;
+  }
+
+  void remember(UDate date, const std::string& key) {
+    // The local day's first and next day's first instant: midnight, or where a transition skips midnight,
+    // the first wall time after it; where midnight comes twice, the first. (The calendar's defaults would
+    // take the later midnight, or a skipped one as if the transition had not come, and so misplace where
+    // one day ends and the next begins.)
+    const auto bounds = withCalendarAt(
+        instantOf(date), std::optional<std::pair<UDate, UDate>>(),
+        [](icu::Calendar& calendar, UErrorCode& status) {
+          calendar.setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+          calendar.setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+          const auto startOfDay = [&] {
+            for (UCalendarDateFields field : {UCAL_HOUR_OF_DAY, UCAL_MINUTE, UCAL_SECOND, UCAL_MILLISECOND}) {
+              calendar.set(field, 0);
+            }
+            return calendar.getTime(status);
+          };
+          const UDate start = startOfDay();
+          calendar.add(UCAL_DATE, 1, status);
+          const UDate end = startOfDay();
+          calendar.setRepeatedWallTimeOption(UCAL_WALLTIME_LAST);
+          calendar.setSkippedWallTimeOption(UCAL_WALLTIME_LAST);
+          return std::optional<std::pair<UDate, UDate>>(std::pair(start, end));
+        });
+    if (!bounds || !(bounds->first <= date && date < bounds->second)) return;
+    std::lock_guard lock(knownDaysMutex);
+    knownDays[knownDaysUsed++ % kKnownDays] = {bounds->first, bounds->second, key};
+  }
+};
+
 CalendarSettings CalendarSettings::fromEnvironment() {
   return resolved({});
 }
@@ -101,7 +268,9 @@ bool CalendarSettings::isKnownTimeZone(const std::string& timeZone) {
 }
 
 DeviceCalendar::DeviceCalendar(CalendarSettings settings, std::shared_ptr<const WallClock> clock)
-    : settings_(resolved(std::move(settings))), clock_(std::move(clock)) {}
+    : settings_(resolved(std::move(settings))),
+      clock_(std::move(clock)),
+      formatters_(std::make_shared<Formatters>(settings_)) {}
 
 DeviceCalendar DeviceCalendar::current() {
   return DeviceCalendar(CalendarSettings::fromEnvironment(), std::make_shared<SystemWallClock>());
@@ -112,65 +281,59 @@ Instant DeviceCalendar::now() const {
 }
 
 std::string DeviceCalendar::dayKey(Instant instant) const {
-  return formatted(instant, "yyyy-MM-dd");
+  const UDate date = udateOf(instant);
+  if (std::optional<std::string> known = formatters_->knownKey(date)) return std::move(*known);
+  std::string key = formatted(instant, "yyyy-MM-dd");
+  if (!key.empty()) formatters_->remember(date, key);
+  return key;
 }
 
 std::string DeviceCalendar::formatted(Instant instant, std::string_view pattern) const {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Calendar> calendar = makeCalendar(settings_, instant, status);
-  if (U_FAILURE(status)) return {};
-  const UDate date = calendar->getTime(status);
-  icu::SimpleDateFormat format(
-      icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size()))),
-      localeWithCalendar(settings_), status);
-  if (U_FAILURE(status)) return {};
-  format.adoptCalendar(calendar.release());
+  LendingPool<icu::SimpleDateFormat>* pool = formatters_->formatters(pattern);
+  if (pool == nullptr) return {};
   icu::UnicodeString text;
-  format.format(date, text);
+  pool->borrow()->format(udateOf(instant), text);
   std::string out;
   text.toUTF8String(out);
   return out;
 }
 
 std::vector<std::string> DeviceCalendar::shortStandaloneWeekdaySymbols() const {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::DateFormatSymbols symbols(localeWithCalendar(settings_), status);
-  int32_t count = 0;
-  const icu::UnicodeString* names =
-      symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::ABBREVIATED);
-  std::vector<std::string> weekdays;
-  // ICU's list is indexed by the weekday number itself (its slot 0 is empty).
-  for (int32_t i = 1; U_SUCCESS(status) && i < count && i <= 7; ++i) {
-    std::string name;
-    names[i].toUTF8String(name);
-    weekdays.push_back(std::move(name));
-  }
-  return weekdays;
+  std::call_once(formatters_->weekdaysMade, [&] {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DateFormatSymbols symbols(localeWithCalendar(settings_), status);
+    int32_t count = 0;
+    const icu::UnicodeString* names =
+        symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::ABBREVIATED);
+    // ICU's list is indexed by the weekday number itself (its slot 0 is empty).
+    for (int32_t i = 1; U_SUCCESS(status) && i < count && i <= 7; ++i) {
+      std::string name;
+      names[i].toUTF8String(name);
+      formatters_->shortStandaloneWeekdays.push_back(std::move(name));
+    }
+  });
+  return formatters_->shortStandaloneWeekdays;
 }
 
 int DeviceCalendar::weekdayNumber(Instant instant) const {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Calendar> calendar = makeCalendar(settings_, instant, status);
-  if (U_FAILURE(status)) return -1;
   // ICU numbers UCAL_DAY_OF_WEEK 1 = Sunday … 7 = Saturday in every calendar; the first day of the
   // week only changes week-of-year fields.
-  const int weekday = calendar->get(UCAL_DAY_OF_WEEK, status);
-  return U_SUCCESS(status) ? weekday : -1;
+  return formatters_->withCalendarAt(instant, -1, [](icu::Calendar& calendar, UErrorCode& status) {
+    return calendar.get(UCAL_DAY_OF_WEEK, status);
+  });
 }
 
 std::optional<Instant> DeviceCalendar::removeTimeStamp(Instant instant) const {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Calendar> calendar = makeCalendar(settings_, instant, status);
-  if (U_FAILURE(status)) return std::nullopt;
   // Clearing the time fields keeps the era (and a lunisolar calendar's cycle and leap month), which a
   // rebuild from year, month and day alone would lose: in the Japanese calendar, Heisei 30 rebuilt
   // without its era lands in Reiwa 30, thirty years later.
-  for (UCalendarDateFields field : {UCAL_HOUR_OF_DAY, UCAL_MINUTE, UCAL_SECOND, UCAL_MILLISECOND}) {
-    calendar->set(field, 0);
-  }
-  const UDate start = calendar->getTime(status);
-  if (U_FAILURE(status)) return std::nullopt;
-  return instantOf(start);
+  return formatters_->withCalendarAt(
+      instant, std::optional<Instant>(), [](icu::Calendar& calendar, UErrorCode& status) {
+        for (UCalendarDateFields field : {UCAL_HOUR_OF_DAY, UCAL_MINUTE, UCAL_SECOND, UCAL_MILLISECOND}) {
+          calendar.set(field, 0);
+        }
+        return std::optional<Instant>(instantOf(calendar.getTime(status)));
+      });
 }
 
 Instant DeviceCalendar::removeTimeStampSafe(Instant instant) const {
@@ -178,15 +341,13 @@ Instant DeviceCalendar::removeTimeStampSafe(Instant instant) const {
 }
 
 Instant DeviceCalendar::addingDays(Instant instant, int days) const {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Calendar> calendar = makeCalendar(settings_, instant, status);
-  if (U_FAILURE(status)) return instant;
-  calendar->add(UCAL_DATE, days, status);
-  const UDate moved = calendar->getTime(status);
-  if (U_FAILURE(status)) return instant;
   // Keep the sub-millisecond part that ICU's millisecond dates cannot carry.
-  const auto millis = std::chrono::floor<std::chrono::milliseconds>(instant.time_since_epoch());
-  return instantOf(moved) + (instant.time_since_epoch() - millis);
+  const auto rest =
+      instant.time_since_epoch() - std::chrono::floor<std::chrono::milliseconds>(instant.time_since_epoch());
+  return formatters_->withCalendarAt(instant, instant, [&](icu::Calendar& calendar, UErrorCode& status) {
+    calendar.add(UCAL_DATE, days, status);
+    return instantOf(calendar.getTime(status)) + rest;
+  });
 }
 
 }  // namespace pellory::calendar

@@ -28,7 +28,8 @@ struct CalendarSettings {
 
 // The device's calendar services: day keys, weekday numbers and start-of-day, evaluated with the
 // calendar, time zone and locale of its settings, and "now" from its wall clock.
-// A value type; cheap to copy; safe to use from any thread.
+// A value type; cheap to copy; safe to use from any thread. The calendar and the formatters it needs are
+// made once, on first use, and shared by its copies: a day key costs one formatting, not a new formatter.
 class DeviceCalendar {
  public:
   DeviceCalendar(CalendarSettings settings, std::shared_ptr<const WallClock> clock);
@@ -57,8 +58,11 @@ class DeviceCalendar {
   Instant addingDays(Instant instant, int days) const;
 
  private:
+  struct Formatters;  // the ICU objects made for the settings, lent out one caller at a time
+
   CalendarSettings settings_;
   std::shared_ptr<const WallClock> clock_;
+  std::shared_ptr<Formatters> formatters_;
 };
 
 }  // namespace pellory::calendar

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "platform/calendar/fixed_wall_clock.h"
 
@@ -109,6 +111,67 @@ TEST(DeviceCalendar, NowComesFromItsClock) {
   clock->advance(hours{13});
   EXPECT_EQ(calendar.now(), utc(2025, 3, 6, 1));
   EXPECT_EQ(calendar.dayKey(calendar.now()), "2025-03-06");
+}
+
+// The calendar and formatters are made once and shared by copies; ICU's change as they work, so threads
+// that shared one would write each other's dates.
+TEST(DeviceCalendar, DayKeysFromManyThreadsAtOnceAreEachTheirOwnDay) {
+  const DeviceCalendar shared = calendarFor("Asia/Tehran", "fa_IR");
+  const std::vector<std::pair<Instant, std::string>> days = {{utc(2025, 3, 5, 12), "۱۴۰۳-۱۲-۱۵"},
+                                                             {utc(2025, 3, 21, 12), "۱۴۰۴-۰۱-۰۱"},
+                                                             {utc(2027, 1, 4, 12), "۱۴۰۵-۱۰-۱۴"}};
+  std::vector<int> wrong(8, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < wrong.size(); ++t) {
+    threads.emplace_back([&, t, calendar = shared] {
+      for (int i = 0; i < 400; ++i) {
+        const auto& [instant, key] = days[(t + static_cast<std::size_t>(i)) % days.size()];
+        const DeviceCalendar& use = i % 2 == 0 ? shared : calendar;
+        if (use.dayKey(instant) != key || use.weekdayNumber(instant) != shared.weekdayNumber(instant)) {
+          ++wrong[t];
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(8, 0));
+}
+
+// A calendar remembers the keys of the days it met with the instants each day spans. Where a transition
+// skips or repeats midnight, a day's first instant is not "00:00 under the calendar's defaults": a
+// remembered span reaching past its day would give the next day's first hour the previous day's key.
+TEST(DeviceCalendar, RememberedDayKeysEndWhereTheirDayEndsAcrossMidnightTransitions) {
+  const struct {
+    const char* timeZone;
+    Instant transition;
+  } cases[] = {
+      {"America/Santiago", utc(2024, 9, 8, 4)},   // 00:00 skipped to 01:00
+      {"America/Santiago", utc(2024, 4, 7, 3)},   // 24:00 back to 23:00: the evening comes twice
+      {"America/Havana", utc(2024, 3, 10, 5)},    // 00:00 skipped
+      {"America/Havana", utc(2024, 11, 3, 5)},    // 01:00 back to 00:00: midnight comes twice
+      {"Africa/Cairo", utc(2024, 4, 25, 22)},     // 00:00 skipped
+      {"America/Asuncion", utc(2024, 3, 24, 3)},  // 24:00 back to 23:00
+      {"Pacific/Apia", utc(2011, 12, 30, 10)},    // the whole of 30 December skipped
+  };
+  for (const auto& c : cases) {
+    for (const int direction : {1, -1}) {
+      const DeviceCalendar remembering = calendarFor(c.timeZone, "en_US");
+      for (int step = 0; step <= 2 * 26 * 4; ++step) {
+        const Instant instant = c.transition + minutes{direction * (15 * step - 26 * 60)};
+        EXPECT_EQ(remembering.dayKey(instant), calendarFor(c.timeZone, "en_US").dayKey(instant))
+            << c.timeZone << " at " << instant.time_since_epoch().count() << " going " << direction;
+      }
+    }
+  }
+}
+
+// Formatters are kept per pattern: each call gets its own pattern's, whatever came before.
+TEST(DeviceCalendar, FormattedUsesEachPatternAsGiven) {
+  const DeviceCalendar calendar = calendarFor("UTC", "en_US");
+  EXPECT_EQ(calendar.formatted(utc(2025, 3, 5, 12), "d MMMM"), "5 March");
+  EXPECT_EQ(calendar.formatted(utc(2025, 3, 5, 12), "dd"), "05");
+  EXPECT_EQ(calendar.dayKey(utc(2025, 3, 5, 12)), "2025-03-05");
+  EXPECT_EQ(calendar.formatted(utc(2025, 12, 25, 12), "d MMMM"), "25 December");
 }
 
 struct Environment {
