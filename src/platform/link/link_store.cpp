@@ -87,17 +87,32 @@ base::Status LinkStore::execute(const char* sql) const {
 
 base::Result<std::unique_ptr<LinkStore>> LinkStore::open(const std::filesystem::path& file,
                                                          std::size_t rememberedIdentities) {
-  // Made owner-only before SQLite opens it, so that its logs are too.
-  std::optional<storage::DatabaseFileOpening> opening;
-  if (!file.empty()) {
-    auto begun = storage::DatabaseFileOpening::begin(file, file.parent_path());
-    if (!begun) return begun.error();
-    opening.emplace(std::move(begun).value());
-  }
+  if (file.empty()) return openDatabase(":memory:", rememberedIdentities);
+  // A new file is made whole before any process opens it, owner-only from the start so that its logs
+  // are too; the folder beside it is named after it, never after the temporary name it was made under.
+  auto opening = storage::DatabaseFileOpening::begin(
+      file,
+      [rememberedIdentities](const std::filesystem::path& temporary) -> base::Status {
+        auto made = openDatabase(temporary.string(), rememberedIdentities);
+        if (!made) return made.error();
+        return {};
+      },
+      file.parent_path());
+  if (!opening) return opening.error();
+  auto store = openDatabase(file.string(), rememberedIdentities);
+  if (!store) return store;
+  (*store)->filesFolder_ = file.parent_path() / (file.stem().string() + "-files");
+  opening->succeeded();
+  return store;
+}
+
+base::Result<std::unique_ptr<LinkStore>> LinkStore::openDatabase(const std::string& name,
+                                                                 std::size_t rememberedIdentities) {
+  const bool inMemory = name == ":memory:";
   sqlite3* db = nullptr;
-  const std::string name = file.empty() ? ":memory:" : file.string();
-  if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
-                      nullptr) != SQLITE_OK) {
+  // A file on disk is there already (made whole by open): one that went meanwhile is not made again here.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | (inMemory ? SQLITE_OPEN_CREATE : 0);
+  if (sqlite3_open_v2(name.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     base::Error error{"cannot open the link store " + name + ": " +
                       (db ? sqlite3_errmsg(db) : "out of memory")};
     sqlite3_close(db);
@@ -106,23 +121,26 @@ base::Result<std::unique_ptr<LinkStore>> LinkStore::open(const std::filesystem::
   sqlite3_busy_timeout(db, 5000);
   std::unique_ptr<LinkStore> store(new LinkStore(db, rememberedIdentities));
   // Every record survives the process being killed; several processes share the file.
-  if (!file.empty()) {
+  if (!inMemory) {
     if (auto status = store->execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL"); !status)
       return status.error();
   }
   if (auto status = store->execute(kSchema); !status) return status.error();
   if (auto added = store->addReceiptTime(); !added) return added.error();
-  if (!file.empty()) store->filesFolder_ = file.parent_path() / (file.stem().string() + "-files");
 
-  // The generation is made once, when the file is new; a racing process may have made it first.
-  const std::string candidate = randomToken();
-  Statement insert(db, "INSERT OR IGNORE INTO meta(key, value) VALUES('generation', ?)");
-  insert.bind(1, candidate).step();
+  // The generation is made once, when the file is new.
   Statement select(db, "SELECT value FROM meta WHERE key = 'generation'");
-  if (select.step() != SQLITE_ROW) return base::Error{"link store: no queue generation"};
-  store->generation_ = select.blob(0);
+  if (select.step() == SQLITE_ROW) {
+    store->generation_ = select.blob(0);
+  } else {
+    // A file of an older version that lacks one; a racing process may make it first.
+    Statement insert(db, "INSERT OR IGNORE INTO meta(key, value) VALUES('generation', ?)");
+    insert.bind(1, randomToken()).step();
+    Statement again(db, "SELECT value FROM meta WHERE key = 'generation'");
+    if (again.step() != SQLITE_ROW) return base::Error{"link store: no queue generation"};
+    store->generation_ = again.blob(0);
+  }
   if (auto migrated = store->migrateOldQueue(); !migrated) return migrated.error();
-  if (opening) opening->succeeded();
   return store;
 }
 

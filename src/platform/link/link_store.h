@@ -93,6 +93,9 @@ class LinkStore {
 
  private:
   LinkStore(sqlite3* db, std::size_t rememberedIdentities);
+  // Opens a database file that exists (or one in memory) and sets it up.
+  static base::Result<std::unique_ptr<LinkStore>> openDatabase(const std::string& name,
+                                                               std::size_t rememberedIdentities);
   base::Status execute(const char* sql) const;
   base::Status migrateOldQueue();
   base::Status addReceiptTime();

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "platform/base/test_folder.h"
 
@@ -62,6 +66,56 @@ TEST(LinkStore, AReceivedContextKeepsItsTimeAndOneFromAnOlderFileHasNone) {
   store->saveReceivedContext("newer", now);
   store.reset();
   EXPECT_EQ(LinkStore::open(file).value()->receivedContext()->receivedAt, now);
+}
+
+// The exit status of a child process; -1 when it was still running after ten seconds (it is killed then).
+int exitStatusOf(pid_t child) {
+  int status = 0;
+  for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; ++waited) {
+    if (waited == 10'000) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Processes that open a store that does not exist yet all at once each have it whole: none fails with
+// "database is locked" while another sets the new file up, none has the file taken away under it
+// ("disk I/O error") by one whose set-up failed, and every transfer queued is there afterwards.
+TEST(LinkStore, FirstOpensOfAFreshFolderAtOnceAllSucceed) {
+  base::TestFolder folder;
+  constexpr int kProcesses = 8;
+  for (int round = 0; round < 20; ++round) {
+    const std::filesystem::path file = folder.path() / std::to_string(round) / "link" / "watch.sqlite";
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kProcesses; ++i) {
+      std::fflush(nullptr);
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ::close(go[1]);
+        char ignored;
+        (void)!::read(go[0], &ignored, 1);  // returns when the parent lets every process go at once
+        auto store = LinkStore::open(file);
+        ::_exit(store && (*store)->enqueueTransfer("t" + std::to_string(i), "body").ok() ? 0 : 1);
+      }
+      children.push_back(child);
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    int failed = 0;
+    for (pid_t child : children) failed += exitStatusOf(child) != 0;
+    ASSERT_EQ(failed, 0) << "round " << round;
+    EXPECT_EQ(LinkStore::open(file).value()->queuedTransferCount(), std::size_t{kProcesses});
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "watch.sqlite" || name == "watch.sqlite-wal" || name == "watch.sqlite-shm") << name;
+    }
+  }
 }
 
 }  // namespace

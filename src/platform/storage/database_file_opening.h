@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "platform/base/result.h"
@@ -8,33 +9,37 @@
 namespace pellory::storage {
 
 // The file of an SQLite database while it is being opened. begin() makes the folders it needs (see
-// makePrivateFolders) and the file itself when it is missing, owner-only and without following a link,
-// so that it is the owner's alone from the start: SQLite gives its log files the file's permissions.
-// Unless the opening is marked as succeeded, what begin() made is taken away again when this object
-// goes: the file, if nothing was written into it (still empty, no log beside it), then the folders made
-// for it that are still empty. So a failed open leaves what was there before and nothing more.
+// makePrivateFolders) and, when the file is missing, the database itself, whole or not at all: `make`
+// sets up a new database in an empty owner-only file beside it under a temporary name (it opens that
+// file, writes what every such database holds and closes it again), and only then is the result moved
+// into place, unless another process put its own there first, which then stays. So no process ever opens
+// a database another has only half made, and any number of processes may open a missing one at once.
+// Unless the opening is marked as succeeded, the folders made for it that are still empty are taken away
+// again when this object goes; a database moved into place stays, since other processes may use it by
+// then. So a failed open leaves what was there before, at most with a new database in place.
 class DatabaseFileOpening {
  public:
-  // Fails, having made nothing that stays, when a folder or the file cannot be made or opened (a file
-  // that is a link is refused) or a folder is refused by makePrivateFolders.
-  static base::Result<DatabaseFileOpening> begin(const std::filesystem::path& file,
+  // Opens the database at `temporary` (an empty file), sets it up and closes it; why not when it fails.
+  using Maker = std::function<base::Status(const std::filesystem::path& temporary)>;
+
+  // Fails, having made nothing that stays, when a folder or the file cannot be made (a file that is a link
+  // is refused), `make` fails, or a folder is refused by makePrivateFolders.
+  static base::Result<DatabaseFileOpening> begin(const std::filesystem::path& file, const Maker& make,
                                                  const std::filesystem::path& privateFrom = {});
   DatabaseFileOpening(DatabaseFileOpening&& other) noexcept;
   DatabaseFileOpening& operator=(DatabaseFileOpening&&) = delete;
   DatabaseFileOpening(const DatabaseFileOpening&) = delete;
   ~DatabaseFileOpening();
 
-  // Whether begin() made the file (it was missing).
+  // Whether begin() moved a database of its making into place (the file was missing).
   bool madeFile() const { return madeFile_; }
   // Keeps everything: the database opened.
   void succeeded() { undo_ = false; }
 
  private:
-  DatabaseFileOpening(std::filesystem::path file, std::vector<std::filesystem::path> madeFolders,
-                      bool madeFile);
+  DatabaseFileOpening(std::vector<std::filesystem::path> madeFolders);
   void takeAway() const;
 
-  std::filesystem::path file_;
   std::vector<std::filesystem::path> madeFolders_;  // deepest first
   bool madeFile_ = false;
   bool undo_ = true;

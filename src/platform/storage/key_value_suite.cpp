@@ -234,6 +234,8 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
   SqliteKeyValueSuite(Connection connection, std::filesystem::path file)
       : connection_(std::move(connection)), file_(std::move(file)) {}
 
+  // Opens the suite's database file, which exists, and sets it up.
+  static base::Result<std::unique_ptr<SqliteKeyValueSuite>> openFile(const std::filesystem::path& file);
   base::Status prepare();
   base::Status makeTable();
   base::Status useWriteAheadLog();
@@ -499,36 +501,44 @@ base::Status SqliteKeyValueSuite::useWriteAheadLog() {
   }
 }
 
-base::Result<std::unique_ptr<KeyValueSuite>> SqliteKeyValueSuite::open(
-    const std::filesystem::path& file, const std::filesystem::path& privateFrom, SuiteOpening openingMode) {
-  auto failed = [&file](std::string_view action, std::string_view reason) {
-    return base::Error{"app-group storage " + file.string() + ": cannot " + std::string(action) + ": " +
-                       std::string(reason)};
-  };
-  // The suite's file and folders are made by the opening; a failed open takes them away again.
-  std::optional<DatabaseFileOpening> opening;
-  if (openingMode == SuiteOpening::CreateWhenMissing) {
-    base::Result<DatabaseFileOpening> begun = DatabaseFileOpening::begin(file, privateFrom);
-    if (!begun) return begun.error();
-    opening.emplace(std::move(begun).value());
-  } else if (struct stat info{}; ::lstat(file.c_str(), &info) != 0) {
-    if (errno == ENOENT) return std::unique_ptr<KeyValueSuite>();
-    return failed("open", std::strerror(errno));
-  }
+base::Result<std::unique_ptr<SqliteKeyValueSuite>> SqliteKeyValueSuite::openFile(
+    const std::filesystem::path& file) {
   sqlite3* raw = nullptr;
   int opened = sqlite3_open_v2(file.c_str(), &raw,
                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
   Connection connection(raw);
   if (opened != SQLITE_OK) {
-    return failed("open", raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(opened));
+    return base::Error{"app-group storage " + file.string() +
+                       ": cannot open: " + (raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(opened))};
   }
   std::unique_ptr<SqliteKeyValueSuite> suite(new SqliteKeyValueSuite(std::move(connection), file));
-  if (base::Status prepared = suite->prepare(); !prepared) {
-    suite.reset();
-    return prepared.error();
+  if (base::Status prepared = suite->prepare(); !prepared) return prepared.error();
+  return suite;
+}
+
+base::Result<std::unique_ptr<KeyValueSuite>> SqliteKeyValueSuite::open(
+    const std::filesystem::path& file, const std::filesystem::path& privateFrom, SuiteOpening openingMode) {
+  // A missing suite is made whole by the opening; a failed open takes away the folders it made.
+  std::optional<DatabaseFileOpening> opening;
+  if (openingMode == SuiteOpening::CreateWhenMissing) {
+    base::Result<DatabaseFileOpening> begun = DatabaseFileOpening::begin(
+        file,
+        [](const std::filesystem::path& temporary) -> base::Status {
+          base::Result<std::unique_ptr<SqliteKeyValueSuite>> made = openFile(temporary);
+          if (!made) return made.error();
+          return base::Status::success();
+        },
+        privateFrom);
+    if (!begun) return begun.error();
+    opening.emplace(std::move(begun).value());
+  } else if (struct stat info{}; ::lstat(file.c_str(), &info) != 0) {
+    if (errno == ENOENT) return std::unique_ptr<KeyValueSuite>();
+    return base::Error{"app-group storage " + file.string() + ": cannot open: " + std::strerror(errno)};
   }
+  base::Result<std::unique_ptr<SqliteKeyValueSuite>> suite = openFile(file);
+  if (!suite) return suite.error();
   if (opening) opening->succeeded();
-  return std::unique_ptr<KeyValueSuite>(std::move(suite));
+  return std::unique_ptr<KeyValueSuite>(std::move(suite).value());
 }
 
 }  // namespace

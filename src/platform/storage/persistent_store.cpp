@@ -325,33 +325,46 @@ std::variant<std::unique_ptr<PersistentStore>, StoreError> PersistentStore::open
   if (struct stat info{}; existingOnly && ::lstat(file.c_str(), &info) != 0 && errno == ENOENT) {
     return noStore(file, kFileNoSuchFileError, "it does not exist");
   }
-  // Folders and file are the owner's alone from the start (the records hold every title); a failed
-  // open takes away what it made.
-  base::Result<DatabaseFileOpening> opening = DatabaseFileOpening::begin(file);
+  const bool history = description.option(kPersistentHistoryTrackingKey);
+  // Opens a database file that exists; the store's identifier, or why not. A refused file is left exactly
+  // as it was.
+  auto openDatabase = [&](const std::filesystem::path& at,
+                          sqlite3*& db) -> std::variant<std::string, StoreError> {
+    const int opened =
+        sqlite3_open_v2(at.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (opened != SQLITE_OK) return sqliteError(db, file);
+    sqlite3_busy_timeout(db, 10'000);
+    // Looked at before anything is written.
+    if (std::optional<StoreError> refused = existingOnly ? refusalOfUnmarked(db, file) : std::nullopt)
+      return std::move(*refused);
+    // WAL lets the phone application read while another process writes; a failure here shows in the
+    // schema step.
+    (void)execute(db, "PRAGMA journal_mode=WAL");
+    return prepareSchema(db, model, history, file);
+  };
+  // Folders and file are the owner's alone from the start (the records hold every title); a new store is
+  // made whole before any process opens it; a failed open takes away the folders it made.
+  std::optional<StoreError> notMade;
+  base::Result<DatabaseFileOpening> opening =
+      DatabaseFileOpening::begin(file, [&](const std::filesystem::path& temporary) -> base::Status {
+        sqlite3* made = nullptr;
+        std::variant<std::string, StoreError> schema = openDatabase(temporary, made);
+        sqlite3_close(made);
+        if (auto* error = std::get_if<StoreError>(&schema)) {
+          notMade = std::move(*error);
+          return base::Error{notMade->reason};
+        }
+        return base::Status::success();
+      });
   if (!opening) {
+    if (notMade) return std::move(*notMade);
     return StoreError{kCocoaErrorDomain,
                       kFileWriteUnknownError,
                       "The folder of the store couldn’t be created.",
                       {{"NSFilePath", file.parent_path().string()}, {"reason", opening.error().message}}};
   }
   sqlite3* db = nullptr;
-  const int opened = sqlite3_open_v2(
-      file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-  const bool history = description.option(kPersistentHistoryTrackingKey);
-  std::variant<std::string, StoreError> schema = sqliteError(db, file);
-  if (opened == SQLITE_OK) {
-    sqlite3_busy_timeout(db, 10'000);
-    // Looked at before anything is written: a refused file is left exactly as it was.
-    std::optional<StoreError> refused = existingOnly ? refusalOfUnmarked(db, file) : std::nullopt;
-    if (refused) {
-      schema = std::move(*refused);
-    } else {
-      // WAL lets the phone application read while another process writes; a failure here shows in the
-      // schema step.
-      (void)execute(db, "PRAGMA journal_mode=WAL");
-      schema = prepareSchema(db, model, history, file);
-    }
-  }
+  std::variant<std::string, StoreError> schema = openDatabase(file, db);
   if (auto* error = std::get_if<StoreError>(&schema)) {
     sqlite3_close(db);
     return std::move(*error);
