@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/audio/file_and_device_inputs.h"
+#include "platform/audio/microphone_limits.h"
 
 namespace pellory::audio {
 namespace {
@@ -75,6 +76,13 @@ base::Result<std::shared_ptr<AudioInput>> makeAlsaInput(const std::string& devic
   if (rc < 0 || rate == 0 || period == 0) {
     snd_pcm_close(pcm);
     return base::Error{"ALSA device " + deviceName + " cannot capture mono float audio: " + snd_strerror(rc)};
+  }
+  // A device is held to what a microphone is as a file is, and its buffers to a second of audio.
+  if (base::Status fits = checkMicrophoneFormat(rate, 1); !fits || period > rate) {
+    snd_pcm_close(pcm);
+    return base::Error{
+        "ALSA device " + deviceName + ": " +
+        (fits ? "period of " + std::to_string(period) + " frames: at most a second" : fits.error().message)};
   }
   return std::shared_ptr<AudioInput>(std::make_shared<AlsaInput>(pcm, rate, period));
 }

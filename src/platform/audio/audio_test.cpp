@@ -1,8 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sndfile.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/audio/audio_converter.h"
@@ -119,6 +126,22 @@ TEST(AudioEngine, DeliversBuffersOfTheInputsOwnSizeOnACaptureThread) {
   EXPECT_EQ(engine.inputNode().requestedBufferSize(), 8820u);
 }
 
+// An input that asks for buffers beyond any microphone's ends its capture instead of the capture thread
+// running out of memory and stopping the program.
+TEST(AudioEngine, AnInputAskingForAHugeBufferEndsItsCaptureAndStopsNothingElse) {
+  EXPECT_FALSE(PCMBuffer::make({.sampleRate = 48000, .channelCount = 8}, 0xffffffffu));
+  EXPECT_TRUE(PCMBuffer::make({.sampleRate = 48000, .channelCount = 8}, PCMBuffer::kMaximumSamples / 8));
+  EXPECT_FALSE(PCMBuffer::make({.sampleRate = 48000, .channelCount = 8}, PCMBuffer::kMaximumSamples / 8 + 1));
+  AudioEngine engine(makeGeneratedSignalInput({.channelCount = 1024, .bufferFrames = 1u << 30}));
+  std::size_t buffers = 0;
+  ASSERT_TRUE(engine.inputNode().installTap(0, 1, engine.inputNode().outputFormat(0),
+                                            [&](const PCMBuffer&) { ++buffers; }));
+  ASSERT_EQ(engine.start(), std::nullopt);
+  engine.waitUntilInputEnds();
+  engine.stop();
+  EXPECT_EQ(buffers, 0u);
+}
+
 TEST(AudioEngine, AnInputThatCannotStartIsTheEnginesError) {
   const AudioError busy{kOSStatusErrorDomain, kSessionCannotStartRecording, "busy"};
   AudioEngine engine(makeGeneratedSignalInput({.refuseOpen = busy}));
@@ -169,6 +192,156 @@ TEST(SoundFileInput, PlaysAFileInItsOwnFormat) {
   EXPECT_THAT(sizes, ::testing::ElementsAre(2205, 795));
   EXPECT_FLOAT_EQ(right, -0.25f);
   EXPECT_FALSE(makeSoundFileInput(folder.path() / "missing.wav").ok());
+}
+
+// A WAV file of 16-bit samples as a hostile header describes it: any rate and channels, `data` bytes of
+// samples after a data chunk that claims `claimed` bytes.
+void writeWavHeader(const std::filesystem::path& path, std::uint32_t rate, std::uint16_t channels,
+                    std::uint32_t claimed, std::size_t data) {
+  std::string bytes;
+  auto put = [&bytes](std::uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+  };
+  const std::uint32_t blockAlign = channels * 2u;
+  bytes += "RIFF";
+  put(36 + data, 4);
+  bytes += "WAVEfmt ";
+  put(16, 4);
+  put(1, 2);  // integer PCM
+  put(channels, 2);
+  put(rate, 4);
+  put(std::uint64_t{rate} * blockAlign, 4);
+  put(blockAlign, 2);
+  put(16, 2);
+  bytes += "data";
+  put(claimed, 4);
+  bytes.append(data, '\0');
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Runs `body` in a child process whose address space may grow by at most `bytes` (no limit under the
+// address sanitizer, which reserves its shadow memory up front); what it returned, or how it ended when
+// it did not return within ten seconds.
+std::string runWithMemoryLimit(std::size_t bytes, const std::function<std::string()>& body) {
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+#if !defined(__SANITIZE_ADDRESS__)
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlimit limit{.rlim_cur = pages * ::sysconf(_SC_PAGESIZE) + bytes,
+                       .rlim_max = pages * ::sysconf(_SC_PAGESIZE) + bytes};
+    ::setrlimit(RLIMIT_AS, &limit);
+#else
+    (void)bytes;
+#endif
+    const std::string said = body();
+    (void)!::write(out[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string said;
+  pollfd readable{.fd = out[0], .events = POLLIN, .revents = 0};
+  for (char chunk[4096]; ::poll(&readable, 1, 10'000) == 1;) {
+    const ssize_t got = ::read(out[0], chunk, sizeof chunk);
+    if (got <= 0) break;
+    said.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(out[0]);
+  int status = 0;
+  for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; ++waited) {
+    if (waited == 10'000) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return "still running after 10 s";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (WIFSIGNALED(status)) return std::string("ended by ") + ::strsignal(WTERMSIG(status));
+  return said;
+}
+
+// A header that describes no microphone (a rate of 2,147,483,647 Hz asked for buffers of 860 MB, and with
+// 8 channels the capture thread ran out of memory and stopped the program; 1 Hz resampled to the voice's
+// rate asked for gigabytes) is refused with a line naming the field, before anything is made of it, both as
+// the microphone and as what is said into one. What a microphone can be is taken, up to its limits.
+TEST(SoundFileInput, AHeaderThatDescribesNoMicrophoneIsRefusedBeforeAnythingIsAllocated) {
+  base::TestFolder folder;
+  struct Case {
+    const char* name;
+    std::function<bool(const std::filesystem::path&)> write;
+    const char* refusal;  // nullptr: accepted
+  };
+  auto header = [](std::uint32_t rate, std::uint16_t channels, std::uint32_t claimed, std::size_t data) {
+    return [=](const std::filesystem::path& path) {
+      writeWavHeader(path, rate, channels, claimed, data);
+      return true;
+    };
+  };
+  auto silence = [](int rate, int channels, sf_count_t frames, int format) {
+    return [=](const std::filesystem::path& path) {
+      SF_INFO info{.frames = 0,
+                   .samplerate = rate,
+                   .channels = channels,
+                   .format = format,
+                   .sections = 0,
+                   .seekable = 0};
+      SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+      if (file == nullptr) return false;
+      const std::vector<float> block(std::size_t{8000} * channels, 0.0f);
+      bool written = true;
+      for (sf_count_t left = frames; left > 0 && written; left -= 8000)
+        written = sf_writef_float(file, block.data(), std::min<sf_count_t>(left, 8000)) > 0;
+      return sf_close(file) == 0 && written;
+    };
+  };
+  const std::vector<Case> cases = {
+      {"rate.wav", header(2'147'483'647, 1, 0x7fffffff, 2), "sample rate 2147483647 Hz"},
+      {"rate8.wav", header(2'147'483'647, 8, 0x7fffffff, 16), "sample rate 2147483647 Hz"},
+      {"slow.wav", header(1, 1, 40'000, 40'000), "sample rate 1 Hz"},
+      {"low.wav", header(7999, 1, 200, 200), "sample rate 7999 Hz"},
+      {"channels.wav", header(48000, 1024, 8192, 8192), "1024 channels"},
+      {"nine.wav", header(48000, 9, 180, 180), "9 channels"},
+      {"long.flac", silence(8000, 1, 601 * 8000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16), "length 601 s"},
+      {"widest.wav", silence(384000, 8, 1000, SF_FORMAT_WAV | SF_FORMAT_PCM_16), nullptr},
+      {"narrowest.wav", silence(8000, 1, 1000, SF_FORMAT_WAV | SF_FORMAT_PCM_16), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path path = folder.path() / c.name;
+    ASSERT_TRUE(c.write(path));
+    const std::string said = runWithMemoryLimit(std::size_t{256} << 20, [&] {
+      std::string said;
+      base::Result<std::shared_ptr<AudioInput>> input = makeSoundFileInput(path, {.pacing = Pacing::atOnce});
+      if (input) {
+        AudioEngine engine(*input);
+        std::size_t buffers = 0;
+        engine.inputNode().installTap(0, 1, engine.inputNode().outputFormat(0),
+                                      [&](const PCMBuffer&) { ++buffers; });
+        if (engine.start()) return std::string("the engine did not start");
+        engine.waitUntilInputEnds();
+        said += "played " + std::string(buffers > 0 ? "some" : "nothing") + "\n";
+      } else {
+        said += input.error().message + "\n";
+      }
+      base::Result<std::vector<float>> samples = readMonoSamples(path, 48000);
+      said +=
+          samples ? "read " + std::to_string(samples->size()) + " samples\n" : samples.error().message + "\n";
+      return said;
+    });
+    if (c.refusal == nullptr) {
+      EXPECT_THAT(said, ::testing::MatchesRegex("played some\nread [0-9]+ samples\n"));
+      continue;
+    }
+    // The same one line from the microphone and from what is said into one.
+    const std::string line = path.string() + ": " + c.refusal;
+    EXPECT_THAT(said, ::testing::StartsWith(line)) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    EXPECT_EQ(said.substr(0, said.find('\n') + 1), said.substr(said.find('\n') + 1)) << said;
+  }
 }
 
 TEST(UtteranceInput, HearsEachUtteranceOnceAndKnowsWhenTheEngineIsDoneWithIt) {

@@ -21,6 +21,7 @@ std::string describe(const AudioFormat& format) {
 
 std::optional<PCMBuffer> PCMBuffer::make(const AudioFormat& format, std::uint32_t frameCapacity) {
   if (!format.isValid() || frameCapacity == 0) return std::nullopt;
+  if (format.channelCount > kMaximumSamples / frameCapacity) return std::nullopt;
   return PCMBuffer(format, frameCapacity);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,7 +14,11 @@ namespace pellory::audio {
 // hold audio. A value; copies are deep.
 class PCMBuffer {
  public:
-  // nullopt when the format describes no audio or the capacity is 0 (the platform makes no buffer then).
+  // The most samples (frames × channels) one buffer holds, 64 MiB of them: over five seconds of the
+  // largest microphone's audio, far beyond the fraction of a second a capture or a conversion asks for.
+  static constexpr std::size_t kMaximumSamples = std::size_t{16} << 20;
+  // nullopt when the format describes no audio, the capacity is 0 or the buffer would hold more than
+  // kMaximumSamples (the platform makes no buffer then).
   static std::optional<PCMBuffer> make(const AudioFormat& format, std::uint32_t frameCapacity);
 
   const AudioFormat& format() const { return format_; }

@@ -1,11 +1,15 @@
 #include "platform/audio/spoken_sound.h"
 
-#include <sndfile.h>
 #include <soxr.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
+
+#include "platform/audio/sound_file.h"
 
 extern char** environ;
 
@@ -31,28 +35,44 @@ base::Status speakIntoSoundFile(std::string_view text, const std::filesystem::pa
 }
 
 base::Result<std::vector<float>> readMonoSamples(const std::filesystem::path& file, double sampleRate) {
-  SF_INFO info{};
-  SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
-  if (sound == nullptr) return base::Error{file.string() + ": " + sf_strerror(nullptr)};
-  if (info.samplerate <= 0 || info.channels <= 0 || info.frames < 0) {
-    sf_close(sound);
-    return base::Error{file.string() + ": no audio in the file"};
-  }
-  std::vector<float> interleaved(static_cast<std::size_t>(info.frames * info.channels));
-  const sf_count_t frames = sf_readf_float(sound, interleaved.data(), info.frames);
-  sf_close(sound);
-  std::vector<float> mono(static_cast<std::size_t>(std::max<sf_count_t>(frames, 0)));
-  for (std::size_t i = 0; i < mono.size(); ++i)
-    mono[i] = interleaved[i * static_cast<std::size_t>(info.channels)];
-
-  std::vector<float> resampled(
-      static_cast<std::size_t>(static_cast<double>(mono.size()) * sampleRate / info.samplerate) + 64);
-  std::size_t produced = 0;
-  const soxr_error_t error =
-      soxr_oneshot(info.samplerate, sampleRate, 1, mono.data(), mono.size(), nullptr, resampled.data(),
-                   resampled.size(), &produced, nullptr, nullptr, nullptr);
+  base::Result<SoundFile> sound = SoundFile::open(file);
+  if (!sound) return sound.error();
+  const SF_INFO& info = sound->info();
+  soxr_error_t error = nullptr;
+  std::unique_ptr<soxr, void (*)(soxr_t)> resampler(
+      soxr_create(info.samplerate, sampleRate, 1, &error, nullptr, nullptr, nullptr), soxr_delete);
   if (error) return base::Error{std::string("resampling failed: ") + error};
-  resampled.resize(produced);
+  // Read and resampled a block at a time: what is kept is the resampled first channel alone, never the
+  // whole file in all its channels; and never more than the header said it holds.
+  constexpr std::size_t kBlockFrames = 4096;
+  const auto channels = static_cast<std::size_t>(info.channels);
+  std::vector<float> block(kBlockFrames * channels), mono(kBlockFrames);
+  std::vector<float> piece(static_cast<std::size_t>(std::ceil(kBlockFrames * sampleRate / info.samplerate)) +
+                           64);
+  std::vector<float> resampled;
+  resampled.reserve(
+      static_cast<std::size_t>(static_cast<double>(info.frames) * sampleRate / info.samplerate) + 64);
+  auto resample = [&](const float* in, std::size_t frames) -> base::Status {
+    do {
+      std::size_t used = 0, produced = 0;
+      if (soxr_error_t failed =
+              soxr_process(resampler.get(), in, frames, &used, piece.data(), piece.size(), &produced))
+        return base::Error{std::string("resampling failed: ") + failed};
+      resampled.insert(resampled.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(produced));
+      if (in == nullptr && produced == 0) return base::Status::success();  // the end flushed out
+      if (in != nullptr) in += used, frames -= used;
+    } while (in == nullptr || frames > 0);
+    return base::Status::success();
+  };
+  for (sf_count_t left = info.frames; left > 0;) {
+    const sf_count_t got = sf_readf_float(sound->handle(), block.data(),
+                                          std::min<sf_count_t>(left, static_cast<sf_count_t>(kBlockFrames)));
+    if (got <= 0) break;
+    left -= got;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) mono[i] = block[i * channels];
+    if (base::Status done = resample(mono.data(), static_cast<std::size_t>(got)); !done) return done.error();
+  }
+  if (base::Status done = resample(nullptr, 0); !done) return done.error();
   return resampled;
 }
 
