@@ -40,11 +40,12 @@ struct MarkedPhone {
     if (!rig.data->commit([&](PhoneRecords& records) { return importSnapshot(records, history); }))
       std::abort();
     if (!marked) return;
-    rig.tap([&](daymodel::WidgetSharable& snapshot) {
+    const base::Status tapped = rig.tap([&](daymodel::WidgetSharable& snapshot) {
       for (auto& goal : snapshot.goals) {
         for (int d = 0; d < kTakenOverDays; ++d) goal.doneDays.set(dayKeyBefore(rig.calendar, d), true);
       }
     });
+    if (!tapped) std::abort();
   }
 };
 

@@ -30,9 +30,10 @@ TEST(GregorianDay, ADateNamesItsOwnDayAlsoAcrossASkippedDay) {
            // A date the zone never had: the first day after it.
            Case{"Pacific/Apia", "2011-12-29T12:00:00-10:00", 2011y / December / 30, "2011-12-31"},
        }) {
-    const calendar::DeviceCalendar device(
-        calendar::CalendarSettings{c.timeZone, "en_US_POSIX", "gregorian"},
-        std::make_shared<calendar::FixedWallClock>(*calendar::parseInstant(c.now)));
+    const base::Result<calendar::Instant> now = calendar::parseInstant(c.now);
+    ASSERT_TRUE(now) << c.now << ": " << now.error().message;
+    const calendar::DeviceCalendar device(calendar::CalendarSettings{c.timeZone, "en_US_POSIX", "gregorian"},
+                                          std::make_shared<calendar::FixedWallClock>(*now));
     EXPECT_EQ(device.dayKey(startOfGregorianDay(device, c.date)), c.dayKey) << c.timeZone << " " << c.now;
   }
 }

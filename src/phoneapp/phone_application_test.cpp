@@ -105,7 +105,10 @@ TEST(PhoneApplication, AYearOfTenDailyHabitsReachesTheWatchCutToTheDaysItCanShow
     if (!saved) return saved.error();
     return {};
   }));
-  ASSERT_EQ(rig.stored().goals.front().doneDays.size(), 396u) << "the phone's own snapshot keeps it all";
+  const auto stored = rig.stored();
+  ASSERT_TRUE(stored) << stored.error().message;
+  ASSERT_EQ(stored->goals.size(), 10u);
+  ASSERT_EQ(stored->goals.front().doneDays.size(), 396u) << "the phone's own snapshot keeps it all";
   link::Dictionary reply;
   rig.pair.watch().sendMessage(
       {{"action", "requestSharable"}}, [&](const link::Dictionary& r) { reply = r; }, nullptr);

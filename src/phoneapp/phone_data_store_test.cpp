@@ -27,14 +27,29 @@ std::string summary(const daymodel::WidgetSharable& snapshot) {
   }
   return text + (snapshot.needUpdateCoredata ? " (marked)" : "");
 }
+std::string summary(const base::Result<daymodel::WidgetSharable>& stored) {
+  return stored ? summary(*stored) : "unreadable: " + stored.error().message;
+}
+
+// A widget tap on the stored snapshot (see PhoneTestRig::tap); one that cannot be made fails the test.
+void tap(PhoneTestRig& rig, const std::function<void(daymodel::WidgetSharable&)>& change) {
+  const base::Status tapped = rig.tap(change);
+  EXPECT_TRUE(tapped) << tapped.error().message;
+}
+
+// The snapshot as JSON, or why it does not read.
+std::string written(const base::Result<daymodel::WidgetSharable>& snapshot) {
+  return snapshot ? daymodel::encodeWidgetSharable(*snapshot) : "unreadable: " + snapshot.error().message;
+}
 
 TEST(PhoneDataStore, PublishesTheWholeSnapshotAfterEveryChangeAndAnnouncesOnlyChanges) {
   PhoneTestRig rig;
   rig.addTask("Buy milk");
   rig.addGoal("Read");
-  EXPECT_EQ(summary(rig.stored()), "Buy milk open | Read");
-  EXPECT_EQ(daymodel::encodeWidgetSharable(rig.stored()), daymodel::encodeWidgetSharable(rig.published()));
-  EXPECT_EQ(rig.stored().tasks[0].completionDayString, kToday);
+  const auto stored = rig.stored();
+  ASSERT_EQ(summary(stored), "Buy milk open | Read");
+  EXPECT_EQ(written(stored), written(rig.published()));
+  EXPECT_EQ(stored->tasks[0].completionDayString, kToday);
   EXPECT_EQ(rig.widgetReloads, 2);
   ASSERT_TRUE(rig.data->commit());
   EXPECT_EQ(rig.widgetReloads, 2) << "nothing changed, nothing announced";
@@ -43,9 +58,11 @@ TEST(PhoneDataStore, PublishesTheWholeSnapshotAfterEveryChangeAndAnnouncesOnlyCh
 TEST(PhoneDataStore, KeepsTheStoredSettings) {
   PhoneTestRig rig;
   rig.addTask("Buy milk");
-  rig.tap([](daymodel::WidgetSharable& s) { s.settings = {false, true}; });
+  tap(rig, [](daymodel::WidgetSharable& s) { s.settings = {false, true}; });
   ASSERT_TRUE(rig.data->commit());
-  EXPECT_EQ(rig.stored().settings, (daymodel::WidgetSharable::Settings{false, true}));
+  const auto stored = rig.stored();
+  ASSERT_TRUE(stored) << stored.error().message;
+  EXPECT_EQ(stored->settings, (daymodel::WidgetSharable::Settings{false, true}));
 }
 
 struct TakeOverCase {
@@ -62,8 +79,7 @@ TEST_P(TakeOver, BringsTheRecordsUpToDateAndClearsTheMark) {
   std::string goal = rig.addGoal("Read");
   GetParam().act(rig, task, goal);
   EXPECT_EQ(summary(rig.published()), GetParam().records);
-  EXPECT_EQ(daymodel::encodeWidgetSharable(rig.stored()), daymodel::encodeWidgetSharable(rig.published()))
-      << "republished, mark cleared";
+  EXPECT_EQ(written(rig.stored()), written(rig.published())) << "republished, mark cleared";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -71,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TakeOverCase{"TappedTask",
                      [](PhoneTestRig& rig, const std::string&, const std::string&) {
-                       rig.tap([](daymodel::WidgetSharable& s) { s.tasks[0].isDone = true; });
+                       tap(rig, [](daymodel::WidgetSharable& s) { s.tasks[0].isDone = true; });
                        ASSERT_TRUE(rig.data->commit());
                      },
                      "Buy milk done | Read"},
@@ -79,13 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
                      [](PhoneTestRig& rig, const std::string&, const std::string& goal) {
                        ASSERT_TRUE(rig.data->commit(
                            [&](PhoneRecords& r) { return r.setGoalDone(goal, kToday, true); }));
-                       rig.tap([](daymodel::WidgetSharable& s) { s.goals[0].doneDays.set(kToday, false); });
+                       tap(rig, [](daymodel::WidgetSharable& s) { s.goals[0].doneDays.set(kToday, false); });
                        ASSERT_TRUE(rig.data->commit());
                      },
                      "Buy milk open | Read"},
         TakeOverCase{"TapThenPhoneToggleOfTheSameTaskAppliesBoth",
                      [](PhoneTestRig& rig, const std::string& task, const std::string&) {
-                       rig.tap([](daymodel::WidgetSharable& s) { s.tasks[0].isDone = true; });
+                       tap(rig, [](daymodel::WidgetSharable& s) { s.tasks[0].isDone = true; });
                        auto published = rig.data->commit([&](PhoneRecords& r) { return r.toggleTask(task); });
                        ASSERT_TRUE(published);
                        EXPECT_EQ(published->takenOver, std::vector<std::string>{"1 change from the widgets"});
@@ -93,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Buy milk open | Read"},
         TakeOverCase{"TapThenPhoneChangeOfAnotherItemKeepsBoth",
                      [](PhoneTestRig& rig, const std::string&, const std::string& goal) {
-                       rig.tap([](daymodel::WidgetSharable& s) { s.tasks[0].isDone = true; });
+                       tap(rig, [](daymodel::WidgetSharable& s) { s.tasks[0].isDone = true; });
                        ASSERT_TRUE(
                            rig.data->commit([&](PhoneRecords& r) { return r.toggleGoalDay(goal, kToday); }));
                      },
@@ -101,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         TakeOverCase{
             "TapOnAnItemThePhoneNoLongerHasIsSkipped",
             [](PhoneTestRig& rig, const std::string&, const std::string&) {
-              rig.tap([](daymodel::WidgetSharable& s) {
+              tap(rig, [](daymodel::WidgetSharable& s) {
                 s.tasks.push_back({"Gone", "Color-3", kToday, true, "x-coredata://elsewhere/TaskEntity/p9"});
               });
               ASSERT_TRUE(rig.data->commit());
@@ -109,11 +125,12 @@ INSTANTIATE_TEST_SUITE_P(
             "Buy milk open | Read"},
         TakeOverCase{"UnmarkedSnapshotIsNotTakenOver",
                      [](PhoneTestRig& rig, const std::string&, const std::string&) {
-                       daymodel::WidgetSharable other = rig.stored();
-                       other.tasks[0].isDone = true;
+                       auto other = rig.stored();
+                       ASSERT_TRUE(other) << other.error().message;
+                       other->tasks[0].isDone = true;
                        (void)rig.appGroup.write(
                            daymodel::kWidgetSharableDataKey,
-                           storage::StoredValue::data(daymodel::encodeWidgetSharable(other)));
+                           storage::StoredValue::data(daymodel::encodeWidgetSharable(*other)));
                        ASSERT_TRUE(rig.data->commit());
                      },
                      "Buy milk open | Read"},
@@ -135,7 +152,7 @@ TEST(PhoneDataStore, TakingOverYearsOfTapsIsOneLineAndLeavesEveryDayAsTheSnapsho
   std::vector<std::string> keys;
   for (int day = 0; day < 1500; ++day)
     keys.push_back(rig.calendar.dayKey(rig.calendar.addingDays(rig.calendar.now(), -day)));
-  rig.tap([&](daymodel::WidgetSharable& s) {
+  tap(rig, [&](daymodel::WidgetSharable& s) {
     s.tasks[0].isDone = true;
     for (const std::string& key : keys) s.goals[0].doneDays.set(key, true);
     s.goals[1].doneDays.set("2027-03-01", false);
@@ -149,7 +166,9 @@ TEST(PhoneDataStore, TakingOverYearsOfTapsIsOneLineAndLeavesEveryDayAsTheSnapsho
   EXPECT_EQ(records.goals[0].doneDays.size(), keys.size());
   EXPECT_TRUE(records.goals[0].doneDays.isDone(keys.back()));
   EXPECT_EQ(summary(daymodel::WidgetSharable{{}, {records.goals[1]}, false, {}}), "Run 2027-03-02");
-  EXPECT_FALSE(rig.stored().needUpdateCoredata);
+  const auto stored = rig.stored();
+  ASSERT_TRUE(stored) << stored.error().message;
+  EXPECT_FALSE(stored->needUpdateCoredata);
 }
 
 TEST(PhoneDataStore, TakeOverIsSummedUpInOneLine) {
@@ -162,7 +181,7 @@ TEST(PhoneDataStore, TakeOverIsSummedUpInOneLine) {
 TEST(PhoneDataStore, FailedChangeStillPublishesWhatWasTakenOver) {
   PhoneTestRig rig;
   rig.addTask("Buy milk");
-  rig.tap([](daymodel::WidgetSharable& s) { s.tasks[0].isDone = true; });
+  tap(rig, [](daymodel::WidgetSharable& s) { s.tasks[0].isDone = true; });
   auto published =
       rig.data->commit([](PhoneRecords& r) { return r.toggleTask("x-coredata://nowhere/TaskEntity/p1"); });
   ASSERT_FALSE(published);

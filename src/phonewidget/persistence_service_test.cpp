@@ -33,7 +33,8 @@ class PersistenceServiceTest : public ::testing::Test {
     return suite()->read(daymodel::kWidgetSharableDataKey).value();
   }
   std::string storedSnapshot() const {
-    return describeSnapshot(daymodel::decodeWidgetSharableOrEmpty(stored().value().bytes));
+    const auto snapshot = daymodel::decodeWidgetSharable(stored().value().bytes);
+    return snapshot ? describeSnapshot(*snapshot) : "unreadable: " + snapshot.error().message;
   }
   std::string dataArea() const {
     return phone_.device.containerFolder(daymodel::build::kPhoneWidgetExtensionBundleID).string();
@@ -220,14 +221,15 @@ TEST_F(PersistenceServiceTest, ConcurrentTogglesInThreadsAndProcessesLoseNoTick)
   tickFromThreads("parent");
   ASSERT_EQ(child.exitCode, 0);
 
-  const daymodel::WidgetSharable after = daymodel::decodeWidgetSharableOrEmpty(stored().value().bytes);
-  ASSERT_EQ(after.tasks.size(), snapshot.tasks.size());
-  for (const daymodel::WidgetSharable::Task& task : after.tasks)
+  const auto after = daymodel::decodeWidgetSharable(stored().value().bytes);
+  ASSERT_TRUE(after) << after.error().message;
+  ASSERT_EQ(after->tasks.size(), snapshot.tasks.size());
+  for (const daymodel::WidgetSharable::Task& task : after->tasks)
     EXPECT_TRUE(task.isDone) << task.objectIDString;
-  for (const daymodel::WidgetSharable::Goal& goal : after.goals) {
+  for (const daymodel::WidgetSharable::Goal& goal : after->goals) {
     EXPECT_EQ(goal.doneDays.find("2025-03-05"), true) << goal.objectIDString;
   }
-  EXPECT_TRUE(after.needUpdateCoredata);
+  EXPECT_TRUE(after->needUpdateCoredata);
 }
 
 // The shared instance is made once per process even when threads race for it, so the line appears

@@ -60,13 +60,16 @@ struct TestSuite {
     };
   }
   void cache(const daymodel::WidgetSharable& s) {
-    ASSERT_TRUE(suite->write(daymodel::kWidgetSharableDataKey,
-                             storage::StoredValue::data(daymodel::encodeWidgetSharable(s))));
+    const std::string json = daymodel::encodeWidgetSharable(s);
+    const auto readable = daymodel::decodeWidgetSharable(json);
+    ASSERT_TRUE(readable) << "the cached snapshot does not read back: " << readable.error().message;
+    ASSERT_TRUE(suite->write(daymodel::kWidgetSharableDataKey, storage::StoredValue::data(json)));
   }
   std::string cached() const {
     auto value = suite->read(daymodel::kWidgetSharableDataKey);
     if (!value || !*value) return "nothing";
-    return summary(daymodel::decodeWidgetSharableOrEmpty((*value)->bytes));
+    const auto snapshot = daymodel::decodeWidgetSharable((*value)->bytes);
+    return snapshot ? summary(*snapshot) : "unreadable: " + snapshot.error().message;
   }
 };
 
@@ -242,6 +245,7 @@ TEST_F(WatchDataStoreTest, AGoalTickWritesTheKeyOfTheRowsDayAndKeepsItWhenUntick
     storage.cache(snapshotOf({}, {goal("G0"), goal("G1", {{"2025-03-04", true}}), goal("G1")}));
     launch();
     for (int i = 0; i < c.ticks; ++i) store->toggleGoal("G1", c.day);
+    ASSERT_EQ(store->sharable().goals.size(), 3u) << summary(store->sharable());
     const std::string json = daymodel::encodeCombinedGoal(store->sharable().goals[1]);
     EXPECT_NE(json.find("\"doneDays\":" + c.doneDays), std::string::npos) << json;
     EXPECT_TRUE(store->sharable().goals[0].doneDays.empty()) << "only the first goal with the id changes";

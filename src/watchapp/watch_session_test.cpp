@@ -125,6 +125,7 @@ TEST_F(WatchSessionTest, ActivationAppliesTheStoredContextThenAsksForASnapshot) 
       {key::widgetSharablePayload, snapshotWithTask("from reply")}};
   activateWatch();  // the context arrives on connecting, then again from the store on activation
   EXPECT_EQ(phoneMessages(), (std::vector<std::string>{"message+reply {\"action\": \"requestSharable\"}"}));
+  ASSERT_FALSE(log.empty()) << "no snapshot was taken; missed: " << ::testing::PrintToString(store.missed);
   EXPECT_EQ(log.back(), "snapshot from reply");
   EXPECT_NE(std::find(log.begin(), log.end(), "snapshot from context"), log.end());
 }

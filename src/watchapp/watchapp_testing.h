@@ -101,8 +101,10 @@ struct TestWatchApp {
 
   // Launches the app on the cached snapshot; the phone end is activated, the watch's by the app.
   explicit TestWatchApp(const daymodel::WidgetSharable& cached, std::string language = "en") {
-    EXPECT_TRUE(suite->write(daymodel::kWidgetSharableDataKey,
-                             storage::StoredValue::data(daymodel::encodeWidgetSharable(cached))));
+    const std::string json = daymodel::encodeWidgetSharable(cached);
+    const auto readable = daymodel::decodeWidgetSharable(json);
+    EXPECT_TRUE(readable) << "the cached snapshot does not read back: " << readable.error().message;
+    EXPECT_TRUE(suite->write(daymodel::kWidgetSharableDataKey, storage::StoredValue::data(json)));
     store = WatchDataStore::create(
         {&main,
          calendar::DeviceCalendar({"UTC", "en_US", "gregorian"}, wall),

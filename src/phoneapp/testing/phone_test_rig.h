@@ -6,6 +6,7 @@
 
 #include "appmodel/pellory_model.h"
 #include "daymodel/snapshot_json.h"
+#include "daymodel/stored_snapshot.h"
 #include "phoneapp/ai_service.h"
 #include "phoneapp/phone_application.h"
 #include "phoneapp/phone_data_store.h"
@@ -113,18 +114,20 @@ struct PhoneTestRig {
     return id;
   }
 
-  daymodel::WidgetSharable stored() const {
-    return daymodel::decodeWidgetSharableOrEmpty(
-        storage::readData(appGroup, daymodel::kWidgetSharableDataKey).value_or(""));
+  // The snapshot in the app group (the empty one when nothing is stored), or why it does not read.
+  base::Result<daymodel::WidgetSharable> stored() const {
+    return daymodel::readStoredWidgetSharable(appGroup);
   }
   daymodel::WidgetSharable published() const { return records->snapshot({}).value(); }
-  // What a widget tap does: the stored snapshot, changed and marked.
-  void tap(const std::function<void(daymodel::WidgetSharable&)>& change) {
-    daymodel::WidgetSharable snapshot = stored();
-    change(snapshot);
-    snapshot.needUpdateCoredata = true;
-    (void)appGroup.write(daymodel::kWidgetSharableDataKey,
-                         storage::StoredValue::data(daymodel::encodeWidgetSharable(snapshot)));
+  // What a widget tap does: the stored snapshot, changed and marked. When the stored snapshot does not
+  // read, nothing is changed and the error says why.
+  base::Status tap(const std::function<void(daymodel::WidgetSharable&)>& change) {
+    base::Result<daymodel::WidgetSharable> snapshot = stored();
+    if (!snapshot) return base::Error{"the stored snapshot does not read: " + snapshot.error().message};
+    change(*snapshot);
+    snapshot->needUpdateCoredata = true;
+    return appGroup.write(daymodel::kWidgetSharableDataKey,
+                          storage::StoredValue::data(daymodel::encodeWidgetSharable(*snapshot)));
   }
   // The watch's received lines that carry a snapshot, as "<how> tasks=<done flags> goals=<done keys>".
   std::vector<std::string> watchLines() const { return watch.lines(); }

@@ -12,11 +12,12 @@ TEST(WidgetHostSettings, ComeFromTheDeviceSettingsWithErrorsNamingTheBadValue) {
   device.platformVersion = "16.4";
   device.appearance = "dark";
   device.renderingMode = "vibrant";
-  const WidgetHostSettings settings = WidgetHostSettings::fromDevice(device, {}).value();
-  EXPECT_EQ(settings.platformVersion, (ui::PlatformVersion{16, 4}));
-  EXPECT_EQ(settings.colorScheme, ui::ColorScheme::Dark);
-  EXPECT_EQ(settings.renderingMode, base::WidgetRenderingMode::vibrant);
-  EXPECT_EQ(settings.preferredLanguages, std::vector<std::string>{"en"});
+  const base::Result<WidgetHostSettings> settings = WidgetHostSettings::fromDevice(device, {});
+  ASSERT_TRUE(settings) << settings.error().message;
+  EXPECT_EQ(settings->platformVersion, (ui::PlatformVersion{16, 4}));
+  EXPECT_EQ(settings->colorScheme, ui::ColorScheme::Dark);
+  EXPECT_EQ(settings->renderingMode, base::WidgetRenderingMode::vibrant);
+  EXPECT_EQ(settings->preferredLanguages, std::vector<std::string>{"en"});
 
   const std::pair<std::string, std::string> bad[] = {
       {"platformVersion", "\"seventeen\" is not a platform version (such as 17.0)"},
