@@ -21,7 +21,10 @@ TEST(RequestGuard, AnswersToItsOwnAddressAndTokenOnly) {
     EXPECT_FALSE(guard.isOwnHost(foreign)) << foreign;
   }
   EXPECT_TRUE(guard.carriesToken("0123456789abcdef0123456789abcdef"));
-  for (const char* wrong : {"", "0123456789abcdef0123456789abcdee", "0123456789abcdef"}) {
+  // Wrong tokens of the right length differ in the first, a middle and the last character: the comparison
+  // looks at every one.
+  for (const char* wrong : {"", "x123456789abcdef0123456789abcdef", "0123456789abcdef0123x56789abcdef",
+                            "0123456789abcdef0123456789abcdee", "0123456789abcdef"}) {
     EXPECT_FALSE(guard.carriesToken(wrong)) << wrong;
   }
   EXPECT_FALSE(RequestGuard(1, "").carriesToken(""));

@@ -119,6 +119,24 @@ TEST(WatchDayPagesTest, TomorrowsPageRefusesAGoalWithAFailureAndOneShake) {
   EXPECT_EQ(watch.sent, std::vector<std::string>{"toggleTask T1"}) << "tasks tick on any page";
 }
 
+// A shake lasts its animation's 0.55 s from its own tap: a second refusal mid-shake is not ended by the
+// first shake's timer.
+TEST(WatchDayPagesTest, ASecondRefusalMidShakeIsNotCutShortByTheFirstShakesEnd) {
+  TestWatchApp watch(snapshotOf("T1@2025-03-06 G1"));
+  watch.app->scene().swipe(+1);
+  const auto shakenRow = [&] {
+    return ui::dumpText(watch.layout()).find("animatableData: 1)") != std::string::npos;
+  };
+  ASSERT_TRUE(watch.screen->tapRow(2)) << "the goal";
+  watch.clock.advance(300ms);
+  ASSERT_TRUE(watch.screen->tapRow(2)) << "the goal, mid-shake";
+  EXPECT_EQ(watch.haptics->playedNames(), "failure failure");
+  watch.clock.advance(300ms);
+  EXPECT_TRUE(shakenRow()) << "the second shake runs past the first one's end";
+  watch.clock.advance(300ms);
+  EXPECT_FALSE(shakenRow()) << "the second shake comes back to rest";
+}
+
 TEST(WatchDayPagesTest, ARowTicksTheItemForThePagesDay) {
   struct Case {
     int swipe;

@@ -34,10 +34,18 @@ TEST(ColorResolution, ByAppearanceAndName) {
            Case{Color::named("Color-5"), ColorScheme::Dark, "#0bd8b6"},
            Case{Color::named("Color-99"), ColorScheme::Light, "#00000000"},
            Case{Color::named("color-5"), ColorScheme::Dark, "#00000000"},
+           // Every system colour in the light appearance.
+           Case{Color::clear(), ColorScheme::Light, "#00000000"},
+           Case{Color::black(), ColorScheme::Light, "#000000"},
+           Case{Color::white(), ColorScheme::Light, "#ffffff"},
+           Case{Color::gray(), ColorScheme::Light, "#8e8e93"},
+           Case{Color::red(), ColorScheme::Light, "#ff383c"},
+           Case{Color::pink(), ColorScheme::Light, "#ff2d55"},
+           Case{Color::indigo(), ColorScheme::Light, "#6155f5"},
            Case{Color::primary(), ColorScheme::Light, "#000000"},
+           Case{Color::secondary(), ColorScheme::Light, "#3c3c4399"},
            Case{Color::primary(), ColorScheme::Dark, "#ffffff"},
            Case{Color::gray().opacity(0.35), ColorScheme::Dark, "#8e8e9359"},
-           Case{Color::pink(), ColorScheme::Light, "#ff2d55"},
            Case{Color::indigo(), ColorScheme::Dark, "#6d7cff"},
        }) {
     EXPECT_EQ(hexString(color.resolve(withBundle(scheme))), hex) << color.description();
