@@ -249,12 +249,16 @@ void FileExchange::receiveChunk(ConnectionID connection, const Dictionary& frame
                                             std::move(held).value()});
   }
   auto found = incoming_.find(connection);
-  // Chunks of a file this connection gave up on, or out of order, are dropped; the sender starts again.
-  if (found == incoming_.end() || found->second.sequence != sequence ||
-      static_cast<std::int64_t>(found->second.file.size()) != offset) {
-    return;
-  }
+  // Chunks of a file this connection is not receiving (its sender gave it up, or it was refused here) are
+  // dropped.
+  if (found == incoming_.end() || found->second.sequence != sequence) return;
   Receiving& receiving = found->second;
+  // A chunk that does not start where the file so far ends would put its bytes in the wrong place: the
+  // file is refused, and comes only when it is sent again from its start.
+  if (static_cast<std::int64_t>(receiving.file.size()) != offset) {
+    return refuse(connection, sequence, {ErrorCode::invalidParameter, "a chunk out of order"},
+                  receiving.metadata);
+  }
   if (offset + static_cast<std::int64_t>(body->bytes.size()) > receiving.size) {
     return refuse(connection, sequence, {ErrorCode::invalidParameter, "more bytes than the file's size"},
                   receiving.metadata);

@@ -18,10 +18,10 @@ namespace pellory::link {
 // order, one at a time, in chunks that fit a frame, never more than a few chunks ahead of what the
 // receiver has confirmed (so that a large file does not fill the connection's queue); the receiver writes
 // the chunks in order to a held file, puts it in place whole and delivers it once, like user info, then
-// acknowledges it, and the sender drops its copy. A file the receiver cannot take is refused with a code
-// and the sender reports it and gives it up. A connection that drops takes its partial files with it;
-// the sender starts the file again on the next connection. Runs on the session's link queue, except
-// where a member says otherwise.
+// acknowledges it, and the sender drops its copy. A file the receiver cannot take, or whose chunk does
+// not start where the file so far ends, is refused with a code and the sender reports it and gives it up. A
+// connection that drops takes its partial files with it; the sender starts the file again on the next
+// connection. Runs on the session's link queue, except where a member says otherwise.
 class FileExchange {
  public:
   struct Wiring {

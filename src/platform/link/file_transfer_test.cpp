@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/base/test_folder.h"
+#include "platform/link/file_exchange.h"
 #include "platform/link/in_process_pair.h"
 #include "platform/link/recording_delegate.h"
 #include "platform/link/socket_transport.h"
@@ -160,6 +161,56 @@ TEST_F(FilePairFixture, ACancelledFileIsNotSentAndLaterOnesStillAre) {
   EXPECT_EQ(count(watchLog, "file {\"n\": 1} \"abc\""), 0);
   EXPECT_EQ(count(watchLog, "file {\"n\": 2} \"abc\""), 1);
   EXPECT_EQ(filesIn(folder.path() / "phone-files"), 0u);
+}
+
+// A receiving end fed a peer's frames directly: the chunks A, C, B of a file. C does not start where A
+// ends, so the file is refused rather than written with its bytes in the wrong place; sent again in order,
+// it is delivered whole.
+TEST(FileExchange, AChunkOutOfOrderRefusesTheFileWhichComesWhenSentAgainInOrder) {
+  base::TestFolder folder;
+  auto store = LinkStore::open(folder.path() / "watch.sqlite");
+  ASSERT_TRUE(store) << store.error().message;
+  RecordingDelegate log;
+  std::vector<std::string> answers;
+  FileExchange files({store->get(),
+                      [&](ConnectionID, const Dictionary& frame) {
+                        answers.push_back(describe(frame));
+                        return true;
+                      },
+                      [&]() -> SessionDelegate* { return &log; },
+                      [&](const Identity& identity, const std::function<base::Status()>& deliver) {
+                        if ((*store)->wasDelivered(identity)) return true;
+                        return deliver().ok() && (*store)->recordDelivered(identity).ok();
+                      }});
+  const auto metadata = encodeBinaryPlist(kMetadata);
+  ASSERT_TRUE(metadata) << metadata.error().message;
+  const std::vector<std::string> chunks = {"AAAA", "BBBB", "CCCC"};
+  const auto send = [&](std::int64_t sequence, std::size_t chunk) {
+    Dictionary frame{{"kind", "file"},
+                     {"identity", "F1"},
+                     {"sequence", sequence},
+                     {"size", std::int64_t{12}},
+                     {"offset", static_cast<std::int64_t>(4 * chunk)},
+                     {"body", Data{chunks[chunk]}}};
+    if (chunk == 0) frame.emplace("metadata", Data{*metadata});
+    EXPECT_TRUE(files.handle(1, "file", frame));
+  };
+  for (const std::size_t chunk : {0, 2, 1}) send(1, chunk);
+  EXPECT_EQ(answers, (std::vector<std::string>{
+                         R"({"kind": "fileProgress", "received": 4, "sequence": 1})",
+                         "{\"code\": " + std::to_string(int(ErrorCode::invalidParameter)) +
+                             ", \"kind\": \"fileRefused\", \"sequence\": 1}",
+                     }));
+  EXPECT_EQ(log.joined(), "fileRefused {\"what\": \"snapshot\"} invalidParameter\n");
+  answers.clear();
+  for (const std::size_t chunk : {0, 1, 2}) send(2, chunk);
+  EXPECT_EQ(answers, (std::vector<std::string>{
+                         R"({"kind": "fileProgress", "received": 4, "sequence": 2})",
+                         R"({"kind": "fileProgress", "received": 8, "sequence": 2})",
+                         R"({"kind": "fileAck", "sequence": 2})",
+                     }));
+  EXPECT_EQ(count(log, "file {\"what\": \"snapshot\"} \"AAAABBBBCCCC\""), 1) << log.joined();
+  EXPECT_EQ(filesIn(folder.path() / "watch-files"), 0u);
 }
 
 // The watch's end in a process of its own: PELLORY_TEST_FILE_RECEIVER=<data folder>|<mode>. "die" is killed
