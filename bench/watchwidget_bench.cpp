@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+
 #include "child_process.h"
 #include "daymodel/build_settings.h"
 #include "large_snapshot.h"
@@ -57,7 +59,8 @@ struct LargeSnapshotWatch {
 void BM_LoadLargeCachedSnapshot(benchmark::State& state) {
   LargeSnapshotWatch::shared();
   for (auto _ : state) {
-    daymodel::WidgetSharable snapshot = loadWatchWidgetSharable();
+    daymodel::WidgetSharable snapshot =
+        loadWatchWidgetSharable(watchWidgetProcess().environment().calendar.now());
     benchmark::DoNotOptimize(snapshot);
   }
 }
@@ -140,6 +143,44 @@ BENCHMARK(BM_ColdComplicationTimelineRequestExtensionProcess)
     ->DenseRange(0, bench::kScalingShapes - 1)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+
+// Every request the watch's host makes of the extension's own program, on the 24 MB snapshot: the three
+// provider requests and the archived view, each for every family (the family is the second argument).
+// Counter peakMB: the median peak in decimal megabytes, against the platform's 15 MB.
+void everyRequestOn24MB(benchmark::State& state, const std::string& extension) {
+  static const PreparedWatch watch(3);
+  constexpr std::array<const char*, 4> kFamilies = {"accessoryCircular", "accessoryRectangular",
+                                                    "accessoryInline", "accessoryCorner"};
+  const std::string family =
+      std::string("--family=") + kFamilies.at(static_cast<std::size_t>(state.range(1)));
+  std::vector<std::string> verb = {"view", family};
+  if (state.range(0) < 3) {
+    constexpr std::array<const char*, 3> kRequests = {"placeholder", "snapshot", "timeline"};
+    verb = {"request", kRequests.at(static_cast<std::size_t>(state.range(0))), family};
+  }
+  bench::runChildEachIteration(state, watch.command(verb, extension));
+  state.counters["peakMB"] = state.counters["peakMiB"] * 1.048576;
+  state.SetLabel(verb.front() == "view" ? "view" : verb[1]);
+}
+
+void BM_EveryComplicationRequestOn24MB(benchmark::State& state) {
+  everyRequestOn24MB(state, bench::extensionProgram("pellory-watch-widget-extension"));
+}
+
+// The same on the extension program beside PELLORY_BASELINE_PROGRAM.
+void BM_EveryComplicationRequestOn24MBBaseline(benchmark::State& state) {
+  if (bench::baselineProgram().empty()) return state.SkipWithError("PELLORY_BASELINE_PROGRAM is not set");
+  everyRequestOn24MB(state, bench::baselineExtensionProgram("pellory-watch-widget-extension"));
+}
+
+void everyRequest(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgNames({"request", "family"})
+      ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2, 3}})
+      ->Iterations(3)
+      ->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_EveryComplicationRequestOn24MB)->Apply(everyRequest);
+BENCHMARK(BM_EveryComplicationRequestOn24MBBaseline)->Apply(everyRequest);
 
 void BM_ColdComplicationTimelineRequestOneBinary(benchmark::State& state) {
   if (bench::baselineProgram().empty()) {

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "daymodel/widget_sharable.h"
 #include "platform/base/byte_source.h"
@@ -25,6 +26,20 @@ base::Result<WidgetSharable> decodeWidgetSharableInPlace(std::string json);
 // As decodeWidgetSharable, for text pulled from a source a piece at a time: it is never held whole,
 // only the records it makes are.
 base::Result<WidgetSharable> decodeWidgetSharable(base::ByteSource& json);
+
+// The days a reader shows: their day keys ("yyyy-MM-dd" in the device's calendar) and weekday numbers
+// (1 = Sunday … 7 = Saturday).
+struct KeptDays {
+  std::vector<std::string> dayKeys;
+  std::vector<int> weekdays;
+};
+
+// As decodeWidgetSharable(json), holding only what the lists of the kept days are made of: the tasks
+// planned for one of them, and the goals scheduled on one of their weekdays with only those days' entries
+// in doneDays; needUpdateCoredata and the settings as stored. Every list, done check and count of a kept
+// day comes out as from the whole snapshot. The rest is read and checked but not held, so that a reader's
+// memory follows the days it shows rather than the user's history.
+base::Result<WidgetSharable> decodeWidgetSharable(base::ByteSource& json, const KeptDays& days);
 
 // Writes the whole snapshot as this system writes it (settings always, activeDays only when present).
 std::string encodeWidgetSharable(const WidgetSharable& snapshot);

@@ -5,6 +5,7 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -225,7 +226,9 @@ class UsualDayEntryShortcut {
 
 class RecordHandler {
  public:
-  explicit RecordHandler(Slot root) : root_(root) { frames_.emplace_back(Kind::kRoot); }
+  explicit RecordHandler(Slot root, const KeptDays* kept = nullptr) : root_(root), kept_(kept) {
+    frames_.emplace_back(Kind::kRoot);
+  }
 
   // The stream being read, when it can take done-days entries itself.
   void useShortcut(UsualDayEntryShortcut& stream) { shortcut_ = &stream; }
@@ -352,7 +355,12 @@ class RecordHandler {
       caseIsTask_ = hasTask;
     }
     if (top.kind == Kind::kDoneDays) goal_->doneDays = std::move(doneDays_).build();
+    const Kind ended = top.kind;
     frames_.pop_back();
+    if (kept_ != nullptr && frames_.back().kind != Kind::kCase) {
+      if (ended == Kind::kTask) keepTask();
+      if (ended == Kind::kGoal) keepGoal();
+    }
     return true;
   }
 
@@ -475,6 +483,29 @@ class RecordHandler {
     return true;
   }
 
+  // A task just read stays when it is planned for a kept day.
+  void keepTask() {
+    const auto& keys = kept_->dayKeys;
+    if (std::find(keys.begin(), keys.end(), task_->completionDayString) == keys.end())
+      snapshot_.tasks.pop_back();
+  }
+
+  // A goal just read stays when it is scheduled on a kept weekday, with only the kept days' entries.
+  void keepGoal() {
+    const auto& weekdays = kept_->weekdays;
+    if (goal_->activeDays && std::none_of(weekdays.begin(), weekdays.end(), [&](int weekday) {
+          return goal_->activeDays->contains(weekday);
+        })) {
+      snapshot_.goals.pop_back();
+      return;
+    }
+    DoneDays::Builder days;
+    for (const std::string& key : kept_->dayKeys) {
+      if (const std::optional<bool> done = goal_->doneDays.find(key)) days.add(key, *done);
+    }
+    goal_->doneDays = std::move(days).build();
+  }
+
   Task& newTask() {
     if (frames_.back().kind == Kind::kCase) return caseTask_.emplace(Task{});
     return snapshot_.tasks.emplace_back();
@@ -546,6 +577,7 @@ class RecordHandler {
   }
 
   Slot root_;
+  const KeptDays* kept_;  // absent: everything is kept
   UsualDayEntryShortcut* shortcut_ = nullptr;
   std::vector<Frame> frames_;
   WidgetSharable snapshot_;
@@ -749,6 +781,15 @@ int caseKeyCount(std::string_view json) {
   return int{counter.task} + int{counter.goal};
 }
 
+base::Result<WidgetSharable> decodePiecewise(base::ByteSource& json, const KeptDays* days) {
+  RecordHandler handler(Slot::kSnapshot, days);
+  PiecewiseStream bytes(json);
+  handler.useShortcut(bytes);
+  if (auto error = runReader<rapidjson::kParseInsituFlag>(bytes, json.size(), handler))
+    return *std::move(error);
+  return std::move(handler.snapshot());
+}
+
 }  // namespace
 
 base::Result<WidgetSharable> decodeWidgetSharable(std::string_view json) {
@@ -758,12 +799,11 @@ base::Result<WidgetSharable> decodeWidgetSharable(std::string_view json) {
 }
 
 base::Result<WidgetSharable> decodeWidgetSharable(base::ByteSource& json) {
-  RecordHandler handler(Slot::kSnapshot);
-  PiecewiseStream bytes(json);
-  handler.useShortcut(bytes);
-  if (auto error = runReader<rapidjson::kParseInsituFlag>(bytes, json.size(), handler))
-    return *std::move(error);
-  return std::move(handler.snapshot());
+  return decodePiecewise(json, nullptr);
+}
+
+base::Result<WidgetSharable> decodeWidgetSharable(base::ByteSource& json, const KeptDays& days) {
+  return decodePiecewise(json, &days);
 }
 
 base::Result<WidgetSharable> decodeWidgetSharableInPlace(std::string json) {

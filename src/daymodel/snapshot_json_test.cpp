@@ -260,6 +260,55 @@ TEST(SnapshotJson, TheCountedSizeIsTheSizeOfTheWrittenText) {
   }
 }
 
+// The kept days' reading, in pieces of several sizes (which must agree), described: the tasks and goals
+// it holds, each goal with its entries, or the error.
+std::string keptOf(std::string_view json, const KeptDays& days) {
+  std::string described;
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, json.size() + 1}) {
+    base::ViewByteSource source(json, piece);
+    const base::Result<WidgetSharable> kept = decodeWidgetSharable(source, days);
+    std::string text = kept ? "" : "error: " + kept.error().message;
+    if (kept) {
+      for (const auto& task : kept->tasks) text += task.objectIDString + " ";
+      text += "|";
+      for (const auto& goal : kept->goals) {
+        text += " " + goal.objectIDString + "{";
+        goal.doneDays.forEach(
+            [&](std::string_view key, bool done) { text += std::string(key) + (done ? "+" : "-"); });
+        text += "}";
+      }
+      text += kept->needUpdateCoredata ? " | marked" : "";
+    }
+    if (piece != 1) {
+      EXPECT_EQ(text, described) << "in pieces of " << piece;
+    }
+    described = text;
+  }
+  return described;
+}
+
+TEST(SnapshotJson, ReadingKeptDaysHoldsOnlyWhatTheirListsAreMadeOf) {
+  // Wednesday 5 and Thursday 6 March 2025.
+  const KeptDays days{{"2025-03-05", "2025-03-06"}, {4, 5}};
+  const std::string json = R"({"needUpdateCoredata":true,"settings":null,"tasks":[
+      {"title":"a","color":"c","completionDayString":"2025-03-04","isDone":true,"objectIDString":"T-before"},
+      {"title":"a","color":"c","completionDayString":"2025-03-05","isDone":true,"objectIDString":"T-today"},
+      {"title":"a","color":"c","completionDayString":"2025-03-06","isDone":false,"objectIDString":"T-next"},
+      {"title":"a","color":"c","completionDayString":"2025-3-5","isDone":false,"objectIDString":"T-odd"}],
+    "goals":[
+      {"title":"g","color":"c","objectIDString":"G-daily","doneDays":{"2025-03-04":true,"2025-03-05":true,
+       "2025-03-06":false,"1999-01-01":true}},
+      {"title":"g","color":"c","objectIDString":"G-monday","activeDays":[2],"doneDays":{"2025-03-05":true}},
+      {"title":"g","color":"c","objectIDString":"G-thursday","doneDays":{},"activeDays":[5,7]},
+      {"title":"g","color":"c","objectIDString":"G-never","activeDays":[],"doneDays":{"2025-03-05":true}}]})";
+  EXPECT_EQ(keptOf(json, days), "T-today T-next | G-daily{2025-03-05+2025-03-06-} G-thursday{} | marked");
+  EXPECT_EQ(keptOf(json, {{"2025-03-04"}, {3}}), "T-before | G-daily{2025-03-04+} | marked");
+  // Nothing is held of what the days do not show, but all of it is still read as strictly as ever.
+  std::string bad = json;
+  bad.replace(bad.find(R"("1999-01-01":true)"), 17, R"("1999-01-01":1)");
+  EXPECT_EQ(keptOf(bad, days), R"(error: goals[0].doneDays["1999-01-01"]: expected boolean, found number)");
+}
+
 TEST(CombinedGoalJson, ReadsExactlyOneCase) {
   const std::string task =
       R"({"title":"T","color":"c","completionDayString":"2025-03-05","isDone":true,"objectIDString":"T1"})";

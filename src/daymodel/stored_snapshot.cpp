@@ -4,21 +4,35 @@
 
 namespace pellory::daymodel {
 
-base::Result<WidgetSharable> readStoredWidgetSharable(const storage::KeyValueSuite& suite,
-                                                      std::string_view key) {
+namespace {
+
+base::Result<WidgetSharable> readStored(const storage::KeyValueSuite& suite, std::string_view key,
+                                        const KeptDays* days) {
   base::Result<WidgetSharable> loaded = WidgetSharable::empty();
   const base::Status read =
-      suite.stream(key, [&loaded](storage::StoredValue::Kind kind, base::ByteSource& bytes) {
+      suite.stream(key, [&loaded, days](storage::StoredValue::Kind kind, base::ByteSource& bytes) {
         if (kind != storage::StoredValue::Kind::Data) {
           loaded = base::Error{"it is text, not data"};
           return;
         }
-        loaded = decodeWidgetSharable(bytes);
+        loaded = days ? decodeWidgetSharable(bytes, *days) : decodeWidgetSharable(bytes);
       });
   // Bytes the suite could not all hand out are no snapshot, whatever they decoded to.
   if (!read) return read.error();
   if (!loaded) return base::Error{"the stored snapshot does not read: " + loaded.error().message};
   return loaded;
+}
+
+}  // namespace
+
+base::Result<WidgetSharable> readStoredWidgetSharable(const storage::KeyValueSuite& suite,
+                                                      std::string_view key) {
+  return readStored(suite, key, nullptr);
+}
+
+base::Result<WidgetSharable> readStoredWidgetSharable(const storage::KeyValueSuite& suite,
+                                                      const KeptDays& days, std::string_view key) {
+  return readStored(suite, key, &days);
 }
 
 WidgetSharable loadStoredWidgetSharable(const storage::KeyValueSuite& suite, std::string_view key) {

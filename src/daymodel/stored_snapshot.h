@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "daymodel/snapshot_json.h"
 #include "daymodel/widget_sharable.h"
 #include "platform/storage/key_value_suite.h"
 
@@ -17,6 +18,12 @@ WidgetSharable loadStoredWidgetSharable(const storage::KeyValueSuite& suite,
 // As loadStoredWidgetSharable, telling "nothing stored" (the empty snapshot) from "cannot read": an
 // error when the suite fails, or what is stored is text or does not decode.
 base::Result<WidgetSharable> readStoredWidgetSharable(const storage::KeyValueSuite& suite,
+                                                      std::string_view key = kWidgetSharableDataKey);
+
+// As readStoredWidgetSharable, holding only what the lists of the kept days are made of (see
+// decodeWidgetSharable with KeptDays): a reader that shows a day or two of a heavy user's history.
+base::Result<WidgetSharable> readStoredWidgetSharable(const storage::KeyValueSuite& suite,
+                                                      const KeptDays& days,
                                                       std::string_view key = kWidgetSharableDataKey);
 
 }  // namespace pellory::daymodel

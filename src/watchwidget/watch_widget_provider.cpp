@@ -11,8 +11,10 @@ calendar::Instant now() {
   return watchWidgetProcess().environment().calendar.now();
 }
 
+// The request's one reading of the clock dates the entry and picks the days the snapshot is read for.
 WatchWidgetEntry cachedEntry() {
-  return {now(), loadWatchWidgetSharable()};
+  const calendar::Instant date = now();
+  return {date, loadWatchWidgetSharable(date)};
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "daymodel/build_settings.h"
+#include "daymodel/day_list.h"
 #include "daymodel/snapshot_json.h"
 #include "platform/base/test_folder.h"
 #include "platform/widgetkit/device_class.h"
@@ -94,12 +95,33 @@ TEST(WatchWidgetProvider, AnUnreadableCacheGivesTheEmptySnapshot) {
   }
 }
 
+TEST(WatchWidgetProvider, AnEntryDrawnJustAfterMidnightCountsTheNewDay) {
+  TestWatch& watch = TestWatch::reset();
+  daymodel::WidgetSharable cached = daymodel::WidgetSharable::empty();
+  cached.tasks = {{"Call", "Color-1", "2025-03-05", true, "T-wednesday"},
+                  {"Pay", "Color-1", "2025-03-06", false, "T-thursday"}};
+  cached.goals = {{"Run", "Color-2", {}, "G-thursday", std::set<std::int64_t>{5}}};
+  cached.goals[0].doneDays.set("2025-03-06", true);
+  watch.stored = storage::StoredValue::data(daymodel::encodeWidgetSharable(cached));
+  watch.clock->set(calendar::Instant(std::chrono::seconds(1'741'219'199)));  // 2025-03-05T23:59:59Z
+  std::optional<WatchWidgetEntry> entry;
+  WatchWidgetProvider().getTimeline(
+      widgetkit::TimelineProviderContext::onWatch(base::WidgetFamily::accessoryCircular, false),
+      [&](const widgetkit::Timeline<WatchWidgetEntry>& timeline) { entry = timeline.entries.at(0); });
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(daymodel::todayProgress(entry->sharable, *watch.calendar), (daymodel::DayProgress{1, 1}));
+  watch.clock->set(calendar::Instant(std::chrono::seconds(1'741'219'201)));  // two seconds later
+  EXPECT_EQ(daymodel::todayProgress(entry->sharable, *watch.calendar), (daymodel::DayProgress{1, 2}))
+      << "the entry holds tomorrow's list too: " << describeSnapshot(entry->sharable);
+}
+
 TEST(WatchSnapshotLoader, ReadsWhatTheWatchAppCachedInItsAppGroupAndCreatesNothing) {
   const base::TestFolder folder;
   const storage::Device watch(base::DeviceKind::Watch, folder.path() / "watch");
   const widgetkit::SuiteOpener openSuite = watchWidgetProcess().defaults().openSuite;
+  const daymodel::KeptDays days{{"2025-03-05"}, {4}};
 
-  EXPECT_EQ(describeSnapshot(loadWatchWidgetSharable(watch, openSuite)), "| | clean");
+  EXPECT_EQ(describeSnapshot(loadWatchWidgetSharable(watch, openSuite, days)), "| | clean");
   EXPECT_FALSE(std::filesystem::exists(watch.appGroupFolder(daymodel::build::kAppGroupID)))
       << "a reader made the suite";
 
@@ -111,7 +133,8 @@ TEST(WatchSnapshotLoader, ReadsWhatTheWatchAppCachedInItsAppGroupAndCreatesNothi
                   ->write(daymodel::kWidgetSharableDataKey,
                           storage::StoredValue::data(daymodel::encodeWidgetSharable(cached)))
                   .ok());
-  EXPECT_EQ(describeSnapshot(loadWatchWidgetSharable(watch, openSuite)), "| G1{2025-03-05:true} | clean");
+  EXPECT_EQ(describeSnapshot(loadWatchWidgetSharable(watch, openSuite, days)),
+            "| G1{2025-03-05:true} | clean");
 }
 
 TEST(WatchSampleWidgetSharable, TwoGoalsOneDoneTodayWithTitlesFromTheStringTable) {
