@@ -9,3 +9,8 @@ pellory_benchmark(phoneapp_speech_bench
 pellory_benchmark(phoneapp_takeover_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/phoneapp_takeover_bench.cpp
   DEPS pellory_phoneapp pellory_link)
+
+# The request rules: a small request against requests of 65 and 260 KiB, in the same run.
+pellory_benchmark(phoneapp_rules_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/phoneapp_rules_bench.cpp
+  DEPS pellory_phoneapp)

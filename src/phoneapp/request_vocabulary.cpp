@@ -25,6 +25,40 @@ constexpr std::array<std::string_view, 16> kFillers = {"i would like to", "pleas
                                                        "i will",          "please",
                                                        "let me",          "to"};
 
+// Said or typed with a request, but too rare in speech to train the recogniser on.
+constexpr std::array<std::string_view, 13> kMoreOpenings = {"don't let me forget to",
+                                                            "i have got to",
+                                                            "make sure to",
+                                                            "i'd like to",
+                                                            "i've got to",
+                                                            "i'd better",
+                                                            "make sure i",
+                                                            "i got to",
+                                                            "i plan to",
+                                                            "i gotta",
+                                                            "would you",
+                                                            "could you",
+                                                            "can you"};
+
+// Sorted, for binary search.
+constexpr std::array<std::string_view, 113> kActionVerbs = {
+    "ask",       "attend",  "bake",     "book",   "bring", "brush", "buy",      "call",     "cancel",
+    "celebrate", "change",  "charge",   "check",  "clean", "clear", "collect",  "cook",     "cut",
+    "dance",     "deliver", "do",       "donate", "drink", "drive", "drop",     "dust",     "eat",
+    "email",     "empty",   "exercise", "feed",   "fetch", "file",  "fill",     "finish",   "fix",
+    "floss",     "fold",    "get",      "give",   "go",    "grab",  "hang",     "have",     "help",
+    "hoover",    "invite",  "iron",     "jog",    "join",  "learn", "listen",   "mail",     "make",
+    "meditate",  "meet",    "message",  "mop",    "mow",   "order", "organise", "organize", "pack",
+    "paint",     "pay",     "phone",    "pick",   "plan",  "plant", "play",     "post",     "practice",
+    "practise",  "pray",    "prepare",  "print",  "put",   "read",  "recycle",  "renew",    "repair",
+    "reply",     "return",  "review",   "ride",   "ring",  "run",   "schedule", "see",      "sell",
+    "send",      "shop",    "shower",   "sign",   "sleep", "sort",  "start",    "stretch",  "study",
+    "submit",    "sweep",   "swim",     "take",   "tell",  "text",  "tidy",     "vacuum",   "visit",
+    "wake",      "walk",    "wash",     "watch",  "water"};
+constexpr std::array<std::string_view, 14> kAlsoThings = {"book",  "drink", "dust",  "file",  "iron",
+                                                          "mail",  "order", "paint", "plant", "post",
+                                                          "print", "text",  "watch", "water"};
+
 // Index = the number; 0 unused. Units 1 … 19, then the tens by themselves at 20 and 30.
 constexpr std::array<std::string_view, 20> kCardinals = {
     "",         "one",     "two",     "three",     "four",     "five",    "six",
@@ -92,6 +126,16 @@ std::span<const std::string_view> partsOfDay() {
 }
 std::span<const std::string_view> fillerOpenings() {
   return kFillers;
+}
+std::span<const std::string_view> moreOpenings() {
+  return kMoreOpenings;
+}
+
+bool isActionVerb(std::string_view lowerWord) {
+  return std::binary_search(kActionVerbs.begin(), kActionVerbs.end(), lowerWord);
+}
+bool isAlsoAThing(std::string_view lowerWord) {
+  return std::find(kAlsoThings.begin(), kAlsoThings.end(), lowerWord) != kAlsoThings.end();
 }
 
 std::optional<int> weekdayNumber(std::string_view lowerWord) {

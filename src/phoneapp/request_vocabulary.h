@@ -19,8 +19,18 @@ std::span<const std::string_view> weekdayPluralNames();
 std::span<const std::string_view> monthNames();
 // Parts of a day that may follow "tomorrow", "this" or "every": "morning", "afternoon", "evening", "night".
 std::span<const std::string_view> partsOfDay();
-// Openings that carry no content ("remind me to", "i need to", …), longest first, in lower case.
+// Openings that carry no content ("remind me to", "i need to", …), longest first, in lower case. The
+// speech recogniser's language model is made with them.
 std::span<const std::string_view> fillerOpenings();
+// More openings the rules drop that the recogniser is not trained on ("can you", "make sure to", …).
+std::span<const std::string_view> moreOpenings();
+
+// Verbs that a request for something to do starts with ("buy", "call", "water", …), so that "buy milk,
+// call mom" is two things to do and "buy milk, eggs and bread" one.
+bool isActionVerb(std::string_view lowerWord);
+// Action verbs that also name things to buy or have ("water", "paint", "iron"): by themselves after "and"
+// or a comma they are more likely the thing ("buy milk and water").
+bool isAlsoAThing(std::string_view lowerWord);
 
 // The weekday number of a singular or plural weekday name, or nothing.
 std::optional<int> weekdayNumber(std::string_view lowerWord);
