@@ -261,6 +261,16 @@ TEST_F(WatchAICreationFlowTest, GenerateWhileListeningSendsTheFinalTranscriptNot
   }
 }
 
+TEST_F(WatchAICreationFlowTest, ClosingWhileGenerateWaitsForTheFinalTranscriptSendsNothing) {
+  sendsFinal = false;
+  openStreaming();
+  transcript("call mum");
+  generate();
+  model->viewDisappeared();
+  clock.advance(WatchAICreationViewModel::kFinalTranscriptLimit);
+  EXPECT_TRUE(generateRequests().empty()) << "nobody waits for proposals any more";
+}
+
 TEST_F(WatchAICreationFlowTest, ALateStartAcknowledgementLeavesNoMicrophoneRunning) {
   struct Case {
     const char* name;
