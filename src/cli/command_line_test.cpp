@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -586,6 +587,58 @@ TEST_F(CommandLineTest, ALostRecordsStoreIsNeverPublishedOverTheWidgets) {
                    0,
                    kAnything,
                    HasSubstr("it is kept as " + store + ".damaged-2 and")}});
+}
+
+// A records store that is there but no longer holds what the widgets show of it (its rows removed by hand,
+// or an older copy of it put back in its place) is not published over them either: every phone command
+// refuses with one line and the way back, a widget tap on top changes nothing of that, and the snapshot
+// keeps its items until the user chooses a reset.
+TEST_F(CommandLineTest, ARecordsStoreEmptiedBehindThePhonesBackIsNeverPublishedOverTheWidgets) {
+  const std::string store =
+      (dir_ / "data/phone/Containers/app.pellory/Library/Application Support/Pellory.sqlite").string();
+  auto removeRowsByHand = [&] {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DELETE FROM TaskEntity; DELETE FROM GoalEntity", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  };
+  auto putBackTheEmptyCopy = [&] {
+    for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(store + suffix);
+    std::filesystem::copy_file(dir_ / "empty-copy.sqlite", store,
+                               std::filesystem::copy_options::overwrite_existing);
+  };
+  const Matcher<std::string> refused = HasSubstr(
+      "pellory: the phone's records store " + store +
+      " no longer holds 1 task and 1 goal that the widget snapshot shows (rows were removed from it, or an "
+      "older copy was put in its place); restore the file, or run `pellory phone reset --from-snapshot`");
+  const Matcher<std::string> bothItems =
+      AllOf(HasSubstr(R"("title":"Buy milk")"), HasSubstr(R"("title":"Read")"));
+  expectOutcomes({{{"phone", "list", "--data-dir", "{dir}/data"}, 0, kAnything, kNothing}});
+  std::filesystem::copy_file(store, dir_ / "empty-copy.sqlite");
+  for (const auto& [name, emptyTheStore] : std::vector<std::pair<std::string, std::function<void()>>>{
+           {"rows removed", removeRowsByHand}, {"older copy", putBackTheEmptyCopy}}) {
+    SCOPED_TRACE(name);
+    const std::string task = added({"task", "Buy milk"});
+    ASSERT_FALSE(added({"goal", "Read"}).empty());
+    emptyTheStore();
+    expectOutcomes({
+        {{"phone", "list", "--data-dir", "{dir}/data"}, 1, kNothing, refused},
+        {{"phone", "add", "task", "Call mom", "--data-dir", "{dir}/data"}, 1, kNothing, refused},
+        {{"widget", "perform", "UpdateTaskIntent", "--id", task, "--data-dir", "{dir}/data"},
+         0,
+         kAnything,
+         kAnything},
+        {{"phone", "tick", task, "--data-dir", "{dir}/data"}, 1, kNothing, refused},
+        {{"snapshot", "get", "--data-dir", "{dir}/data"}, 0, bothItems, kNothing},
+        {{"phone", "reset", "--from-snapshot", "--data-dir", "{dir}/data"}, 0, bothItems, kNothing},
+        {{"phone", "list", "--data-dir", "{dir}/data"}, 0, bothItems, kNothing},
+        {{"phone", "reset", "--data-dir", "{dir}/data"},
+         0,
+         StartsWith(R"({"tasks":[],"goals":[])"),
+         kNothing},
+    });
+  }
 }
 
 // The phone's widget host is a program of its own beside pellory: the view verbs hand it their options,

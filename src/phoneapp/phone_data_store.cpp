@@ -7,11 +7,16 @@
 namespace pellory::phoneapp {
 namespace {
 
-// What a commit takes from the stored value: its settings, and the snapshot itself when it is marked
-// needUpdateCoredata. A value that does not decode gives neither: the records are the authority.
+// What a commit takes from the stored value: its settings, and the snapshot itself, to be taken over when
+// it is marked needUpdateCoredata and to be accounted for by the records. A value that does not decode gives
+// neither: the records are the authority.
 struct StoredState {
   daymodel::WidgetSharable::Settings settings;
-  std::optional<daymodel::WidgetSharable> marked;
+  std::optional<daymodel::WidgetSharable> stored;  // the stored snapshot, when it decodes
+  // The same, when it is marked needUpdateCoredata.
+  const daymodel::WidgetSharable* marked() const {
+    return stored && stored->needUpdateCoredata ? &*stored : nullptr;
+  }
 };
 
 StoredState stateOf(const std::optional<storage::StoredValue>& current) {
@@ -20,14 +25,43 @@ StoredState stateOf(const std::optional<storage::StoredValue>& current) {
   auto stored = daymodel::decodeWidgetSharable(current->bytes);
   if (!stored) return state;
   state.settings = stored->settings;
-  if (stored->needUpdateCoredata) state.marked = std::move(*stored);
+  state.stored = std::move(*stored);
   return state;
 }
 
 }  // namespace
 
-PhoneDataStore::PhoneDataStore(PhoneRecords& records, storage::KeyValueSuite& appGroup)
-    : records_(records), appGroup_(appGroup) {}
+std::string countedItems(std::size_t tasks, std::size_t goals) {
+  auto counted = [](std::size_t count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+  };
+  return counted(tasks, "task") + " and " + counted(goals, "goal");
+}
+
+std::string recordsWayBack() {
+  return "restore the file, or run `pellory phone reset --from-snapshot` to rebuild the records from the "
+         "snapshot (`pellory phone reset` starts with none)";
+}
+
+PhoneDataStore::PhoneDataStore(PhoneRecords& records, storage::KeyValueSuite& appGroup,
+                               PhoneDataStoreOptions options)
+    : records_(records), appGroup_(appGroup), options_(std::move(options)) {}
+
+std::optional<base::Error> PhoneDataStore::refusalOfLostItems(
+    const std::optional<daymodel::WidgetSharable>& stored) const {
+  if (options_.replacesRecords || !stored || (stored->tasks.empty() && stored->goals.empty()))
+    return std::nullopt;
+  base::Result<PhoneRecords::Held> held = records_.held();
+  if (!held) return held.error();
+  const LostItems lost = lostItems(*stored, *held);
+  if (!lost.any()) return std::nullopt;
+  return base::Error{
+      "the phone's records store " + options_.storeFile.string() + " no longer holds " +
+      countedItems(lost.tasks, lost.goals) +
+      " that the widget snapshot shows (rows were removed from it, or an older copy was put in "
+      "its place); " +
+      recordsWayBack()};
+}
 
 void PhoneDataStore::addListener(Listener listener) {
   listeners_.push_back(std::move(listener));
@@ -46,14 +80,16 @@ base::Result<Publication> PhoneDataStore::commit(const std::function<base::Statu
         publication = {};
         failure.reset();
         StoredState stored = stateOf(current);
+        // Checked before anything changes: a refusal leaves the records and the snapshot as they are.
+        if ((failure = refusalOfLostItems(stored.stored))) return std::nullopt;
         const daymodel::WidgetSharable::Settings& settings = stored.settings;
-        if (stored.marked) {
+        if (stored.marked()) {
           auto before = records_.snapshot(settings);
           if (!before) {
             failure = before.error();
             return std::nullopt;
           }
-          const std::vector<CompletionChange> taken = completionsToTakeOver(*stored.marked, *before);
+          const std::vector<CompletionChange> taken = completionsToTakeOver(*stored.marked(), *before);
           if (!taken.empty()) {
             if (base::Status applied = takeOverInto(records_, taken); !applied) {
               failure = applied.error();
@@ -100,11 +136,12 @@ base::Result<Publication> PhoneDataStore::preview() const {
       appGroup_.read(daymodel::kWidgetSharableDataKey);
   if (!current) return current.error();
   StoredState stored = stateOf(*current);
+  if (std::optional<base::Error> refused = refusalOfLostItems(stored.stored)) return *refused;
   auto snapshot = records_.snapshot(stored.settings);
   if (!snapshot) return snapshot.error();
   Publication publication;
-  if (stored.marked) {
-    const std::vector<CompletionChange> taken = completionsToTakeOver(*stored.marked, *snapshot);
+  if (stored.marked()) {
+    const std::vector<CompletionChange> taken = completionsToTakeOver(*stored.marked(), *snapshot);
     if (!taken.empty()) {
       applyToSnapshot(*snapshot, taken);
       publication.takenOver.push_back(describeTakeOver(taken.size()));

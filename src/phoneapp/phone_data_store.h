@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,19 +31,34 @@ struct Publication {
   std::vector<std::string> takenOver;
 };
 
+// "1 task and 2 goals": what the widgets would lose, in the lines that refuse to publish over them.
+std::string countedItems(std::size_t tasks, std::size_t goals);
+// The way back from records that cannot stand for the widget snapshot, ending each such line.
+std::string recordsWayBack();
+
+struct PhoneDataStoreOptions {
+  // The records store's file, for the lines that name it.
+  std::filesystem::path storeFile;
+  // The caller is about to replace every record (a reset): what the stored snapshot holds does not
+  // need to be in the records.
+  bool replacesRecords = false;
+};
+
 class PhoneDataStore {
  public:
   // Called with the snapshot's JSON after each commit whose snapshot differs from the last one announced
   // by this object (the first commit always announces): the watch push and the widget centre's reload.
   using Listener = std::function<void(const Publication&)>;
 
-  PhoneDataStore(PhoneRecords& records, storage::KeyValueSuite& appGroup);
+  PhoneDataStore(PhoneRecords& records, storage::KeyValueSuite& appGroup, PhoneDataStoreOptions options = {});
 
   void addListener(Listener listener);
 
   // Takes over a marked snapshot, runs change on the records (none: only take over and publish) and
   // publishes. Fails when the change fails (what was taken over is still published) or when the store or
-  // the suite cannot be read or written. Thread: one caller at a time.
+  // the suite cannot be read or written. Unless the records are being replaced, fails too, changing
+  // nothing, when the stored snapshot holds records of this store that the store no longer has (see
+  // lostItems): publishing would take them off the widgets. Thread: one caller at a time.
   base::Result<Publication> commit(const std::function<base::Status(PhoneRecords&)>& change = {});
 
   // The snapshot as it was last published by this object, or the records' snapshot when none was.
@@ -49,7 +66,7 @@ class PhoneDataStore {
 
   // What commit() without a change would publish now (the records with the stored settings, and what a
   // marked stored snapshot hands over), worked out without writing anything: for readers. Fails when
-  // the store or the suite cannot be read.
+  // the store or the suite cannot be read, or as commit() would for records the store no longer has.
   base::Result<Publication> preview() const;
 
   // The stored snapshot; the empty snapshot when nothing is stored; an error when the suite cannot be
@@ -63,8 +80,13 @@ class PhoneDataStore {
   std::optional<std::string> storedBytes() const;
 
  private:
+  // Nothing when the records account for every item of the stored snapshot that was theirs; else the
+  // line that refuses to publish.
+  std::optional<base::Error> refusalOfLostItems(const std::optional<daymodel::WidgetSharable>& stored) const;
+
   PhoneRecords& records_;
   storage::KeyValueSuite& appGroup_;
+  PhoneDataStoreOptions options_;
   std::vector<Listener> listeners_;
   std::string lastAnnounced_;
   std::optional<Publication> lastPublished_;

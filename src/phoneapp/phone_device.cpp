@@ -20,10 +20,6 @@ std::optional<storage::StoreError> loadStore(storage::PersistentContainer& conta
   return failed;
 }
 
-std::string counted(std::size_t count, const char* noun) {
-  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
 // Nothing when a new, empty store may replace the one that is not there; else why not and what to do.
 std::optional<std::string> refusalOfNewStore(const storage::KeyValueSuite& appGroup) {
   base::Result<daymodel::WidgetSharable> shown = daymodel::readStoredWidgetSharable(appGroup);
@@ -32,10 +28,8 @@ std::optional<std::string> refusalOfNewStore(const storage::KeyValueSuite& appGr
            "); restore the file, or run `pellory phone reset` to start with no records";
   }
   if (shown->tasks.empty() && shown->goals.empty()) return std::nullopt;
-  return "the widget snapshot still holds " + counted(shown->tasks.size(), "task") + " and " +
-         counted(shown->goals.size(), "goal") +
-         "; restore the file, or run `pellory phone reset --from-snapshot` to rebuild the records from the "
-         "snapshot (`pellory phone reset` starts with none)";
+  return "the widget snapshot still holds " + countedItems(shown->tasks.size(), shown->goals.size()) + "; " +
+         recordsWayBack();
 }
 
 std::string reasonOf(const storage::StoreError& error) {
@@ -84,7 +78,9 @@ base::Result<std::unique_ptr<PhoneDevice>> PhoneDevice::open(const storage::Devi
   if (failed)
     return base::Error{"Unresolved error " + failed->description() + ", " + failed->userInfoDescription()};
   phone->records_ = std::make_unique<PhoneRecords>(phone->container_->viewContext(), std::move(calendar));
-  phone->data_ = std::make_unique<PhoneDataStore>(*phone->records_, *phone->appGroup_);
+  phone->data_ = std::make_unique<PhoneDataStore>(
+      *phone->records_, *phone->appGroup_,
+      PhoneDataStoreOptions{.storeFile = store.url, .replacesRecords = opening == RecordsOpening::StartOver});
   phone->data_->addListener(
       [center = widgetkit::WidgetCenter(device.widgetCenterFolder())](const Publication&) {
         // As on the platform, a reload that cannot be asked for is not the application's failure.

@@ -20,7 +20,8 @@ namespace pellory::phoneapp {
 enum class RecordsOpening {
   // The records are the user's. A store that is missing, empty or not one this program made is made
   // afresh only while the widget snapshot shows no items: were it made while the snapshot still shows
-  // the user's items, the next publication would replace them with nothing.
+  // the user's items, the next publication would replace them with nothing. For the same reason a store
+  // that no longer holds records the snapshot shows of it is not published (see PhoneDataStore::commit).
   KeepRecords,
   // The caller is about to replace every record (a reset, the demo): a missing store is made afresh, and
   // a damaged one is moved aside (see PhoneDevice::damagedStore) for a new one.

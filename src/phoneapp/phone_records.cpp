@@ -185,6 +185,19 @@ base::Status PhoneRecords::removeAll() {
   return {};
 }
 
+base::Result<PhoneRecords::Held> PhoneRecords::held() const {
+  Held held;
+  base::Result<std::string> identifier = context_.storeIdentifier();
+  if (!identifier) return identifier.error();
+  held.storeIdentifier = std::move(*identifier);
+  for (const storage::FetchRequest& request : {TaskEntity::fetchRequest(), GoalEntity::fetchRequest()}) {
+    auto ids = context_.fetchObjectIDs(request);
+    if (!ids) return ids.error();
+    for (storage::ManagedObjectID& id : *ids) held.identities.insert(std::move(id.uri));
+  }
+  return held;
+}
+
 base::Result<daymodel::WidgetSharable> PhoneRecords::snapshot(
     const daymodel::WidgetSharable::Settings& settings) const {
   daymodel::WidgetSharable snapshot;

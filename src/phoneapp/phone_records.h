@@ -64,6 +64,14 @@ class PhoneRecords {
   // on the way) none of it.
   base::Status changeAtomically(const std::function<base::Status(PhoneRecords&)>& change);
 
+  // The records the store holds, by identity alone (archived goals included), and the store's identifier,
+  // which every identity of its records names.
+  struct Held {
+    std::string storeIdentifier;
+    std::set<std::string> identities;
+  };
+  base::Result<Held> held() const;
+
   // The records as the phone publishes them: tasks and goals in display order (goals archived are left
   // out), a goal's doneDays holding its done day keys, needUpdateCoredata false, the given settings.
   base::Result<daymodel::WidgetSharable> snapshot(const daymodel::WidgetSharable::Settings& settings) const;

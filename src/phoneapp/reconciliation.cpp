@@ -31,6 +31,15 @@ std::vector<CompletionChange> completionsToTakeOver(const daymodel::WidgetSharab
   return changes;
 }
 
+LostItems lostItems(const daymodel::WidgetSharable& stored, const PhoneRecords::Held& held) {
+  const std::string own = "x-coredata://" + held.storeIdentifier + "/";
+  auto lost = [&](const std::string& id) { return id.starts_with(own) && !held.identities.contains(id); };
+  LostItems items;
+  for (const auto& task : stored.tasks) items.tasks += lost(task.objectIDString);
+  for (const auto& goal : stored.goals) items.goals += lost(goal.objectIDString);
+  return items;
+}
+
 void applyToSnapshot(daymodel::WidgetSharable& records, const std::vector<CompletionChange>& changes) {
   std::map<std::string_view, std::vector<daymodel::WidgetSharable::Task*>> tasks;
   for (auto& task : records.tasks) tasks[task.objectIDString].push_back(&task);

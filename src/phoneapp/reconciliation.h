@@ -36,6 +36,16 @@ void applyToSnapshot(daymodel::WidgetSharable& records, const std::vector<Comple
 // changed: all of them are in the records afterwards, or (on a failure, which it returns) none.
 base::Status takeOverInto(PhoneRecords& records, const std::vector<CompletionChange>& changes);
 
+// The items of a stored snapshot that were records of this store (their identity names the store) but
+// that the store no longer holds: rows removed behind the phone's back, or an older copy of the store
+// put in its place. Items of other stores (a snapshot brought in from elsewhere) do not count. Pure.
+struct LostItems {
+  std::size_t tasks = 0;
+  std::size_t goals = 0;
+  bool any() const { return tasks + goals > 0; }
+};
+LostItems lostItems(const daymodel::WidgetSharable& stored, const PhoneRecords::Held& held);
+
 // The log line's words after "took over" for changes taken from a marked snapshot: "26,640 changes from
 // the widgets", "1 change from the widgets".
 std::string describeTakeOver(std::size_t changes);

@@ -83,6 +83,19 @@ base::Result<std::vector<ManagedObject>> ManagedObjectContext::fetch(const Fetch
   return (*loaded)->fetch(request);
 }
 
+base::Result<std::vector<ManagedObjectID>> ManagedObjectContext::fetchObjectIDs(
+    const FetchRequest& request) const {
+  base::Result<PersistentStore*> loaded = store();
+  if (!loaded) return loaded.error();
+  return (*loaded)->fetchObjectIDs(request);
+}
+
+base::Result<std::string> ManagedObjectContext::storeIdentifier() const {
+  base::Result<PersistentStore*> loaded = store();
+  if (!loaded) return loaded.error();
+  return (*loaded)->identifier();
+}
+
 base::Result<ManagedObject> ManagedObjectContext::object(const ManagedObjectID& id) const {
   base::Result<PersistentStore*> loaded = store();
   if (!loaded) return loaded.error();

@@ -55,6 +55,9 @@ class ManagedObjectContext {
   // Record access; every call fails while no store is loaded.
   base::Result<ManagedObjectID> insert(const std::string& entityName, const AttributeValues& values);
   base::Result<std::vector<ManagedObject>> fetch(const FetchRequest& request) const;
+  base::Result<std::vector<ManagedObjectID>> fetchObjectIDs(const FetchRequest& request) const;
+  // The loaded store's identifier (see PersistentStore::identifier).
+  base::Result<std::string> storeIdentifier() const;
   base::Result<ManagedObject> object(const ManagedObjectID& id) const;
   base::Status update(const ManagedObjectID& id, const AttributeValues& values);
   base::Status remove(const ManagedObjectID& id);

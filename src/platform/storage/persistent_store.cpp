@@ -478,6 +478,25 @@ base::Result<std::vector<ManagedObject>> PersistentStore::fetch(const FetchReque
   return select(*entity, nullptr);
 }
 
+base::Result<std::vector<ManagedObjectID>> PersistentStore::fetchObjectIDs(
+    const FetchRequest& request) const {
+  const EntityDescription* entity = model_.entity(request.entityName);
+  if (entity == nullptr) {
+    return base::Error{"the model \"" + model_.name() + "\" has no entity \"" + request.entityName + "\""};
+  }
+  const std::lock_guard lock(mutex_);
+  Statement select(db_, "SELECT Z_PK FROM " + quoted(entity->name) + " ORDER BY Z_PK");
+  if (!select.prepared()) return base::Error{std::string("store: ") + sqlite3_errmsg(db_)};
+  std::vector<ManagedObjectID> ids;
+  int code = SQLITE_ROW;
+  while ((code = select.step()) == SQLITE_ROW) {
+    ids.push_back({"x-coredata://" + storeID_ + "/" + entity->name + "/p" +
+                   std::to_string(sqlite3_column_int64(select.get(), 0))});
+  }
+  if (code != SQLITE_DONE) return base::Error{std::string("store: ") + sqlite3_errmsg(db_)};
+  return ids;
+}
+
 base::Result<ManagedObject> PersistentStore::object(const ManagedObjectID& id) const {
   base::Result<ParsedID> parsed = parse(id);
   if (!parsed) return parsed.error();

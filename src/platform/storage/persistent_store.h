@@ -42,6 +42,11 @@ class PersistentStore {
   // entity or attribute, a value that does not fit its attribute's type, or a storage error.
   base::Result<ManagedObjectID> insert(const std::string& entityName, const AttributeValues& values);
   base::Result<std::vector<ManagedObject>> fetch(const FetchRequest& request) const;
+  // The identities of the objects fetch would read, without their values.
+  base::Result<std::vector<ManagedObjectID>> fetchObjectIDs(const FetchRequest& request) const;
+  // The store's identifier, made with the store and kept in its file: the host of its objects'
+  // identities ("x-coredata://<identifier>/…").
+  const std::string& identifier() const { return storeID_; }
   // The object of that identity; an error when the store holds none.
   base::Result<ManagedObject> object(const ManagedObjectID& id) const;
   // Replaces the given attributes' values and keeps the others.
