@@ -4,6 +4,7 @@
 #include <rapidjson/writer.h>
 
 #include "cli/command_line.h"
+#include "platform/ui/inspect.h"
 
 namespace pellory::cli {
 
@@ -37,6 +38,14 @@ std::string renderedImageJson(const std::string& file, ui::Size pixels) {
   writer.EndArray();
   writer.EndObject();
   return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+std::string drawnWidgetJson(const std::string& kind, const std::string& family, const std::string& file,
+                            ui::Size pixels, const ui::LayoutRecord& record) {
+  std::string image = renderedImageJson(file, pixels);  // {"out": …, "pixels": […]}
+  image.pop_back();
+  return R"({"kind":")" + kind + R"(","family":")" + family + R"(",)" + image.substr(1) + R"(,"tree":)" +
+         ui::dumpJSON(record) + "}";
 }
 
 }  // namespace pellory::cli

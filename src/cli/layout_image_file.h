@@ -18,4 +18,10 @@ ui::Size writeLayoutImage(const ui::LayoutRecord& record, const drawing::RenderO
 // What the render commands print: {"out": FILE, "pixels": [width, height]}.
 std::string renderedImageJson(const std::string& file, ui::Size pixels);
 
+// What the hosts' draw commands print for each widget drawn, on a line of its own: which it is (names its
+// extension knows, which need no escaping), where its picture went, and its laid-out tree:
+// {"kind": KIND, "family": FAMILY, "out": FILE, "pixels": [width, height], "tree": {…}}.
+std::string drawnWidgetJson(const std::string& kind, const std::string& family, const std::string& file,
+                            ui::Size pixels, const ui::LayoutRecord& record);
+
 }  // namespace pellory::cli

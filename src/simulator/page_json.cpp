@@ -133,7 +133,7 @@ std::optional<DrawnWidget> readDrawnWidget(const std::string& line) {
   const auto file = stringMember(drawn, "out");
   const auto tree = drawn.FindMember("tree");
   if (!kind || !family || !file || tree == drawn.MemberEnd() || !tree->value.IsObject()) return std::nullopt;
-  return DrawnWidget{*kind + "-" + *family, *file, summarizeTree(tree->value)};
+  return DrawnWidget{*kind + "-" + *family, *family, *file, summarizeTree(tree->value)};
 }
 
 std::string surfaceEventJson(const Surface& surface, const TreeSummary& tree, int version,

@@ -39,7 +39,8 @@ std::optional<TreeSummary> summarizeTree(const std::string& treeJson);
 // One line of `pellory widget draw`: the surface (KIND-FAMILY), the file its picture went to and its tree.
 // Nothing when the line is not one of those.
 struct DrawnWidget {
-  std::string surfaceID;
+  std::string surfaceID;  // KIND-FAMILY
+  std::string family;
   std::string file;
   TreeSummary tree;
 };

@@ -12,7 +12,10 @@
 #include <chrono>
 #include <sstream>
 
+#include "daymodel/build_settings.h"
+#include "daymodel/snapshot_json.h"
 #include "platform/resources/file_text.h"
+#include "platform/storage/key_value_suite.h"
 #include "platform/storage/private_files.h"
 #include "platform/widgetkit/iso8601.h"
 #include "simulator/page_json.h"
@@ -193,18 +196,25 @@ void Simulation::drawPhoneWidgets(const std::vector<const Surface*>& surfaces) {
                         "--appearance", controls().appearance});
   for (const Surface* surface : surfaces)
     draw.insert(draw.end(), {"--widget", surface->kind + ":" + surface->family});
+  drawWidgets(options_.phoneWidgetHost, draw, "phone widgets",
+              [](const DrawnWidget& widget) { return surfaceNamed(widget.surfaceID); });
+}
+
+void Simulation::drawWidgets(const std::filesystem::path& host, const std::vector<std::string>& draw,
+                             const std::string& what,
+                             const std::function<const Surface*(const DrawnWidget&)>& surfaceOf) {
   // One host run, and in it one run of the extension for every timeline, as after a reload.
-  base::Result<FinishedChild> drawn = runChild(options_.program, draw, kDrawingLimit, &drawingsCancelled_);
+  base::Result<FinishedChild> drawn = runChild(host, draw, kDrawingLimit, &drawingsCancelled_);
   if (drawingsCancelled_.cancelled()) return;
   if (!drawn || drawn->exitCode != 0) {
-    log("simulator", "phone widgets not drawn: " + (drawn ? failureLine(*drawn) : drawn.error().message));
+    log("simulator", what + " not drawn: " + (drawn ? failureLine(*drawn) : drawn.error().message));
     return;
   }
   std::istringstream lines(drawn->out);
   for (std::string line; std::getline(lines, line);) {
     // Lines of the extension's own come first.
     const std::optional<DrawnWidget> widget = readDrawnWidget(line);
-    const Surface* surface = widget ? surfaceNamed(widget->surfaceID) : nullptr;
+    const Surface* surface = widget ? surfaceOf(*widget) : nullptr;
     if (surface) publishPicture(*surface, widget->file, widget->tree);
   }
 }
@@ -249,33 +259,13 @@ void Simulation::redrawPhoneSurfaces(const std::optional<std::string>& drawn) {
 }
 
 void Simulation::redrawComplications() {
-  // Each complication's picture and its tree are two runs of the extension, as two requests of the host
-  // would be; all of them run at once.
-  std::vector<const Surface*> complications;
-  std::vector<std::vector<std::string>> runs;
+  std::vector<std::string> draw =
+      commandArguments({"watch-widget", "draw", "--out-dir", options_.pictureDir.string()});
   for (const Surface& surface : simulatedSurfaces()) {
-    if (surface.screen != Screen::watchFace) continue;
-    const std::filesystem::path file = options_.pictureDir / (surface.id + ".png");
-    complications.push_back(&surface);
-    runs.push_back(
-        commandArguments({"watch-widget", "render", "--family", surface.family, "--out", file.string()}));
-    runs.push_back(commandArguments({"watch-widget", "tree", "--family", surface.family}));
+    if (surface.screen == Screen::watchFace) draw.insert(draw.end(), {"--family", surface.family});
   }
-  const std::vector<base::Result<FinishedChild>> ran =
-      runChildren(options_.program, runs, kDrawingLimit, &drawingsCancelled_);
-  if (drawingsCancelled_.cancelled()) return;
-  for (std::size_t i = 0; i < complications.size(); ++i) {
-    const Surface& surface = *complications[i];
-    const base::Result<FinishedChild>& drawn = ran[2 * i];
-    const base::Result<FinishedChild>& laidOut = ran[2 * i + 1];
-    if (!drawn || drawn->exitCode != 0) {
-      log("simulator", surface.id + " not drawn: " + (drawn ? failureLine(*drawn) : drawn.error().message));
-      continue;
-    }
-    std::optional<TreeSummary> summary;
-    if (laidOut && laidOut->exitCode == 0) summary = summarizeTree(lastLine(laidOut->out));
-    publishPicture(surface, options_.pictureDir / (surface.id + ".png"), summary.value_or(TreeSummary{}));
-  }
+  drawWidgets(options_.watchWidgetHost, draw, "complications",
+              [](const DrawnWidget& widget) { return complicationSurface(widget.family); });
 }
 
 void Simulation::redrawWatch() {
@@ -294,16 +284,20 @@ void Simulation::redrawWatch() {
 
 void Simulation::publishRecords() {
   // Read as any reader of the app group does: a phone command would publish, and so reload the widgets.
-  base::Result<FinishedChild> listed = runChild(
-      options_.program, {"snapshot", "get", "--device", "phone", "--data-dir", options_.dataDir.string()},
-      kDrawingLimit, &drawingsCancelled_);
   if (drawingsCancelled_.cancelled()) return;
-  if (!listed || listed->exitCode != 0) {
-    log("simulator",
-        "the phone's records cannot be read: " + (listed ? failureLine(*listed) : listed.error().message));
+  const storage::Device phone(base::DeviceKind::Phone, options_.dataDir / "phone");
+  base::Result<std::unique_ptr<storage::KeyValueSuite>> suite =
+      storage::openAppGroupSuite(phone, daymodel::build::kAppGroupID, storage::SuiteOpening::ExistingOnly);
+  base::Result<std::optional<storage::StoredValue>> stored =
+      !suite   ? base::Result<std::optional<storage::StoredValue>>(suite.error())
+      : *suite ? (*suite)->read(daymodel::kWidgetSharableDataKey)
+               : base::Result<std::optional<storage::StoredValue>>(std::nullopt);
+  if (!stored || !*stored) {
+    log("simulator", "the phone's records cannot be read: " +
+                         (stored ? std::string("the phone stores no snapshot") : stored.error().message));
     return;
   }
-  PageEvent event{"records", lastLine(listed->out)};
+  PageEvent event{"records", std::move((*stored)->bytes)};
   {
     std::lock_guard lock(mutex_);
     lastEvents_["records"] = event;
@@ -382,7 +376,7 @@ base::Result<std::string> Simulation::tapWidget(const std::string& surfaceID, do
   // The host runs the intent there and, as it reloads every timeline, draws the tapped widget again at
   // once; no older picture of it can follow, since no redraw runs meanwhile.
   phoneRedraws_->runBetweenRedraws([&] {
-    tapped = runChild(options_.program,
+    tapped = runChild(options_.phoneWidgetHost,
                       commandArguments({"widget", "tap", "--kind", surface->kind, "--family", surface->family,
                                         "--at", point.str(), "--appearance", controls().appearance, "--scale",
                                         kPhoneScale, "--draw-after", options_.pictureDir.string()}),

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,10 @@ class Simulation {
  public:
   struct Options {
     std::filesystem::path program;  // the `pellory` executable
+    // The widget hosts that draw the phone's widgets and the watch's complications, as each device's
+    // platform runs its own.
+    std::filesystem::path phoneWidgetHost;
+    std::filesystem::path watchWidgetHost;
     std::filesystem::path dataDir;
     std::filesystem::path pictureDir;  // where the drawn pictures go (a private folder of the run)
     DeviceControls controls;
@@ -79,6 +84,11 @@ class Simulation {
   void publishRecords();
   // One run of the phone's widget host for the widgets, each published as soon as its run is done.
   void drawPhoneWidgets(const std::vector<const Surface*>& surfaces);
+  // Runs a widget host's draw (the host and its command line) and publishes each widget it drew on its
+  // surface, the one `surfaceOf` finds; `what` names them in the log when the run fails.
+  void drawWidgets(const std::filesystem::path& host, const std::vector<std::string>& draw,
+                   const std::string& what,
+                   const std::function<const Surface*(const DrawnWidget&)>& surfaceOf);
   void publishPicture(const Surface& surface, const std::filesystem::path& file, const TreeSummary& tree);
   std::filesystem::path phoneGeneration() const;
   std::filesystem::path watchGeneration() const;

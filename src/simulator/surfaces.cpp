@@ -7,8 +7,12 @@ Surface widget(Screen screen, const std::string& kind, const std::string& family
   return {kind + "-" + family, screen, kind, family};
 }
 
+std::string complicationID(const std::string& family) {
+  return "complication-" + family;
+}
+
 Surface complication(const std::string& family) {
-  return {"complication-" + family, Screen::watchFace, "", family};
+  return {complicationID(family), Screen::watchFace, "", family};
 }
 
 }  // namespace
@@ -51,6 +55,10 @@ const char* screenName(Screen screen) {
       return "watchApp";
   }
   return "home";
+}
+
+const Surface* complicationSurface(const std::string& family) {
+  return surfaceNamed(complicationID(family));
 }
 
 }  // namespace pellory::simulator

@@ -20,6 +20,8 @@ struct Surface {
 // watch app, in the order the page shows them.
 const std::vector<Surface>& simulatedSurfaces();
 const Surface* surfaceNamed(const std::string& id);
+// The watch face's surface that shows the complication of that family, or null.
+const Surface* complicationSurface(const std::string& family);
 const char* screenName(Screen screen);
 
 }  // namespace pellory::simulator

@@ -105,8 +105,13 @@ void runSimulate(const SimulateArguments& arguments, const CommandOutput& output
   seedWhenNew(arguments.dataDir, output);
   PictureFolder pictures;
   simulator::EventHub hub;
-  simulator::Simulation::Options options{
-      pelloryProgram(), arguments.dataDir.folder(), pictures.path, {}, true};
+  const simulator::Simulation::Options options{
+      .program = pelloryProgram(),
+      .phoneWidgetHost = programBesideThisOne(kPhoneWidgetHostProgram),
+      .watchWidgetHost = programBesideThisOne(kWatchWidgetHostProgram),
+      .dataDir = arguments.dataDir.folder(),
+      .pictureDir = pictures.path,
+      .controls = {}};
   base::Result<std::unique_ptr<simulator::Simulation>> simulation =
       simulator::Simulation::start(options, hub);
   if (!simulation) throw CommandError(simulation.error().message);

@@ -23,16 +23,18 @@ struct RequestArguments {
   std::vector<std::string> commandLine() const { return joined({"request", request}, target.commandLine()); }
 };
 
-// The family is checked before the process starts, so that a bad one reads nothing.
-widgetkit::TimelineProviderContext startRun(const WatchWidgetTarget& target) {
-  const widgetkit::TimelineProviderContext context = watchComplicationContext(target.family, target.preview);
+// The families are checked before the process starts, so that a bad one reads nothing.
+std::vector<widgetkit::TimelineProviderContext> startRun(const WatchWidgetTarget& target) {
+  std::vector<widgetkit::TimelineProviderContext> contexts;
+  for (const std::string& family : target.families)
+    contexts.push_back(watchComplicationContext(family, target.preview));
   startWatchWidgetProcess(target.dataDir.device(base::DeviceKind::Watch), target.calendar.calendar(),
                           target.calendar.preferredLanguages());
-  return context;
+  return contexts;
 }
 
 void runRequest(const RequestArguments& arguments, const CommandOutput& output) {
-  const widgetkit::TimelineProviderContext context = startRun(arguments.target);
+  const widgetkit::TimelineProviderContext context = startRun(arguments.target).front();
   const widgetkit::TimelineRequest request = widgetkit::timelineRequestNamed(arguments.request).value();
   const widgetkit::TimelineAnswer<WatchWidgetEntry> answer =
       widgetkit::askProvider(watchwidget::PelloryWatchWidget{}.provider(), request, context);
@@ -44,32 +46,46 @@ void runRequest(const RequestArguments& arguments, const CommandOutput& output) 
 }
 
 struct ViewArguments {
+  std::string verb;
   WatchWidgetTarget target;
 
-  std::vector<std::string> commandLine() const { return joined({"view"}, target.commandLine()); }
+  std::vector<std::string> commandLine() const { return joined({verb}, target.commandLine()); }
 };
 
-void runView(const ViewArguments& arguments, const CommandOutput& output) {
-  arguments.target.json.print(output, archivedWatchComplication(startRun(arguments.target)));
+void runViews(const ViewArguments& arguments, const CommandOutput& output) {
+  const std::vector<widgetkit::TimelineProviderContext> contexts = startRun(arguments.target);
+  arguments.target.json.stream(output, [&](std::ostream& out) {
+    // One a line: the stream ends the last one.
+    for (std::size_t i = 0; i < contexts.size(); ++i)
+      out << (i == 0 ? "" : "\n") << archivedWatchComplication(contexts[i]);
+  });
 }
 
 }  // namespace
 
 std::vector<std::string> WatchWidgetTarget::commandLine() const {
-  std::vector<std::string> words = {"--family=" + family};
+  std::vector<std::string> words;
+  for (const std::string& family : families) words.push_back("--family=" + family);
   if (preview) words.emplace_back("--preview");
   return joined(joined(joined(std::move(words), commandLineOf(dataDir)), commandLineOf(calendar)),
                 json.commandLine());
 }
 
 CLI::App* addWatchWidgetVerb(CLI::App& parent, const char* name, const char* description,
-                             WatchWidgetTarget& target) {
+                             WatchWidgetTarget& target, Complications complications) {
   CLI::App* command = parent.add_subcommand(name, description);
-  command
-      ->add_option(
-          "--family", target.family,
-          "The complication: accessoryCircular, accessoryRectangular, accessoryInline or accessoryCorner")
-      ->required();
+  CLI::Option* family =
+      command
+          ->add_option("--family", target.families,
+                       complications == Complications::one
+                           ? "The complication: accessoryCircular, accessoryRectangular, accessoryInline or "
+                             "accessoryCorner"
+                           : "A complication (accessoryCircular, accessoryRectangular, accessoryInline or "
+                             "accessoryCorner); again for more")
+          ->required()
+          ->type_name("FAMILY");
+  if (complications == Complications::one)
+    family->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
   command->add_flag("--preview", target.preview, "Ask as the complication gallery does");
   addDataDirOption(*command, target.dataDir);
   addCalendarOptions(*command, target.calendar);
@@ -89,11 +105,19 @@ void registerWatchWidgetExtensionVerbs(CLI::App& parent, const CommandOutput& ou
   requestCommand->callback(verbCallback(request, output, forward, &runRequest));
 
   auto view = std::make_shared<ViewArguments>();
+  view->verb = "view";
   addWatchWidgetVerb(
       parent, "view",
       "Print the complication's timeline entry as the archived view the extension hands its host",
       view->target)
-      ->callback(verbCallback(view, output, forward, &runView));
+      ->callback(verbCallback(view, output, forward, &runViews));
+
+  auto views = std::make_shared<ViewArguments>();
+  views->verb = "views";
+  addWatchWidgetVerb(parent, "views",
+                     "Print the archived views of several complications from one run, one a line",
+                     views->target, Complications::several)
+      ->callback(verbCallback(views, output, forward, &runViews));
 }
 
 widgetkit::WidgetHost watchComplicationHost(const calendar::DeviceCalendar& deviceCalendar,

@@ -19,25 +19,32 @@
 namespace pellory::cli {
 
 // --family FAMILY [--preview] --data-dir DIR, the calendar options and -o FILE: which complication a verb of
-// the complication extension is for, on which watch, at which time.
+// the complication extension is for (or which several, for a verb that answers several at once), on which
+// watch, at which time.
 struct WatchWidgetTarget {
-  std::string family;
+  std::vector<std::string> families;  // one, but for a verb that takes several
   bool preview = false;
   DataDirOption dataDir;
   CalendarOptions calendar;
   JsonOutput json;  // -o/--output: where the verb's JSON goes
 
+  const std::string& family() const { return families.front(); }
   std::vector<std::string> commandLine() const;
 };
 
+// How many complications a verb is for: one, or several (--family again for each).
+enum class Complications { one, several };
+
 // Adds a verb of the complication extension with the target's options to `parent`.
 CLI::App* addWatchWidgetVerb(CLI::App& parent, const char* name, const char* description,
-                             WatchWidgetTarget& target);
+                             WatchWidgetTarget& target, Complications complications = Complications::one);
 
 // Adds the complication extension's verbs to `parent`, each one run of the extension process on the
 // watch device, reading the snapshot the watch app cached in the watch's app group:
 //   request placeholder|snapshot|timeline --family FAMILY [--preview]
 //   view --family FAMILY [--preview]: the entry's archived view, as the last line printed
+//   views --family FAMILY … [--preview]: the archived views of several, one a line in their order, as the
+//     last lines printed: what the watch face's host asks when it draws them all
 // They run in this process when `forward` is empty (the extension's own program), else through it.
 void registerWatchWidgetExtensionVerbs(CLI::App& parent, const CommandOutput& output,
                                        const ExtensionForwarder& forward);

@@ -104,22 +104,14 @@ void runTree(const ViewArguments& arguments, const CommandOutput& output) {
   arguments.run.json.print(output, ui::dumpJSON(layOut(arguments, output).record));
 }
 
-// One widget drawn by `widget draw`: which it is (names the extension knows, which need no escaping),
-// where its picture went, and its laid-out tree.
-std::string drawnWidgetJson(const LaidOutWidget& widget, const std::string& file, ui::Size pixels) {
-  std::string image = renderedImageJson(file, pixels);  // {"out": …, "pixels": […]}
-  image.pop_back();
-  return R"({"kind":")" + widget.kind + R"(","family":")" + widget.family + R"(",)" + image.substr(1) +
-         R"(,"tree":)" + ui::dumpJSON(widget.record) + "}";
-}
-
 // Draws each widget into the folder as KIND-FAMILY.png and writes its line.
 void writeDrawnWidgets(const std::vector<LaidOutWidget>& widgets, const std::string& folder,
                        std::ostream& out) {
   for (const LaidOutWidget& widget : widgets) {
     const std::string file =
         (std::filesystem::path(folder) / (widget.kind + "-" + widget.family + ".png")).string();
-    out << drawnWidgetJson(widget, file, writeWidgetImage(widget, file)) << '\n';
+    out << drawnWidgetJson(widget.kind, widget.family, file, writeWidgetImage(widget, file), widget.record)
+        << '\n';
   }
 }
 
