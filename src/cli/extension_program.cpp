@@ -1,9 +1,5 @@
 #include "cli/extension_program.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,58 +12,10 @@
 #include <system_error>
 
 #include "cli/shell_words.h"
-
-extern char** environ;
+#include "platform/process/child_process.h"
 
 namespace pellory::cli {
 namespace {
-
-// Both ends of a pipe, closed when it goes.
-struct Pipe {
-  std::array<int, 2> ends{-1, -1};
-  Pipe() {
-    if (::pipe2(ends.data(), O_CLOEXEC) != 0) ends = {-1, -1};
-  }
-  ~Pipe() {
-    for (const int end : ends) {
-      if (end >= 0) ::close(end);
-    }
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-  bool ok() const { return ends[0] >= 0; }
-  void closeEnd(int index) {
-    ::close(ends[index]);
-    ends[index] = -1;
-  }
-};
-
-// Copies both of the child's streams to where they go until it has closed them.
-void passOn(int outRead, int errRead, std::ostream& out, std::ostream& err) {
-  std::array<pollfd, 2> streams{pollfd{outRead, POLLIN, 0}, pollfd{errRead, POLLIN, 0}};
-  std::array<std::ostream*, 2> targets{&out, &err};
-  std::array<char, 64 * 1024> buffer{};
-  int open = 2;
-  while (open > 0) {
-    if (::poll(streams.data(), streams.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (std::size_t i = 0; i < streams.size(); ++i) {
-      if (streams[i].fd < 0 || streams[i].revents == 0) continue;
-      const ssize_t count = ::read(streams[i].fd, buffer.data(), buffer.size());
-      if (count < 0 && errno == EINTR) continue;
-      if (count <= 0) {
-        streams[i].fd = -1;
-        --open;
-        continue;
-      }
-      targets[i]->write(buffer.data(), count);
-    }
-  }
-  out.flush();
-  err.flush();
-}
 
 // The argument vector of a program's run: its path, then the arguments.
 class ArgumentVector {
@@ -98,31 +46,15 @@ std::filesystem::path programBesideThisOne(std::string_view name) {
 
 int runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                std::ostream& out, std::ostream& err) {
-  Pipe outPipe;
-  Pipe errPipe;
-  if (!outPipe.ok() || !errPipe.ok())
-    throw CommandError(std::string("cannot make a pipe: ") + std::strerror(errno));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe.ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, errPipe.ends[1], STDERR_FILENO);
-  const ArgumentVector argv(program, arguments);
-  pid_t child = -1;
-  const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.get(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    throw CommandError("cannot start " + program.string() + ": " + std::strerror(spawned));
-  }
-  outPipe.closeEnd(1);
-  errPipe.closeEnd(1);
-  passOn(outPipe.ends[0], errPipe.ends[0], out, err);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) throw CommandError("lost " + program.string() + ": " + std::strerror(errno));
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  const base::Result<int> ended = process::runChildPassingOn(
+      program, arguments,
+      {[&out](std::string_view piece) { out.write(piece.data(), std::streamsize(piece.size())); },
+       [&err](std::string_view piece) { err.write(piece.data(), std::streamsize(piece.size())); }},
+      process::kNoTimeLimit);
+  out.flush();
+  err.flush();
+  if (!ended) throw CommandError(ended.error().message);
+  return *ended;
 }
 
 void replaceThisProcessWith(std::string_view program, const std::vector<std::string>& arguments) {

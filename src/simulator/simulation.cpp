@@ -55,7 +55,7 @@ std::string lastLine(std::string text) {
   return text;
 }
 
-std::string failureLine(const FinishedChild& finished) {
+std::string failureLine(const process::FinishedChild& finished) {
   const std::string line = lastLine(finished.err.empty() ? finished.out : finished.err);
   return line.empty() ? "exit status " + std::to_string(finished.exitCode) : line;
 }
@@ -120,7 +120,7 @@ std::vector<std::string> Simulation::commandArguments(std::vector<std::string> c
 base::Status Simulation::startPhone() {
   std::vector<std::string> serve = commandArguments({"phone", "serve"});
   serve.insert(serve.end(), {"--ai-answer", controls().aiAnswer});
-  auto started = RunningChild::start(
+  auto started = process::RunningChild::start(
       options_.program, serve, [this](const std::string& line) { log("phone", line); },
       [this](const std::string& line) { log("phone", line); });
   if (!started) return started.error();
@@ -137,7 +137,7 @@ void Simulation::stopPhone() {
 }
 
 base::Status Simulation::startWatch() {
-  auto started = RunningChild::start(
+  auto started = process::RunningChild::start(
       options_.program, commandArguments({"watch", "run"}),
       [this](const std::string& line) { onWatchLine(line); },
       [this](const std::string& line) { log("watch", line); });
@@ -204,7 +204,8 @@ void Simulation::drawWidgets(const std::filesystem::path& host, const std::vecto
                              const std::string& what,
                              const std::function<const Surface*(const DrawnWidget&)>& surfaceOf) {
   // One host run, and in it one run of the extension for every timeline, as after a reload.
-  base::Result<FinishedChild> drawn = runChild(host, draw, kDrawingLimit, &drawingsCancelled_);
+  base::Result<process::FinishedChild> drawn =
+      process::runChild(host, draw, kDrawingLimit, &drawingsCancelled_);
   if (drawingsCancelled_.cancelled()) return;
   if (!drawn || drawn->exitCode != 0) {
     log("simulator", what + " not drawn: " + (drawn ? failureLine(*drawn) : drawn.error().message));
@@ -370,17 +371,18 @@ base::Result<std::string> Simulation::tapWidget(const std::string& surfaceID, do
     std::lock_guard lock(mutex_);
     ++tapsRunning_;
   }
-  base::Result<FinishedChild> tapped = base::Error{"the tap did not run"};
+  base::Result<process::FinishedChild> tapped = base::Error{"the tap did not run"};
   std::string reply;
   std::optional<std::string> drawn;
   // The host runs the intent there and, as it reloads every timeline, draws the tapped widget again at
   // once; no older picture of it can follow, since no redraw runs meanwhile.
   phoneRedraws_->runBetweenRedraws([&] {
-    tapped = runChild(options_.phoneWidgetHost,
-                      commandArguments({"widget", "tap", "--kind", surface->kind, "--family", surface->family,
-                                        "--at", point.str(), "--appearance", controls().appearance, "--scale",
-                                        kPhoneScale, "--draw-after", options_.pictureDir.string()}),
-                      kDrawingLimit);
+    tapped = process::runChild(
+        options_.phoneWidgetHost,
+        commandArguments({"widget", "tap", "--kind", surface->kind, "--family", surface->family, "--at",
+                          point.str(), "--appearance", controls().appearance, "--scale", kPhoneScale,
+                          "--draw-after", options_.pictureDir.string()}),
+        kDrawingLimit);
     if (!tapped || tapped->exitCode != 0) return;
     std::istringstream lines(tapped->out);
     for (std::string line; std::getline(lines, line);) {
@@ -424,7 +426,8 @@ base::Status Simulation::watchInput(const std::string& line) {
 base::Result<std::string> Simulation::phoneCommand(const std::vector<std::string>& arguments) {
   std::vector<std::string> command = {"phone"};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  base::Result<FinishedChild> ran = runChild(options_.program, commandArguments(command), kDrawingLimit);
+  base::Result<process::FinishedChild> ran =
+      process::runChild(options_.program, commandArguments(command), kDrawingLimit);
   if (!ran) return ran.error();
   if (ran->exitCode != 0) return base::Error{failureLine(*ran)};
   log("phone", "$ pellory phone " + arguments.front() + (arguments.size() > 1 ? " " + arguments[1] : ""));

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/base/result.h"
-#include "simulator/child_process.h"
+#include "platform/process/child_process.h"
 #include "simulator/device_controls.h"
 #include "simulator/event_hub.h"
 #include "simulator/page_json.h"
@@ -111,10 +111,10 @@ class Simulation {
   bool watchChangeAnimated_ = false;
   // A redraw of the watch was asked for and its picture has not come yet: a view change is in it.
   bool watchRedrawPending_ = false;
-  std::unique_ptr<RunningChild> phone_;
-  std::unique_ptr<RunningChild> watch_;
+  std::unique_ptr<process::RunningChild> phone_;
+  std::unique_ptr<process::RunningChild> watch_;
   std::mutex devices_;  // one change of the controls at a time: it may stop and start the phone
-  Cancellation drawingsCancelled_;
+  process::Cancellation drawingsCancelled_;
   std::unique_ptr<RedrawQueue> phoneRedraws_;
   std::unique_ptr<RedrawQueue> complicationRedraws_;
   // The reload generations last seen, and the taps running. Under mutex_.

@@ -1,8 +1,6 @@
 #include "platform/audio/spoken_sound.h"
 
 #include <soxr.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,27 +8,18 @@
 #include <string>
 
 #include "platform/audio/sound_file.h"
-
-extern char** environ;
+#include "platform/process/child_process.h"
 
 namespace pellory::audio {
 
 base::Status speakIntoSoundFile(std::string_view text, const std::filesystem::path& wavFile) {
-  std::string program = "espeak-ng";
-  std::string voice = "en-us";
-  std::string spoken(text);
-  std::string output = wavFile.string();
-  std::string voiceFlag = "-v", fileFlag = "-w", endOfOptions = "--";
-  std::vector<char*> argv = {program.data(), voiceFlag.data(),    voice.data(),  fileFlag.data(),
-                             output.data(),  endOfOptions.data(), spoken.data(), nullptr};
-  pid_t child = 0;
-  if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-    return base::Error{"espeak-ng cannot be run (is the espeak-ng package installed?)"};
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return base::Error{"espeak-ng failed"};
-  }
+  const base::Result<std::filesystem::path> program = process::programOnPath("espeak-ng");
+  if (!program) return base::Error{"espeak-ng cannot be run (is the espeak-ng package installed?)"};
+  // Speaking a sentence takes well under a second; a minute means it hangs.
+  const base::Result<process::FinishedChild> spoken = process::runChild(
+      *program, {"-v", "en-us", "-w", wavFile.string(), "--", std::string(text)}, std::chrono::minutes(1));
+  if (!spoken) return base::Error{"espeak-ng failed: " + spoken.error().message};
+  if (spoken->exitCode != 0) return base::Error{"espeak-ng failed: " + spoken->err};
   return base::Status::success();
 }
 

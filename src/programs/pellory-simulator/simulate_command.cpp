@@ -13,9 +13,9 @@
 #include "cli/single_instance_lock.h"
 #include "daymodel/snapshot_json.h"
 #include "phoneapp/sample_records.h"
+#include "platform/process/child_process.h"
 #include "platform/resources/resource_bundle.h"
 #include "platform/storage/private_files.h"
-#include "simulator/child_process.h"
 #include "simulator/page_server.h"
 #include "simulator/simulation.h"
 
@@ -76,8 +76,8 @@ void openInBrowser(const std::string& address, const CommandOutput& output) {
     const std::filesystem::path opener = std::filesystem::path(folder) / "xdg-open";
     std::error_code error;
     if (!std::filesystem::exists(opener, error)) continue;
-    base::Result<simulator::FinishedChild> opened =
-        simulator::runChild(opener, {address}, std::chrono::seconds(10));
+    base::Result<process::FinishedChild> opened =
+        process::runChild(opener, {address}, std::chrono::seconds(10));
     if (!opened || opened->exitCode != 0)
       output.err << "simulate: the browser did not open; open the address\n";
     return;

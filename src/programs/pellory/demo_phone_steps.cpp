@@ -1,13 +1,11 @@
 #include "programs/pellory/demo_phone_steps.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -16,10 +14,9 @@
 #include "cli/extension_program.h"
 #include "daymodel/snapshot_json.h"
 #include "phoneapp/phone_device.h"
+#include "platform/process/child_process.h"
 #include "platform/storage/device.h"
 #include "platform/storage/private_files.h"
-
-extern char** environ;
 
 namespace pellory::cli {
 namespace {
@@ -39,54 +36,48 @@ base::Result<phoneapp::Publication> commitOrThrow(
   return published;
 }
 
-// A `pellory` run as a child with the arguments (no shell); its standard output captured when waited for.
-struct Child {
-  pid_t pid = -1;
-  std::string out;
-  int status = -1;
-};
-
 // Marks the processes the demo starts, so that a demo among them would start nothing more.
 constexpr const char* kDemoChildVariable = "PELLORY_DEMO_CHILD";
+// How long a stopped `phone serve` may take to end before it is killed.
+constexpr std::chrono::seconds kServeGrace{10};
 
-Child spawnPellory(const std::vector<std::string>& arguments, bool waitForIt) {
+// Starts `pellory` with the arguments (no shell) marked as the demo's, through `start`.
+template <class Start>
+auto startMarked(const std::vector<std::string>& arguments, const Start& start) {
   if (std::getenv(kDemoChildVariable)) throw CommandError("a process started by the demo starts no other");
-  const std::string program = pelloryProgram().string();
-  std::vector<std::string> argv = {"pellory"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> pointers;
-  for (std::string& argument : argv) pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
-  int pipeEnds[2] = {-1, -1};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (waitForIt) {
-    if (::pipe(pipeEnds) != 0) throw CommandError("cannot make a pipe for a child process");
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-  }
-  Child child;
   ::setenv(kDemoChildVariable, "1", 1);
-  int spawned = posix_spawn(&child.pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  auto started = start(pelloryProgram());
   ::unsetenv(kDemoChildVariable);
-  if (spawned != 0) throw CommandError("cannot start pellory " + arguments.front());
-  if (!waitForIt) return child;
-  ::close(pipeEnds[1]);
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-    child.out.append(buffer, std::size_t(got));
-  ::close(pipeEnds[0]);
-  ::waitpid(child.pid, &child.status, 0);
-  return child;
+  if (!started)
+    throw CommandError("cannot start pellory " + arguments.front() + ": " + started.error().message);
+  return std::move(*started);
+}
+
+// A finished `pellory` run: its exit code and what it printed on standard output.
+struct PelloryRun {
+  int status = -1;
+  std::string out;
+};
+
+// A `pellory` run as a child with the arguments, waited for; its standard error is this process's.
+PelloryRun runMarked(const std::vector<std::string>& arguments) {
+  std::string out;
+  const int status = startMarked(arguments, [&](const std::filesystem::path& program) {
+    return process::runChildPassingOn(
+        program, arguments,
+        {[&out](std::string_view piece) { out.append(piece); },
+         [](std::string_view piece) { std::cerr.write(piece.data(), std::streamsize(piece.size())); }},
+        process::kNoTimeLimit);
+  });
+  std::cerr << std::flush;
+  return {status, std::move(out)};
 }
 
 std::string runPellory(const std::vector<std::string>& arguments, std::ostream& err) {
   err << "      $ " << pelloryCommandAsTyped(arguments) << "\n" << std::flush;
-  Child child = spawnPellory(arguments, true);
-  err << "      " << child.out << std::flush;
-  return child.out;
+  const std::string out = runMarked(arguments).out;
+  err << "      " << out << std::flush;
+  return out;
 }
 
 std::string firstGoalID(const std::string& snapshotJSON) {
@@ -129,29 +120,26 @@ void whileThePhoneServes(const std::filesystem::path& dataDir, const CalendarOpt
   const std::vector<std::string> calendarArguments = serveArgumentsOf(calendar);
   serve.insert(serve.end(), calendarArguments.begin(), calendarArguments.end());
   err << "      $ " << pelloryCommandAsTyped(serve) << " &\n" << std::flush;
-  Child server = spawnPellory(serve, false);
+  const std::unique_ptr<process::RunningChild> server =
+      startMarked(serve, [&](const std::filesystem::path& program) {
+        return process::RunningChild::start(program, serve, {}, {});
+      });
   // Serve is ready once it holds the folder's serve lock and the watch's end finds it reachable (the
   // watch's end retries while it is away). A serve that ended at once (one already served the folder)
   // fails the demo: the watch would have talked to that other phone, on another clock.
   bool reachable = false, ended = false;
   for (int attempt = 0; attempt < 50 && !reachable && !ended; ++attempt) {
-    ended = ::waitpid(server.pid, &server.status, WNOHANG) == server.pid;
-    Child status = spawnPellory({"link", "status", "--data-dir", folder}, true);
-    reachable = !ended && holdsTheServeLock(dataDir, server.pid) &&
-                status.out.find("\"reachable\":true") != std::string::npos;
+    ended = !server->running();
+    const std::string status = runMarked({"link", "status", "--data-dir", folder}).out;
+    reachable = !ended && holdsTheServeLock(dataDir, server->pid()) &&
+                status.find("\"reachable\":true") != std::string::npos;
     if (!reachable && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   if (ended) throw CommandError("pellory phone serve ended before it served " + folder);
-  try {
-    if (!reachable) throw CommandError("pellory phone serve did not become reachable");
-    body();
-  } catch (...) {
-    ::kill(server.pid, SIGTERM);
-    ::waitpid(server.pid, nullptr, 0);
-    throw;
-  }
-  ::kill(server.pid, SIGTERM);
-  ::waitpid(server.pid, nullptr, 0);
+  // Stopped (SIGTERM, waited for) also when the body throws: the server's destructor stops it.
+  if (!reachable) throw CommandError("pellory phone serve did not become reachable");
+  body();
+  server->stop(kServeGrace);
 }
 
 }  // namespace
@@ -183,10 +171,9 @@ std::string watchAppOnServingPhone(const std::filesystem::path& dataDir, const C
     const std::vector<std::string> drawingArguments = commandLineOf(calendar);
     arguments.insert(arguments.end(), drawingArguments.begin(), drawingArguments.end());
     err << "      $ " << pelloryCommandAsTyped(arguments) << "\n" << std::flush;
-    const Child watch = spawnPellory(arguments, true);
+    const PelloryRun watch = runMarked(arguments);
     err << watch.out << std::flush;
-    if (!WIFEXITED(watch.status) || WEXITSTATUS(watch.status) != 0)
-      throw CommandError("pellory watch run failed");
+    if (watch.status != 0) throw CommandError("pellory watch run failed");
     lines = watch.out;
   });
   return lines;
@@ -201,8 +188,8 @@ void renderPhoneWidgetInProcess(const std::filesystem::path& dataDir, const Cale
                                         "--appearance", appearance, "--data-dir", dataDir.string()};
   const std::vector<std::string> drawingArguments = commandLineOf(calendar);
   arguments.insert(arguments.end(), drawingArguments.begin(), drawingArguments.end());
-  const Child render = spawnPellory(arguments, true);
-  if (!WIFEXITED(render.status) || WEXITSTATUS(render.status) != 0) {
+  const PelloryRun render = runMarked(arguments);
+  if (render.status != 0) {
     throw CommandError("pellory widget render --locale " + calendar.locale + " failed");
   }
   err << "      " << render.out << std::flush;

@@ -107,7 +107,7 @@ RunningSimulator::RunningSimulator(const std::filesystem::path& program,
   std::mutex mutex;
   std::condition_variable addressed;
   std::string address;
-  auto started = RunningChild::start(
+  auto started = process::RunningChild::start(
       program, {"simulate", "--no-browser", "--data-dir", dataDir.string()},
       [&](const std::string& line) {
         std::lock_guard lock(mutex);

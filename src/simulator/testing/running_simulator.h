@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "simulator/child_process.h"
+#include "platform/process/child_process.h"
 
 namespace pellory::simulator {
 
@@ -87,7 +87,7 @@ class RunningSimulator {
   EventLog events;
 
  private:
-  std::unique_ptr<RunningChild> child_;
+  std::unique_ptr<process::RunningChild> child_;
   std::unique_ptr<httplib::Client> stream_;
   std::thread streamer_;
   std::atomic<bool> stopping_{false};

@@ -8,12 +8,13 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/base/result.h"
 
-namespace pellory::simulator {
+namespace pellory::process {
 
 // What a finished child printed and how it ended.
 struct FinishedChild {
@@ -41,6 +42,9 @@ class Cancellation {
   int descriptor_ = -1;
 };
 
+// How long a run may take when nothing bounds it but the program itself.
+inline constexpr std::chrono::milliseconds kNoTimeLimit = std::chrono::hours(24 * 365);
+
 // Runs the program with the arguments (no shell), with nothing on its standard input, and waits for it.
 // Fails when it cannot start, is still running after the time limit, or the cancellation is raised (it is
 // killed then, with every program it started: each run leads a process group of its own).
@@ -55,9 +59,28 @@ std::vector<base::Result<FinishedChild>> runChildren(const std::filesystem::path
                                                      std::chrono::milliseconds limit,
                                                      const Cancellation* cancellation = nullptr);
 
+// Where a run's output goes as it is read, instead of being held in a FinishedChild: each piece of its
+// standard output or standard error, in the order read, on the calling thread. An empty one drops what
+// the stream carries.
+struct OutputSink {
+  std::function<void(std::string_view piece)> out;
+  std::function<void(std::string_view piece)> err;
+};
+// Runs the program as runChild does, handing its output on as it prints it, never held whole; returns
+// its exit code (its exit status, or 128 + the signal that ended it). Fails as runChild does.
+base::Result<int> runChildPassingOn(const std::filesystem::path& program,
+                                    const std::vector<std::string>& arguments, const OutputSink& sink,
+                                    std::chrono::milliseconds limit,
+                                    const Cancellation* cancellation = nullptr);
+
+// The program of that name in the first folder of the PATH that has it, as a shell finds it; fails naming
+// it when none does.
+base::Result<std::filesystem::path> programOnPath(const std::string& name);
+
 // A child that keeps running: lines can be written to its standard input, and every line it prints on
 // standard output or standard error reaches a callback on a reader thread of its own (one thread per
-// stream, so the callbacks of one stream come in order). Stopping asks it to end (SIGTERM), waits up to
+// stream, so the callbacks of one stream come in order); a stream without a callback is this process's
+// own, which the child shares. Stopping asks it to end (SIGTERM), waits up to
 // a grace period and then kills it; the destructor stops it. A callback may write to the child, also
 // while it is being stopped (the write fails then).
 class RunningChild {
@@ -98,4 +121,4 @@ class RunningChild {
   std::mutex stopMutex_;  // one stop at a time: it joins the readers
 };
 
-}  // namespace pellory::simulator
+}  // namespace pellory::process

@@ -1,4 +1,4 @@
-#include "simulator/child_process.h"
+#include "platform/process/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,11 +11,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
 
-namespace pellory::simulator {
+namespace pellory::process {
 namespace {
 
 // Both ends close on exec: a pipe end inherited by another child would keep its reader from ever seeing
@@ -110,12 +111,15 @@ void Cancellation::cancel() {
   if (descriptor_ >= 0) (void)!::eventfd_write(descriptor_, 1);
 }
 
-std::vector<base::Result<FinishedChild>> runChildren(const std::filesystem::path& program,
-                                                     const std::vector<std::vector<std::string>>& runs,
-                                                     std::chrono::milliseconds limit,
-                                                     const Cancellation* cancellation) {
+namespace {
+
+// Runs every run at once, handing each one's output to its sink; their exit codes in the same order.
+std::vector<base::Result<int>> runAll(const std::filesystem::path& program,
+                                      const std::vector<std::vector<std::string>>& runs,
+                                      const std::vector<OutputSink>& sinks, std::chrono::milliseconds limit,
+                                      const Cancellation* cancellation) {
   const std::string name = program.filename().string();
-  std::vector<base::Result<FinishedChild>> results(runs.size(), FinishedChild{});
+  std::vector<base::Result<int>> results(runs.size(), -1);
   std::vector<pid_t> pids(runs.size(), -1);
   // Every child's two streams are read at once, so a child that fills one of them never waits on the
   // other; the last descriptor wakes the wait when the run is cancelled.
@@ -166,7 +170,7 @@ std::vector<base::Result<FinishedChild>> runChildren(const std::filesystem::path
       break;
     }
     if ((cancelled = cancellation && cancellation->cancelled())) break;
-    const int ready = ::poll(streams.data(), streams.size(), int(left.count()));
+    const int ready = ::poll(streams.data(), streams.size(), int(std::min<long long>(left.count(), 60'000)));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) break;
     for (std::size_t i = 0; i < childStreams; ++i) {
@@ -174,8 +178,9 @@ std::vector<base::Result<FinishedChild>> runChildren(const std::filesystem::path
       char buffer[8192];
       const ssize_t got = ::read(streams[i].fd, buffer, sizeof buffer);
       if (got > 0) {
-        FinishedChild& finished = *results[owner[i]];
-        (i % 2 == 0 ? finished.out : finished.err).append(buffer, std::size_t(got));
+        const OutputSink& sink = sinks[owner[i]];
+        const auto& handOn = i % 2 == 0 ? sink.out : sink.err;
+        if (handOn) handOn(std::string_view(buffer, std::size_t(got)));
       } else if (got == 0 || errno != EINTR) {
         closeIfOpen(streams[i].fd);
       }
@@ -196,10 +201,55 @@ std::vector<base::Result<FinishedChild>> runChildren(const std::filesystem::path
       results[run] = base::Error{name + " " + (runs[run].empty() ? "" : runs[run].front()) +
                                  " did not finish within " + std::to_string(limit.count()) + " ms"};
     } else {
-      results[run]->exitCode = exitCodeOf(status);
+      results[run] = exitCodeOf(status);
     }
   }
   return results;
+}
+
+}  // namespace
+
+std::vector<base::Result<FinishedChild>> runChildren(const std::filesystem::path& program,
+                                                     const std::vector<std::vector<std::string>>& runs,
+                                                     std::chrono::milliseconds limit,
+                                                     const Cancellation* cancellation) {
+  std::vector<FinishedChild> finished(runs.size());
+  std::vector<OutputSink> sinks;
+  for (FinishedChild& child : finished) {
+    sinks.push_back({[&child](std::string_view piece) { child.out.append(piece); },
+                     [&child](std::string_view piece) { child.err.append(piece); }});
+  }
+  const std::vector<base::Result<int>> ended = runAll(program, runs, sinks, limit, cancellation);
+  std::vector<base::Result<FinishedChild>> results;
+  for (std::size_t run = 0; run < runs.size(); ++run) {
+    if (!ended[run]) {
+      results.emplace_back(ended[run].error());
+      continue;
+    }
+    finished[run].exitCode = *ended[run];
+    results.emplace_back(std::move(finished[run]));
+  }
+  return results;
+}
+
+base::Result<int> runChildPassingOn(const std::filesystem::path& program,
+                                    const std::vector<std::string>& arguments, const OutputSink& sink,
+                                    std::chrono::milliseconds limit, const Cancellation* cancellation) {
+  return std::move(runAll(program, {arguments}, {sink}, limit, cancellation).front());
+}
+
+base::Result<std::filesystem::path> programOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (true) {
+    const std::size_t colon = folders.find(':');
+    const std::string_view folder = folders.substr(0, colon);
+    const std::filesystem::path candidate = std::filesystem::path(folder.empty() ? "." : folder) / name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string_view::npos) break;
+    folders.remove_prefix(colon + 1);
+  }
+  return base::Error{name + " is not on the PATH"};
 }
 
 base::Result<FinishedChild> runChild(const std::filesystem::path& program,
@@ -225,7 +275,17 @@ base::Result<std::unique_ptr<RunningChild>> RunningChild::start(const std::files
     pipe = *made;
   }
   auto& [in, out, err] = pipes;
-  base::Result<pid_t> pid = spawn(program, arguments, in.read, out.write, err.write);
+  // A stream nobody reads is this process's own.
+  if (!onOutputLine) {
+    closeIfOpen(out.read);
+    closeIfOpen(out.write);
+  }
+  if (!onErrorLine) {
+    closeIfOpen(err.read);
+    closeIfOpen(err.write);
+  }
+  base::Result<pid_t> pid = spawn(program, arguments, in.read, out.write >= 0 ? out.write : STDOUT_FILENO,
+                                  err.write >= 0 ? err.write : STDERR_FILENO);
   closeIfOpen(in.read);
   closeIfOpen(out.write);
   closeIfOpen(err.write);
@@ -240,8 +300,8 @@ base::Result<std::unique_ptr<RunningChild>> RunningChild::start(const std::files
   std::unique_ptr<RunningChild> child(new RunningChild());
   child->pid_ = *pid;
   child->input_ = in.write;
-  child->outputReader_ = std::thread(readLines, out.read, std::move(onOutputLine));
-  child->errorReader_ = std::thread(readLines, err.read, std::move(onErrorLine));
+  if (out.read >= 0) child->outputReader_ = std::thread(readLines, out.read, std::move(onOutputLine));
+  if (err.read >= 0) child->errorReader_ = std::thread(readLines, err.read, std::move(onErrorLine));
   return child;
 }
 
@@ -325,4 +385,4 @@ int RunningChild::stop(std::chrono::milliseconds grace) {
   return exitCode;
 }
 
-}  // namespace pellory::simulator
+}  // namespace pellory::process

@@ -1,5 +1,5 @@
 // Children as real processes (a shell): how they end is the subject, so the waits are real and generous.
-#include "simulator/child_process.h"
+#include "platform/process/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "platform/base/test_folder.h"
 
-namespace pellory::simulator {
+namespace pellory::process {
 namespace {
 
 using namespace std::chrono_literals;
@@ -147,4 +147,37 @@ TEST(RunChild, ACancelledRunEndsWhatItsChildStartedToo) {
 }
 
 }  // namespace
-}  // namespace pellory::simulator
+}  // namespace pellory::process
+
+namespace pellory::process {
+namespace {
+
+TEST(RunChildPassingOn, HandsOnBothStreamsAndTheExitCodeHoldingNothingWhole) {
+  std::string out, err;
+  const base::Result<int> ended =
+      runChildPassingOn("/bin/sh", {"-c", "printf one; printf two >&2; printf ' more'; exit 3"},
+                        {[&out](std::string_view piece) { out.append(piece); },
+                         [&err](std::string_view piece) { err.append(piece); }},
+                        std::chrono::seconds(10));
+  ASSERT_TRUE(ended) << ended.error().message;
+  EXPECT_EQ(*ended, 3);
+  EXPECT_EQ(out, "one more");
+  EXPECT_EQ(err, "two");
+  // A stream without a sink is dropped, and a run that outlives its limit fails.
+  const base::Result<int> late =
+      runChildPassingOn("/bin/sh", {"-c", "sleep 5"}, {}, std::chrono::milliseconds(100));
+  ASSERT_FALSE(late);
+  EXPECT_NE(late.error().message.find("did not finish within 100 ms"), std::string::npos);
+}
+
+TEST(ProgramOnPath, FindsWhatAShellWouldRunAndNamesWhatNoFolderHas) {
+  const base::Result<std::filesystem::path> shell = programOnPath("sh");
+  ASSERT_TRUE(shell) << shell.error().message;
+  EXPECT_EQ(shell->filename(), "sh");
+  const base::Result<std::filesystem::path> missing = programOnPath("no-such-program-anywhere");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message, "no-such-program-anywhere is not on the PATH");
+}
+
+}  // namespace
+}  // namespace pellory::process
