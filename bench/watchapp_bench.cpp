@@ -67,8 +67,8 @@ struct RunningApp {
            return std::shared_ptr<storage::KeyValueSuite>(std::move(suite).value());
          },
          {},
-         [this](wire::Action action, const std::string& id, const std::optional<std::string>& key) {
-           session->sendAction(action, id, key);
+         [this](const watchapp::PendingTick& tick) {
+           session->sendAction(tick.action, tick.objectID, tick.dayKey, tick.identity);
          }});
     session = watchapp::WatchSession::create(
         {&main, &pair.watch(), store.get(), [] { return std::string("en_US"); }});

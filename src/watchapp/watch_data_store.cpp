@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cassert>
 #include <mutex>
+#include <span>
 #include <utility>
 
 #include "daymodel/build_settings.h"
 #include "daymodel/snapshot_json.h"
 #include "platform/calendar/instant_text.h"
+#include "platform/link/link_store.h"
 
 namespace pellory::watchapp {
 
@@ -22,8 +24,12 @@ const char* WatchDataStore::text(Event::Kind kind) {
   switch (kind) {
     case Event::Kind::snapshotTakenOver:
       return "snapshotTakenOver";
-    case Event::Kind::snapshotParked:
-      return "snapshotParked";
+    case Event::Kind::storedContextSetAside:
+      return "storedContextSetAside";
+    case Event::Kind::tickDelivered:
+      return "tickDelivered";
+    case Event::Kind::ticksSentAgain:
+      return "ticksSentAgain";
     case Event::Kind::lockReleased:
       return "lockReleased";
     case Event::Kind::cacheWriteFailed:
@@ -57,17 +63,27 @@ WatchDataStore::WatchDataStore(Environment environment)
       groupID_(daymodel::build::kAppGroupID),
       cacheKey_(daymodel::kWidgetSharableDataKey) {
   assert(env_.mainQueue && "the store needs the main queue");
+  // The cache holds every pending tick already: both were written in one step.
   sharable_ = loadCache().value_or(daymodel::WidgetSharable::empty());
   receivedAt_ = loadReceivedAt();
-  // The debounce runs on the main queue and ends with the subscription, which the store owns: a release
-  // never reaches a store that is gone.
-  cancellables_ = runloop::debounce<std::monostate>(tapSubject_, *env_.mainQueue, kQuietPeriod,
-                                                    [this](const std::monostate&) { releasePushLock(); });
+  ticks_ = loadTicks();
+}
+
+namespace {
+
+std::string countOf(std::size_t ticks) {
+  return std::to_string(ticks) + (ticks == 1 ? " tick" : " ticks");
+}
+
+}  // namespace
+
+base::Result<std::shared_ptr<storage::KeyValueSuite>> WatchDataStore::openSuite() const {
+  if (!env_.openSuite) return base::Error{"no app-group storage on this watch"};
+  return env_.openSuite(groupID_);
 }
 
 std::optional<daymodel::WidgetSharable> WatchDataStore::loadCache() const {
-  if (!env_.openSuite) return std::nullopt;
-  base::Result<std::shared_ptr<storage::KeyValueSuite>> suite = env_.openSuite(groupID_);
+  base::Result<std::shared_ptr<storage::KeyValueSuite>> suite = openSuite();
   if (!suite) return std::nullopt;
   std::optional<std::string> bytes = storage::readData(**suite, cacheKey_);
   if (!bytes) return std::nullopt;
@@ -77,8 +93,7 @@ std::optional<daymodel::WidgetSharable> WatchDataStore::loadCache() const {
 }
 
 std::optional<calendar::Instant> WatchDataStore::loadReceivedAt() const {
-  if (!env_.openSuite) return std::nullopt;
-  base::Result<std::shared_ptr<storage::KeyValueSuite>> suite = env_.openSuite(groupID_);
+  base::Result<std::shared_ptr<storage::KeyValueSuite>> suite = openSuite();
   if (!suite) return std::nullopt;
   base::Result<std::optional<storage::StoredValue>> stored = (*suite)->read(kReceivedAtKey);
   if (!stored || !*stored) return std::nullopt;
@@ -87,19 +102,39 @@ std::optional<calendar::Instant> WatchDataStore::loadReceivedAt() const {
   return *instant;
 }
 
-void WatchDataStore::saveCache() {
+std::vector<PendingTick> WatchDataStore::loadTicks() const {
+  base::Result<std::shared_ptr<storage::KeyValueSuite>> suite = openSuite();
+  if (!suite) return {};
+  std::optional<std::string> bytes = storage::readData(**suite, kPendingTicksKey);
+  if (!bytes) return {};
+  // Ticks that do not read are none: the cache that holds them is still shown.
+  base::Result<std::vector<PendingTick>> ticks = decodePendingTicks(*bytes);
+  return ticks ? std::move(ticks).value() : std::vector<PendingTick>{};
+}
+
+void WatchDataStore::save(const daymodel::WidgetSharable& shown, bool received) {
   // The app shows no storage failure (it works on in memory); tools are told.
-  if (!env_.openSuite) return report(Event::Kind::cacheWriteFailed, "no app-group storage on this watch");
-  base::Result<std::shared_ptr<storage::KeyValueSuite>> suite = env_.openSuite(groupID_);
+  base::Result<std::shared_ptr<storage::KeyValueSuite>> suite = openSuite();
+  if (!suite) return report(Event::Kind::cacheWriteFailed, suite.error().message);
+  // One step: a cache without its ticks would send ticks the screen never showed, ticks without their
+  // cache would show a relaunch without them; a time without its snapshot would make an older one look
+  // new.
+  const storage::StoredValue snapshot = storage::StoredValue::data(daymodel::encodeWidgetSharable(shown));
+  const storage::StoredValue ticks = storage::StoredValue::data(encodePendingTicks(ticks_));
+  const storage::StoredValue stamp =
+      storage::StoredValue::text(receivedAt_ ? calendar::formatInstant(*receivedAt_) : std::string());
+  const storage::KeyValueSuite::KeyedValue values[] = {
+      {cacheKey_, snapshot}, {kPendingTicksKey, ticks}, {kReceivedAtKey, stamp}};
+  const base::Status written = (*suite)->writeTogether(std::span(values, received && receivedAt_ ? 3 : 2));
+  if (!written) report(Event::Kind::cacheWriteFailed, written.error().message);
+}
+
+void WatchDataStore::saveTicks() {
+  base::Result<std::shared_ptr<storage::KeyValueSuite>> suite = openSuite();
   if (!suite) return report(Event::Kind::cacheWriteFailed, suite.error().message);
   const base::Status written =
-      (*suite)->write(cacheKey_, storage::StoredValue::data(daymodel::encodeWidgetSharable(sharable_)));
-  if (!written) return report(Event::Kind::cacheWriteFailed, written.error().message);
-  // After the snapshot: a time written without its snapshot would make an older one look new.
-  if (!receivedAt_) return;
-  const base::Status stamped =
-      (*suite)->write(kReceivedAtKey, storage::StoredValue::text(calendar::formatInstant(*receivedAt_)));
-  if (!stamped) report(Event::Kind::cacheWriteFailed, stamped.error().message);
+      (*suite)->write(kPendingTicksKey, storage::StoredValue::data(encodePendingTicks(ticks_)));
+  if (!written) report(Event::Kind::cacheWriteFailed, written.error().message);
 }
 
 void WatchDataStore::publish(daymodel::WidgetSharable snapshot) {
@@ -107,20 +142,49 @@ void WatchDataStore::publish(daymodel::WidgetSharable snapshot) {
   changes_.send(changeAnimation());
 }
 
-void WatchDataStore::takeOver(daymodel::WidgetSharable snapshot, const char* source) {
-  publish(std::move(snapshot));
+void WatchDataStore::takeOver(const daymodel::WidgetSharable& snapshot, const char* source) {
+  const bool locked = !ticks_.empty();
+  // What the phone had taken before this snapshot came is in it; the rest goes on top, in order.
+  std::erase_if(ticks_, [](const PendingTick& t) { return t.delivered; });
+  daymodel::WidgetSharable shown = snapshot;
+  for (const PendingTick& pending : ticks_) flip(shown, pending);
   receivedAt_ = std::chrono::floor<std::chrono::seconds>(env_.calendar.now());
-  saveCache();
-  report(Event::Kind::snapshotTakenOver, source);
+  save(shown, true);
+  publish(std::move(shown));
+  report(Event::Kind::snapshotTakenOver,
+         std::string(source) + (ticks_.empty() ? "" : "; " + countOf(ticks_.size()) + " kept on top"));
+  if (locked && ticks_.empty()) report(Event::Kind::lockReleased, "");
   if (env_.reloadAllTimelines) env_.reloadAllTimelines();
 }
 
 void WatchDataStore::applyPayload(const daymodel::WidgetSharable& snapshot) {
-  if (pushLocked_) {
-    pendingPayload_ = snapshot;
-    return report(Event::Kind::snapshotParked, "");
-  }
   takeOver(snapshot, "phone");
+}
+
+void WatchDataStore::applyStoredPayload(const daymodel::WidgetSharable& snapshot) {
+  if (!ticks_.empty()) return report(Event::Kind::storedContextSetAside, countOf(ticks_.size()) + " pending");
+  takeOver(snapshot, "stored context");
+}
+
+void WatchDataStore::linkDidActivate() {
+  std::size_t again = 0;
+  for (const PendingTick& pending : ticks_) {
+    const bool waiting = std::any_of(waiting_->begin(), waiting_->end(),
+                                     [&](const PendingTick& w) { return w.identity == pending.identity; });
+    if (pending.delivered || waiting) continue;
+    send(pending);
+    ++again;
+  }
+  if (again > 0) report(Event::Kind::ticksSentAgain, countOf(again));
+}
+
+void WatchDataStore::deliveryConfirmed(const std::string& identity) {
+  auto found = std::find_if(ticks_.begin(), ticks_.end(),
+                            [&](const PendingTick& t) { return t.identity == identity; });
+  if (found == ticks_.end() || found->delivered) return;
+  found->delivered = true;
+  saveTicks();
+  report(Event::Kind::tickDelivered, describe(*found));
 }
 
 void WatchDataStore::snapshotDidNotCome(const MissingSnapshot& missing) {
@@ -130,60 +194,42 @@ void WatchDataStore::snapshotDidNotCome(const MissingSnapshot& missing) {
                             : "; no snapshot has come from the phone yet"));
 }
 
-void WatchDataStore::releasePushLock() {
-  pushLocked_ = false;
-  if (!pendingPayload_) return report(Event::Kind::lockReleased, "nothing parked");
-  daymodel::WidgetSharable parked = std::move(*pendingPayload_);
-  pendingPayload_.reset();
-  report(Event::Kind::lockReleased, "parked snapshot shown");
-  takeOver(std::move(parked), "parked");
+void WatchDataStore::send(const PendingTick& tick) const {
+  if (env_.sendAction) env_.sendAction(tick);
 }
 
-void WatchDataStore::lockAndSendLater(wire::Action action, const std::string& objectID,
-                                      std::optional<std::string> dayKey) {
-  saveCache();
-  pushLocked_ = true;
-  tapSubject_.send({});
-  const std::uint64_t number = waiting_->nextNumber++;
-  waiting_->sends.push_back({number, action, objectID, std::move(dayKey)});
+void WatchDataStore::tick(PendingTick tick) {
+  // Changed in place (a snapshot may be large) and stored before the views hear of it: a tick the
+  // screen showed is sent, however the app ends.
+  if (!flip(sharable_, tick)) return;
+  ticks_.push_back(tick);
+  save(sharable_, false);
+  changes_.send(changeAnimation());
+  // The complications read the cache, which now holds the tick.
+  if (env_.reloadAllTimelines) env_.reloadAllTimelines();
+  waiting_->push_back(tick);
   // The send needs nothing of the store, so it leaves even if the store is gone by then.
-  env_.mainQueue->postAfter(kSendDelay, [send = env_.sendAction, waiting = waiting_, number] {
-    auto& sends = waiting->sends;
-    const auto own =
-        std::find_if(sends.begin(), sends.end(), [&](const auto& s) { return s.number == number; });
-    if (own == sends.end()) return;  // sent already, as the app ended
-    const WaitingSend taken = std::move(*own);
-    sends.erase(own);
-    if (send) send(taken.action, taken.objectID, taken.dayKey);
-  });
+  env_.mainQueue->postAfter(
+      kSendDelay, [send = env_.sendAction, waiting = waiting_, identity = tick.identity] {
+        const auto own = std::find_if(waiting->begin(), waiting->end(),
+                                      [&](const PendingTick& w) { return w.identity == identity; });
+        if (own == waiting->end()) return;  // sent already, as the app ended
+        const PendingTick taken = std::move(*own);
+        waiting->erase(own);
+        if (send) send(taken);
+      });
 }
 
 void WatchDataStore::sendWaitingTicksNow() {
-  std::deque<WaitingSend> sends = std::exchange(waiting_->sends, {});
-  for (const WaitingSend& taken : sends) {
-    if (env_.sendAction) env_.sendAction(taken.action, taken.objectID, taken.dayKey);
-  }
+  for (const PendingTick& taken : std::exchange(*waiting_, {})) send(taken);
 }
 
 void WatchDataStore::toggleTask(const std::string& objectID) {
-  auto task =
-      std::find_if(sharable_.tasks.begin(), sharable_.tasks.end(),
-                   [&](const daymodel::WidgetSharable::Task& t) { return t.objectIDString == objectID; });
-  if (task == sharable_.tasks.end()) return;
-  task->isDone = !task->isDone;
-  changes_.send(changeAnimation());
-  lockAndSendLater(wire::Action::toggleTask, objectID, std::nullopt);
+  tick({link::randomToken(), wire::Action::toggleTask, objectID, std::nullopt, false});
 }
 
 void WatchDataStore::toggleGoal(const std::string& objectID, calendar::Instant date) {
-  auto goal =
-      std::find_if(sharable_.goals.begin(), sharable_.goals.end(),
-                   [&](const daymodel::WidgetSharable::Goal& g) { return g.objectIDString == objectID; });
-  if (goal == sharable_.goals.end()) return;
-  const std::string dayKey = env_.calendar.dayKey(date);
-  goal->doneDays.set(dayKey, !goal->doneDays.isDone(dayKey));
-  changes_.send(changeAnimation());
-  lockAndSendLater(wire::Action::toggleGoalDay, objectID, dayKey);
+  tick({link::randomToken(), wire::Action::toggleGoalDay, objectID, env_.calendar.dayKey(date), false});
 }
 
 daymodel::DayItems WatchDataStore::arrangedItems(daymodel::DayItems items, calendar::Instant date) const {

@@ -73,11 +73,19 @@ bool WatchSession::applySnapshot(const std::string& bytes) {
   return true;
 }
 
-void WatchSession::applySnapshotIn(const Dictionary& message) {
+std::optional<daymodel::WidgetSharable> WatchSession::snapshotIn(const Dictionary& message) {
   const auto* payload = valueAt<Data>(message, key::widgetSharablePayload);
-  if (!payload) return;
+  if (!payload) return std::nullopt;
+  auto snapshot = daymodel::decodeWidgetSharable(payload->bytes);
+  if (!snapshot) return std::nullopt;
+  return std::move(*snapshot);
+}
+
+void WatchSession::applySnapshotIn(const Dictionary& message) {
   // An unreadable payload is dropped: the watch keeps the snapshot it has.
-  applySnapshot(payload->bytes);
+  if (auto snapshot = snapshotIn(message))
+    onMain(
+        [snapshot = std::move(*snapshot)](WatchSession& self) { self.env_.store->applyPayload(snapshot); });
 }
 
 void WatchSession::tellStoreNoSnapshotCame(SnapshotSink::MissingSnapshot missing) {
@@ -106,12 +114,27 @@ void WatchSession::didRefuseFile(const Dictionary& metadata, const link::LinkErr
 
 void WatchSession::activationDidComplete(link::ActivationState state, const std::optional<link::LinkError>&) {
   if (state != link::ActivationState::activated) return;
-  handleIncoming(env_.link->receivedApplicationContext());
-  requestSharable();
+  // The context the link kept is told apart from one that comes now: it may be older than the store.
+  const Dictionary context = env_.link->receivedApplicationContext();
+  const auto* action = valueAt<std::string>(context, key::action);
+  const bool transcript = action && wire::actionNamed(*action) == Action::transcript;
+  if (transcript) handleIncoming(context);
+  // The store's ticks from before go ahead of every snapshot request (this one, and the one the phone's
+  // becoming reachable posts after it), so that the replies hold them.
+  onMain([snapshot = transcript ? std::nullopt : snapshotIn(context),
+          reachable = env_.link->isReachable()](WatchSession& self) {
+    if (snapshot) self.env_.store->applyStoredPayload(*snapshot);
+    self.env_.store->linkDidActivate();
+    if (reachable) self.requestSharable();
+  });
 }
 
 void WatchSession::reachabilityDidChange() {
-  if (env_.link->isReachable()) requestSharable();
+  if (env_.link->isReachable()) onMain([](WatchSession& self) { self.requestSharable(); });
+}
+
+void WatchSession::didConfirmDelivery(const link::Identity& identity) {
+  onMain([identity](WatchSession& self) { self.env_.store->deliveryConfirmed(identity); });
 }
 
 void WatchSession::didReceiveApplicationContext(const Dictionary& context) {
@@ -157,12 +180,12 @@ void WatchSession::queueForTransfer(const Dictionary& message, const std::string
                           : Route{Route::Transport::userInfo, reason});
 }
 
-void WatchSession::sendNowElseQueueTransfer(const Dictionary& message) {
-  if (!env_.link->isReachable()) return queueForTransfer(message, "phone not reachable", {});
+void WatchSession::sendNowElseQueueTransfer(const Dictionary& message, link::Identity identity) {
+  if (!env_.link->isReachable()) return queueForTransfer(message, "phone not reachable", identity);
   if (onDeliveryRoute) onDeliveryRoute(Route{Route::Transport::interactiveMessage, {}});
   // The transfer that stands in for a message the watch heard no delivery of carries the message's
   // identity: when the message did arrive after all, the phone takes the two as one.
-  const link::Identity identity = env_.link->newIdentity();
+  if (identity.empty()) identity = env_.link->newIdentity();
   env_.link->sendMessage(
       message, nullptr,
       [weak = weak_from_this(), message, identity](const link::LinkError& error) {
@@ -172,16 +195,17 @@ void WatchSession::sendNowElseQueueTransfer(const Dictionary& message) {
 }
 
 void WatchSession::sendAction(Action action, const std::string& objectID,
-                              const std::optional<std::string>& dayKey) {
+                              const std::optional<std::string>& dayKey, const link::Identity& identity) {
   Dictionary message{{key::action, wire::text(action)}, {key::objectID, objectID}};
   if (dayKey) message.emplace(key::dayKey, *dayKey);
-  sendNowElseQueueTransfer(message);
+  sendNowElseQueueTransfer(message, identity);
 }
 
 void WatchSession::sendAIAddAll(const std::vector<wire::WatchAIItem>& items) {
   // Encoding a list of records cannot fail here, so there is no case in which nothing is sent.
   sendNowElseQueueTransfer({{key::action, wire::text(Action::aiAddAll)},
-                            {key::aiItemsJSON, Data{wire::encodeWatchAIItems(items)}}});
+                            {key::aiItemsJSON, Data{wire::encodeWatchAIItems(items)}}},
+                           {});
 }
 
 // The shared shape of the requests with a reply and a time limit: the first of reply, transport error and

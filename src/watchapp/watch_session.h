@@ -66,7 +66,9 @@ class WatchSession : public link::SessionDelegate, public std::enable_shared_fro
   runloop::Task<Outcome<wire::WatchAIResult>> requestAIGenerate(std::string aiText,
                                                                 runloop::Duration limit = kAIGenerateLimit);
   void sendAIAddAll(const std::vector<wire::WatchAIItem>& items);
-  void sendAction(wire::Action action, const std::string& objectID, const std::optional<std::string>& dayKey);
+  // Under `identity` when one is given (the same tick sent again is then applied once), else a new one.
+  void sendAction(wire::Action action, const std::string& objectID, const std::optional<std::string>& dayKey,
+                  const link::Identity& identity = {});
   void requestSharable();
   void handleIncoming(const link::Dictionary& message);
 
@@ -74,6 +76,8 @@ class WatchSession : public link::SessionDelegate, public std::enable_shared_fro
   void activationDidComplete(link::ActivationState state,
                              const std::optional<link::LinkError>& error) override;
   void reachabilityDidChange() override;
+  // Told to the store on the main queue, in order with the snapshots that come after it.
+  void didConfirmDelivery(const link::Identity& identity) override;
   void didReceiveApplicationContext(const link::Dictionary& context) override;
   void didReceiveUserInfo(const link::Dictionary& userInfo) override;
   void didReceiveMessage(const link::Dictionary& message) override;
@@ -93,8 +97,9 @@ class WatchSession : public link::SessionDelegate, public std::enable_shared_fro
   // Hands a snapshot to the store; false when the bytes are not one.
   bool applySnapshot(const std::string& bytes);
   void applySnapshotIn(const link::Dictionary& message);
+  static std::optional<daymodel::WidgetSharable> snapshotIn(const link::Dictionary& message);
   void tellStoreNoSnapshotCame(SnapshotSink::MissingSnapshot missing);
-  void sendNowElseQueueTransfer(const link::Dictionary& message);
+  void sendNowElseQueueTransfer(const link::Dictionary& message, link::Identity identity);
   void queueForTransfer(const link::Dictionary& message, const std::string& reason,
                         const link::Identity& replacing);
   template <class Call>

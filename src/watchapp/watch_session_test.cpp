@@ -32,6 +32,7 @@ struct LoggingStore : SnapshotSink {
   void snapshotDidNotCome(const MissingSnapshot& missing) override {
     missed.push_back(missing.why + (missing.comesAsFile ? " (a file comes)" : ""));
   }
+  void deliveryConfirmed(const std::string& identity) override { log->push_back("delivered " + identity); }
 };
 
 Data snapshotWithTask(const std::string& title) {
@@ -464,6 +465,42 @@ TEST_F(WatchSessionTest, AToggleThatArrivedAndItsFallbackAreOneDelivery) {
   std::erase(messages, "message+reply {\"action\": \"requestSharable\"}");
   EXPECT_EQ(messages, std::vector<std::string>{"message {\"action\": \"toggleTask\", \"objectID\": \"T1\"}"});
   EXPECT_EQ(pair.watch().outstandingUserInfoTransfers(), 0u);
+}
+
+// A tick sent again after its app ended carries the identity it was first sent under, by either
+// transport, so that the phone applies it once; the store hears each time the phone has taken it.
+TEST_F(WatchSessionTest, AToggleSentAgainUnderItsIdentityIsTakenOnceAndEachDeliveryIsTold) {
+  activateWatch();
+  log.clear();
+  session->sendAction(Action::toggleTask, "T1", std::nullopt, "tick-1");
+  clock.settle();
+  pair.setReachable(false);
+  clock.settle();
+  session->sendAction(Action::toggleTask, "T1", std::nullopt, "tick-1");
+  pair.setReachable(true);
+  clock.settle();
+  auto messages = phoneMessages();
+  std::erase(messages, "message+reply {\"action\": \"requestSharable\"}");
+  EXPECT_EQ(messages, std::vector<std::string>{"message {\"action\": \"toggleTask\", \"objectID\": \"T1\"}"});
+  std::erase_if(log, [](const std::string& line) { return line.starts_with("snapshot"); });
+  EXPECT_EQ(log, (std::vector<std::string>{"delivered tick-1", "delivered tick-1"}));
+}
+
+// The ticks the store sends again on activation go ahead of the snapshot request: the phone's reply then
+// holds them, even when it had them before the app last ended.
+TEST_F(WatchSessionTest, OnActivationTheStoreSendsWhatItHasBeforeTheSnapshotIsAskedFor) {
+  struct SendingStore : LoggingStore {
+    WatchSession* session = nullptr;
+    void linkDidActivate() override { session->sendAction(Action::toggleTask, "T1", std::nullopt, "tick-1"); }
+  } sending;
+  sending.log = &log;
+  auto endpoint = WatchSession::create({&main, &pair.watch(), &sending, [] { return std::string("de_DE"); }});
+  sending.session = endpoint.get();
+  pair.watch().setDelegate(endpoint.get());
+  activateWatch();
+  EXPECT_EQ(phoneMessages(),
+            (std::vector<std::string>{"message {\"action\": \"toggleTask\", \"objectID\": \"T1\"}",
+                                      "message+reply {\"action\": \"requestSharable\"}"}));
 }
 
 TEST_F(WatchSessionTest, ADispatchedCallbackDoesNothingOnceTheSessionIsGone) {

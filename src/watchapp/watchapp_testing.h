@@ -112,9 +112,9 @@ struct TestWatchApp {
            return std::shared_ptr<storage::KeyValueSuite>(suite);
          },
          {},
-         [this](wire::Action action, const std::string& id, const std::optional<std::string>& key) {
-           sent.push_back(std::string(wire::text(action)) + " " + id + (key ? " " + *key : ""));
-           session->sendAction(action, id, key);
+         [this](const PendingTick& tick) {
+           sent.push_back(describe(tick));
+           session->sendAction(tick.action, tick.objectID, tick.dayKey, tick.identity);
          }});
     session = WatchSession::create({&main, &pair.watch(), store.get(), [] { return std::string("en_US"); }});
     pair.phone().setDelegate(&phone);

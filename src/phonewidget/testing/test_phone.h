@@ -69,6 +69,9 @@ class SharedSuite final : public storage::KeyValueSuite {
   base::Status write(std::string_view key, const storage::StoredValue& value) override {
     return suite_->write(key, value);
   }
+  base::Status writeTogether(std::span<const KeyedValue> values) override {
+    return suite_->writeTogether(values);
+  }
   base::Status remove(std::string_view key) override { return suite_->remove(key); }
   base::Status update(std::string_view key, const Change& change) override {
     return suite_->update(key, change);

@@ -168,6 +168,17 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
     return writeLocked(key, value);
   }
 
+  base::Status writeTogether(std::span<const KeyedValue> values) override {
+    std::lock_guard lock(mutex_);
+    if (base::Status begun = execute("BEGIN IMMEDIATE"); !begun) return begun;
+    for (const KeyedValue& keyed : values) {
+      if (base::Status written = writeLocked(keyed.key, keyed.value); !written)
+        return rollback(written.error());
+    }
+    if (base::Status committed = execute("COMMIT"); !committed) return rollback(committed.error());
+    return base::Status::success();
+  }
+
   base::Status remove(std::string_view key) override {
     std::lock_guard lock(mutex_);
     StatementUse use(remove_.get());

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,14 @@ class KeyValueSuite {
   virtual base::Status stream(std::string_view key, const StreamUse& use) const;
   virtual base::Status write(std::string_view key, const StoredValue& value) = 0;
   virtual base::Status remove(std::string_view key) = 0;
+
+  // Writes each value under its key in one step: a reader, in any process, and a writer killed midway see
+  // all of them or none. A failure writes none.
+  struct KeyedValue {
+    std::string_view key;
+    const StoredValue& value;
+  };
+  virtual base::Status writeTogether(std::span<const KeyedValue> values) = 0;
 
   // Atomic read–modify–write against every other writer of the suite, in any process: change is handed
   // the current value and returns the value to store, or nothing to leave the suite untouched.

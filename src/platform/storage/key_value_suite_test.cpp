@@ -195,6 +195,16 @@ TEST_P(SuiteContractTest, PiecewiseUpdateReadsTheValueAndWritesAWholeOneOrNothin
   }
 }
 
+TEST_P(SuiteContractTest, ValuesWrittenTogetherReplaceTheirKeysAtOnce) {
+  ASSERT_TRUE(suite_->write("a", StoredValue::text("old")).ok());
+  const StoredValue first = StoredValue::data("1"), second = StoredValue::text("2");
+  const KeyValueSuite::KeyedValue values[] = {{"a", first}, {"b", second}, {"a", second}};
+  ASSERT_TRUE(suite_->writeTogether(values).ok());
+  EXPECT_EQ(describe(*suite_, "a"), "text:2") << "in order: the later value of a key stays";
+  EXPECT_EQ(describe(*suite_, "b"), "text:2");
+  ASSERT_TRUE(suite_->writeTogether({}).ok());
+}
+
 TEST_P(SuiteContractTest, ChangeThatThrowsLeavesSuiteUsable) {
   ASSERT_TRUE(suite_->write("k", StoredValue::data("before")).ok());
   auto fail = [](const std::optional<StoredValue>&) -> std::optional<StoredValue> {
@@ -239,6 +249,16 @@ TEST(InMemoryKeyValueSuiteTest, FailedWritesChangeNothingWhileReadsGoOn) {
   EXPECT_EQ(describe(suite, "k"), "data:kept");
   EXPECT_TRUE(suite.write("k", StoredValue::data("new")).ok());
   EXPECT_EQ(describe(suite, "k"), "data:new");
+}
+
+TEST(InMemoryKeyValueSuiteTest, AFailedWriteTogetherWritesNone) {
+  InMemoryKeyValueSuite suite;
+  suite.failNextWrites(1);
+  const StoredValue value = StoredValue::data("v");
+  const KeyValueSuite::KeyedValue values[] = {{"a", value}, {"b", value}};
+  EXPECT_FALSE(suite.writeTogether(values).ok());
+  EXPECT_EQ(describe(suite, "a"), "absent");
+  EXPECT_EQ(describe(suite, "b"), "absent");
 }
 
 TEST(InMemoryKeyValueSuiteTest, FailingSuiteChangesNothing) {
@@ -506,10 +526,16 @@ TEST(SqliteKeyValueSuiteTest, ValuesOfAFirstLayoutSuiteAreKept) {
 }
 
 // How a test's writer stores its value: with one write, or piecewise.
-enum class Storing { Whole, Piecewise };
+// Together: the value, with its first byte under "beside" in the same step.
+enum class Storing { Whole, Piecewise, Together };
 
 base::Status store(KeyValueSuite& suite, std::string_view key, const std::string& value, Storing how) {
   if (how == Storing::Whole) return suite.write(key, StoredValue::data(value));
+  if (how == Storing::Together) {
+    const StoredValue whole = StoredValue::data(value), first = StoredValue::data(value.substr(0, 1));
+    const KeyValueSuite::KeyedValue values[] = {{key, whole}, {"beside", first}};
+    return suite.writeTogether(values);
+  }
   return suite.updatePiecewise(key, [&value](auto) { return std::optional(piecewise(value, value.size())); });
 }
 
@@ -598,11 +624,11 @@ std::pair<int, int> storeInChild(const Device& device, const std::string& value,
 
 TEST(SqliteKeyValueSuiteTest, WriterKilledOrOutOfRoomAtAnyWriteLeavesAWholeValueAndSaysWhich) {
   constexpr std::size_t kSize = 1 << 20;  // a value of many pages, so a write is many file writes
-  for (const Storing how : {Storing::Whole, Storing::Piecewise}) {
-    const char* name = how == Storing::Whole ? "whole" : "piecewise";
+  for (const Storing how : {Storing::Whole, Storing::Piecewise, Storing::Together}) {
+    const char* name = how == Storing::Whole ? "whole" : how == Storing::Piecewise ? "piecewise" : "together";
     base::TestFolder folder;
     Device phone(base::DeviceKind::Phone, folder.path());
-    ASSERT_TRUE(openSuite(phone)->write("big", StoredValue::data(std::string(kSize, 'a'))).ok());
+    ASSERT_TRUE(store(*openSuite(phone), "big", std::string(kSize, 'a'), how).ok());
     const auto [status, writesPerValue] = storeInChild(phone, std::string(kSize, 'b'), how, Fault::Kill, 0);
     ASSERT_EQ(status, 0) << name;
     ASSERT_GT(writesPerValue, 2) << name;
@@ -625,6 +651,10 @@ TEST(SqliteKeyValueSuiteTest, WriterKilledOrOutOfRoomAtAnyWriteLeavesAWholeValue
         ASSERT_EQ(value->size(), kSize) << where;
         EXPECT_EQ(value->find_first_not_of(value->front()), std::string::npos) << where;
         EXPECT_THAT(value->front(), ::testing::AnyOf(last, fill)) << where;
+        if (how == Storing::Together) {
+          EXPECT_EQ(readData(*openSuite(phone), "beside"), value->substr(0, 1))
+              << where << ": both or neither";
+        }
         if (fault == Fault::FullDisk) {
           EXPECT_EQ(value->front() == fill, ended == 0) << where << ": told so";
         }

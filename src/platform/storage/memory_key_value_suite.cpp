@@ -24,6 +24,14 @@ base::Status InMemoryKeyValueSuite::write(std::string_view key, const StoredValu
   return base::Status::success();
 }
 
+base::Status InMemoryKeyValueSuite::writeTogether(std::span<const KeyedValue> values) {
+  std::lock_guard lock(mutex_);
+  if (failing_) return kUnavailable;
+  if (writeFails()) return kWriteFailed;
+  for (const KeyedValue& keyed : values) values_.insert_or_assign(std::string(keyed.key), keyed.value);
+  return base::Status::success();
+}
+
 base::Status InMemoryKeyValueSuite::remove(std::string_view key) {
   std::lock_guard lock(mutex_);
   if (failing_) return kUnavailable;

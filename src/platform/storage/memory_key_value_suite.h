@@ -14,6 +14,7 @@ class InMemoryKeyValueSuite final : public KeyValueSuite {
  public:
   base::Result<std::optional<StoredValue>> read(std::string_view key) const override;
   base::Status write(std::string_view key, const StoredValue& value) override;
+  base::Status writeTogether(std::span<const KeyedValue> values) override;
   base::Status remove(std::string_view key) override;
   base::Status update(std::string_view key, const Change& change) override;
 

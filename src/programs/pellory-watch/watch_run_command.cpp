@@ -258,11 +258,11 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
                                : "{\"event\": \"complicationsReloadFailed\", \"reason\": " +
                                      jsonText(generation.error().message) + "}");
        },
-       [&lines](wire::Action action, const std::string& id, const std::optional<std::string>& dayKey) {
-         lines.emit(std::string("{\"event\": \"send\", \"action\": \"") + wire::text(action) +
-                    "\", \"objectID\": " + jsonText(id) +
-                    (dayKey ? ", \"dayKey\": " + jsonText(*dayKey) : "") + "}");
-         watchapp::WatchSession::shared().sendAction(action, id, dayKey);
+       [&lines](const watchapp::PendingTick& tick) {
+         lines.emit(std::string("{\"event\": \"send\", \"action\": \"") + wire::text(tick.action) +
+                    "\", \"objectID\": " + jsonText(tick.objectID) +
+                    (tick.dayKey ? ", \"dayKey\": " + jsonText(*tick.dayKey) : "") + "}");
+         watchapp::WatchSession::shared().sendAction(tick.action, tick.objectID, tick.dayKey, tick.identity);
        }});
   watchapp::WatchSession::provideSharedEnvironment(
       {&loop.main(), &socket.session(), watchapp::WatchDataStore::shared().get(),
