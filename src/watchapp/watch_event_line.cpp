@@ -101,9 +101,7 @@ base::Result<bool> ranAndHeard(WatchEventHost& host, const base::Status& status,
   return outcome;
 }
 
-}  // namespace
-
-base::Result<bool> runWatchEventLine(std::string_view line, WatchEventHost& host) {
+base::Result<bool> runLine(std::string_view line, WatchEventHost& host) {
   const std::vector<std::string> words = wordsOf(line);
   if (words.empty() || words[0].starts_with('#')) return true;
   const std::string& verb = words[0];
@@ -209,6 +207,32 @@ base::Result<bool> runWatchEventLine(std::string_view line, WatchEventHost& host
     return false;
   }
   return base::Error{"unknown command " + jsonText(verb)};
+}
+
+}  // namespace
+
+std::string shortenedForRefusal(std::string_view text, std::size_t characters) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // A byte that does not continue a UTF-8 sequence starts a character.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == characters)
+      return std::string(text.substr(0, i)) + "…";
+  }
+  return std::string(text);
+}
+
+base::Result<bool> runWatchEventLine(std::string_view line, WatchEventHost& host) {
+  if (line.size() > kMaximumEventLineBytes) {
+    // Its beginning is enough to find it by: the message stays within the refusal's characters.
+    return base::Error{"the line is longer than " + std::to_string(kMaximumEventLineBytes) +
+                       " bytes, the most one may hold; it begins " +
+                       shortenedForRefusal(jsonText(line.substr(0, 4 * kRefusalCharacters)), 100)};
+  }
+  // What the host says of an argument may quote it (a clock text, a file name): no refusal shows more of
+  // the line than its first characters.
+  base::Result<bool> outcome = runLine(line, host);
+  if (!outcome) return base::Error{shortenedForRefusal(outcome.error().message)};
+  return outcome;
 }
 
 }  // namespace pellory::watchapp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,14 @@ struct WatchEventHost {
   std::function<void()> hearPhone;
 };
 
+// The longest line the vocabulary takes, in bytes; a host reads no more of a line than one byte beyond it.
+inline constexpr std::size_t kMaximumEventLineBytes = 64 * 1024;
+// The most characters of a line, or of anything taken from one, that a refusal shows.
+inline constexpr std::size_t kRefusalCharacters = 200;
+// The text cut after its first `characters` characters (whole UTF-8 sequences), with "…" after it when
+// something was cut.
+std::string shortenedForRefusal(std::string_view text, std::size_t characters = kRefusalCharacters);
+
 // Runs one line of the watch's event vocabulary on the calling thread, which must be the app's main
 // thread:
 //   tap X Y            a tap at screen point (X, Y)          tap-row N     the n-th row of the page (from 1)
@@ -49,8 +58,9 @@ struct WatchEventHost {
 // Blank lines and lines starting with "#" do nothing. Emits one JSON line for what the line did
 // ({"event": "tap", "x": 20, "y": 80, "handled": true}); the app's own effects (haptics, messages,
 // snapshots) are the host's to report. Returns false for quit, true to go on, or an base::Error saying what
-// is wrong with the line (unknown word, missing or malformed argument) or why it could not be done;
-// nothing has happened then.
+// is wrong with the line (longer than kMaximumEventLineBytes, an unknown word, a missing or malformed
+// argument) or why it could not be done, in at most kRefusalCharacters characters; nothing has happened
+// then.
 base::Result<bool> runWatchEventLine(std::string_view line, WatchEventHost& host);
 
 }  // namespace pellory::watchapp

@@ -108,5 +108,36 @@ TEST(WatchEventLineTest, ARowNumberIsEchoedAsAWholeNumberAndOneTooLargeIsRefused
   EXPECT_EQ(lines.run("delete-item 1e300"), "error: delete-item wants a proposal number from 1");
 }
 
+// A refusal shows at most the first 200 characters of what it quotes, be it an unknown word, what a host
+// says of an argument (a clock text) or a line beyond the longest one taken, which is not run at all; the
+// longest line taken still runs.
+TEST(WatchEventLineTest, ARefusalQuotesAtMostTheFirstCharactersOfTheLine) {
+  EventLines lines;
+  lines.host.setClock = [](std::string_view text) {
+    return base::Error{"not a clock: " + std::string(text)};
+  };
+  const std::string longest = "type " + std::string(kMaximumEventLineBytes - 5, 'e');
+  EXPECT_EQ(lines.run(longest), R"({"event": "type", "text": ")" + longest.substr(5) + R"("})");
+  struct Case {
+    std::string line;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {std::string(1000, 'w'), "error: unknown command \"" + std::string(183, 'w') + "…"},
+      {"clock " + std::string(1000, '1'), "error: not a clock: " + std::string(187, '1') + "…"},
+      {"type " + std::string(kMaximumEventLineBytes - 4, 'e'),
+       "error: the line is longer than 65536 bytes, the most one may hold; it begins \"type " +
+           std::string(94, 'e') + "…"},
+      {"clock " + std::string(186, 'o') + "üüü",  // characters, not bytes, and never half of one
+       "error: not a clock: " + std::string(186, 'o') + "ü…"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 40));
+    EXPECT_EQ(lines.run(c.line), c.refusal);
+  }
+  EXPECT_EQ(shortenedForRefusal(std::string(199, 'a') + "äöü", 200), std::string(199, 'a') + "ä…");
+  EXPECT_EQ(shortenedForRefusal("äöü", 3), "äöü");
+}
+
 }  // namespace
 }  // namespace pellory::watchapp

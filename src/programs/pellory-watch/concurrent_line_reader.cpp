@@ -4,6 +4,9 @@
 #include <mutex>
 #include <thread>
 
+#include "programs/pellory-watch/bounded_line.h"
+#include "watchapp/watch_event_line.h"
+
 namespace pellory::cli {
 
 // Shared by the reader and the reading thread, which may outlive the reader while it waits on a read.
@@ -19,11 +22,11 @@ ConcurrentLineReader::ConcurrentLineReader(std::istream& input, runloop::TaskQue
   inbox_->wake = &queue;
   std::thread([inbox = inbox_, &input] {
     for (;;) {
-      std::string line;
-      const bool read = static_cast<bool>(std::getline(input, line));
+      std::optional<std::string> line = readBoundedLine(input, watchapp::kMaximumEventLineBytes);
+      const bool read = line.has_value();
       std::lock_guard lock(inbox->mutex);
       if (read) {
-        inbox->lines.push_back(std::move(line));
+        inbox->lines.push_back(std::move(*line));
       } else {
         inbox->ended = true;
       }

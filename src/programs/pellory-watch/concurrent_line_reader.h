@@ -12,7 +12,8 @@ namespace pellory::cli {
 // A process's standard input, a line at a time, read on a thread of its own so that the main queue
 // keeps running while the next line is awaited: what the app scheduled (a tick sent half a second
 // after it was made, a shake coming to rest) happens when it is due, not when the next line comes.
-// Used on the thread that runs the queue; the queue's clock must be a real-time one.
+// Lines are read as readBoundedLine reads them, up to the longest event line and one byte more. Used on the
+// thread that runs the queue; the queue's clock must be a real-time one.
 class ConcurrentLineReader {
  public:
   // `input` must outlive the process (standard input): a read in progress when the reader is

@@ -16,6 +16,7 @@
 #include "platform/drawing/pango_text_measurer.h"
 #include "platform/link/socket_transport.h"
 #include "platform/widgetkit/widget_center.h"
+#include "programs/pellory-watch/bounded_line.h"
 #include "programs/pellory-watch/concurrent_line_reader.h"
 #include "programs/pellory-watch/watch_microphone.h"
 #include "watchapp/pellory_watch_app.h"
@@ -375,9 +376,7 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
   if (arguments.script.empty() && !arguments.virtualTime) standardInput.emplace(input, loop.main());
   const auto nextLine = [&]() -> std::optional<std::string> {
     if (standardInput) return standardInput->next();
-    std::string line;
-    if (!std::getline(input, line)) return std::nullopt;
-    return line;
+    return readBoundedLine(input, watchapp::kMaximumEventLineBytes);
   };
   int lineNumber = 0;
   int failed = 0;

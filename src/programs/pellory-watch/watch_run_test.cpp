@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -27,6 +28,13 @@ struct Outcome {
   std::string out, err;
 };
 
+// What a child gets besides its arguments: its standard input, and a bound on its address space (none
+// under the address sanitizer, which reserves its shadow memory up front).
+struct Limits {
+  std::string input = "/dev/null";
+  std::size_t addressSpace = 0;  // bytes; 0: no bound
+};
+
 class WatchRunTest : public ::testing::Test {
  protected:
   base::TestFolder folder;
@@ -37,7 +45,8 @@ class WatchRunTest : public ::testing::Test {
   std::string dataDir() const { return folder.path().string(); }
 
   // Starts `pellory ARGUMENTS` with its standard error on a pipe (returned) and its output discarded.
-  pid_t spawn(std::vector<std::string> arguments, int* errPipe, const std::string& outFile) const {
+  pid_t spawn(std::vector<std::string> arguments, int* errPipe, const std::string& outFile,
+              const Limits& limits = {}) const {
     std::vector<char*> argv{const_cast<char*>(PELLORY_BINARY)};
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -50,7 +59,12 @@ class WatchRunTest : public ::testing::Test {
     EXPECT_EQ(::pipe(ends), 0);
     const pid_t child = ::fork();
     if (child == 0) {
+      ::dup2(::open(limits.input.c_str(), O_RDONLY), 0);
       ::dup2(::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+#if !defined(__SANITIZE_ADDRESS__)
+      const rlimit bound{limits.addressSpace, limits.addressSpace};
+      if (limits.addressSpace > 0) ::setrlimit(RLIMIT_AS, &bound);
+#endif
       ::dup2(ends[1], 2);
       ::close(ends[0]);
       ::execve(argv[0], argv.data(), const_cast<char* const*>(environment));
@@ -71,12 +85,12 @@ class WatchRunTest : public ::testing::Test {
   }
 
   // `pellory ARGUMENTS --data-dir DIR`, with `--now` for the commands that keep a clock.
-  Outcome run(std::vector<std::string> arguments, bool withClock = true) const {
+  Outcome run(std::vector<std::string> arguments, bool withClock = true, const Limits& limits = {}) const {
     arguments.insert(arguments.end(), {"--data-dir", dataDir()});
     if (withClock) arguments.insert(arguments.end(), {"--now", kNow});
     int err = -1;
     const std::string outFile = (folder.path() / "stdout").string();
-    const pid_t child = spawn(arguments, &err, outFile);
+    const pid_t child = spawn(arguments, &err, outFile, limits);
     Outcome outcome;
     outcome.err = readAll(err);
     int status = 0;
@@ -251,6 +265,34 @@ TEST_F(WatchRunTest, ABadLineIsNamedOnStandardErrorAndTheRunGoesOn) {
   EXPECT_NE(watch.out.find("{\"event\": \"swipe\", \"direction\": \"left\", \"page\": 2, \"moved\": true}"),
             std::string::npos)
       << "line 5 still ran";
+}
+
+// A line longer than any event line is refused in a few characters and read no further than it has to be:
+// a 100 MB line in a script took gigabytes and was echoed whole, and in 400 MB of address space the run
+// ended at once, exit 0, as if the script had ended. Read from a script or, in real time, from standard
+// input, the lines after it still run.
+TEST_F(WatchRunTest, AnOverlongLineIsRefusedInAFewCharactersAndTheRunGoesOn) {
+  struct Case {
+    const char* name;
+    std::size_t bytes;
+    bool fromScript;
+  };
+  for (const Case& c :
+       {Case{"script", std::size_t{100} << 20, true}, Case{"standard input", 1 << 20, false}}) {
+    SCOPED_TRACE(c.name);
+    const auto script = folder.path() / "long.txt";
+    std::ofstream(script) << std::string(c.bytes, 'y') << "\ntree\nquit\n";
+    const Outcome watch = c.fromScript ? run({"watch", "run", "--script", script.string(), "--virtual-time"},
+                                             true, {.addressSpace = std::size_t{400} << 20})
+                                       : run({"watch", "run"}, true, {.input = script.string()});
+    EXPECT_EQ(watch.status, 1);
+    const std::string refusal =
+        "line 1: the line is longer than 65536 bytes, the most one may hold; it begins \"yyyy";
+    EXPECT_EQ(watch.err.substr(0, refusal.size()), refusal) << watch.err.substr(0, 300);
+    std::istringstream lines(watch.err);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 250u) << line.substr(0, 300);
+    EXPECT_NE(watch.out.find("{\"event\": \"tree\""), std::string::npos) << "line 2 still ran";
+  }
 }
 
 TEST_F(WatchRunTest, SpeakingNeedsAListeningScreenAndTheMicrophoneAnExistingSource) {
