@@ -5,7 +5,7 @@
 #include "daymodel/snapshot_json.h"
 #include "phonewidget/sample_widget_sharable.h"
 #include "phonewidget/testing/test_phone.h"
-#include "platform/widgetkit/iso8601.h"
+#include "platform/calendar/instant_text.h"
 
 namespace pellory::phonewidget {
 namespace {
@@ -54,7 +54,8 @@ class ProviderTest : public ::testing::Test {
                     .ok());
   }
   static void print(const SimpleEntry& entry) {
-    std::cout << widgetkit::iso8601(entry.date) << " " << describeSnapshot(entry.widgetSharable) << "\n";
+    std::cout << calendar::formatInstantToTheSecond(entry.date) << " "
+              << describeSnapshot(entry.widgetSharable) << "\n";
   }
 
   testing::TestPhone phone_;
@@ -105,7 +106,7 @@ TEST_F(ProviderTest, TheSampleIsMadeOnceForTheDayOfTheFirstRequest) {
     const SimpleEntry first = provider.placeholder(context);
     phone_.clock->set(testing::march5() + std::chrono::hours(48));
     const SimpleEntry second = provider.placeholder(context);
-    std::cout << widgetkit::iso8601(second.date) << " same sample: "
+    std::cout << calendar::formatInstantToTheSecond(second.date) << " same sample: "
               << (daymodel::encodeWidgetSharable(first.widgetSharable) ==
                           daymodel::encodeWidgetSharable(second.widgetSharable)
                       ? "yes"

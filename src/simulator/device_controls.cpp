@@ -1,6 +1,6 @@
 #include "simulator/device_controls.h"
 
-#include "platform/widgetkit/iso8601.h"
+#include "platform/calendar/instant_text.h"
 
 namespace pellory::simulator {
 
@@ -25,7 +25,8 @@ const std::vector<std::string>& offeredAIAnswers() {
 
 std::vector<std::string> calendarArguments(const DeviceControls& controls) {
   std::vector<std::string> arguments = {"--locale", controls.locale};
-  if (controls.clock) arguments.insert(arguments.end(), {"--now", widgetkit::iso8601(controls.now())});
+  if (controls.clock)
+    arguments.insert(arguments.end(), {"--now", calendar::formatInstantToTheSecond(controls.now())});
   return arguments;
 }
 

@@ -4,7 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "platform/widgetkit/iso8601.h"
+#include "platform/calendar/instant_text.h"
 
 namespace pellory::simulator {
 namespace {
@@ -196,7 +196,7 @@ std::string controlsEventJson(const DeviceControls& controls) {
   writer.StartObject();
   writer.Key("clock");
   if (controls.clock) {
-    writeString(writer, widgetkit::iso8601(controls.now()));
+    writeString(writer, calendar::formatInstantToTheSecond(controls.now()));
   } else {
     writer.Null();
   }

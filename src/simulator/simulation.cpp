@@ -14,10 +14,10 @@
 
 #include "daymodel/build_settings.h"
 #include "daymodel/snapshot_json.h"
+#include "platform/calendar/instant_text.h"
 #include "platform/resources/file_text.h"
 #include "platform/storage/key_value_suite.h"
 #include "platform/storage/private_files.h"
-#include "platform/widgetkit/iso8601.h"
 #include "simulator/page_json.h"
 #include "simulator/watch_input.h"
 
@@ -452,7 +452,8 @@ base::Status Simulation::changeControls(const DeviceControls& changed) {
     }
   }
   if (watch_ && changed.clock != before.clock) {
-    if (base::Status sent = watch_->writeLine("clock " + widgetkit::iso8601(changed.now())); !sent) {
+    if (base::Status sent = watch_->writeLine("clock " + calendar::formatInstantToTheSecond(changed.now()));
+        !sent) {
       log("simulator", "the watch's clock was not set: " + sent.error().message);
     }
   }

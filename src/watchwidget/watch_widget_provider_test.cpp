@@ -6,8 +6,8 @@
 #include "daymodel/day_list.h"
 #include "daymodel/snapshot_json.h"
 #include "platform/base/test_folder.h"
+#include "platform/calendar/instant_text.h"
 #include "platform/widgetkit/device_class.h"
-#include "platform/widgetkit/iso8601.h"
 #include "watchwidget/testing/test_watch.h"
 #include "watchwidget/watch_sample_widget_sharable.h"
 #include "watchwidget/watch_snapshot_loader.h"
@@ -22,7 +22,7 @@ constexpr const char* kSampleOnMarch5 =
     "| watch-sample-goal-1{} watch-sample-goal-2{2025-03-05:true} | clean";
 
 std::string describe(const WatchWidgetEntry& entry) {
-  return widgetkit::iso8601(entry.date) + " " + describeSnapshot(entry.sharable);
+  return calendar::formatInstantToTheSecond(entry.date) + " " + describeSnapshot(entry.sharable);
 }
 
 // Every request the host can make for a family, one line each.

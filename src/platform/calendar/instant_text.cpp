@@ -102,4 +102,8 @@ std::string formatInstant(Instant instant) {
   return result + "Z";
 }
 
+std::string formatInstantToTheSecond(Instant instant) {
+  return formatInstant(floor<seconds>(instant));
+}
+
 }  // namespace pellory::calendar

@@ -15,5 +15,8 @@ base::Result<Instant> parseInstant(std::string_view text);
 
 // The instant in UTC as "2025-03-05T08:30:00Z" (fractions of a second when there are any).
 std::string formatInstant(Instant instant);
+// The instant in UTC to the whole second, as the platform's date formatter writes it by default:
+// "2025-03-05T10:00:00Z"; a fraction of a second is dropped.
+std::string formatInstantToTheSecond(Instant instant);
 
 }  // namespace pellory::calendar

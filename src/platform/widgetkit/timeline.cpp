@@ -1,6 +1,6 @@
 #include "platform/widgetkit/timeline.h"
 
-#include "platform/widgetkit/iso8601.h"
+#include "platform/calendar/instant_text.h"
 
 namespace pellory::widgetkit {
 
@@ -11,7 +11,7 @@ std::string describeReloadPolicy(const TimelineReloadPolicy& policy) {
     case TimelineReloadPolicy::Kind::never:
       return "never";
     case TimelineReloadPolicy::Kind::after:
-      return "after " + iso8601(*policy.date());
+      return "after " + calendar::formatInstantToTheSecond(*policy.date());
   }
   return "atEnd";
 }

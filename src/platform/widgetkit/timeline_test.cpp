@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/widgetkit/iso8601.h"
+#include "platform/calendar/instant_text.h"
 
 namespace pellory::widgetkit {
 namespace {
@@ -23,7 +23,7 @@ TEST(Iso8601, WritesUtcWithWholeSeconds) {
       {at(1970, 1, 1, 0, 0, 0), "1970-01-01T00:00:00Z"},
       {at(1969, 12, 31, 23, 59, 59, 500000), "1969-12-31T23:59:59Z"},
   };
-  for (const auto& [instant, text] : cases) EXPECT_EQ(iso8601(instant), text);
+  for (const auto& [instant, text] : cases) EXPECT_EQ(calendar::formatInstantToTheSecond(instant), text);
 }
 
 TEST(TimelineReloadPolicy, DescribesEachKind) {

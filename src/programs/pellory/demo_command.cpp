@@ -305,8 +305,7 @@ std::vector<DemoStep> demoSteps(const DemoRun& run) {
   return {
       {"preparing the phone in " + run.phone.root().string(),
        [](DemoRun& run) { throwIfFailed(storage::makePrivateFolders(run.phone.root())); }},
-      {"filling in the sample snapshot around " +
-           calendar::formatInstant(std::chrono::floor<std::chrono::seconds>(run.calendar.now())) +
+      {"filling in the sample snapshot around " + calendar::formatInstantToTheSecond(run.calendar.now()) +
            " (today is " + run.calendar.dayKey(run.calendar.now()) + ")",
        [](DemoRun& run) {
          base::Result<daymodel::WidgetSharable> sample =
@@ -434,8 +433,8 @@ void registerDemoCommand(CLI::App& app, const CommandOutput& output) {
     run.sheet.title = "Pellory demo: what each device drew, step by step";
     run.sheet.paragraphs = {
         "Made by pellory demo on the devices in " + dataDir.folder().string() + ", with the clock at " +
-            calendar::formatInstant(std::chrono::floor<std::chrono::seconds>(run.calendar.now())) +
-            " (today is " + run.calendar.dayKey(run.calendar.now()) + ").",
+            calendar::formatInstantToTheSecond(run.calendar.now()) + " (today is " +
+            run.calendar.dayKey(run.calendar.now()) + ").",
         "Each section is one device; each row says what happened and shows the pictures that device drew "
         "right after it. Where a step changed something, the picture from before the step stands left of "
         "the one from after it. Pictures are shown at their size in points."};
