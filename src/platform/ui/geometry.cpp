@@ -1,5 +1,6 @@
 #include "platform/ui/geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -41,6 +42,25 @@ std::optional<AffineTransform> AffineTransform::inverted() const {
   return AffineTransform{ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
 }
 
+Rect boundingBox(Rect r, const AffineTransform& transform) {
+  const Point corners[] = {transform.apply({r.minX(), r.minY()}), transform.apply({r.maxX(), r.minY()}),
+                           transform.apply({r.minX(), r.maxY()}), transform.apply({r.maxX(), r.maxY()})};
+  double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+  for (const auto& p : corners) {
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  return {minX, minY, maxX - minX, maxY - minY};
+}
+
+Rect intersection(Rect a, Rect b) {
+  const double x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+  return {x, y, std::max(0.0, std::min(a.maxX(), b.maxX()) - x),
+          std::max(0.0, std::min(a.maxY(), b.maxY()) - y)};
+}
+
 std::string formatLength(double value) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.2f", value);
@@ -48,6 +68,11 @@ std::string formatLength(double value) {
   while (text.back() == '0') text.pop_back();
   if (text.back() == '.') text.pop_back();
   return text == "-0" ? "0" : text;
+}
+
+std::string formatRect(const Rect& r) {
+  return "[" + formatLength(r.x) + "," + formatLength(r.y) + " " + formatLength(r.width) + "x" +
+         formatLength(r.height) + "]";
 }
 
 }  // namespace pellory::ui

@@ -140,9 +140,16 @@ struct AffineTransform {
   bool operator==(const AffineTransform&) const = default;
 };
 
+// The smallest upright rectangle holding `rect` drawn under `transform`.
+Rect boundingBox(Rect rect, const AffineTransform& transform);
+// Where the two overlap; empty (zero width or height) where they do not.
+Rect intersection(Rect a, Rect b);
+
 enum class Axis : std::uint8_t { Horizontal, Vertical };
 
 // A length for people to read: at most two decimals, no trailing zeros ("12", "7.5", "0.33").
 std::string formatLength(double value);
+// A rectangle for people to read: "[12,8 60x22]".
+std::string formatRect(const Rect& rect);
 
 }  // namespace pellory::ui

@@ -5,13 +5,10 @@
 
 #include <cstdio>
 
+#include "platform/ui/accessibility_elements.h"
+
 namespace pellory::ui {
 namespace {
-
-std::string frameText(const Rect& r) {
-  return "[" + formatLength(r.x) + "," + formatLength(r.y) + " " + formatLength(r.width) + "x" +
-         formatLength(r.height) + "]";
-}
 
 std::string transformText(const AffineTransform& t) {
   return "[" + formatLength(t.a) + " " + formatLength(t.b) + " " + formatLength(t.c) + " " +
@@ -56,7 +53,7 @@ std::string dumpText(const LayoutRecord& record) {
     if (showsText(node)) out += " \"" + node.text + "\"";
     if (!node.identifier.empty()) out += " #" + node.identifier;
     if (node.tag) out += " tag=" + std::to_string(*node.tag);
-    out += " " + frameText(node.frame);
+    out += " " + formatRect(node.frame);
     if (!node.layer.empty()) out += " layer=" + node.layer;
     if (node.opacity != 1) out += " opacity=" + formatLength(node.opacity);
     if (!node.transform.isIdentity()) out += " transform=" + transformText(node.transform);
@@ -134,6 +131,29 @@ std::string dumpJSON(const LayoutRecord& record) {
       }
       writer.EndObject();
     }
+    writer.EndObject();
+  }
+  writer.EndArray();
+  writer.Key("accessibility");
+  writer.StartArray();
+  for (const AccessibilityElement& element : accessibilityElements(record)) {
+    writer.StartObject();
+    for (const auto& [key, text] : {std::pair{"label", &element.label}, std::pair{"value", &element.value},
+                                    std::pair{"hint", &element.hint}}) {
+      if (text->empty()) continue;
+      writer.Key(key);
+      writeString(writer, *text);
+    }
+    for (const auto& [key, list] :
+         {std::pair{"traits", element.traits.names()}, std::pair{"actions", element.actions}}) {
+      if (list.empty()) continue;
+      writer.Key(key);
+      writer.StartArray();
+      for (const std::string& text : list) writeString(writer, text);
+      writer.EndArray();
+    }
+    writer.Key("frame");
+    rect(element.frame);
     writer.EndObject();
   }
   writer.EndArray();

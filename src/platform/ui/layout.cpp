@@ -118,16 +118,54 @@ struct Pending {
   std::optional<ShapeGeometry> contentShape;
   std::map<std::string, std::string> attributes;
   std::string layer;
+  AccessibilityProperties accessibility;
 };
 
 struct Context {
   AffineTransform transform;
   double opacity = 1;
   bool hitTestable = true;
+  bool accessibilityHidden = false;
   std::optional<Rect> clip;  // in canvas points
   int parent = 0;
   int depth = 1;
 };
+
+// Adds an accessibility modifier to what the node below receives; modifiers further out were added
+// first and keep their label, value, hint and children behaviour. True when it hides the view.
+bool addAccessibility(const EffectNode::Accessibility& modifier, const Environment& env, Pending& pending) {
+  using Kind = EffectNode::Accessibility::Kind;
+  AccessibilityProperties& into = pending.accessibility;
+  const auto keepOuter = [&](std::optional<std::string>& member) {
+    if (!member) member = modifier.text.resolved(env);
+  };
+  switch (modifier.kind) {
+    case Kind::Label:
+      keepOuter(into.label);
+      break;
+    case Kind::Value:
+      keepOuter(into.value);
+      break;
+    case Kind::Hint:
+      keepOuter(into.hint);
+      break;
+    case Kind::AddTraits:
+      into.addedTraits = into.addedTraits | modifier.traits;
+      break;
+    case Kind::RemoveTraits:
+      into.removedTraits = into.removedTraits | modifier.traits;
+      break;
+    case Kind::Hidden:
+      return modifier.hidden;
+    case Kind::Element:
+      if (!into.children) into.children = modifier.children;
+      break;
+    case Kind::Action:
+      into.actions.push_back({modifier.text.resolved(env), modifier.action});
+      break;
+  }
+  return false;
+}
 
 class Placer {
  public:
@@ -182,6 +220,8 @@ class Placer {
     out.action = std::move(pending.action);
     out.textInput = std::move(pending.textInput);
     out.attributes = std::move(pending.attributes);
+    out.accessibility = std::move(pending.accessibility);
+    out.accessibility.hidden = ctx.accessibilityHidden;
     if (pending.contentShape) {
       out.hitShape = pending.contentShape;
       out.paintOrder = nextPaintOrder();
@@ -203,26 +243,6 @@ class Placer {
   }
 
   void emit(DrawOp op) { target_->push_back(std::move(op)); }
-
-  // The canvas box of a rectangle drawn under `transform`.
-  static Rect boundingBox(Rect r, const AffineTransform& transform) {
-    Point corners[] = {transform.apply({r.minX(), r.minY()}), transform.apply({r.maxX(), r.minY()}),
-                       transform.apply({r.minX(), r.maxY()}), transform.apply({r.maxX(), r.maxY()})};
-    double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-    for (const auto& p : corners) {
-      minX = std::min(minX, p.x);
-      maxX = std::max(maxX, p.x);
-      minY = std::min(minY, p.y);
-      maxY = std::max(maxY, p.y);
-    }
-    return {minX, minY, maxX - minX, maxY - minY};
-  }
-
-  static Rect intersection(Rect a, Rect b) {
-    double x = std::max(a.x, b.x), y = std::max(a.y, b.y);
-    return {x, y, std::max(0.0, std::min(a.maxX(), b.maxX()) - x),
-            std::max(0.0, std::min(a.maxY(), b.maxY()) - y)};
-  }
 
   void withLayer(PushLayer layer, Context& ctx, const std::function<void()>& body) {
     if (layer.clip) {
@@ -528,6 +548,8 @@ class Placer {
             } else if constexpr (std::is_same_v<K, EffectNode::Attribute>) {
               auto& value = pending.attributes[kind.name];
               value += (value.empty() ? "" : "; ") + kind.value;
+            } else if constexpr (std::is_same_v<K, EffectNode::Accessibility>) {
+              ctx.accessibilityHidden = ctx.accessibilityHidden || addAccessibility(kind, *node.env, pending);
             } else {
               static_assert(std::is_same_v<K, EffectNode::Priority>);
             }

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/ui/accessibility.h"
 #include "platform/ui/action.h"
 #include "platform/ui/color.h"
 #include "platform/ui/environment.h"
@@ -109,6 +110,7 @@ struct LayoutNode {
   Action action{};                                  // buttons and tap gestures
   std::function<void(std::string)> textInput{};     // text-field links
   std::map<std::string, std::string> attributes{};  // font, colour, lines, animation, transition, …
+  AccessibilityProperties accessibility{};          // its accessibility modifiers (accessibility_elements.h)
 };
 
 // The result of laying out a view for a canvas: the node tree and the drawing operations.

@@ -1,4 +1,3 @@
-#include "platform/resources/string_format.h"
 #include "platform/ui/layout_tree.h"
 
 namespace pellory::ui::detail {
@@ -79,6 +78,7 @@ View alertPanel(const AlertNode& alert) {
   std::vector<View> rows{LocalizedText(alert.title)
                              .font(Font::headline())
                              .multilineTextAlignment(TextAlignment::Center)
+                             .accessibilityAddTraits(AccessibilityTrait::header)
                              .padding(Edge::Bottom, 4)};
   for (const auto& button : alert.buttons) {
     Action run("alert " + button.title, [action = button.action, dismiss = alert.onDismiss] {
@@ -98,14 +98,13 @@ View alertPanel(const AlertNode& alert) {
   return EnvironmentReader([column](const Environment& environment) {
     bool dark = environment.colorScheme == ColorScheme::Dark;
     Color veil = dark ? Color::black().opacity(0.9) : Color::white().opacity(0.92);
-    return ZStack({veil, column});
+    // While it is shown, only the alert is read.
+    return ZStack({veil, column}).accessibilityAddTraits(AccessibilityTrait::modal);
   });
 }
 
 std::string textOf(const TextNode& text, const Environment& env) {
-  if (!text.localized) return text.text;
-  std::vector<resources::FormatValue> values(text.arguments.begin(), text.arguments.end());
-  return resources::formatString(env.localized(text.text), values);
+  return text.localized ? localizedString(text.text, text.arguments, env) : text.text;
 }
 
 }  // namespace
@@ -196,8 +195,11 @@ ResolvedPtr resolve(const View& view, const EnvPtr& env, std::optional<Axis> sta
         } else if constexpr (std::is_same_v<T, NavigationNode>) {
           auto resolved = unary(node, env, content.root, std::nullopt, "NavigationStack");
           if (auto title = navigationTitle(*resolved->children.front())) {
-            auto titleText = resolve(
-                Text(*title).font(Font::system(15, FontWeight::Semibold)).padding(Edge::Horizontal, 8), env);
+            auto titleText = resolve(Text(*title)
+                                         .font(Font::system(15, FontWeight::Semibold))
+                                         .accessibilityAddTraits(AccessibilityTrait::header)
+                                         .padding(Edge::Horizontal, 8),
+                                     env);
             std::vector<ResolvedPtr> column;
             column.push_back(std::move(titleText));
             column.push_back(std::move(resolved->children.front()));

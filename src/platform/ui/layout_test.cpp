@@ -265,7 +265,8 @@ TEST(Dumps, JsonCarriesTheSameNodes) {
       R"({"role":"Canvas","frame":[0.0,0.0,20.0,20.0],"parent":-1,"opacity":1.0,"hitTestable":true},)"
       R"({"role":"Button","frame":[5.0,4.0,10.0,12.0],"parent":0,"opacity":1.0,"hitTestable":true,"action":"go"},)"
       R"({"role":"Text","text":"Go","id":"label","frame":[5.0,4.0,10.0,12.0],"parent":1,"opacity":1.0,)"
-      R"("hitTestable":true,"attributes":{"color":"#000000","font":"Inter 10 regular"}}]})");
+      R"("hitTestable":true,"attributes":{"color":"#000000","font":"Inter 10 regular"}}],)"
+      R"("accessibility":[{"label":"Go","traits":["button"],"actions":["go"],"frame":[5.0,4.0,10.0,12.0]}]})");
 }
 
 TEST(Dumps, JsonCarriesATextWholeWithANulCharacter) {

@@ -159,6 +159,42 @@ View View::navigationBarBackButtonHidden(bool hidden) const {
   return attribute(*this, "navigationBarBackButtonHidden", hidden ? "true" : "false");
 }
 
+namespace {
+
+View accessibility(const View& child, EffectNode::Accessibility modifier) {
+  return effect(child, std::move(modifier));
+}
+
+using AccessibilityKind = EffectNode::Accessibility::Kind;
+
+}  // namespace
+
+View View::accessibilityLabel(AccessibilityText label) const {
+  return accessibility(*this, {.kind = AccessibilityKind::Label, .text = std::move(label)});
+}
+View View::accessibilityValue(AccessibilityText value) const {
+  return accessibility(*this, {.kind = AccessibilityKind::Value, .text = std::move(value)});
+}
+View View::accessibilityHint(AccessibilityText hint) const {
+  return accessibility(*this, {.kind = AccessibilityKind::Hint, .text = std::move(hint)});
+}
+View View::accessibilityAddTraits(AccessibilityTraits traits) const {
+  return accessibility(*this, {.kind = AccessibilityKind::AddTraits, .traits = traits});
+}
+View View::accessibilityRemoveTraits(AccessibilityTraits traits) const {
+  return accessibility(*this, {.kind = AccessibilityKind::RemoveTraits, .traits = traits});
+}
+View View::accessibilityHidden(bool hidden) const {
+  return accessibility(*this, {.kind = AccessibilityKind::Hidden, .hidden = hidden});
+}
+View View::accessibilityElement(AccessibilityChildBehavior children) const {
+  return accessibility(*this, {.kind = AccessibilityKind::Element, .children = children});
+}
+View View::accessibilityAction(AccessibilityText name, Action action) const {
+  return accessibility(
+      *this, {.kind = AccessibilityKind::Action, .text = std::move(name), .action = std::move(action)});
+}
+
 View View::environment(std::function<void(Environment&)> change) const {
   return make(EnvironmentNode{std::move(change), *this});
 }

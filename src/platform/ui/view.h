@@ -8,12 +8,14 @@
 #include <variant>
 #include <vector>
 
+#include "platform/ui/accessibility.h"
 #include "platform/ui/action.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/color.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/font.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/localized_string.h"
 #include "platform/ui/shape_style.h"
 
 namespace pellory::ui {
@@ -58,9 +60,6 @@ struct AlertButton {
   Role role = Role::Default;
   Action action{};
 };
-
-// An argument of a localised format: "%lld" takes an integer, "%@" a text.
-using FormatArgument = std::variant<long long, std::string>;
 
 class View;
 // A view struct of a deliverable: a value with `View body(const Environment&) const`.
@@ -137,6 +136,21 @@ class View {
   View tag(int value) const;
   View navigationTitle(std::string title) const;
   View navigationBarBackButtonHidden(bool hidden = true) const;
+
+  // What a screen reader says of the view (accessibility.h, accessibility_elements.h). A label, value
+  // or hint of its own makes a view one element combining what is inside it.
+  View accessibilityLabel(AccessibilityText label) const;
+  View accessibilityValue(AccessibilityText value) const;
+  View accessibilityHint(AccessibilityText hint) const;
+  View accessibilityAddTraits(AccessibilityTraits traits) const;
+  View accessibilityRemoveTraits(AccessibilityTraits traits) const;
+  // Decoration, or what another element reads already: neither the view nor anything inside it (its
+  // backgrounds and overlays too) is read.
+  View accessibilityHidden(bool hidden = true) const;
+  // Makes the view one element (ignore, combine) or a container of elements read together (contain).
+  View accessibilityElement(AccessibilityChildBehavior children = AccessibilityChildBehavior::ignore) const;
+  // A named action offered besides activating the element.
+  View accessibilityAction(AccessibilityText name, Action action) const;
 
   // Text and symbol attributes, inherited by everything below.
   View font(const Font& font) const;

@@ -274,16 +274,7 @@ class Archiver {
     start("text");
     key("text"), string(content.text);
     key("localized"), w_.Bool(content.localized);
-    key("arguments");
-    w_.StartArray();
-    for (const FormatArgument& argument : content.arguments) {
-      if (const auto* integer = std::get_if<long long>(&argument)) {
-        w_.Int64(*integer);
-      } else {
-        string(std::get<std::string>(argument));
-      }
-    }
-    w_.EndArray();
+    key("arguments"), formatArguments(content.arguments);
     w_.EndObject();
   }
   void node(const ShapeNode& content, const Environment&) {
@@ -429,6 +420,31 @@ class Archiver {
     string(kind.value);
     w_.EndArray();
   }
+  // [16, kind, text, localized, [arguments], traits, hidden, children, action]
+  void effect(const EffectNode::Accessibility& kind) {
+    w_.StartArray();
+    w_.Int(16);
+    w_.Int(number(kind.kind));
+    string(kind.text.text);
+    w_.Bool(kind.text.localized);
+    formatArguments(kind.text.arguments);
+    w_.Int(kind.traits.bits());
+    w_.Bool(kind.hidden);
+    w_.Int(number(kind.children));
+    action(kind.action);
+    w_.EndArray();
+  }
+  void formatArguments(const std::vector<FormatArgument>& arguments) {
+    w_.StartArray();
+    for (const FormatArgument& argument : arguments) {
+      if (const auto* integer = std::get_if<long long>(&argument)) {
+        w_.Int64(*integer);
+      } else {
+        string(std::get<std::string>(argument));
+      }
+    }
+    w_.EndArray();
+  }
   void node(const GeometryReaderNode& content, const Environment& env) {
     start("geometryReader");
     child("content", content.content(canvas_), env);
@@ -508,16 +524,8 @@ class Unarchiver {
       return make(ZStackNode{alignment(member(json, "alignment")), views(member(json, "children"))});
     }
     if (type == "text") {
-      std::vector<FormatArgument> arguments;
-      for (const Json& argument : array(member(json, "arguments"))) {
-        if (argument.IsInt64()) {
-          arguments.emplace_back(argument.GetInt64());
-        } else {
-          arguments.emplace_back(text(argument));
-        }
-      }
-      return make(
-          TextNode{text(member(json, "text")), boolean(member(json, "localized")), std::move(arguments)});
+      return make(TextNode{text(member(json, "text")), boolean(member(json, "localized")),
+                           formatArguments(member(json, "arguments"))});
     }
     if (type == "shape") return shape(json);
     if (type == "image")
@@ -657,6 +665,18 @@ class Unarchiver {
                                 static_cast<int>(integer(at(json, 3), 1))});
   }
 
+  static std::vector<FormatArgument> formatArguments(const Json& json) {
+    std::vector<FormatArgument> arguments;
+    for (const Json& argument : array(json)) {
+      if (argument.IsInt64()) {
+        arguments.emplace_back(argument.GetInt64());
+      } else {
+        arguments.emplace_back(text(argument));
+      }
+    }
+    return arguments;
+  }
+
   Action action(const Json& json) const {
     std::string description = text(json);
     if (!runAction_) return Action(description, nullptr);
@@ -695,7 +715,7 @@ class Unarchiver {
   }
 
   EffectNode::Kind effect(const Json& json) const {
-    switch (integer(at(json, 0), 15)) {
+    switch (integer(at(json, 0), 16)) {
       case 0:
         return EffectNode::Opacity{number(at(json, 1))};
       case 1:
@@ -730,9 +750,23 @@ class Unarchiver {
         return EffectNode::SafeArea{static_cast<Edge>(integer(at(json, 1), 15))};
       case 15:
         return EffectNode::Attribute{text(at(json, 1)), text(at(json, 2))};
+      case 16:
+        return accessibility(json);
       default:
         throw ArchiveError("unknown effect");
     }
+  }
+
+  EffectNode::Accessibility accessibility(const Json& json) const {
+    AccessibilityText label(text(at(json, 2)));
+    label.localized = boolean(at(json, 3));
+    label.arguments = formatArguments(at(json, 4));
+    return {static_cast<EffectNode::Accessibility::Kind>(integer(at(json, 1), 7)),
+            std::move(label),
+            AccessibilityTraits::fromBits(static_cast<unsigned>(integer(at(json, 5), 0xFFFF))),
+            boolean(at(json, 6)),
+            static_cast<AccessibilityChildBehavior>(integer(at(json, 7), 2)),
+            action(at(json, 8))};
   }
 
   View alert(const Json& json) const {

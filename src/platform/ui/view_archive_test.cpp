@@ -118,6 +118,20 @@ const Case kCases[] = {
                 {{.title = "OK", .role = AlertButton::Role::Cancel, .action = Action("ok", [] {})}},
                 Action("dismiss", [] {}))},
     {"Spinner", ProgressView().onTapGesture(Action("spin", [] {}))},
+    {"Accessibility",
+     VStack({Text("t")
+                 .accessibilityLabel(LocalizedString{"%lld of %lld", {2LL, 5LL}})
+                 .accessibilityValue("v")
+                 .accessibilityHint("h")
+                 .accessibilityAddTraits(AccessibilityTrait::header | AccessibilityTrait::selected)
+                 .accessibilityRemoveTraits(AccessibilityTrait::staticText),
+             Image("plus").accessibilityHidden(true), Image("xmark"),
+             HStack({Text("a"), Button(Action("b", [] {}), Text("b"))})
+                 .accessibilityElement(AccessibilityChildBehavior::combine)
+                 .accessibilityAction("Delete", Action("delete", [] {})),
+             VStack({Text("c")})
+                 .accessibilityElement(AccessibilityChildBehavior::contain)
+                 .accessibilityAddTraits(AccessibilityTrait::modal)})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Views, ArchivedView, testing::ValuesIn(kCases),

@@ -128,8 +128,18 @@ struct EffectNode {
     std::string name;
     std::string value;
   };
+  // One accessibility modifier; the members its kind uses.
+  struct Accessibility {
+    enum class Kind : unsigned char { Label, Value, Hint, AddTraits, RemoveTraits, Hidden, Element, Action };
+    Kind kind = Kind::Label;
+    AccessibilityText text{""};  // Label, Value, Hint; an Action's name
+    AccessibilityTraits traits{};
+    bool hidden = true;
+    AccessibilityChildBehavior children = AccessibilityChildBehavior::ignore;
+    ui::Action action{};
+  };
   using Kind = std::variant<Opacity, Scale, Rotation, Offset, Transform, Geometry, Clip, Shadow, ContentShape,
-                            HitTesting, Tap, Identifier, Tag, Priority, SafeArea, Attribute>;
+                            HitTesting, Tap, Identifier, Tag, Priority, SafeArea, Attribute, Accessibility>;
   Kind kind;
   View child;
 };
