@@ -3,6 +3,7 @@
 #include <string>
 
 #include "palette/color_dictionary.h"
+#include "phonewidget/toggle_action_text.h"
 #include "phonewidget/update_intents.h"
 #include "platform/intents/intent_runner.h"
 
@@ -21,8 +22,7 @@ std::string buttonLabelText() {
 
 template <class Intent>
 ui::Action intentAction(const std::string& id) {
-  return ui::Action(std::string(Intent::kTypeName) + " coreDataObjectID=" + id,
-                    [id] { (void)intents::runIntent(Intent(id)); });
+  return ui::Action(toggleActionText(Intent::kTypeName, id), [id] { (void)intents::runIntent(Intent(id)); });
 }
 
 }  // namespace

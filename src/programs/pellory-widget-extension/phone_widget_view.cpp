@@ -7,9 +7,8 @@
 #include "cli/unread_snapshot.h"
 #include "phonewidget/extension_process.h"
 #include "phonewidget/persistence_service.h"
-#include "phonewidget/update_intents.h"
+#include "phonewidget/toggle_action_text.h"
 #include "phonewidget/widget_bundle.h"
-#include "platform/intents/intent_runner.h"
 #include "platform/resources/resource_bundle.h"
 #include "platform/widgetkit/extension_resources.h"
 #include "platform/widgetkit/timeline_request.h"
@@ -223,18 +222,7 @@ std::string archivedPhoneWidget(const storage::Device& phone, const WidgetTarget
 }
 
 void runWidgetAction(const std::string& description) {
-  // The toggle buttons' actions are "<intent> coreDataObjectID=<id>".
-  constexpr std::string_view kObjectID = " coreDataObjectID=";
-  const std::size_t split = description.find(kObjectID);
-  const std::string intent = description.substr(0, split);
-  const std::string id = split == std::string::npos ? "" : description.substr(split + kObjectID.size());
-  base::Result<intents::IntentResult> result =
-      base::Error{"the widget has no action \"" + description + "\""};
-  if (!id.empty() && intent == phonewidget::UpdateTaskIntent::kTypeName) {
-    result = intents::runIntent(phonewidget::UpdateTaskIntent(id));
-  } else if (!id.empty() && intent == phonewidget::UpdateGoalIntent::kTypeName) {
-    result = intents::runIntent(phonewidget::UpdateGoalIntent(id));
-  }
+  const base::Result<intents::IntentResult> result = phonewidget::runToggleActionText(description);
   if (!result) throw CommandError(result.error().message);
 }
 

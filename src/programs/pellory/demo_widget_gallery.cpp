@@ -4,6 +4,7 @@
 
 #include "phonewidget/extension_process.h"
 #include "phonewidget/persistence_service.h"
+#include "phonewidget/toggle_action_text.h"
 #include "phonewidget/update_intents.h"
 #include "phonewidget/widget_bundle.h"
 #include "phonewidget/widget_day.h"
@@ -84,7 +85,7 @@ WidgetTap DemoWidgetGallery::tapFirstOpenGoal() {
   for (const auto& item : phonewidget::displayItems(day, 1, 3)) {
     if (!item.isGoal() || day.isCompletedToday(item)) continue;
     const std::optional<ui::Point> point = tapTargetCentre(
-        widget, std::string(phonewidget::UpdateGoalIntent::kTypeName) + " coreDataObjectID=" + item.id());
+        widget, phonewidget::toggleActionText(phonewidget::UpdateGoalIntent::kTypeName, item.id()));
     if (!point) continue;
     const std::optional<std::string> ran = tapPhoneWidget(widget, *point);
     if (!ran) throw CommandError("the tap at " + pointText(*point) + " found nothing to run");
