@@ -6,8 +6,8 @@
 #include <sstream>
 #include <vector>
 
-#include "daymodel/json_string.h"
 #include "platform/ui/inspect.h"
+#include "watchapp/watch_event_json.h"
 
 namespace pellory::watchapp {
 
@@ -33,18 +33,6 @@ std::optional<int> ordinal(const std::string& text) {
   if (!value || *value < 1 || *value != std::floor(*value) || *value > std::numeric_limits<int>::max())
     return std::nullopt;
   return static_cast<int>(*value);
-}
-
-std::string jsonNumber(double value) {
-  std::ostringstream out;
-  out << value;
-  return out.str();
-}
-
-std::string jsonText(std::string_view text) {
-  std::string out;
-  daymodel::appendJsonString(out, text);
-  return out;
 }
 
 base::Status needArguments(const std::vector<std::string>& words, std::size_t count, const char* usage) {
@@ -113,41 +101,42 @@ base::Result<bool> runLine(std::string_view line, WatchEventHost& host) {
     const auto x = number(words[1]), y = number(words[2]);
     if (!x || !y) return base::Error{"tap wants two numbers of screen points"};
     const bool handled = screen.tap({*x, *y});
-    return ran(host, "{\"event\": \"tap\", \"x\": " + jsonNumber(*x) + ", \"y\": " + jsonNumber(*y) +
-                         ", \"handled\": " + (handled ? "true" : "false") + "}");
+    return ran(host,
+               WatchEventJson("tap").number("x", *x).number("y", *y).boolean("handled", handled).line());
   }
   if (verb == "tap-row") {
     if (base::Status s = needArguments(words, 1, "tap-row N"); !s) return s.error();
     const auto row = ordinal(words[1]);
     if (!row) return base::Error{"tap-row wants a row number from 1"};
-    return ranOrFailed(host, screen.tapRow(*row),
-                       "{\"event\": \"tap-row\", \"row\": " + std::to_string(*row) + "}");
+    return ranOrFailed(host, screen.tapRow(*row), WatchEventJson("tap-row").integer("row", *row).line());
   }
   if (verb == "swipe") {
     if (base::Status s = needArguments(words, 1, "swipe left|right"); !s) return s.error();
     if (words[1] != "left" && words[1] != "right") return base::Error{"swipe goes left or right"};
     const bool moved = root.swipe(words[1] == "left" ? +1 : -1);
-    return ran(host, "{\"event\": \"swipe\", \"direction\": " + jsonText(words[1]) +
-                         ", \"page\": " + std::to_string(root.selection()) +
-                         ", \"moved\": " + (moved ? "true" : "false") + "}");
+    return ran(host, WatchEventJson("swipe")
+                         .text("direction", words[1])
+                         .integer("page", root.selection())
+                         .boolean("moved", moved)
+                         .line());
   }
   if (verb == "tap-add" || verb == "alert-ok") {
     if (base::Status s = needArguments(words, 0, verb.c_str()); !s) return s.error();
     return ranOrFailed(host, verb == "tap-add" ? screen.tapAdd() : screen.alertOK(),
-                       "{\"event\": " + jsonText(verb) + "}");
+                       WatchEventJson(verb).line());
   }
   if (verb == "scroll") {
     if (base::Status s = needArguments(words, 1, "scroll DY"); !s) return s.error();
     const auto dy = number(words[1]);
     if (!dy) return base::Error{"scroll wants a number of points"};
-    return ran(host, "{\"event\": \"scroll\", \"offset\": " + jsonNumber(screen.scroll(*dy)) + "}");
+    return ran(host, WatchEventJson("scroll").number("offset", screen.scroll(*dy)).line());
   }
   if (verb == "scene") {
     if (base::Status s = needArguments(words, 1, "scene active|inactive|background"); !s) return s.error();
     const auto phase = scenePhase(words[1]);
     if (!phase) return base::Error{"the scene is active, inactive or background"};
     root.setScenePhase(*phase);
-    return ran(host, "{\"event\": \"scene\", \"phase\": " + jsonText(words[1]) + "}");
+    return ran(host, WatchEventJson("scene").text("phase", words[1]).line());
   }
   if (verb == "wait") {
     if (base::Status s = needArguments(words, 1, "wait SECONDS"); !s) return s.error();
@@ -155,36 +144,34 @@ base::Result<bool> runLine(std::string_view line, WatchEventHost& host) {
     if (!seconds || *seconds < 0 || *seconds > 86400)
       return base::Error{"wait wants seconds from 0 to 86400"};
     host.wait(std::chrono::duration_cast<runloop::Duration>(std::chrono::duration<double>(*seconds)));
-    return ran(host, "{\"event\": \"wait\", \"seconds\": " + jsonNumber(*seconds) + "}");
+    return ran(host, WatchEventJson("wait").number("seconds", *seconds).line());
   }
   if (verb == "clock") {
     if (base::Status s = needArguments(words, 1, "clock ISO-8601"); !s) return s.error();
-    return ranOrFailed(host, host.setClock(words[1]),
-                       "{\"event\": \"clock\", \"now\": " + jsonText(words[1]) + "}");
+    return ranOrFailed(host, host.setClock(words[1]), WatchEventJson("clock").text("now", words[1]).line());
   }
   if (verb == "render") {
     if (base::Status s = needArguments(words, 1, "render FILE.png"); !s) return s.error();
     if (!words[1].ends_with(".png")) return base::Error{"render writes a .png file"};
     return ranOrFailed(host, host.render(screen.layout(), words[1]),
-                       "{\"event\": \"render\", \"out\": " + jsonText(words[1]) + "}");
+                       WatchEventJson("render").text("out", words[1]).line());
   }
   if (verb == "tree") {
     if (base::Status s = needArguments(words, 0, "tree"); !s) return s.error();
-    return ran(host, "{\"event\": \"tree\", \"record\": " + ui::dumpJSON(screen.layout()) + "}");
+    return ran(host, WatchEventJson("tree").json("record", ui::dumpJSON(screen.layout())).line());
   }
   if (verb == "type" || verb == "speak") {
     const base::Result<std::string> text = textArgument(line, verb);
     if (!text) return text.error();
     if (verb == "type") {
-      return ranOrFailed(host, screen.submitText(*text),
-                         "{\"event\": \"type\", \"text\": " + jsonText(*text) + "}");
+      return ranOrFailed(host, screen.submitText(*text), WatchEventJson("type").text("text", *text).line());
     }
     if (!host.speak) return base::Error{"this watch has no voice to speak with"};
     const Utterance utterance = utteranceOf(*text, line);
     return ranAndHeard(host, host.speak(utterance),
                        utterance.soundFile.empty()
-                           ? "{\"event\": \"speak\", \"text\": " + jsonText(utterance.text) + "}"
-                           : "{\"event\": \"speak\", \"file\": " + jsonText(utterance.soundFile) + "}");
+                           ? WatchEventJson("speak").text("text", utterance.text).line()
+                           : WatchEventJson("speak").text("file", utterance.soundFile).line());
   }
   if (verb == "tap-mic" || verb == "tap-generate" || verb == "tap-add-all" || verb == "tap-close") {
     if (base::Status s = needArguments(words, 0, verb.c_str()); !s) return s.error();
@@ -192,21 +179,21 @@ base::Result<bool> runLine(std::string_view line, WatchEventHost& host) {
                                 : verb == "tap-generate" ? "generate"
                                 : verb == "tap-add-all"  ? "add all"
                                                          : "close";
-    return ranAndHeard(host, screen.tapControl(control), "{\"event\": " + jsonText(verb) + "}");
+    return ranAndHeard(host, screen.tapControl(control), WatchEventJson(verb).line());
   }
   if (verb == "delete-item") {
     if (base::Status s = needArguments(words, 1, "delete-item N"); !s) return s.error();
     const auto item = ordinal(words[1]);
     if (!item) return base::Error{"delete-item wants a proposal number from 1"};
     return ranOrFailed(host, screen.tapDeleteItem(*item),
-                       "{\"event\": \"delete-item\", \"item\": " + std::to_string(*item) + "}");
+                       WatchEventJson("delete-item").integer("item", *item).line());
   }
   if (verb == "quit") {
     if (base::Status s = needArguments(words, 0, "quit"); !s) return s.error();
-    host.emit("{\"event\": \"quit\"}");
+    host.emit(WatchEventJson("quit").line());
     return false;
   }
-  return base::Error{"unknown command " + jsonText(verb)};
+  return base::Error{"unknown command " + jsonString(verb)};
 }
 
 }  // namespace
@@ -226,7 +213,7 @@ base::Result<bool> runWatchEventLine(std::string_view line, WatchEventHost& host
     // Its beginning is enough to find it by: the message stays within the refusal's characters.
     return base::Error{"the line is longer than " + std::to_string(kMaximumEventLineBytes) +
                        " bytes, the most one may hold; it begins " +
-                       shortenedForRefusal(jsonText(line.substr(0, 4 * kRefusalCharacters)), 100)};
+                       shortenedForRefusal(jsonString(line.substr(0, 4 * kRefusalCharacters)), 100)};
   }
   // What the host says of an argument may quote it (a clock text, a file name): no refusal shows more of
   // the line than its first characters.

@@ -11,7 +11,6 @@
 #include "cli/layout_image_file.h"
 #include "cli/program_groups.h"
 #include "daymodel/build_settings.h"
-#include "daymodel/json_string.h"
 #include "platform/calendar/instant_text.h"
 #include "platform/drawing/pango_text_measurer.h"
 #include "platform/link/socket_transport.h"
@@ -22,6 +21,7 @@
 #include "watchapp/pellory_watch_app.h"
 #include "watchapp/watch_ai_creation_presentation.h"
 #include "watchapp/watch_audio_streamer.h"
+#include "watchapp/watch_event_json.h"
 #include "watchapp/watch_event_line.h"
 
 namespace pellory::cli {
@@ -78,12 +78,6 @@ class JsonLines {
   std::ostream& out_;
   std::mutex mutex_;
 };
-
-std::string jsonText(std::string_view text) {
-  std::string out;
-  daymodel::appendJsonString(out, text);
-  return out;
-}
 
 // The main queue of the run and how time passes on it.
 class RunLoop {
@@ -150,20 +144,18 @@ ui::PlatformVersion platformVersion(const std::string& text) {
 std::optional<std::string> creationChangeLine(const std::string& what,
                                               const watchapp::WatchAICreationViewModel& model) {
   if (what == "ai.phase")
-    return std::string("{\"event\": \"aiPhase\", \"phase\": \"") + watchapp::text(model.phase()) + "\"}";
-  if (what == "ai.userText") return "{\"event\": \"aiText\", \"text\": " + jsonText(model.userText()) + "}";
-  if (what == "ai.notification") {
-    return "{\"event\": \"aiBanner\", \"text\": " +
-           (model.notification() ? jsonText(*model.notification()) : std::string("null")) + "}";
-  }
+    return watchapp::WatchEventJson("aiPhase").text("phase", watchapp::text(model.phase())).line();
+  if (what == "ai.userText") return watchapp::WatchEventJson("aiText").text("text", model.userText()).line();
+  if (what == "ai.notification")
+    return watchapp::WatchEventJson("aiBanner").textOrNull("text", model.notification()).line();
   if (what == "ai.items") {
     std::string items;
     for (const wire::WatchAIItem& item : model.items()) {
-      items += (items.empty() ? "" : ", ") + std::string("{\"title\": ") + jsonText(item.title) +
+      items += (items.empty() ? "{\"title\": " : ", {\"title\": ") + watchapp::jsonString(item.title) +
                ", \"kind\": " + (item.kind == wire::WatchAIItem::Kind::habit ? "\"habit\"" : "\"task\"") +
                "}";
     }
-    return "{\"event\": \"aiItems\", \"items\": [" + items + "]}";
+    return watchapp::WatchEventJson("aiItems").json("items", "[" + items + "]").line();
   }
   return std::nullopt;
 }
@@ -254,15 +246,18 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
        },
        [&lines, widgetCenter] {
          const auto generation = widgetCenter.reloadAllTimelines();
-         lines.emit(generation ? "{\"event\": \"complicationsReloaded\", \"generation\": " +
-                                     std::to_string(*generation) + "}"
-                               : "{\"event\": \"complicationsReloadFailed\", \"reason\": " +
-                                     jsonText(generation.error().message) + "}");
+         lines.emit(generation ? watchapp::WatchEventJson("complicationsReloaded")
+                                     .json("generation", std::to_string(*generation))
+                                     .line()
+                               : watchapp::WatchEventJson("complicationsReloadFailed")
+                                     .text("reason", generation.error().message)
+                                     .line());
        },
        [&lines](const watchapp::PendingTick& tick) {
-         lines.emit(std::string("{\"event\": \"send\", \"action\": \"") + wire::text(tick.action) +
-                    "\", \"objectID\": " + jsonText(tick.objectID) +
-                    (tick.dayKey ? ", \"dayKey\": " + jsonText(*tick.dayKey) : "") + "}");
+         watchapp::WatchEventJson sent("send");
+         sent.text("action", wire::text(tick.action)).text("objectID", tick.objectID);
+         if (tick.dayKey) sent.text("dayKey", *tick.dayKey);
+         lines.emit(sent.line());
          watchapp::WatchSession::shared().sendAction(tick.action, tick.objectID, tick.dayKey, tick.identity);
        }});
   watchapp::WatchSession::provideSharedEnvironment(
@@ -270,20 +265,23 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
        [locale = calendar.settings().locale] { return locale; }});
   watchapp::WatchSession& session = watchapp::WatchSession::shared();
   session.onDeliveryRoute = [&lines](const watchapp::WatchSession::Route& route) {
-    lines.emit("{\"event\": \"delivery\", \"transport\": " + jsonText(describe(route)) + "}");
+    lines.emit(watchapp::WatchEventJson("delivery").text("transport", describe(route)).line());
   };
   std::shared_ptr<watchapp::WatchDataStore> store = watchapp::WatchDataStore::shared();
   auto tookOverSnapshot = std::make_shared<bool>(false);
   store->onEvent = [&lines, tookOverSnapshot](const watchapp::WatchDataStore::Event& event) {
     if (event.kind == watchapp::WatchDataStore::Event::Kind::snapshotTakenOver) *tookOverSnapshot = true;
-    lines.emit(std::string("{\"event\": \"") + watchapp::WatchDataStore::text(event.kind) + "\"" +
-               (event.detail.empty() ? "" : ", \"detail\": " + jsonText(event.detail)) + "}");
+    watchapp::WatchEventJson line(watchapp::WatchDataStore::text(event.kind));
+    if (!event.detail.empty()) line.text("detail", event.detail);
+    lines.emit(line.line());
   };
-  auto haptics = std::make_shared<haptics::HostHapticEngine>(haptics::HostHapticEngine::Options{
-      .show = &output.err, .log = [&lines](haptics::HapticType type) {
-        lines.emit("{\"event\": \"haptic\", \"type\": " + jsonText(haptics::name(type)) +
-                   ", \"rawValue\": " + std::to_string(static_cast<int>(type)) + "}");
-      }});
+  auto haptics = std::make_shared<haptics::HostHapticEngine>(
+      haptics::HostHapticEngine::Options{.show = &output.err, .log = [&lines](haptics::HapticType type) {
+                                           lines.emit(watchapp::WatchEventJson("haptic")
+                                                          .text("type", haptics::name(type))
+                                                          .integer("rawValue", static_cast<int>(type))
+                                                          .line());
+                                         }});
 
   const auto resources = watchResources();
   base::Result<WatchMicrophone> microphone = openWatchMicrophone(
@@ -301,7 +299,7 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
                                  makeStreamer,
                                  [&](std::string_view key) { return resources->localized(key, languages); },
                                  [&lines](const std::string& line) {
-                                   lines.emit("{\"event\": \"console\", \"line\": " + jsonText(line) + "}");
+                                   lines.emit(watchapp::WatchEventJson("console").text("line", line).line());
                                  }});
   // Activation, then the outcome of the first attempt to reach the phone.
   auto reached = std::make_shared<bool>(false);
@@ -315,8 +313,10 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
   // virtual time nothing else would give the answer the real time it takes to come).
   if (socket.session().isReachable() && phoneWaits.answering())
     loop.runUntil([&] { return *tookOverSnapshot; }, 5s);
-  lines.emit(std::string("{\"event\": \"launched\", \"page\": ") + std::to_string(app.scene().selection()) +
-             ", \"reachable\": " + (socket.session().isReachable() ? "true" : "false") + "}");
+  lines.emit(watchapp::WatchEventJson("launched")
+                 .integer("page", app.scene().selection())
+                 .boolean("reachable", socket.session().isReachable())
+                 .line());
 
   drawing::PangoTextMeasurer measurer;
   watchapp::WatchScreen screen(app.scene(),
@@ -332,9 +332,10 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
       }
       return;
     }
-    lines.emit("{\"event\": \"view\", \"changed\": " + jsonText(change.what) +
-               (change.animation ? ", \"animation\": " + jsonText(change.animation->description()) : "") +
-               "}");
+    watchapp::WatchEventJson line("view");
+    line.text("changed", change.what);
+    if (change.animation) line.text("animation", change.animation->description());
+    lines.emit(line.line());
   };
   watchapp::WatchEventHost host{
       &screen,
