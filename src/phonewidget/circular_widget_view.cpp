@@ -1,6 +1,7 @@
 #include "phonewidget/circular_widget_view.h"
 
 #include "palette/widget_background.h"
+#include "phonewidget/item_controls.h"
 #include "phonewidget/widget_day.h"
 #include "platform/resources/string_format.h"
 #include "platform/widgetkit/widget_host.h"
@@ -51,8 +52,12 @@ double gaugeProgressEnd(int done, int total) {
 
 ui::View CircularWidgetView::body(const ui::Environment& environment) const {
   const WidgetDay day = widgetDay(*sharable, widgetkit::deviceCalendar(environment));
-  const ui::View gauge = ui::ZStack({ring(gaugeProgressEnd(day.done, day.total)),
-                                     checkmark(day.done == day.total), countText(day, environment)});
+  const ui::View gauge =
+      ui::ZStack({ring(gaugeProgressEnd(day.done, day.total)), checkmark(day.done == day.total),
+                  countText(day, environment)})
+          .accessibilityElement()
+          .accessibilityLabel(day.total == 0 ? ui::LocalizedString{"There are no active goals today"}
+                                             : spokenProgress(day));
   return palette::widgetBackground(ui::GeometryReader([gauge](ui::Size) { return gauge; }),
                                    ui::Color::gray());
 }

@@ -2,6 +2,7 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/dtfmtsym.h>
+#include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -62,6 +63,23 @@ HeaderDateTexts headerDateTexts(calendar::Instant instant, const std::string& ti
   format.format(icuDate(instant), month);
 
   return {std::to_string(day), U_SUCCESS(status) ? utf8(month) : "", weekdayName};
+}
+
+std::string spokenDate(calendar::Instant instant, const std::string& timeZone,
+                       const std::vector<std::string>& preferredLanguages) {
+  const icu::Locale locale = languageLocale(preferredLanguages);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::DateTimePatternGenerator> patterns(
+      icu::DateTimePatternGenerator::createInstance(locale, status));
+  if (U_FAILURE(status)) return "";
+  // The language's own order and punctuation of a weekday, a day and a month.
+  const icu::UnicodeString pattern = patterns->getBestPattern(icu::UnicodeString(u"EEEEdMMMM"), status);
+  icu::SimpleDateFormat format(pattern, locale, status);
+  if (U_FAILURE(status)) return "";
+  format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
+  icu::UnicodeString text;
+  format.format(icuDate(instant), text);
+  return utf8(text);
 }
 
 std::string shortMonthName(const std::string& monthName) {

@@ -22,6 +22,11 @@ struct HeaderDateTexts {
 HeaderDateTexts headerDateTexts(calendar::Instant instant, const std::string& timeZone,
                                 const std::vector<std::string>& preferredLanguages);
 
+// The date as a screen reader says it in that language: weekday, day and month ("Wednesday, March 5",
+// "Mittwoch, 5. März"), in the time zone. Any thread.
+std::string spokenDate(calendar::Instant instant, const std::string& timeZone,
+                       const std::vector<std::string>& preferredLanguages);
+
 // The first three characters (user-perceived characters, not bytes) of a month name; a shorter
 // name whole.
 std::string shortMonthName(const std::string& monthName);

@@ -15,8 +15,8 @@ constexpr double kEmptyRowOpacity = 1e-19;
 
 ui::View tile(const daymodel::WidgetSharable::CombinedGoal& item, bool completedToday) {
   const ui::Color color = itemColor(item);
-  const ui::View indicator =
-      withToggleButton(doneIndicator(item, completedToday).frame(kIndicatorSize, kIndicatorSize), item);
+  const ui::View indicator = withToggleButton(
+      doneIndicator(item, completedToday).frame(kIndicatorSize, kIndicatorSize), item, completedToday);
   return ui::ZStack({
                         ui::Rectangle().fill(ui::Color::clear()).opacity(0),
                         ui::VStack({
@@ -25,7 +25,8 @@ ui::View tile(const daymodel::WidgetSharable::CombinedGoal& item, bool completed
                                 .foregroundStyle(color)
                                 .multilineTextAlignment(ui::TextAlignment::Center)
                                 .lineLimit(2)
-                                .padding(ui::Edge::Horizontal, 4),
+                                .padding(ui::Edge::Horizontal, 4)
+                                .accessibilityHidden(),  // the toggle reads the title
                             indicator,
                         }),
                     })

@@ -72,7 +72,7 @@ ui::View InteractiveWidgetViewMultiline::SingleGoalView::body(const ui::Environm
           })
           .padding(ui::Edge::Horizontal, 7)
           .background(palette::cardBackground(color));
-  return withToggleButton(row, goal);
+  return withToggleButton(row, goal, completedToday);
 }
 
 ui::View InteractiveWidgetViewMultiline::body(const ui::Environment&) const {

@@ -45,19 +45,36 @@ ui::Action toggleAction(const daymodel::WidgetSharable::CombinedGoal& item) {
                        : intentAction<UpdateGoalIntent>(item.id());
 }
 
-ui::View withToggleButton(const ui::View& covered, const daymodel::WidgetSharable::CombinedGoal& item) {
+ui::View withToggleButton(const ui::View& covered, const daymodel::WidgetSharable::CombinedGoal& item,
+                          bool completedToday) {
   const ui::Action action = toggleAction(item);
-  return ui::EnvironmentReader([covered, action](const ui::Environment& environment) {
-    if (environment.platformVersion < kInteractiveWidgets) return covered;
-    // Drawn almost transparent, so it is invisible but still takes taps over its whole rectangle.
+  const std::string title = item.title();
+  return ui::EnvironmentReader([covered, action, title, completedToday](const ui::Environment& environment) {
+    if (environment.platformVersion < kInteractiveWidgets) {
+      return covered.accessibilityElement().accessibilityLabel(title).accessibilityValue(
+          spokenState(completedToday));
+    }
+    // Drawn almost transparent, so it is invisible but still takes taps over its whole rectangle. Its
+    // label's text fills the area for layout; a screen reader hears the item instead.
     const ui::View button =
         ui::Button(action,
                    ui::Text(buttonLabelText())
                        .frame(ui::FlexibleFrame{.maxWidth = ui::kInfinity, .maxHeight = ui::kInfinity}))
+            .accessibilityLabel(title)
+            .accessibilityValue(spokenState(completedToday))
             .contentShape(ui::Rectangle())
             .opacity(1e-21);
-    return covered.overlay(button);
+    return covered.accessibilityHidden().overlay(button);
   });
+}
+
+ui::LocalizedString spokenState(bool completedToday) {
+  return {completedToday ? "Done" : "Not done"};
+}
+
+ui::LocalizedString spokenProgress(const WidgetDay& day) {
+  return {"%lld out of %lld completed today",
+          {static_cast<long long>(day.done), static_cast<long long>(day.total)}};
 }
 
 }  // namespace pellory::phonewidget

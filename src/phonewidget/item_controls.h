@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daymodel/widget_sharable.h"
+#include "phonewidget/widget_day.h"
 #include "platform/ui/view.h"
 
 namespace pellory::phonewidget {
@@ -19,7 +20,15 @@ ui::View doneIndicator(const daymodel::WidgetSharable::CombinedGoal& item, bool 
 ui::Action toggleAction(const daymodel::WidgetSharable::CombinedGoal& item);
 
 // `covered` with the item's invisible toggle button over all of it, from platform version 17.0 on;
-// `covered` unchanged before.
-ui::View withToggleButton(const ui::View& covered, const daymodel::WidgetSharable::CombinedGoal& item);
+// `covered` unchanged before. A screen reader reads the item once, as its title with its state
+// ("Done", "Not done"): the button from 17.0 on, `covered` before; what `covered` shows is not read
+// besides.
+ui::View withToggleButton(const ui::View& covered, const daymodel::WidgetSharable::CombinedGoal& item,
+                          bool completedToday);
+
+// An item's state as a screen reader says it: "Done" or "Not done" (keys of the string table).
+ui::LocalizedString spokenState(bool completedToday);
+// The day's progress as a screen reader says it: "2 out of 5 completed today".
+ui::LocalizedString spokenProgress(const WidgetDay& day);
 
 }  // namespace pellory::phonewidget

@@ -1,6 +1,7 @@
 #include "phonewidget/rectangleidget_view.h"
 
 #include "palette/widget_background.h"
+#include "phonewidget/item_controls.h"
 #include "phonewidget/widget_day.h"
 #include "platform/widgetkit/widget_host.h"
 
@@ -15,8 +16,13 @@ ui::View row(const daymodel::WidgetSharable::CombinedGoal& item, bool completedT
           .frame(ui::FlexibleFrame{.maxWidth = ui::kInfinity, .alignment = ui::Alignment::leading()})
           .lineLimit(1),
   };
-  if (completedToday) parts.push_back(ui::Text("✓").foregroundStyle(ui::Color::white()));
-  return ui::HStack(std::move(parts));
+  // The mark says what the row's value says.
+  if (completedToday)
+    parts.push_back(ui::Text("✓").foregroundStyle(ui::Color::white()).accessibilityHidden());
+  return ui::HStack(std::move(parts))
+      .accessibilityElement(ui::AccessibilityChildBehavior::combine)
+      .accessibilityLabel(item.title())
+      .accessibilityValue(spokenState(completedToday));
 }
 
 ui::View list(const WidgetDay& day) {

@@ -5,6 +5,7 @@
 
 #include "palette/widget_background.h"
 #include "phonewidget/header_date_texts.h"
+#include "phonewidget/item_controls.h"
 #include "phonewidget/widget_day.h"
 #include "platform/resources/string_format.h"
 #include "platform/widgetkit/widget_host.h"
@@ -47,6 +48,8 @@ ui::View header(const WidgetDay& day, const ui::Environment& environment,
       headerDateTexts(day.now, calendar.settings().timeZone, environment.preferredLanguages);
   const bool small = environment.widgetFamily == base::WidgetFamily::systemSmall;
   const ui::Font caption = ui::Font::caption();
+  // Read as one heading: the whole date, then the day's progress in words.
+  const std::string date = spokenDate(day.now, calendar.settings().timeZone, environment.preferredLanguages);
   return ui::HStack(
              {ui::VStack({
                  ui::HStack({leftDateText(dates, environment.widgetFamily), ui::Spacer(),
@@ -60,6 +63,10 @@ ui::View header(const WidgetDay& day, const ui::Environment& environment,
                             {.alignment = ui::VerticalAlignment::Top}),
              })},
              {.alignment = ui::VerticalAlignment::Top})
+      .accessibilityElement()
+      .accessibilityLabel(date)
+      .accessibilityValue(spokenProgress(day))
+      .accessibilityAddTraits(ui::AccessibilityTrait::header)
       .padding(ui::EdgeInsets{.top = 8, .leading = 12, .bottom = 8, .trailing = 12});
 }
 

@@ -34,14 +34,21 @@ ui::View buttonTitle(const char* key) {
       .minimumScaleFactor(0.6);
 }
 
-ui::View headerRow(const std::shared_ptr<Model>& model, const ui::Binding<bool>& isPresented) {
+ui::View headerRow(const std::shared_ptr<Model>& model, const ui::Binding<bool>& isPresented,
+                   const ui::Environment& environment) {
   auto close = [model, isPresented] { WatchAICreationView::close(*model, isPresented); };
+  // The two words read as the screen's one heading; the sparkles are decoration.
   return ui::HStack({
-      ui::LocalizedText("Pellory").font(bold(14)).foregroundStyle(ui::Color::gray()),
-      ui::LocalizedText("AI").font(bold(14)).foregroundStyle(ui::Color::primary()),
+      ui::LocalizedText("Pellory")
+          .font(bold(14))
+          .foregroundStyle(ui::Color::gray())
+          .accessibilityLabel(environment.localized("Pellory") + " " + environment.localized("AI"))
+          .accessibilityAddTraits(ui::AccessibilityTrait::header),
+      ui::LocalizedText("AI").font(bold(14)).foregroundStyle(ui::Color::primary()).accessibilityHidden(),
       ui::Image("sparkles")
           .font(ui::Font::system(12))
-          .symbolEffect(ui::SymbolEffect::bounce(true), model->phase() == Phase::generating),
+          .symbolEffect(ui::SymbolEffect::bounce(true), model->phase() == Phase::generating)
+          .accessibilityHidden(),
       ui::Spacer(),
       ui::Button(ui::Action("close", close), iconBadge("xmark", 11, ui::Color::white(), 0.3)).id("close"),
   });
@@ -78,10 +85,16 @@ ui::View textPanel(const std::shared_ptr<Model>& model) {
             .foregroundStyle(ui::Color::gray())
             .frame(ui::FlexibleFrame{.maxWidth = ui::kInfinity, .alignment = ui::Alignment::leading()}));
   } else {
+    // While the phone transcribes, the words change as they come.
+    const ui::AccessibilityTraits live =
+        model->phase() == Phase::streaming
+            ? ui::AccessibilityTraits(ui::AccessibilityTrait::updatesFrequently)
+            : ui::AccessibilityTraits();
     lines.push_back(
         ui::Text(model->userText())
             .font(ui::Font::system(12, ui::FontWeight::Medium))
             .foregroundStyle(ui::Color::primary())
+            .accessibilityAddTraits(live)
             .frame(ui::FlexibleFrame{.maxWidth = ui::kInfinity, .alignment = ui::Alignment::leading()}));
   }
   // The strip the panel keeps in view, so that the newest dictated words show.
@@ -123,14 +136,15 @@ ui::View inputBox(const std::shared_ptr<Model>& model, bool pulseIsOn) {
 ui::View generateButton(const std::shared_ptr<Model>& model) {
   // The tap returns at once; generation runs on as its own task.
   const ui::Action generate("generate", [model] { runloop::spawn(model->generate()); });
-  return ui::Button(generate, gradientLabel({ui::Image("sparkles").font(bold(12)), buttonTitle("Generate")}))
+  return ui::Button(generate, gradientLabel({ui::Image("sparkles").font(bold(12)).accessibilityHidden(),
+                                             buttonTitle("Generate")}))
       .transition(scaleAndFade())
       .id("generate");
 }
 
 ui::View composeColumn(const std::shared_ptr<Model>& model, const ui::Binding<bool>& isPresented,
-                       bool pulseIsOn) {
-  std::vector<ui::View> rows{headerRow(model, isPresented)};
+                       bool pulseIsOn, const ui::Environment& environment) {
+  std::vector<ui::View> rows{headerRow(model, isPresented, environment)};
   if (model->phase() == Phase::generating) {
     rows.push_back(thinkingBlock());
   } else {
@@ -141,7 +155,8 @@ ui::View composeColumn(const std::shared_ptr<Model>& model, const ui::Binding<bo
   return ui::VStack(std::move(rows), {.alignment = ui::HorizontalAlignment::Center, .spacing = 6});
 }
 
-ui::View resultColumn(const std::shared_ptr<Model>& model, const ui::Binding<bool>& isPresented) {
+ui::View resultColumn(const std::shared_ptr<Model>& model, const ui::Binding<bool>& isPresented,
+                      const ui::Environment& environment) {
   std::vector<ui::View> rows;
   for (const wire::WatchAIItem& item : model->items()) {
     rows.push_back(WatchAIItemRow{item, [model, id = item.id] { model->deleteItem(id, kDefault); }});
@@ -150,7 +165,7 @@ ui::View resultColumn(const std::shared_ptr<Model>& model, const ui::Binding<boo
     model->addAll();
     isPresented.set(false);
   });
-  return ui::VStack({headerRow(model, isPresented),
+  return ui::VStack({headerRow(model, isPresented, environment),
                      ui::ScrollView(ui::VStack(std::move(rows),
                                                {.alignment = ui::HorizontalAlignment::Center, .spacing = 4})),
                      ui::Button(addAll, gradientLabel({buttonTitle("Add all")})).id("add all")},
@@ -189,11 +204,11 @@ void WatchAICreationView::close(WatchAICreationViewModel& model, const ui::Bindi
   isPresented.set(false);
 }
 
-ui::View WatchAICreationView::body(const ui::Environment&) const {
-  const ui::View main =
-      (viewModel->phase() == Phase::results ? resultColumn(viewModel, isPresented)
-                                            : composeColumn(viewModel, isPresented, microphonePulseIsOn))
-          .padding(ui::Edge::Horizontal, 4);
+ui::View WatchAICreationView::body(const ui::Environment& environment) const {
+  const ui::View main = (viewModel->phase() == Phase::results
+                             ? resultColumn(viewModel, isPresented, environment)
+                             : composeColumn(viewModel, isPresented, microphonePulseIsOn, environment))
+                            .padding(ui::Edge::Horizontal, 4);
   std::vector<ui::View> layers{main};
   if (viewModel->notification()) layers.push_back(notificationBanner(*viewModel->notification()));
   return ui::ZStack(std::move(layers)).navigationBarBackButtonHidden();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/calendar/fixed_wall_clock.h"
+#include "platform/ui/accessibility_elements.h"
 #include "watchapp/watch_ai_item_row.h"
 #include "watchapp/watchapp_testing.h"
 #include "wire/message_vocabulary.h"
@@ -225,6 +226,40 @@ TEST(WatchAICreationViewTest, GeneratedProposalsArePrunedAndTheEmptyListStillClo
   screen.watch.clock.settle();
   EXPECT_FALSE(screen.watch.app->scene().aiPresented());
   EXPECT_EQ(screen.watch.phoneMessages().size(), sentBefore) << "nothing to add, nothing sent";
+}
+
+// A screen reader hears each phase as it shows: the words coming in while listening, the wait, then each
+// proposal with its day and its own delete button.
+TEST(WatchAICreationViewTest, EachPhaseReadsWhatItShows) {
+  CreationScreen screen;
+  const auto spoken = [&] {
+    return ui::dumpAccessibility(ui::accessibilityElements(screen.layout()), {.frames = false});
+  };
+  screen.watch.session->didReceiveMessage(
+      {{key::action, wire::text(wire::Action::transcript)}, {key::transcript, "call mum and stretch"}});
+  screen.watch.clock.settle();
+  EXPECT_EQ(spoken(),
+            "\"Pellory AI\" traits=header,staticText\n"
+            "\"Close\" traits=button actions=\"close\"\n"
+            "\"call mum and stretch\" traits=staticText,updatesFrequently\n"
+            "\"Stop\" traits=button actions=\"toggleStreaming\"\n"
+            "\"Generate\" traits=button actions=\"generate\"\n");
+  ASSERT_TRUE(screen.watch.screen->tapControl("generate"));
+  EXPECT_EQ(spoken(),
+            "\"Pellory AI\" traits=header,staticText\n"
+            "\"Close\" traits=button actions=\"close\"\n"
+            "\"OK let me think\" traits=staticText\n"
+            "\"In progress\" traits=updatesFrequently\n");
+  screen.watch.clock.advance(WatchAICreationViewModel::kFinalTranscriptLimit);
+  ASSERT_EQ(screen.model().phase(), Phase::results);
+  EXPECT_EQ(spoken(),
+            "\"Pellory AI\" traits=header,staticText\n"
+            "\"Close\" traits=button actions=\"close\"\n"
+            "\"Call mum, No date\" traits=staticText\n"
+            "\"Delete\" traits=button actions=\"deleteItem 0B5C7E3A-1F2D-4C6B-9A8E-7D6C5B4A3F21\"\n"
+            "\"Stretch, Mon Wed\" traits=staticText\n"
+            "\"Delete\" traits=button actions=\"deleteItem 1B5C7E3A-1F2D-4C6B-9A8E-7D6C5B4A3F21\"\n"
+            "\"Add all\" traits=button actions=\"addAll\"\n");
 }
 
 TEST(WatchAICreationViewTest, ClosingWhileListeningStopsTheMicrophoneAndTellsThePhone) {

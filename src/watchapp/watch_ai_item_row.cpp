@@ -72,7 +72,8 @@ ui::View WatchAIItemRow::body(const ui::Environment& environment) const {
                                          .lineLimit(2)
                                          .multilineTextAlignment(ui::TextAlignment::Leading),
                                      dateText},
-                                    {.alignment = ui::HorizontalAlignment::Leading, .spacing = 2});
+                                    {.alignment = ui::HorizontalAlignment::Leading, .spacing = 2})
+                             .accessibilityElement(ui::AccessibilityChildBehavior::combine);
   const ui::View ring = ui::Circle()
                             .stroke(color, {.lineWidth = 2,
                                             .lineCap = ui::LineCap::Butt,

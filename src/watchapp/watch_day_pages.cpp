@@ -31,11 +31,14 @@ ui::View header(const DayPage& page) {
   const auto secondary = [](ui::View text) {
     return text.font(ui::Font::system(12, ui::FontWeight::Semibold)).foregroundStyle(ui::Color::secondary());
   };
-  std::vector<ui::View> parts{secondary(ui::LocalizedText(page.titleKey)), ui::Spacer()};
+  // The page's title heads it already (its navigation title); the count is read in words.
+  std::vector<ui::View> parts{secondary(ui::LocalizedText(page.titleKey)).accessibilityHidden(),
+                              ui::Spacer()};
   if (page.progress.total != 0) {
-    parts.push_back(
-        secondary(ui::LocalizedText("%lld / %lld", {static_cast<long long>(page.progress.done),
-                                                    static_cast<long long>(page.progress.total)})));
+    const std::vector<ui::FormatArgument> counts{static_cast<long long>(page.progress.done),
+                                                 static_cast<long long>(page.progress.total)};
+    parts.push_back(secondary(ui::LocalizedText("%lld / %lld", counts))
+                        .accessibilityLabel(ui::LocalizedString{"%lld out of %lld done", counts}));
   }
   return ui::HStack(std::move(parts));
 }
@@ -45,7 +48,8 @@ ui::View emptyState(bool dayHasItems) {
       {ui::Color::indigo(), ui::Color::pink()}, ui::UnitPoint::topTrailing(), ui::UnitPoint::bottomLeading()};
   return ui::VStack({ui::Image("checkmark.seal.fill")
                          .font(ui::Font::system(28, ui::FontWeight::Regular))
-                         .foregroundStyle(sealFill),
+                         .foregroundStyle(sealFill)
+                         .accessibilityHidden(),  // decoration: the words say it
                      ui::LocalizedText(dayHasItems ? "All done" : "Nothing planned")
                          .font(ui::Font::system(14, ui::FontWeight::Medium))
                          .multilineTextAlignment(ui::TextAlignment::Center)

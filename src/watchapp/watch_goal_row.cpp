@@ -75,7 +75,13 @@ ui::View WatchGoalRow::body(const ui::Environment& environment) const {
                              .contentShape(ui::Rectangle())
                              .geometryEffect(palette::ShakeEffect(shakeAmount))
                              .animation(WatchRowShakes::shakeAnimation(), shakeAmount == 0 ? "0" : "1");
-  return ui::Button(rowTap(*this, environment), label)
+  // Read as the item with its state; the circle and its hidden day of the month say nothing.
+  ui::View button = ui::Button(rowTap(*this, environment), label)
+                        .accessibilityLabel(item.title())
+                        .accessibilityValue(ui::LocalizedString{done ? "Done" : "Not done"});
+  if (item.isGoal() && denyGoalToggle)
+    button = button.accessibilityHint(ui::LocalizedString{"Cannot be ticked ahead"});
+  return button
       .listRowBackground(ui::RoundedRectangle(18, ui::CornerStyle::Continuous).fill(color.opacity(0.2)))
       .id(item.id());
 }

@@ -122,6 +122,7 @@ ui::View WatchRootView::view() {
                                         [self](bool presented) { self->setAIPresented(presented); }};
     layers.push_back(
         ui::ZStack({ui::View(ui::Color::black()).ignoresSafeArea(), creation_->view(isPresented)})
+            .accessibilityAddTraits(ui::AccessibilityTrait::modal)  // the pages under it are not read
             .environmentObject(calendar)
             .transition(layerTransition()));
   }

@@ -75,11 +75,13 @@ View WatchCircularWidgetView::body(const Environment& environment) const {
       daymodel::todayProgress(*sharable, widgetkit::deviceCalendar(environment));
   const bool allDone = progress.total > 0 && progress.done == progress.total;
   return ZStack({
-      AccessoryWidgetBackground(),
-      ring(progressEnd(progress.done, progress.total)),
-      checkmark(allDone, scale),
-      count(progress, scale),
-  });
+                    AccessoryWidgetBackground(),
+                    ring(progressEnd(progress.done, progress.total)),
+                    checkmark(allDone, scale),
+                    count(progress, scale),
+                })
+      .accessibilityElement()
+      .accessibilityLabel(spokenProgress(progress));
 }
 
 }  // namespace pellory::watchwidget

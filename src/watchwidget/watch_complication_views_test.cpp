@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/resources/resource_bundle.h"
+#include "platform/ui/accessibility_elements.h"
 #include "platform/ui/inspect.h"
 #include "platform/ui/layout.h"
 #include "platform/widgetkit/device_class.h"
@@ -238,6 +239,40 @@ TEST(ComplicationFit, TheGaugesCountStaysInsideTheRingAndWholeUpToTwoDigits) {
         EXPECT_EQ(text->text, expected) << where;
       }
     }
+  }
+}
+
+// What a screen reader reads of each complication: today's progress in words, or the first items with
+// their state.
+TEST(ComplicationAccessibility, EachFamilyReadsTodaysProgressOrItsItemsInTheLanguage) {
+  struct Reading {
+    base::WidgetFamily family;
+    const char* dayText;
+    const char* language;
+    const char* elements;
+  };
+  const Reading cases[] = {
+      {base::WidgetFamily::accessoryCircular, "T1+ T2 G3+ G4 G5", "en", "\"2 out of 5 completed today\"\n"},
+      {base::WidgetFamily::accessoryCorner, "T1+ T2", "de", "\"1 von 2 heute erledigt\"\n"},
+      {base::WidgetFamily::accessoryCircular, "", "ar", "\"لا توجد أهداف نشطة اليوم\"\n"},
+      {base::WidgetFamily::accessoryInline, "T1+ T2 G3+ G4 G5", "ar",
+       "\"2 من 5 مُنجز اليوم\" traits=staticText\n"},
+      {base::WidgetFamily::accessoryInline, "", "en", "\"Pellory\" traits=staticText\n"},
+      {base::WidgetFamily::accessoryRectangular, "T1+ T2 G3+ G4", "en",
+       "\"T1\" traits=staticText value=\"Done\"\n"
+       "\"T2\" traits=staticText value=\"Not done\"\n"
+       "\"G3\" traits=staticText value=\"Done\"\n"},
+      {base::WidgetFamily::accessoryRectangular, "T1+ T2", "ar",
+       "\"T1\" traits=staticText value=\"مُنجز\"\n"
+       "\"T2\" traits=staticText value=\"غير مُنجز\"\n"},
+      {base::WidgetFamily::accessoryRectangular, "", "de",
+       "\"Heute gibt es keine aktiven Ziele\" traits=staticText\n"},
+  };
+  for (const Reading& c : cases) {
+    const base::Result<ui::LayoutRecord> record = laidOut(c.family, snapshotOfDay(c.dayText), c.language);
+    ASSERT_TRUE(record) << record.error().message;
+    EXPECT_EQ(ui::dumpAccessibility(ui::accessibilityElements(*record), {.frames = false}), c.elements)
+        << base::widgetFamilyName(c.family) << " " << c.dayText << " " << c.language;
   }
 }
 

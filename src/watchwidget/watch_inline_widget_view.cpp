@@ -9,7 +9,7 @@ ui::View WatchInlineWidgetView::body(const ui::Environment& environment) const {
   const daymodel::DayProgress progress =
       daymodel::todayProgress(*sharable, widgetkit::deviceCalendar(environment));
   if (progress.total == 0) return ui::LocalizedText("Pellory");
-  return watchCountText(progress);
+  return watchCountText(progress).accessibilityLabel(spokenProgress(progress));
 }
 
 }  // namespace pellory::watchwidget

@@ -22,10 +22,15 @@ View row(const daymodel::WidgetSharable::CombinedGoal& item, bool doneToday) {
           .frame({.maxWidth = kInfinity, .alignment = Alignment::leading()}),
   };
   if (doneToday) {
-    parts.push_back(
-        Image("checkmark").font(Font::system(11, FontWeight::Bold)).foregroundStyle(Color::white()));
+    parts.push_back(Image("checkmark")
+                        .font(Font::system(11, FontWeight::Bold))
+                        .foregroundStyle(Color::white())
+                        .accessibilityHidden());
   }
-  return HStack(std::move(parts), {.spacing = 4});
+  return HStack(std::move(parts), {.spacing = 4})
+      .accessibilityElement(AccessibilityChildBehavior::combine)
+      .accessibilityLabel(item.title())
+      .accessibilityValue(LocalizedString{doneToday ? "Done" : "Not done"});
 }
 
 View noGoalsToday() {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/ui/hit_test.h"
+
 namespace pellory::ui {
 namespace {
 
@@ -219,7 +221,18 @@ std::vector<AccessibilityElement> accessibilityElements(const LayoutRecord& reco
   return Reader(record).read();
 }
 
-std::string dumpAccessibility(const std::vector<AccessibilityElement>& elements) {
+bool activate(const LayoutRecord& record, const AccessibilityElement& element) {
+  if (element.actions.empty()) return false;
+  const std::optional<HitTestResult> hit = hitTest(record, {element.frame.midX(), element.frame.midY()});
+  if (!hit || hit->handler < 0) return false;
+  const LayoutNode& handler = record.nodes[static_cast<std::size_t>(hit->handler)];
+  if (handler.action.description != element.actions.front()) return false;
+  handler.action();
+  return true;
+}
+
+std::string dumpAccessibility(const std::vector<AccessibilityElement>& elements,
+                              const AccessibilityDumpOptions& options) {
   std::string out;
   for (const AccessibilityElement& element : elements) {
     out += quoted(element.label);
@@ -235,7 +248,8 @@ std::string dumpAccessibility(const std::vector<AccessibilityElement>& elements)
       for (const std::string& action : element.actions) actions += (actions.empty() ? "" : "; ") + action;
       out += " actions=" + quoted(actions);
     }
-    out += " " + formatRect(element.frame) + "\n";
+    if (options.frames) out += " " + formatRect(element.frame);
+    out += "\n";
   }
   return out;
 }

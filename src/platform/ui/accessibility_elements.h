@@ -40,8 +40,16 @@ struct AccessibilityElement {
 // Elements with nothing to say (no label, value or action) are left out.
 std::vector<AccessibilityElement> accessibilityElements(const LayoutRecord& record);
 
+// Activates the element as a screen reader does, with a tap at the centre of its frame through the
+// hit test: true when what runs there is the element's action (its first), which then has run.
+bool activate(const LayoutRecord& record, const AccessibilityElement& element);
+
 // One line per element, for tests:
 //   "Buy oat milk" traits=button value="Not done" actions="UpdateTaskIntent coreDataObjectID=T1" [8,60 96x36]
-std::string dumpAccessibility(const std::vector<AccessibilityElement>& elements);
+struct AccessibilityDumpOptions {
+  bool frames = true;
+};
+std::string dumpAccessibility(const std::vector<AccessibilityElement>& elements,
+                              const AccessibilityDumpOptions& options = {});
 
 }  // namespace pellory::ui

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/ui/accessibility_elements.h"
@@ -176,8 +177,21 @@ TEST(AccessibilityElements, ATapAtAnElementsCentreRunsItsAction) {
   const std::vector<AccessibilityElement> elements = accessibilityElements(record);
   ASSERT_EQ(elements.size(), 1u) << dumpAccessibility(elements);
   EXPECT_EQ(elements[0].label, "Buy milk");
-  EXPECT_TRUE(tap(record, {elements[0].frame.midX(), elements[0].frame.midY()}));
+  EXPECT_TRUE(activate(record, elements[0]));
   EXPECT_EQ(ran, "tick");
+
+  // Under something that takes the tap in its place, the element cannot be activated there.
+  ran.clear();
+  const LayoutRecord covered =
+      layout(ZStack({view, Button(Action("cover", [&] { ran = "cover"; }), Rectangle().frame(30, 30))}),
+             kCanvas, Environment{}, measurer);
+  const std::vector<AccessibilityElement> under = accessibilityElements(covered);
+  const auto milk = std::find_if(under.begin(), under.end(), [](const AccessibilityElement& element) {
+    return element.label == "Buy milk";
+  });
+  ASSERT_NE(milk, under.end()) << dumpAccessibility(under);
+  EXPECT_FALSE(activate(covered, *milk));
+  EXPECT_EQ(ran, "");
 }
 
 TEST(AccessibilityElements, JsonListsThemInReadingOrderWithoutAbsentKeys) {
