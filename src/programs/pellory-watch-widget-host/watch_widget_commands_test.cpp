@@ -79,6 +79,23 @@ TEST_F(WatchWidgetCommandsTest, DrawAnswersEveryFamilyFromOneRunAsRenderAndTreeD
   EXPECT_THAT(drawn.out, HasSubstr(R"("text":"2 / 4")"));
 }
 
+// Each complication's tree lists what a screen reader reads of it: the day's progress, or the first items.
+TEST_F(WatchWidgetCommandsTest, TreeListsWhatAScreenReaderReadsOfEachComplication) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"accessoryCircular", R"("accessibility":[{"label":"2 out of 4 completed today","frame":)"},
+      {"accessoryCorner", R"("accessibility":[{"label":"2 out of 4 completed today","frame":)"},
+      {"accessoryInline",
+       R"("accessibility":[{"label":"2 out of 4 completed today","traits":["staticText"],)"},
+      {"accessoryRectangular",
+       R"("accessibility":[{"label":"T3","value":"Done","traits":["staticText"],"frame":)"},
+  };
+  for (const auto& [family, elements] : cases) {
+    const testing::Outcome tree = run({"watch-widget", "tree", "--family", family});
+    ASSERT_EQ(tree.status, 0) << tree.err;
+    EXPECT_THAT(tree.out, HasSubstr(elements)) << family;
+  }
+}
+
 TEST_F(WatchWidgetCommandsTest, DrawRefusesAFamilyTheWidgetDoesNotOfferBeforeDrawingAny) {
   const testing::Outcome refused = run({"watch-widget", "draw", "--out-dir", folder(), "--family",
                                         "accessoryCircular", "--family", "systemLarge"});

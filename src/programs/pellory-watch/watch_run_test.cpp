@@ -186,6 +186,45 @@ TEST_F(WatchRunTest, ATickOnTheWatchReachesThePhoneAndTheComplication) {
   EXPECT_NE(complicationTree().find("\"1 / 1\""), std::string::npos) << complicationTree();
 }
 
+// The tree event lists what a screen reader reads: each of the three pages, then the creation screen
+// alone, without the page under it.
+TEST_F(WatchRunTest, TheTreeListsWhatAScreenReaderReadsOnEveryPageAndOnTheCreationScreen) {
+  ASSERT_EQ(run({"phone", "add", "goal", "Stretch"}).status, 0);
+  startPhone();
+  const Outcome watch =
+      watchRuns("tree\nswipe left\ntree\nswipe right\nswipe right\ntree\nswipe left\ntap-add\ntree\nquit\n");
+  ASSERT_EQ(watch.status, 0) << watch.err << watch.out;
+  std::vector<std::string> trees;
+  std::istringstream lines(watch.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(R"("event": "tree")") != std::string::npos ||
+        line.find(R"("event":"tree")") != std::string::npos)
+      trees.push_back(line.substr(line.find(R"("accessibility":)")));
+  }
+  ASSERT_EQ(trees.size(), 4u) << watch.out;
+  const std::string add = R"({"label":"Add","traits":["button"],"actions":["WatchAddButton"],)";
+  const std::pair<std::string, std::string> pages[] = {
+      {R"("accessibility":[{"label":"Today","traits":["header","staticText"],)",
+       R"({"label":"Stretch","value":"Not done","traits":["button"],"actions":["toggleGoal )"},
+      {R"("accessibility":[{"label":"Tomorrow","traits":["header","staticText"],)",
+       R"({"label":"Stretch","value":"Not done","hint":"Cannot be ticked ahead","traits":["button"],)"
+       R"("actions":["refuse )"},
+      {R"("accessibility":[{"label":"Yesterday","traits":["header","staticText"],)",
+       R"({"label":"Stretch","value":"Not done","traits":["button"],"actions":["toggleGoal )"},
+  };
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(trees[i].starts_with(pages[i].first)) << trees[i];
+    EXPECT_NE(trees[i].find(pages[i].second), std::string::npos) << trees[i];
+    EXPECT_NE(trees[i].find(add), std::string::npos) << trees[i];
+  }
+  EXPECT_TRUE(
+      trees[3].starts_with(R"("accessibility":[{"label":"Pellory AI","traits":["header","staticText"],)"))
+      << trees[3];
+  EXPECT_NE(trees[3].find(R"({"label":"Close","traits":["button"],"actions":["close"],)"), std::string::npos)
+      << trees[3];
+  EXPECT_EQ(trees[3].find("Stretch"), std::string::npos) << trees[3];
+}
+
 TEST_F(WatchRunTest, WithThePhoneAwayATickWaitsAndArrivesOnceWhenItReturns) {
   ASSERT_EQ(run({"phone", "add", "goal", "Stretch"}).status, 0);
   // The watch has the phone's snapshot from an earlier meeting.

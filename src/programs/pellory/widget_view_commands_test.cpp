@@ -98,6 +98,46 @@ TEST_F(WidgetViewCommandsTest, TreePrintsFramesTextsColoursAndIntentsAsJson) {
   EXPECT_THAT(old.out, ::testing::Not(HasSubstr(R"("action")")));
 }
 
+// Every family of both kinds lists what a screen reader reads, in reading order, beside its nodes; the
+// lines of `widget draw` carry the same in their trees.
+TEST_F(WidgetViewCommandsTest, TreeListsWhatAScreenReaderReadsInEveryFamily) {
+  const std::string header =
+      R"("accessibility":[{"label":"Wednesday, March 5","value":"1 out of 3 completed today","traits":["header"],)";
+  const std::string toggle =
+      R"({"label":"T3","value":"Not done","traits":["button"],"actions":["UpdateTaskIntent coreDataObjectID=T3"],)";
+  const std::string row = R"({"label":"T3","value":"Not done","traits":["staticText"],)";
+  const struct {
+    const char* kind;
+    const char* family;
+    std::vector<std::string> elements;
+  } cases[] = {
+      {"PelloryWidget", "systemSmall", {header, toggle}},
+      {"PelloryWidget", "systemMedium", {header, toggle}},
+      {"PelloryWidget", "systemLarge", {header, toggle}},
+      {"PelloryWidget-multiline", "systemSmall", {header, toggle}},
+      {"PelloryWidget-multiline", "systemMedium", {header, toggle}},
+      {"PelloryWidget-multiline", "systemLarge", {header, toggle}},
+      {"PelloryWidget", "accessoryCircular", {R"("accessibility":[{"label":"1 out of 3 completed today",)"}},
+      {"PelloryWidget", "accessoryRectangular", {R"("accessibility":[)" + row}},
+  };
+  for (const auto& c : cases) {
+    const Outcome tree = run({"widget", "tree", "--kind", c.kind, "--family", c.family});
+    ASSERT_EQ(tree.status, 0) << tree.err;
+    std::size_t at = 0;
+    for (const std::string& element : c.elements) {
+      const std::size_t found = tree.out.find(element, at);
+      EXPECT_NE(found, std::string::npos) << c.kind << " " << c.family << ": " << element << "\n" << tree.out;
+      at = found == std::string::npos ? at : found;
+    }
+    EXPECT_EQ(tree.out.find(R"("label":"[)"), std::string::npos) << "no underscores read: " << tree.out;
+  }
+  const Outcome drawn = run({"widget", "draw", "--widget", "PelloryWidget:systemMedium", "--widget",
+                             "PelloryWidget:accessoryRectangular", "--out-dir", folder()});
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  EXPECT_THAT(drawn.out, HasSubstr(header));
+  EXPECT_THAT(drawn.out, HasSubstr(row));
+}
+
 TEST_F(WidgetViewCommandsTest, TextsFollowTheLanguagesElseLanguageElseTheLocale) {
   struct Case {
     const char* languageVariable;  // LANGUAGE in the environment, or none
