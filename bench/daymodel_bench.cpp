@@ -103,13 +103,21 @@ void BM_DayItems(benchmark::State& state) {
   }
 }
 
-void BM_TodayProgress(benchmark::State& state) {
+void runTodayProgress(benchmark::State& state, const char* locale) {
   const daymodel::WidgetSharable& snapshot = largeRecords();
   using namespace std::chrono;
   const calendar::Instant now{sys_days{2025y / March / 5} + 12h};
-  const calendar::DeviceCalendar calendar({"Europe/Berlin", "de_DE", "gregorian"},
+  const calendar::DeviceCalendar calendar({"Europe/Berlin", locale, "gregorian"},
                                           std::make_shared<calendar::FixedWallClock>(now));
   for (auto _ : state) benchmark::DoNotOptimize(daymodel::todayProgress(snapshot, calendar));
+}
+void BM_TodayProgress(benchmark::State& state) {
+  runTodayProgress(state, "de_DE");
+}
+// The history written in Latin digits, read under Arabic ones: every goal's day is found by its other
+// spellings, after its own key is looked for in vain.
+void BM_TodayProgress_LatinHistoryUnderArabicDigits(benchmark::State& state) {
+  runTodayProgress(state, "ar_EG");
 }
 
 BENCHMARK(BM_DecodeSnapshot_RapidJsonSax)->Unit(benchmark::kMillisecond);
@@ -122,6 +130,7 @@ BENCHMARK(BM_EncodeSnapshot_RapidJsonWriter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeSnapshot_NlohmannDump)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DayItems)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TodayProgress)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TodayProgress_LatinHistoryUnderArabicDigits)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pellory::bench

@@ -122,8 +122,9 @@ void BM_WarmDecodeFlipEncodeWrite(benchmark::State& state) {
 // into the decoder, one day flipped, and the new value written piecewise as it is encoded, in one update.
 void BM_WarmTap(benchmark::State& state) {
   const StoredSnapshot stored(static_cast<int>(state.range(0)));
-  const phonewidget::SnapshotFlip flip = [&stored](daymodel::WidgetSharable& snapshot) {
-    phonewidget::flipGoalDay(snapshot, stored.goalID, "2025-03-05");
+  const daymodel::DayNames day("2025-03-05", {"2025-03-05"});
+  const phonewidget::SnapshotFlip flip = [&stored, &day](daymodel::WidgetSharable& snapshot) {
+    phonewidget::flipGoalDay(snapshot, stored.goalID, day);
   };
   for (auto _ : state) {
     const base::Status tapped = stored.suite->updatePiecewise(

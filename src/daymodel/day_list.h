@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "daymodel/day_names.h"
 #include "daymodel/widget_sharable.h"
 #include "platform/calendar/device_calendar.h"
 
@@ -9,12 +10,18 @@ namespace pellory::daymodel {
 
 using DayItems = std::vector<WidgetSharable::CombinedGoal>;
 
-// For a task: its isDone, whatever the day. For a goal: doneDays holds dayKey(instant) with true.
+// A day's keys are those that name it (DayNames): the key this device writes for it, or the same day's
+// key as written under another locale's digits or calendar. So is a task's planned day.
+
+// For a task: its isDone, whatever the day. For a goal: its doneDays value of the instant's day is true.
 bool isDoneOn(const WidgetSharable::CombinedGoal& item, calendar::Instant instant,
               const calendar::DeviceCalendar& calendar);
+// The same for a day whose names are made already: a list asks it of every item.
+bool isDoneOn(const WidgetSharable::CombinedGoal& item, const DayNames& day);
 bool isDoneToday(const WidgetSharable::CombinedGoal& item, const calendar::DeviceCalendar& calendar);
 
-// The tasks planned for the instant's day, then the goals scheduled on its weekday, in snapshot order.
+// The tasks planned for the instant's day (their completionDayString names it), then the goals scheduled on
+// its weekday, in snapshot order.
 DayItems dayItems(calendar::Instant instant, const std::vector<WidgetSharable::Task>& tasks,
                   const std::vector<WidgetSharable::Goal>& goals, const calendar::DeviceCalendar& calendar);
 // The items of today's list that are done today.

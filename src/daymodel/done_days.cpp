@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "daymodel/day_names.h"
 #include "daymodel/hash_combine.h"
 
 namespace pellory::daymodel {
@@ -12,27 +13,39 @@ namespace {
 
 using TextEntry = std::pair<std::string, bool>;
 
-std::uint32_t keyNumberOf(std::uint32_t entry) {
+// An entry's key: its day number and digits, comparable as one number.
+std::uint32_t keyOf(std::uint32_t entry) {
   return entry >> 1;
 }
-std::uint32_t packedEntry(std::uint32_t keyNumber, bool done) {
-  return (keyNumber << 1) | (done ? 1u : 0u);
+std::uint32_t packedKey(UsualDayKey key) {
+  return key.number << 4 | key.digits;
 }
-std::string_view keyOf(const TextEntry& entry) {
+std::uint32_t packedEntry(std::uint32_t key, bool done) {
+  return (key << 1) | (done ? 1u : 0u);
+}
+std::uint32_t numberOf(std::uint32_t entry) {
+  return entry >> 5;
+}
+std::string_view textOf(const TextEntry& entry) {
   return entry.first;
 }
 
 template <class Entries>
-auto packedLowerBound(Entries& entries, std::uint32_t keyNumber) {
-  return std::lower_bound(
-      entries.begin(), entries.end(), keyNumber,
-      [](std::uint32_t entry, std::uint32_t number) { return keyNumberOf(entry) < number; });
+auto packedLowerBound(Entries& entries, std::uint32_t key) {
+  return std::lower_bound(entries.begin(), entries.end(), key,
+                          [](std::uint32_t entry, std::uint32_t wanted) { return keyOf(entry) < wanted; });
+}
+
+// The first entry of the day number in any digits (they sit side by side, Latin first).
+template <class Entries>
+auto numberLowerBound(Entries& entries, std::uint32_t number) {
+  return packedLowerBound(entries, packedKey({number, 0}));
 }
 
 template <class Entries>
 auto textLowerBound(Entries& entries, std::string_view key) {
   return std::lower_bound(entries.begin(), entries.end(), key,
-                          [](const TextEntry& entry, std::string_view text) { return keyOf(entry) < text; });
+                          [](const TextEntry& entry, std::string_view text) { return textOf(entry) < text; });
 }
 
 // Sorts by key and keeps, of each key, the entry that came last: the stable sort keeps arrival order among
@@ -79,36 +92,13 @@ void sortPackedKeepingLast(std::vector<std::uint32_t>& entries) {
   auto out = entries.begin();
   for (auto it = entries.begin(); it != entries.end(); ++it) {
     const auto next = std::next(it);
-    if (next != entries.end() && keyNumberOf(*next) == keyNumberOf(*it)) continue;
+    if (next != entries.end() && keyOf(*next) == keyOf(*it)) continue;
     *out++ = *it;
   }
   entries.erase(out, entries.end());
 }
 
 }  // namespace
-
-// The eight digits of "yyyy-MM-dd" are read as one 64-bit word, first digit in the lowest byte: checked
-// all at once and combined in three steps (pairs, fours, eight) instead of one digit at a time.
-std::optional<std::uint32_t> DoneDays::packedKeyNumber(std::string_view key) {
-  static_assert(std::endian::native == std::endian::little);
-  if (key.size() != kPackedKeyLength || key[4] != '-' || key[7] != '-') return std::nullopt;
-  std::uint32_t year = 0;
-  std::uint16_t month = 0, day = 0;
-  std::memcpy(&year, key.data(), 4);
-  std::memcpy(&month, key.data() + 5, 2);
-  std::memcpy(&day, key.data() + 8, 2);
-  const std::uint64_t text = year | std::uint64_t{month} << 32 | std::uint64_t{day} << 48;
-  // Every byte is a digit when its high half is 3 and adding 6 does not carry out of its low half.
-  constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0, kZeros = 0x3030303030303030;
-  if ((text & kHighHalves) != kZeros || ((text + 0x0606060606060606) & kHighHalves) != kZeros) {
-    return std::nullopt;
-  }
-  std::uint64_t digits = text - kZeros;
-  digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FF;
-  digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFF;
-  digits = (digits * 10000 + (digits >> 32)) & 0xFFFFFFFF;
-  return static_cast<std::uint32_t>(digits);
-}
 
 void DoneDays::Builder::add(std::string_view dayKey, bool done) {
   addKey(dayKey);
@@ -122,32 +112,32 @@ void DoneDays::Builder::addKey(std::string_view dayKey) {
 }
 
 bool DoneDays::Builder::addUsual(std::string_view dayKey, bool done) {
-  const auto number = packedKeyNumber(dayKey);
-  if (!number) return false;
-  addPacked(*number, done);
+  const auto usual = usualDayKey(dayKey);
+  if (!usual) return false;
+  addPacked(*usual, done);
   return true;
 }
 
-void DoneDays::Builder::addPacked(std::uint32_t keyNumber, bool done) {
+void DoneDays::Builder::addPacked(UsualDayKey usual, bool done) {
   lastIsText_ = false;
-  if (!packed_.empty() && keyNumberOf(packed_.back()) >= keyNumber) packedInOrder_ = false;
-  packed_.push_back(packedEntry(keyNumber, done));
+  const std::uint32_t key = packedKey(usual);
+  if (!packed_.empty() && keyOf(packed_.back()) >= key) packedInOrder_ = false;
+  packed_.push_back(packedEntry(key, done));
 }
 
 void DoneDays::Builder::setLastValue(bool done) {
   if (lastIsText_) {
     texts_.back().second = done;
   } else {
-    packed_.back() = packedEntry(keyNumberOf(packed_.back()), done);
+    packed_.back() = packedEntry(keyOf(packed_.back()), done);
   }
 }
 
 std::optional<std::string> DoneDays::Builder::lastKey() const {
   if (lastIsText_) return texts_.back().first;
   if (packed_.empty()) return std::nullopt;
-  std::string key(kPackedKeyLength, '\0');
-  writePackedKey(keyNumberOf(packed_.back()), key.data());
-  return key;
+  char key[kLongestUsualDayKey];
+  return std::string(key, writeUsualDayKey(usualKeyOf(packed_.back()), key));
 }
 
 DoneDays DoneDays::Builder::build() && {
@@ -155,16 +145,17 @@ DoneDays DoneDays::Builder::build() && {
   days.packed_ = std::move(packed_);
   days.texts_ = std::move(texts_);
   if (!packedInOrder_) sortPackedKeepingLast(days.packed_);
-  sortKeepingLast(days.texts_, [](const TextEntry& entry) { return keyOf(entry); });
+  sortKeepingLast(days.texts_, [](const TextEntry& entry) { return textOf(entry); });
   days.packed_.shrink_to_fit();
   days.texts_.shrink_to_fit();
   return days;
 }
 
 std::optional<bool> DoneDays::find(std::string_view dayKey) const {
-  if (const auto number = packedKeyNumber(dayKey)) {
-    const auto it = packedLowerBound(packed_, *number);
-    if (it == packed_.end() || keyNumberOf(*it) != *number) return std::nullopt;
+  if (const auto usual = usualDayKey(dayKey)) {
+    const std::uint32_t key = packedKey(*usual);
+    const auto it = packedLowerBound(packed_, key);
+    if (it == packed_.end() || keyOf(*it) != key) return std::nullopt;
     return (*it & 1u) != 0;
   }
   const auto it = textLowerBound(texts_, dayKey);
@@ -173,12 +164,13 @@ std::optional<bool> DoneDays::find(std::string_view dayKey) const {
 }
 
 void DoneDays::set(std::string_view dayKey, bool done) {
-  if (const auto number = packedKeyNumber(dayKey)) {
-    const auto it = packedLowerBound(packed_, *number);
-    if (it != packed_.end() && keyNumberOf(*it) == *number) {
-      *it = packedEntry(*number, done);
+  if (const auto usual = usualDayKey(dayKey)) {
+    const std::uint32_t key = packedKey(*usual);
+    const auto it = packedLowerBound(packed_, key);
+    if (it != packed_.end() && keyOf(*it) == key) {
+      *it = packedEntry(key, done);
     } else {
-      packed_.insert(it, packedEntry(*number, done));
+      packed_.insert(it, packedEntry(key, done));
     }
     return;
   }
@@ -191,13 +183,50 @@ void DoneDays::set(std::string_view dayKey, bool done) {
 }
 
 void DoneDays::erase(std::string_view dayKey) {
-  if (const auto number = packedKeyNumber(dayKey)) {
-    const auto it = packedLowerBound(packed_, *number);
-    if (it != packed_.end() && keyNumberOf(*it) == *number) packed_.erase(it);
+  if (const auto usual = usualDayKey(dayKey)) {
+    const std::uint32_t key = packedKey(*usual);
+    const auto it = packedLowerBound(packed_, key);
+    if (it != packed_.end() && keyOf(*it) == key) packed_.erase(it);
     return;
   }
   const auto it = textLowerBound(texts_, dayKey);
   if (it != texts_.end() && it->first == dayKey) texts_.erase(it);
+}
+
+std::optional<bool> DoneDays::find(const DayNames& day) const {
+  if (const std::optional<bool> own = find(day.deviceKey())) return own;
+  if (packed_.empty()) return std::nullopt;
+  for (const std::uint32_t number : day.numbers()) {
+    const auto it = numberLowerBound(packed_, number);
+    if (it != packed_.end() && numberOf(*it) == number) return (*it & 1u) != 0;
+  }
+  return std::nullopt;
+}
+
+void DoneDays::set(const DayNames& day, bool done) {
+  set(day.deviceKey(), done);
+  for (const std::uint32_t number : day.numbers()) {
+    for (auto it = numberLowerBound(packed_, number); it != packed_.end() && numberOf(*it) == number; ++it) {
+      *it = packedEntry(keyOf(*it), done);
+    }
+  }
+}
+
+DoneDays DoneDays::onlyDays(const std::vector<DayNames>& days) const {
+  Builder kept;
+  for (const DayNames& day : days) {
+    for (const std::uint32_t number : day.numbers()) {
+      for (auto it = numberLowerBound(packed_, number); it != packed_.end() && numberOf(*it) == number;
+           ++it) {
+        kept.addPacked(usualKeyOf(*it), (*it & 1u) != 0);
+      }
+    }
+    // A key of the usual shape is among the packed ones already.
+    if (const std::optional<bool> done = find(day.deviceKey()); done && !usualDayKey(day.deviceKey())) {
+      kept.add(day.deviceKey(), *done);
+    }
+  }
+  return std::move(kept).build();
 }
 
 std::size_t DoneDays::hash() const noexcept {

@@ -7,13 +7,18 @@
 #include <string_view>
 #include <vector>
 
+#include "daymodel/usual_day_key.h"
+
 namespace pellory::daymodel {
 
-// A goal's completion per day: day key -> done. Keys are opaque texts compared for equality only.
+class DayNames;
+
+// A goal's completion per day: day key -> done. Keys are opaque texts, kept exactly as they came.
 // Equality is map equality (order of insertion plays no part). The in-memory shape is compact,
-// because large snapshots hold hundreds of thousands of entries: a key of the usual shape (ten ASCII
-// characters "dddd-dd-dd") is packed losslessly with its value into four bytes; any other key is kept as
-// its text. Both kinds sit in sorted flat vectors, so lookups are binary searches.
+// because large snapshots hold hundreds of thousands of entries: a key of the usual shape ("dddd-dd-dd"
+// in the digits of one digit system, usual_day_key.h) is packed losslessly with its value into four bytes;
+// any other key is kept as its text. Both kinds sit in sorted flat vectors, so lookups are binary searches.
+// A key is found by its exact text, or a day by any key that names it (DayNames).
 class DoneDays {
  public:
   // Collects entries in any order and builds the map at once (sorting once instead of inserting one by one).
@@ -33,7 +38,8 @@ class DoneDays {
     DoneDays build() &&;
 
    private:
-    void addPacked(std::uint32_t keyNumber, bool done);
+    friend class DoneDays;
+    void addPacked(UsualDayKey key, bool done);
 
     std::vector<std::uint32_t> packed_;
     std::vector<std::pair<std::string, bool>> texts_;
@@ -48,6 +54,19 @@ class DoneDays {
   bool isDone(std::string_view dayKey) const { return find(dayKey).value_or(false); }
   // Inserts or replaces the value under the key.
   void set(std::string_view dayKey, bool done);
+
+  // The day's value: under this device's key for it when present, else under the first other key naming
+  // it (its numbers in order, Latin digits before others); nothing when no key names it. A binary search
+  // per number of the day, none of the stored keys read as text.
+  std::optional<bool> find(const DayNames& day) const;
+  bool isDone(const DayNames& day) const { return find(day).value_or(false); }
+  // Sets the value under the device's key of the day, and under every other key present that names it,
+  // so that no spelling of the day keeps the value it had.
+  void set(const DayNames& day, bool done);
+  // The day's value negated (false when no key names it), set as above.
+  void flip(const DayNames& day) { set(day, !isDone(day)); }
+  // The entries whose keys name one of the days, and no others.
+  DoneDays onlyDays(const std::vector<DayNames>& days) const;
   // Removes the key's entry, if any.
   void erase(std::string_view dayKey);
   std::size_t size() const { return packed_.size() + texts_.size(); }
@@ -57,14 +76,21 @@ class DoneDays {
   void forEach(Visit&& visit) const {
     forEachByShape(visit, visit);
   }
-  // As forEach, with the keys of the usual shape (ten ASCII characters "dddd-dd-dd", digits and hyphens
-  // only) going to visitUsual and all others to visitOther: a writer can skip escaping for the first.
+  // As forEach, with the keys of the usual shape (digits of one system and hyphens only, well-formed
+  // UTF-8) going to visitUsual and all others to visitOther: a writer can skip escaping for the first.
   template <class VisitUsual, class VisitOther>
   void forEachByShape(VisitUsual&& visitUsual, VisitOther&& visitOther) const {
     for (const std::uint32_t entry : packed_) {
-      char key[kPackedKeyLength];
-      writePackedKey(entry >> 1, key);
-      visitUsual(std::string_view(key, kPackedKeyLength), (entry & 1u) != 0);
+      const UsualDayKey usual = usualKeyOf(entry);
+      // A Latin key's length is known here, so the writer's copies of it are of a fixed size.
+      if (usual.digits == 0) [[likely]] {
+        char key[kLatinDayKeyLength];
+        writeLatinDayKey(usual.number, key);
+        visitUsual(std::string_view(key, kLatinDayKeyLength), (entry & 1u) != 0);
+      } else {
+        char key[kLongestUsualDayKey];
+        visitUsual(std::string_view(key, writeUsualDayKey(usual, key)), (entry & 1u) != 0);
+      }
     }
     for (const auto& [key, done] : texts_) visitOther(std::string_view(key), done);
   }
@@ -73,30 +99,15 @@ class DoneDays {
   std::size_t hash() const noexcept;
 
  private:
-  static constexpr std::size_t kPackedKeyLength = 10;  // "yyyy-MM-dd"
-  // The key number of a key of the usual shape, or nothing for any other key.
-  static std::optional<std::uint32_t> packedKeyNumber(std::string_view key);
-  // Writes the key of a key number: yyyy, MM and dd with the hyphens between, two digits at a time.
-  static void writePackedKey(std::uint32_t number, char* key) {
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    const auto pair = [](std::uint32_t twoDigits, char* out) {
-      out[0] = kPairs[2 * twoDigits];
-      out[1] = kPairs[2 * twoDigits + 1];
-    };
-    const std::uint32_t year = number / 10000, monthDay = number % 10000;
-    pair(year / 100, key);
-    pair(year % 100, key + 2);
-    key[4] = '-';
-    pair(monthDay / 100, key + 5);
-    key[7] = '-';
-    pair(monthDay % 100, key + 8);
+  // A packed entry is (key << 1) | done, where a usual key is (number << 4) | digits: entries sorted by
+  // key sort by number first, so the keys of one day in every digit system sit side by side.
+  static_assert(kDigitSystemCount == 16, "the digits take four bits of a packed entry");
+  static UsualDayKey usualKeyOf(std::uint32_t entry) {
+    return {entry >> 5, static_cast<std::uint8_t>((entry >> 1) & (kDigitSystemCount - 1))};
   }
 
-  // Packed entries: (key number << 1) | done, sorted by key number, where the key number of "yyyy-MM-dd"
-  // is the decimal number yyyyMMdd (below 2^27); the text keys sorted by text. Each key appears once.
+  // Packed entries sorted by key (numbers are below 10^8 < 2^27, so an entry fits 32 bits); the text keys
+  // sorted by text. Each key appears once.
   std::vector<std::uint32_t> packed_;
   std::vector<std::pair<std::string, bool>> texts_;
 };

@@ -14,8 +14,20 @@ std::map<std::string, bool> entriesOf(const DoneDays& days) {
 }
 
 // Keys of the usual shape are packed, all others kept as text; both must come back exactly.
-const char* const kKeys[] = {"2025-03-05", "0000-00-00", "9999-99-99", "2025-3-5",    "2568-03-05",
-                             "٢٠٢٥-٠٣-٠٥", "abcd-ef-gh", "",           "2025-03-05 ", "2025/03/05"};
+const char* const kKeys[] = {
+    "2025-03-05",
+    "0000-00-00",
+    "9999-99-99",
+    "2025-3-5",
+    "2568-03-05",
+    "٢٠٢٥-٠٣-٠٥",
+    "۱۴۰۳-۱۲-۱۵",
+    "٢٠٢٥-٠٣-05",
+    "abcd-ef-gh",
+    "",
+    "2025-03-05 ",
+    "2025/03/05",
+    "\U0001E952\U0001E950\U0001E952\U0001E955-\U0001E950\U0001E953-\U0001E950\U0001E955"};
 
 TEST(DoneDays, KeepsEveryKeyExactlyAsGiven) {
   DoneDays days;
@@ -73,18 +85,21 @@ TEST(DoneDays, EqualityAndHashIgnoreInsertionOrder) {
 TEST(DoneDays, BuilderKeepsTheLastValueOfARepeatedKeyAndMatchesSet) {
   DoneDays::Builder builder;
   DoneDays bySet;
-  const std::pair<const char*, bool> entries[] = {{"2025-03-07", true}, {"2025-03-05", true},
-                                                  {"x", false},         {"2025-03-05", false},
-                                                  {"x", true},          {"2025-03-06", true}};
+  // The same day in two digit systems is two keys, each keeping its own last value.
+  const std::pair<const char*, bool> entries[] = {
+      {"2025-03-07", true},  {"٢٠٢٥-٠٣-٠٥", true}, {"2025-03-05", true},  {"x", false},
+      {"2025-03-05", false}, {"x", true},          {"٢٠٢٥-٠٣-٠٥", false}, {"2025-03-06", true}};
   for (const auto& [key, done] : entries) {
     builder.add(key, done);
     bySet.set(key, done);
   }
   const DoneDays built = std::move(builder).build();
   EXPECT_EQ(built, bySet);
-  EXPECT_EQ(entriesOf(built),
-            (std::map<std::string, bool>{
-                {"2025-03-05", false}, {"2025-03-06", true}, {"2025-03-07", true}, {"x", true}}));
+  EXPECT_EQ(entriesOf(built), (std::map<std::string, bool>{{"2025-03-05", false},
+                                                           {"2025-03-06", true},
+                                                           {"2025-03-07", true},
+                                                           {"x", true},
+                                                           {"٢٠٢٥-٠٣-٠٥", false}}));
 }
 
 }  // namespace

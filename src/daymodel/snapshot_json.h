@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "daymodel/day_names.h"
 #include "daymodel/widget_sharable.h"
 #include "platform/base/byte_source.h"
 #include "platform/base/result.h"
@@ -27,10 +28,10 @@ base::Result<WidgetSharable> decodeWidgetSharableInPlace(std::string json);
 // only the records it makes are.
 base::Result<WidgetSharable> decodeWidgetSharable(base::ByteSource& json);
 
-// The days a reader shows: their day keys ("yyyy-MM-dd" in the device's calendar) and weekday numbers
+// The days a reader shows: the keys that name them (DayNames) and their weekday numbers
 // (1 = Sunday … 7 = Saturday).
 struct KeptDays {
-  std::vector<std::string> dayKeys;
+  std::vector<DayNames> days;
   std::vector<int> weekdays;
 };
 

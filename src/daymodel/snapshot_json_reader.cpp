@@ -485,9 +485,10 @@ class RecordHandler {
 
   // A task just read stays when it is planned for a kept day.
   void keepTask() {
-    const auto& keys = kept_->dayKeys;
-    if (std::find(keys.begin(), keys.end(), task_->completionDayString) == keys.end())
+    if (std::none_of(kept_->days.begin(), kept_->days.end(),
+                     [&](const DayNames& day) { return day.isNamedBy(task_->completionDayString); })) {
       snapshot_.tasks.pop_back();
+    }
   }
 
   // A goal just read stays when it is scheduled on a kept weekday, with only the kept days' entries.
@@ -499,11 +500,7 @@ class RecordHandler {
       snapshot_.goals.pop_back();
       return;
     }
-    DoneDays::Builder days;
-    for (const std::string& key : kept_->dayKeys) {
-      if (const std::optional<bool> done = goal_->doneDays.find(key)) days.add(key, *done);
-    }
-    goal_->doneDays = std::move(days).build();
+    goal_->doneDays = goal_->doneDays.onlyDays(kept_->days);
   }
 
   Task& newTask() {

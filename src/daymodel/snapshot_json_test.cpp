@@ -64,11 +64,12 @@ TEST(SnapshotJson, ReadsGoodDocumentsAndWritesThemBackNormalized) {
        R"({"tasks":[],"goals":[{"title":"A","color":"c","doneDays":{},"objectIDString":"G1",)"
        R"("activeDays":[-9223372036854775808,2,4294967296]}],"needUpdateCoredata":false,)" +
            std::string(kDefaultSettings) + "}"},
-      // Day keys are opaque: any text survives; a repeated key keeps its last value.
+      // Day keys are opaque: any text survives; a repeated key keeps its last value. Keys of the usual
+      // shape, in any digits, come first, in the order of the numbers their digits write.
       {R"({"tasks":[],"needUpdateCoredata":false,"goals":[{"title":"A","color":"c","objectIDString":"G1",
            "doneDays":{"2025-03-06":true,"2025-3-5":false,"٢٠٢٥-٠٣-٠٥":true,"a\"b":true,"2025-03-04":true,"2025-03-04":false}}]})",
-       R"({"tasks":[],"goals":[{"title":"A","color":"c","doneDays":{"2025-03-04":false,"2025-03-06":true,)"
-       R"("2025-3-5":false,"a\"b":true,"٢٠٢٥-٠٣-٠٥":true},"objectIDString":"G1"}],"needUpdateCoredata":false,)" +
+       R"({"tasks":[],"goals":[{"title":"A","color":"c","doneDays":{"2025-03-04":false,"٢٠٢٥-٠٣-٠٥":true,)"
+       R"("2025-03-06":true,"2025-3-5":false,"a\"b":true},"objectIDString":"G1"}],"needUpdateCoredata":false,)" +
            std::string(kDefaultSettings) + "}"},
       // Text in any script, with characters of every UTF-8 length.
       {R"({"tasks":[{"title":"🙂 Läufe 日本 ok","color":"","completionDayString":"","isDone":false,)"
@@ -287,22 +288,29 @@ std::string keptOf(std::string_view json, const KeptDays& days) {
   return described;
 }
 
+// A day named by its Latin key, as under a Gregorian calendar.
+DayNames latinDay(const char* key) {
+  return DayNames(key, {key});
+}
+
 TEST(SnapshotJson, ReadingKeptDaysHoldsOnlyWhatTheirListsAreMadeOf) {
-  // Wednesday 5 and Thursday 6 March 2025.
-  const KeptDays days{{"2025-03-05", "2025-03-06"}, {4, 5}};
+  // Wednesday 5 and Thursday 6 March 2025; what was written in other digits names its day as well.
+  const KeptDays days{{latinDay("2025-03-05"), latinDay("2025-03-06")}, {4, 5}};
   const std::string json = R"({"needUpdateCoredata":true,"settings":null,"tasks":[
       {"title":"a","color":"c","completionDayString":"2025-03-04","isDone":true,"objectIDString":"T-before"},
       {"title":"a","color":"c","completionDayString":"2025-03-05","isDone":true,"objectIDString":"T-today"},
       {"title":"a","color":"c","completionDayString":"2025-03-06","isDone":false,"objectIDString":"T-next"},
-      {"title":"a","color":"c","completionDayString":"2025-3-5","isDone":false,"objectIDString":"T-odd"}],
+      {"title":"a","color":"c","completionDayString":"2025-3-5","isDone":false,"objectIDString":"T-odd"},
+      {"title":"a","color":"c","completionDayString":"٢٠٢٥-٠٣-٠٦","isDone":false,"objectIDString":"T-arabic"}],
     "goals":[
       {"title":"g","color":"c","objectIDString":"G-daily","doneDays":{"2025-03-04":true,"2025-03-05":true,
-       "2025-03-06":false,"1999-01-01":true}},
+       "2025-03-06":false,"1999-01-01":true,"٢٠٢٥-٠٣-٠٥":false,"٢٠٢٥-٠٣-٠٧":true}},
       {"title":"g","color":"c","objectIDString":"G-monday","activeDays":[2],"doneDays":{"2025-03-05":true}},
       {"title":"g","color":"c","objectIDString":"G-thursday","doneDays":{},"activeDays":[5,7]},
       {"title":"g","color":"c","objectIDString":"G-never","activeDays":[],"doneDays":{"2025-03-05":true}}]})";
-  EXPECT_EQ(keptOf(json, days), "T-today T-next | G-daily{2025-03-05+2025-03-06-} G-thursday{} | marked");
-  EXPECT_EQ(keptOf(json, {{"2025-03-04"}, {3}}), "T-before | G-daily{2025-03-04+} | marked");
+  EXPECT_EQ(keptOf(json, days),
+            "T-today T-next T-arabic | G-daily{2025-03-05+٢٠٢٥-٠٣-٠٥-2025-03-06-} G-thursday{} | marked");
+  EXPECT_EQ(keptOf(json, {{latinDay("2025-03-04")}, {3}}), "T-before | G-daily{2025-03-04+} | marked");
   // Nothing is held of what the days do not show, but all of it is still read as strictly as ever.
   std::string bad = json;
   bad.replace(bad.find(R"("1999-01-01":true)"), 17, R"("1999-01-01":1)");

@@ -38,17 +38,15 @@ constexpr int kWatchDaysAfter = 7;
 
 std::string snapshotForWatch(const daymodel::WidgetSharable& snapshot,
                              const calendar::DeviceCalendar& calendar) {
+  // The days by the keys that name them, whatever digits or calendar wrote them: a key compared as text
+  // against the first and last day's would drop every day written another way.
   const calendar::Instant today = calendar.removeTimeStampSafe(calendar.now());
-  const std::string first = calendar.dayKey(calendar.addingDays(today, -kWatchDaysBefore));
-  const std::string last = calendar.dayKey(calendar.addingDays(today, kWatchDaysAfter));
-  daymodel::WidgetSharable cut = snapshot;
-  for (daymodel::WidgetSharable::Goal& goal : cut.goals) {
-    daymodel::DoneDays::Builder kept;
-    goal.doneDays.forEach([&](std::string_view day, bool done) {
-      if (day >= first && day <= last) kept.add(day, done);
-    });
-    goal.doneDays = std::move(kept).build();
+  std::vector<daymodel::DayNames> days;
+  for (int offset = -kWatchDaysBefore; offset <= kWatchDaysAfter; ++offset) {
+    days.emplace_back(calendar, calendar.addingDays(today, offset));
   }
+  daymodel::WidgetSharable cut = snapshot;
+  for (daymodel::WidgetSharable::Goal& goal : cut.goals) goal.doneDays = goal.doneDays.onlyDays(days);
   return daymodel::encodeWidgetSharable(cut);
 }
 

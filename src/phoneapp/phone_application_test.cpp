@@ -127,6 +127,25 @@ TEST(PhoneApplication, AYearOfTenDailyHabitsReachesTheWatchCutToTheDaysItCanShow
   }
 }
 
+// Cut by their days, not their text: keys of the days in other digits or another calendar reach the
+// watch too, which shows them as the same days.
+TEST(PhoneApplication, TheWatchIsSentTheDaysItCanShowWhateverDigitsOrCalendarWroteThem) {
+  PhoneTestRig rig;
+  daymodel::WidgetSharable snapshot;
+  daymodel::WidgetSharable::Goal goal{"Run", "Color-1", {}, "G1", std::nullopt};
+  for (const char* key :
+       {"2027-03-03", "٢٠٢٧-٠٣-٠٢", "2570-03-01", "۱۴۰۵-۱۲-۱۲", "٢٠٢٧-٠١-٠١", "2026-03-03", "x"}) {
+    goal.doneDays.set(key, true);
+  }
+  snapshot.goals = {goal};
+  const auto sent = daymodel::decodeWidgetSharable(snapshotForWatch(snapshot, rig.calendar));
+  ASSERT_TRUE(sent) << sent.error().message;
+  std::vector<std::string> kept;
+  sent->goals.at(0).doneDays.forEach([&](std::string_view key, bool) { kept.emplace_back(key); });
+  std::ranges::sort(kept);
+  EXPECT_EQ(kept, (std::vector<std::string>{"2027-03-03", "2570-03-01", "٢٠٢٧-٠٣-٠٢", "۱۴۰۵-۱۲-۱۲"}));
+}
+
 // Many tasks with long titles: over every message and context limit however the history is cut.
 void addManyLongTasks(PhoneTestRig& rig) {
   ASSERT_TRUE(rig.data->commit([&](PhoneRecords& records) -> base::Status {

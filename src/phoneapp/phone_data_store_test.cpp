@@ -196,11 +196,46 @@ TEST(PhoneDataStore, SuiteThatCannotBeWrittenIsReported) {
   EXPECT_EQ(rig.widgetReloads, 0);
 }
 
+// A watch (or this phone before a locale switch) may write the same day in other digits or another
+// calendar than the keys a goal holds: a toggle finds the day whichever key names it, an untick takes
+// every spelling of it away, and a tick adds the key as it came.
+TEST(PhoneRecords, AToggleOfADayChangesEveryKeyThatNamesIt) {
+  const struct {
+    std::vector<std::string> doneBefore;
+    const char* toggled;
+    const char* after;
+  } cases[] = {
+      {{"2027-03-03"}, "٢٠٢٧-٠٣-٠٣", "Run"},
+      {{"٢٠٢٧-٠٣-٠٣", "2027-03-02"}, "2027-03-03", "Run 2027-03-02"},
+      {{"2027-03-03", "٢٠٢٧-٠٣-٠٣", "2570-03-03"}, "۱۴۰۵-۱۲-۱۲", "Run"},
+      {{"2027-03-02"}, "٢٠٢٧-٠٣-٠٣", "Run 2027-03-02 ٢٠٢٧-٠٣-٠٣"},
+      {{}, "0009-03-03", "Run 0009-03-03"},
+      // A key that names no day near keeps to its own text.
+      {{"1990-01-01"}, "1990-01-01", "Run"},
+      {{"x"}, "x", "Run"},
+  };
+  PhoneTestRig rig;
+  for (const auto& c : cases) {
+    const std::string goal = rig.addGoal("Run");
+    ASSERT_TRUE(rig.data->commit([&](PhoneRecords& records) -> base::Status {
+      for (const std::string& key : c.doneBefore) {
+        if (base::Status done = records.setGoalDone(goal, key, true); !done) return done;
+      }
+      return records.toggleGoalDay(goal, c.toggled);
+    }));
+    daymodel::WidgetSharable published = rig.published();
+    published.goals.erase(published.goals.begin(), published.goals.end() - 1);
+    EXPECT_EQ(summary(published), c.after) << c.toggled;
+  }
+}
+
 TEST(SnapshotImport, TakesTitlesColoursDaysWeekdaysAndCompletions) {
   PhoneTestRig rig;
   daymodel::WidgetSharable sample;
   sample.tasks = {{"Pay rent", "Color-4", "2027-03-05", true, "T-sample"},
-                  {"Old one", "Color-1", "1990-01-01", false, "T-old"}};
+                  {"Old one", "Color-1", "1990-01-01", false, "T-old"},
+                  {"Written in Arabic digits", "Color-1", "٢٠٢٧-٠٣-٠٦", false, "T-arabic"},
+                  {"Written in the Buddhist calendar", "Color-1", "2570-03-07", false, "T-thai"}};
   daymodel::WidgetSharable::Goal goal{"Run", "Color-6", {}, "G-sample", std::set<std::int64_t>{2, 4}};
   goal.doneDays.set("2027-03-01", true);
   goal.doneDays.set("2027-03-02", false);
@@ -208,13 +243,19 @@ TEST(SnapshotImport, TakesTitlesColoursDaysWeekdaysAndCompletions) {
   sample.goals = {goal, {"Read", "Color-2", {}, "G-read", std::nullopt}};
   ASSERT_TRUE(rig.data->commit([&](PhoneRecords& records) { return importSnapshot(records, sample); }));
   daymodel::WidgetSharable imported = rig.published();
-  ASSERT_EQ(imported.tasks.size(), 2u);
+  ASSERT_EQ(imported.tasks.size(), 4u);
   EXPECT_EQ(imported.tasks[0].completionDayString, "2027-03-05");
   EXPECT_TRUE(imported.tasks[0].isDone);
   EXPECT_NE(imported.tasks[0].objectIDString, "T-sample");
   // A day too far from today to be found is planned for today.
   EXPECT_EQ(imported.tasks[1].completionDayString, rig.calendar.dayKey(rig.calendar.now()));
-  EXPECT_EQ(summary(imported), "Pay rent done | Old one open | Run 2026-12-24 2027-03-01 | Read");
+  // A day written under another locale's digits or calendar is the same day.
+  EXPECT_EQ(imported.tasks[2].completionDayString, "2027-03-06");
+  EXPECT_EQ(imported.tasks[3].completionDayString, "2027-03-07");
+  EXPECT_EQ(summary(imported),
+            "Pay rent done | Old one open | Written in Arabic digits open | Written in the Buddhist calendar "
+            "open | "
+            "Run 2026-12-24 2027-03-01 | Read");
   EXPECT_EQ(imported.goals[0].activeDays, (std::set<std::int64_t>{2, 4}));
   EXPECT_EQ(imported.goals[0].color, "Color-6");
 }

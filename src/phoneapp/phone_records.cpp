@@ -4,12 +4,17 @@
 #include <charconv>
 
 #include "appmodel/pellory_model.h"
+#include "daymodel/day_names.h"
 
 namespace pellory::phoneapp {
 namespace {
 
 using appmodel::GoalEntity;
 using appmodel::TaskEntity;
+
+// How far from today the day of a toggled key is looked for: a watch toggles yesterday, today or
+// tomorrow, and the command line names any day of about a year around.
+constexpr int kDaysAToggleReaches = 400;
 
 template <class T>
 const T* attribute(const storage::ManagedObject& object, const std::string& name) {
@@ -170,8 +175,22 @@ base::Status PhoneRecords::setGoalDays(const std::string& objectID,
 base::Status PhoneRecords::toggleGoalDay(const std::string& objectID, const std::string& dayKey) {
   auto goal = recordOf(objectID, GoalEntity::kEntityName);
   if (!goal) return goal.error();
-  const storage::ValueSet* days = attribute<storage::ValueSet>(*goal, "doneDaysStrings");
-  return setGoalDone(objectID, dayKey, !(days && days->elements.count(dayKey)));
+  // The key may be written under other digits or another calendar than keys the goal holds for the same
+  // day (a watch under another locale, or this phone before its settings changed): the day is done when
+  // any of them is there, and undone, all of them go, so none keeps it done.
+  const std::optional<daymodel::DayNames> day =
+      daymodel::nearestDayNamedBy(dayKey, calendar_, calendar_.now(), kDaysAToggleReaches);
+  const auto namesTheDay = [&](const std::string& key) {
+    return key == dayKey || (day && day->isNamedBy(key));
+  };
+  std::vector<std::pair<std::string, bool>> changes;
+  if (const storage::ValueSet* days = attribute<storage::ValueSet>(*goal, "doneDaysStrings")) {
+    for (const std::string& key : days->elements) {
+      if (namesTheDay(key)) changes.emplace_back(key, false);
+    }
+  }
+  if (changes.empty()) changes.emplace_back(dayKey, true);
+  return setGoalDays(objectID, changes);
 }
 
 base::Status PhoneRecords::removeAll() {

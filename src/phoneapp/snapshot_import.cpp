@@ -1,36 +1,23 @@
 #include "phoneapp/snapshot_import.h"
 
-#include <map>
+#include "daymodel/day_names.h"
 
 namespace pellory::phoneapp {
 namespace {
 
 constexpr int kDaysAround = 400;
 
-// The days within kDaysAround of today by their keys; where two days share a key (a calendar's repeated
-// key), the one nearer today, and of two as near the later one.
-std::map<std::string, calendar::Instant> daysByKey(const calendar::DeviceCalendar& calendar) {
-  const calendar::Instant today = calendar.removeTimeStampSafe(calendar.now());
-  std::map<std::string, calendar::Instant> days;
-  for (int distance = 0; distance <= kDaysAround; ++distance) {
-    for (int offset : {distance, -distance}) {
-      const calendar::Instant day = calendar.addingDays(today, offset);
-      days.emplace(calendar.dayKey(day), day);
-    }
-  }
-  return days;
-}
-
 }  // namespace
 
 base::Status importSnapshot(PhoneRecords& records, const daymodel::WidgetSharable& snapshot) {
-  // A key from further away than the days around today is planned for today.
-  const std::map<std::string, calendar::Instant> days = daysByKey(records.calendar());
-  const calendar::Instant today = records.calendar().removeTimeStampSafe(records.calendar().now());
+  // A task's day is the day its key names, as this phone writes it or under another locale's digits or
+  // calendar; a key that names none of the days around today is planned for today.
+  const calendar::DeviceCalendar& calendar = records.calendar();
+  const daymodel::DaysByKey days(calendar, calendar.now(), kDaysAround);
+  const calendar::Instant today = calendar.removeTimeStampSafe(calendar.now());
   std::vector<NewTask> tasks;
   for (const auto& task : snapshot.tasks) {
-    const auto day = days.find(task.completionDayString);
-    tasks.push_back({task.title, task.color, day == days.end() ? today : day->second});
+    tasks.push_back({task.title, task.color, days.dayOf(task.completionDayString).value_or(today)});
   }
   auto taskIDs = records.addTasks(tasks);
   if (!taskIDs) return taskIDs.error();

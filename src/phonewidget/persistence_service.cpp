@@ -116,10 +116,11 @@ base::Status PersistenceService::toggleTaskInSnapshot(std::string_view objectIDS
 }
 
 base::Status PersistenceService::toggleGoalInSnapshot(std::string_view objectIDString,
-                                                      std::optional<std::string> day) {
-  const std::string key = day ? std::move(*day) : environment_.calendar.dayKey(environment_.calendar.now());
-  return rewriteSnapshot([objectIDString, &key](daymodel::WidgetSharable& snapshot) {
-    flipGoalDay(snapshot, objectIDString, key);
+                                                      std::optional<calendar::Instant> day) {
+  const calendar::DeviceCalendar& calendar = environment_.calendar;
+  const daymodel::DayNames names(calendar, day.value_or(calendar.now()));
+  return rewriteSnapshot([objectIDString, &names](daymodel::WidgetSharable& snapshot) {
+    flipGoalDay(snapshot, objectIDString, names);
   });
 }
 

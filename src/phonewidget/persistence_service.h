@@ -56,9 +56,9 @@ class PersistenceService {
   // Nothing is written, and the error says why, when the suite cannot be opened or written or the
   // stored value cannot be read. Safe from any thread.
   base::Status toggleTaskInSnapshot(std::string_view objectIDString);
-  // As toggleTaskInSnapshot, for the goals with the identifier and the day (today when absent).
+  // As toggleTaskInSnapshot, for the goals with the identifier and the instant's day (today when absent).
   base::Status toggleGoalInSnapshot(std::string_view objectIDString,
-                                    std::optional<std::string> day = std::nullopt);
+                                    std::optional<calendar::Instant> day = std::nullopt);
 
  private:
   base::Status rewriteSnapshot(const SnapshotFlip& flip);

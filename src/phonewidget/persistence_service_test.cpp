@@ -102,7 +102,7 @@ TEST_F(PersistenceServiceTest, TogglesRewriteTheStoredSnapshot) {
   } steps[] = {
       {[&] { return service.toggleTaskInSnapshot("T1"); }, "T1:done T1:done | G1{} | flagged"},
       {[&] { return service.toggleGoalInSnapshot("G1"); }, "T1:done T1:done | G1{2025-03-05:true} | flagged"},
-      {[&] { return service.toggleGoalInSnapshot("G1", "2025-03-01"); },
+      {[&] { return service.toggleGoalInSnapshot("G1", testing::march5() - std::chrono::days(4)); },
        "T1:done T1:done | G1{2025-03-01:true,2025-03-05:true} | flagged"},
       {[&] {
          phone_.clock->set(testing::march5() + std::chrono::hours(24));

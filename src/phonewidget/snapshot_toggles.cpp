@@ -11,11 +11,9 @@ void flipTasks(daymodel::WidgetSharable& snapshot, std::string_view objectIDStri
 }
 
 void flipGoalDay(daymodel::WidgetSharable& snapshot, std::string_view objectIDString,
-                 std::string_view dayKey) {
+                 const daymodel::DayNames& day) {
   for (daymodel::WidgetSharable::Goal& goal : snapshot.goals) {
-    if (goal.objectIDString != objectIDString) continue;
-    const std::optional<bool> done = goal.doneDays.find(dayKey);
-    goal.doneDays.set(dayKey, done ? !*done : true);
+    if (goal.objectIDString == objectIDString) goal.doneDays.flip(day);
   }
 }
 

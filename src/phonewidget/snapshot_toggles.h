@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "daymodel/day_names.h"
 #include "daymodel/widget_sharable.h"
 #include "platform/storage/key_value_suite.h"
 
@@ -13,10 +14,12 @@ namespace pellory::phonewidget {
 // Flips isDone of every task whose objectIDString is the identifier (none when nothing matches).
 void flipTasks(daymodel::WidgetSharable& snapshot, std::string_view objectIDString);
 
-// For every goal whose objectIDString is the identifier: negates its entry for the day key, or adds
-// the day key as done when it has none (the entry stays in the map either way).
+// For every goal whose objectIDString is the identifier: negates its value of the day, or makes the day
+// done when no key names it. The value is written under this device's key of the day and under every
+// other key of the day the goal holds (one written under other digits or another calendar), so no
+// spelling keeps the old value; entries stay in the map either way.
 void flipGoalDay(daymodel::WidgetSharable& snapshot, std::string_view objectIDString,
-                 std::string_view dayKey);
+                 const daymodel::DayNames& day);
 
 // A toggled snapshot: its records, and the value that stores them, encoded as it is written.
 struct ToggledSnapshot {

@@ -22,6 +22,11 @@ daymodel::WidgetSharable::Goal goal(std::string id,
   return made;
 }
 
+// A day named by its Latin key alone, as under a Gregorian calendar with Latin digits.
+daymodel::DayNames day(const char* key) {
+  return daymodel::DayNames(key, {key});
+}
+
 daymodel::WidgetSharable snapshot() {
   daymodel::WidgetSharable made = daymodel::WidgetSharable::empty();
   made.tasks = {task("T1", false), task("T2", true), task("T1", true)};
@@ -55,27 +60,36 @@ TEST(SnapshotToggles, FlipsEveryMatchingItemAndNothingElse) {
       {"an identifier that matches nothing",
        [](auto& s) {
          flipTasks(s, "G1");
-         flipGoalDay(s, "T1", "2025-03-05");
+         flipGoalDay(s, "T1", day("2025-03-05"));
        },
        "T1:open T2:done T1:done | G1{} G2{2025-03-04:true,2025-03-05:false} | clean"},
-      {"a goal without the day", [](auto& s) { flipGoalDay(s, "G1", "2025-03-05"); },
+      {"a goal without the day", [](auto& s) { flipGoalDay(s, "G1", day("2025-03-05")); },
        "T1:open T2:done T1:done | G1{2025-03-05:true} G2{2025-03-04:true,2025-03-05:false} | clean"},
       {"a goal twice keeps the entry",
        [](auto& s) {
-         flipGoalDay(s, "G1", "2025-03-05");
-         flipGoalDay(s, "G1", "2025-03-05");
+         flipGoalDay(s, "G1", day("2025-03-05"));
+         flipGoalDay(s, "G1", day("2025-03-05"));
        },
        "T1:open T2:done T1:done | G1{2025-03-05:false} G2{2025-03-04:true,2025-03-05:false} | clean"},
       {"a goal thrice",
        [](auto& s) {
-         flipGoalDay(s, "G1", "2025-03-05");
-         flipGoalDay(s, "G1", "2025-03-05"), flipGoalDay(s, "G1", "2025-03-05");
+         flipGoalDay(s, "G1", day("2025-03-05"));
+         flipGoalDay(s, "G1", day("2025-03-05")), flipGoalDay(s, "G1", day("2025-03-05"));
        },
        "T1:open T2:done T1:done | G1{2025-03-05:true} G2{2025-03-04:true,2025-03-05:false} | clean"},
-      {"a goal's false entry", [](auto& s) { flipGoalDay(s, "G2", "2025-03-05"); },
+      {"a goal's false entry", [](auto& s) { flipGoalDay(s, "G2", day("2025-03-05")); },
        "T1:open T2:done T1:done | G1{} G2{2025-03-04:true,2025-03-05:true} | clean"},
-      {"a goal on another day", [](auto& s) { flipGoalDay(s, "G2", "2025-03-04"); },
+      {"a goal on another day", [](auto& s) { flipGoalDay(s, "G2", day("2025-03-04")); },
        "T1:open T2:done T1:done | G1{} G2{2025-03-04:false,2025-03-05:false} | clean"},
+      // Written under Arabic digits, the entry names the same day: the untick changes it too and writes
+      // this device's key, so neither spelling keeps the day done.
+      {"a day done in other digits",
+       [](auto& s) {
+         s.goals[0].doneDays.set("٢٠٢٥-٠٣-٠٥", true);
+         flipGoalDay(s, "G1", day("2025-03-05"));
+       },
+       "T1:open T2:done T1:done | G1{2025-03-05:false,٢٠٢٥-٠٣-٠٥:false} G2{2025-03-04:true,2025-03-05:false} "
+       "| clean"},
   };
   for (const auto& [name, toggles, after] : cases) {
     daymodel::WidgetSharable toggled = snapshot();

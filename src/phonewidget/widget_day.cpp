@@ -5,15 +5,13 @@
 namespace pellory::phonewidget {
 
 bool WidgetDay::isCompletedToday(const daymodel::WidgetSharable::CombinedGoal& item) const {
-  // The day key is formatted once per render rather than once per item: big snapshots hold hundreds.
-  if (const daymodel::WidgetSharable::Task* task = item.task()) return task->isDone;
-  return item.goal()->doneDays.isDone(todayKey);
+  // Today's names are made once per render rather than once per item: big snapshots hold hundreds.
+  return daymodel::isDoneOn(item, today);
 }
 
 WidgetDay widgetDay(const daymodel::WidgetSharable& snapshot, const calendar::DeviceCalendar& calendar) {
-  WidgetDay day;
-  day.now = calendar.now();
-  day.todayKey = calendar.dayKey(day.now);
+  const calendar::Instant now = calendar.now();
+  WidgetDay day{now, daymodel::DayNames(calendar, now), {}};
   daymodel::DayItems today = daymodel::dayItems(day.now, snapshot.tasks, snapshot.goals, calendar);
   day.total = static_cast<int>(today.size());
   day.done = static_cast<int>(std::ranges::count_if(

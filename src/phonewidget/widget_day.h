@@ -18,7 +18,7 @@ using SharedWidgetSharable = std::shared_ptr<const daymodel::WidgetSharable>;
 // every render.
 struct WidgetDay {
   calendar::Instant now;
-  std::string todayKey;
+  daymodel::DayNames today;  // the keys that name today, whatever locale wrote them
   daymodel::DayItems display;
   int done = 0;
   int total = 0;

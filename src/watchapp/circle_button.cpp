@@ -30,9 +30,9 @@ double rememberedLuminance(const ui::Color& color, const ui::Environment& enviro
 ui::View CircleButton::body(const ui::Environment& environment) const {
   // Two digits of the day of month, in the device calendar when the environment holds one.
   const auto calendar = environment.object<const calendar::DeviceCalendar>();
-  const std::string dayKey = calendar ? calendar->dayKey(day.date) : std::string("0000-00-00");
+  const std::string dayOfMonth = calendar ? calendar->formatted(day.date, "dd") : std::string("00");
   const ui::View label =
-      ui::VStack({ui::Text(dayKey.substr(dayKey.size() - 2))
+      ui::VStack({ui::Text(dayOfMonth)
                       .font(ui::Font::system(14, ui::FontWeight::Semibold))
                       .foregroundStyle(showDayTitle ? ui::Color::primary() : ui::Color::clear())
                       .fixedSize()},

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "daymodel/day_names.h"
 #include "daymodel/json_string.h"
 #include "wire/json_tree.h"
 
 namespace pellory::watchapp {
 
-bool flip(daymodel::WidgetSharable& snapshot, const PendingTick& tick) {
+bool flip(daymodel::WidgetSharable& snapshot, const PendingTick& tick,
+          const calendar::DeviceCalendar& calendar) {
   if (tick.action == wire::Action::toggleTask) {
     auto task = std::find_if(
         snapshot.tasks.begin(), snapshot.tasks.end(),
@@ -21,7 +23,12 @@ bool flip(daymodel::WidgetSharable& snapshot, const PendingTick& tick) {
       snapshot.goals.begin(), snapshot.goals.end(),
       [&](const daymodel::WidgetSharable::Goal& g) { return g.objectIDString == tick.objectID; });
   if (goal == snapshot.goals.end()) return false;
-  goal->doneDays.set(*tick.dayKey, !goal->doneDays.isDone(*tick.dayKey));
+  // A tick is of a day near now (a page shows yesterday, today or tomorrow), kept at most until the phone
+  // shows it back; a key that names none of those days flips as its own text.
+  constexpr int kDaysATickReaches = 31;
+  const std::optional<daymodel::DayNames> day =
+      daymodel::nearestDayNamedBy(*tick.dayKey, calendar, calendar.now(), kDaysATickReaches);
+  goal->doneDays.flip(day ? *day : daymodel::DayNames(*tick.dayKey, {}));
   return true;
 }
 

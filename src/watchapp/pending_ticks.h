@@ -7,6 +7,7 @@
 
 #include "daymodel/widget_sharable.h"
 #include "platform/base/result.h"
+#include "platform/calendar/device_calendar.h"
 #include "wire/message_vocabulary.h"
 
 namespace pellory::watchapp {
@@ -24,10 +25,13 @@ struct PendingTick {
   bool operator==(const PendingTick&) const = default;
 };
 
-// Flips the first task (toggleTask) or the first goal's entry for the day key (toggleGoalDay) with the
-// tick's identifier: an absent day counts as not done, and un-ticking keeps the key with false. False,
-// and nothing changed, when the snapshot holds no such item.
-bool flip(daymodel::WidgetSharable& snapshot, const PendingTick& tick);
+// Flips the first task (toggleTask) or the first goal's value of the day its key names (toggleGoalDay)
+// with the tick's identifier: an absent day counts as not done, and un-ticking keeps the key with false.
+// The day is the one near the calendar's now that the key names; every key the goal holds for it (one
+// written under other digits or another calendar) takes the new value, and the calendar's own key is
+// written (daymodel::DoneDays::flip). False, and nothing changed, when the snapshot holds no such item.
+bool flip(daymodel::WidgetSharable& snapshot, const PendingTick& tick,
+          const calendar::DeviceCalendar& calendar);
 
 // The ticks as the app group keeps them, in order:
 // {"ticks":[{"identity":"…","action":"toggleGoalDay","objectID":"G1","dayKey":"2025-03-05","delivered":false}]}

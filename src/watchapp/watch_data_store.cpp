@@ -147,7 +147,7 @@ void WatchDataStore::takeOver(const daymodel::WidgetSharable& snapshot, const ch
   // What the phone had taken before this snapshot came is in it; the rest goes on top, in order.
   std::erase_if(ticks_, [](const PendingTick& t) { return t.delivered; });
   daymodel::WidgetSharable shown = snapshot;
-  for (const PendingTick& pending : ticks_) flip(shown, pending);
+  for (const PendingTick& pending : ticks_) flip(shown, pending, env_.calendar);
   receivedAt_ = std::chrono::floor<std::chrono::seconds>(env_.calendar.now());
   save(shown, true);
   publish(std::move(shown));
@@ -201,7 +201,7 @@ void WatchDataStore::send(const PendingTick& tick) const {
 void WatchDataStore::tick(PendingTick tick) {
   // Changed in place (a snapshot may be large) and stored before the views hear of it: a tick the
   // screen showed is sent, however the app ends.
-  if (!flip(sharable_, tick)) return;
+  if (!flip(sharable_, tick, env_.calendar)) return;
   ticks_.push_back(tick);
   save(sharable_, false);
   changes_.send(changeAnimation());

@@ -92,6 +92,8 @@ struct TestSuite {
 struct TwinPhone : link::SessionDelegate {
   link::Session* link = nullptr;
   daymodel::WidgetSharable snapshot;
+  calendar::DeviceCalendar calendar{{"UTC", "en_US", "gregorian"},
+                                    std::make_shared<calendar::FixedWallClock>(kNow)};
   int ticksApplied = 0;
   bool pushesAfterEachTick = true;
 
@@ -110,7 +112,7 @@ struct TwinPhone : link::SessionDelegate {
     if (!action || !objectID) return {};
     PendingTick tick{"", *wire::actionNamed(*action), *objectID, std::nullopt, false};
     if (dayKey) tick.dayKey = *dayKey;
-    ticksApplied += flip(snapshot, tick) ? 1 : 0;
+    ticksApplied += flip(snapshot, tick, calendar) ? 1 : 0;
     if (pushesAfterEachTick) push();
     return {};
   }
@@ -144,6 +146,7 @@ struct WatchDataStoreTest : ::testing::Test {
   std::shared_ptr<WatchDataStore> store;
   runloop::Subscription watching;
   runloop::MonoTime start = clock.now();
+  calendar::CalendarSettings calendarSettings{"UTC", "en_US", "gregorian"};
 
   ~WatchDataStoreTest() override { pair.watch().setDelegate(nullptr); }
 
@@ -160,8 +163,7 @@ struct WatchDataStoreTest : ::testing::Test {
     start = clock.now();
     WatchDataStore::Environment environment{
         main.get(),
-        calendar::DeviceCalendar({"UTC", "en_US", "gregorian"},
-                                 std::make_shared<calendar::FixedWallClock>(kNow)),
+        calendar::DeviceCalendar(calendarSettings, std::make_shared<calendar::FixedWallClock>(kNow)),
         storage.opener(), [this] { note("complications reloaded"); },
         [this](const PendingTick& tick) {
           note(describe(tick));
@@ -452,6 +454,33 @@ TEST_F(WatchDataStoreTest, AGoalTickWritesTheKeyOfTheRowsDayAndKeepsItWhenUntick
     EXPECT_TRUE(store->sharable().goals[0].doneDays.empty()) << "only the first goal with the id changes";
     EXPECT_TRUE(store->sharable().goals[2].doneDays.empty()) << "only the first goal with the id changes";
   }
+}
+
+// Ticked while the watch read Latin digits, the day is the same day under Arabic ones: shown done, and
+// an untick changes both spellings (the Latin one would otherwise keep it done) and tells the phone the
+// key this watch now writes; kept on top of a snapshot the phone sent before it took the tick, it
+// changes the Latin spelling there too.
+TEST_F(WatchDataStoreTest, AnUntickUnderArabicDigitsOfADayTickedUnderLatinOnesStaysUnticked) {
+  const daymodel::WidgetSharable latin =
+      snapshotOf({}, {goal("G1", {{"2025-03-04", true}, {"2025-03-05", true}})});
+  storage.cache(latin);
+  calendarSettings = {"UTC", "ar_EG", ""};
+  launch();
+  const auto doneToday = [&] {
+    return daymodel::isDoneOn(store->sharable().goals[0], kNow, store->calendar());
+  };
+  EXPECT_TRUE(doneToday());
+  store->toggleGoal("G1", kNow);
+  phoneSends(200ms, latin);
+  clock.advance(300ms);
+  EXPECT_FALSE(doneToday()) << summary(store->sharable());
+  clock.advance(700ms);
+  EXPECT_FALSE(doneToday());
+  EXPECT_NE(log.back().find("toggleGoalDay G1 ٢٠٢٥-٠٣-٠٥"), std::string::npos) << log.back();
+  const std::string json = daymodel::encodeCombinedGoal(store->sharable().goals[0]);
+  EXPECT_NE(json.find(R"("doneDays":{"2025-03-04":true,"2025-03-05":false,"٢٠٢٥-٠٣-٠٥":false})"),
+            std::string::npos)
+      << json;
 }
 
 TEST_F(WatchDataStoreTest, ATickOfAnUnknownItemDoesNothingAtAll) {

@@ -19,7 +19,7 @@ daymodel::LatestSnapshotRead& latestRead() {
 daymodel::KeptDays complicationDays(calendar::Instant now, const calendar::DeviceCalendar& calendar) {
   daymodel::KeptDays days;
   for (const calendar::Instant day : {now, calendar.addingDays(now, 1)}) {
-    days.dayKeys.push_back(calendar.dayKey(day));
+    days.days.emplace_back(calendar, day);
     days.weekdays.push_back(calendar.weekdayNumber(day));
   }
   return days;

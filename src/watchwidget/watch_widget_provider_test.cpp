@@ -119,7 +119,7 @@ TEST(WatchSnapshotLoader, ReadsWhatTheWatchAppCachedInItsAppGroupAndCreatesNothi
   const base::TestFolder folder;
   const storage::Device watch(base::DeviceKind::Watch, folder.path() / "watch");
   const widgetkit::SuiteOpener openSuite = watchWidgetProcess().defaults().openSuite;
-  const daymodel::KeptDays days{{"2025-03-05"}, {4}};
+  const daymodel::KeptDays days{{daymodel::DayNames("2025-03-05", {"2025-03-05"})}, {4}};
 
   EXPECT_EQ(describeSnapshot(loadWatchWidgetSharable(watch, openSuite, days)), "| | clean");
   EXPECT_FALSE(std::filesystem::exists(watch.appGroupFolder(daymodel::build::kAppGroupID)))

@@ -159,6 +159,16 @@ CalendarSettings resolved(CalendarSettings settings) {
 
 }  // namespace
 
+// The calendars whose day keys are taken for the same day's, whatever calendar the device uses: those some
+// locale uses by default (Gregorian, Buddhist in Thailand, Persian in Iran and Afghanistan, Umm al-Qura in
+// Saudi Arabia) and those people commonly choose. Their years lie far apart (about 2027, 2570, 9, 116,
+// 1405, 1448, 5787 and 1948 now), so no day's key in one is another near day's key in another. Left out,
+// as their keys would be taken for other days: the other Islamic calendars (a day before or after Umm
+// al-Qura's), Ethiopic (its years trail the Gregorian by seven or eight), and Chinese and Dangi (years
+// counted in cycles of sixty, with leap months).
+constexpr const char* kCalendarsOfDayKeys[] = {"gregorian", "buddhist",         "japanese", "roc",
+                                               "persian",   "islamic-umalqura", "hebrew",   "indian"};
+
 // Made with the calendar, on first use of any of them; the formatters per pattern on first use of each.
 struct DeviceCalendar::Formatters {
   explicit Formatters(const CalendarSettings& settings) : settings(settings) {}
@@ -203,6 +213,25 @@ struct DeviceCalendar::Formatters {
   std::mutex patternsMutex;
   // Pools stay where they were made (held by pointer), so a pool found stays valid while others are added.
   std::map<std::string, std::unique_ptr<LendingPool<icu::SimpleDateFormat>>, std::less<>> patterns;
+  // The calendars of kCalendarsOfDayKeys with Latin digits, in this time zone; this calendar's first.
+  const std::vector<DeviceCalendar>& calendarsOfDayKeys(const std::shared_ptr<const WallClock>& clock) {
+    std::call_once(calendarsOfDayKeysMade, [&] {
+      std::vector<std::string> types;
+      if (std::ranges::find(kCalendarsOfDayKeys, settings.calendar) != std::end(kCalendarsOfDayKeys)) {
+        types.push_back(settings.calendar);
+      }
+      for (const char* type : kCalendarsOfDayKeys) {
+        if (type != settings.calendar) types.emplace_back(type);
+      }
+      for (const std::string& type : types) {
+        otherCalendars.emplace_back(CalendarSettings{settings.timeZone, "en_US_POSIX", type}, clock);
+      }
+    });
+    return otherCalendars;
+  }
+
+  std::once_flag calendarsOfDayKeysMade;
+  std::vector<DeviceCalendar> otherCalendars;
   std::once_flag weekdaysMade;
   std::vector<std::string> shortStandaloneWeekdays;
 
@@ -286,6 +315,14 @@ std::string DeviceCalendar::dayKey(Instant instant) const {
   std::string key = formatted(instant, "yyyy-MM-dd");
   if (!key.empty()) formatters_->remember(date, key);
   return key;
+}
+
+std::vector<std::string> DeviceCalendar::dayKeyInEachCalendar(Instant instant) const {
+  std::vector<std::string> keys;
+  for (const DeviceCalendar& calendar : formatters_->calendarsOfDayKeys(clock_)) {
+    keys.push_back(calendar.dayKey(instant));
+  }
+  return keys;
 }
 
 std::string DeviceCalendar::formatted(Instant instant, std::string_view pattern) const {

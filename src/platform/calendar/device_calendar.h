@@ -43,6 +43,11 @@ class DeviceCalendar {
   // The instant's day as the platform formatter writes the pattern "yyyy-MM-dd" under this calendar,
   // time zone and locale (its digits and year numbering included).
   std::string dayKey(Instant instant) const;
+  // The instant's day as "yyyy-MM-dd" with Latin digits under each calendar that devices commonly write
+  // day keys in, in this time zone: this calendar first when it is one of them, then Gregorian, Buddhist,
+  // Japanese, Republic of China, Persian, Umm al-Qura, Hebrew and Indian. A device under another locale or
+  // calendar wrote this day's key as one of these, in its own digits.
+  std::vector<std::string> dayKeyInEachCalendar(Instant instant) const;
   // The instant written with a date-format pattern ("d MMMM") under this calendar, time zone and locale;
   // empty when the pattern cannot be used.
   std::string formatted(Instant instant, std::string_view pattern) const;

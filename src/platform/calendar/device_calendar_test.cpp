@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -135,6 +136,36 @@ TEST(DeviceCalendar, DayKeysFromManyThreadsAtOnceAreEachTheirOwnDay) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(wrong, std::vector<int>(8, 0));
+}
+
+TEST(DeviceCalendar, DayKeyInEachCalendarPutsTheDevicesCalendarFirst) {
+  const Instant day = utc(2027, 1, 4, 12);
+  EXPECT_EQ(calendarFor("Africa/Cairo", "ar_EG").dayKeyInEachCalendar(day),
+            (std::vector<std::string>{"2027-01-04", "2570-01-04", "0009-01-04", "0116-01-04", "1405-10-14",
+                                      "1448-07-26", "5787-04-25", "1948-10-14"}));
+  EXPECT_EQ(calendarFor("Asia/Tehran", "fa_IR").dayKeyInEachCalendar(day).front(), "1405-10-14");
+  EXPECT_EQ(calendarFor("Asia/Bangkok", "th_TH").dayKeyInEachCalendar(day).front(), "2570-01-04");
+  // A calendar not in the list is left out: its keys stay its own.
+  EXPECT_EQ(calendarFor("Asia/Shanghai", "zh_CN@calendar=chinese").dayKeyInEachCalendar(day).front(),
+            "2027-01-04");
+  // The day is the time zone's: Tokyo's 4 January begins on the 3rd in UTC.
+  EXPECT_EQ(calendarFor("Asia/Tokyo", "ja_JP@calendar=japanese").dayKeyInEachCalendar(utc(2027, 1, 3, 16))[0],
+            "0009-01-04");
+}
+
+// A key in one calendar must never be taken for another day's key in another: their years lie apart.
+TEST(DeviceCalendar, NoDayKeyInAnyCalendarNamesTwoDaysWithinTwentyYears) {
+  const DeviceCalendar calendar = calendarFor("UTC", "en_US");
+  std::map<std::string, Instant> dayOfKey;
+  int clashes = 0;
+  for (Instant day = utc(2017, 1, 1, 12); day < utc(2037, 1, 1); day += days{1}) {
+    for (const std::string& key : calendar.dayKeyInEachCalendar(day)) {
+      const auto [found, added] = dayOfKey.emplace(key, day);
+      if (!added && found->second != day) ++clashes;
+    }
+  }
+  EXPECT_EQ(clashes, 0);
+  EXPECT_EQ(dayOfKey.size(), 8u * 7305u);
 }
 
 // A calendar remembers the keys of the days it met with the instants each day spans. Where a transition

@@ -74,10 +74,10 @@ struct PerformArguments {
   }
 };
 
-// The state the tapped item is in now, as stored: a task's isDone, a goal's entry for the day a tap
-// toggles (today); null when the snapshot holds no such item.
+// The state the tapped item is in now, as stored: a task's isDone, a goal's value of the day a tap
+// toggles (today, under this device's key); null when the snapshot holds no such item.
 void writeItemState(Writer& writer, const daymodel::WidgetSharable& snapshot,
-                    const PerformArguments& arguments, const std::string& today) {
+                    const PerformArguments& arguments, const daymodel::DayNames& today) {
   if (arguments.intent == phonewidget::UpdateTaskIntent::kTypeName) {
     for (const daymodel::WidgetSharable::Task& task : snapshot.tasks) {
       if (task.objectIDString != arguments.id) continue;
@@ -92,7 +92,7 @@ void writeItemState(Writer& writer, const daymodel::WidgetSharable& snapshot,
       if (goal.objectIDString != arguments.id) continue;
       writer.StartObject();
       writer.Key("dayKey");
-      writer.String(today.c_str());
+      writer.String(today.deviceKey().c_str());
       writer.Key("done");
       writer.Bool(goal.doneDays.isDone(today));
       writer.EndObject();
@@ -142,7 +142,8 @@ void runPerform(const PerformArguments& arguments, const CommandOutput& output) 
   if (stored == nullptr)
     stored = std::make_shared<const daymodel::WidgetSharable>(service.loadWidgetSharable());
   writer.Key("item");
-  writeItemState(writer, *stored, arguments, environment.calendar.dayKey(environment.calendar.now()));
+  writeItemState(writer, *stored, arguments,
+                 daymodel::DayNames(environment.calendar, environment.calendar.now()));
   if (arguments.printSnapshot) {
     writer.Key("widgetSharable");
     writeSnapshot(writer, *stored);
