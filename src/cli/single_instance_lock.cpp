@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,12 @@
 #include "cli/command_line.h"
 
 namespace pellory::cli {
+
+std::optional<FileIdentity> FileIdentity::of(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino};
+}
 
 SingleInstanceLock SingleInstanceLock::acquire(const std::filesystem::path& file, const std::string& held) {
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -32,10 +39,28 @@ SingleInstanceLock SingleInstanceLock::acquire(const std::filesystem::path& file
     ::close(fd);
     throw CommandError("cannot write " + file.string() + ": " + std::strerror(error));
   }
-  return SingleInstanceLock(fd);
+  // The folder as it is now, with the lock taken: a folder put in its place later is another one.
+  const std::optional<FileIdentity> folder = FileIdentity::of(file.parent_path());
+  if (!folder) {
+    const int error = errno;
+    ::close(fd);
+    throw CommandError("cannot look at " + file.parent_path().string() + ": " + std::strerror(error));
+  }
+  return SingleInstanceLock(fd, file, *folder);
 }
 
-SingleInstanceLock::SingleInstanceLock(SingleInstanceLock&& other) noexcept : fd_(other.fd_) {
+base::Status SingleInstanceLock::stillHeld() const {
+  struct stat held {};
+  struct stat atPath {};
+  const bool same = ::fstat(fd_, &held) == 0 && ::lstat(file_.c_str(), &atPath) == 0 &&
+                    held.st_dev == atPath.st_dev && held.st_ino == atPath.st_ino &&
+                    FileIdentity::of(file_.parent_path()) == folder_;
+  if (same) return base::Status::success();
+  return base::Error{file_.parent_path().string() + " was removed or replaced"};
+}
+
+SingleInstanceLock::SingleInstanceLock(SingleInstanceLock&& other) noexcept
+    : fd_(other.fd_), file_(std::move(other.file_)), folder_(other.folder_) {
   other.fd_ = -1;
 }
 

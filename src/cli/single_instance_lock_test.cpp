@@ -61,5 +61,40 @@ TEST(SingleInstanceLock, IsOneLockEvenWithinOneProcess) {
   EXPECT_THAT(refusal(folder.path() / "no-such-folder" / "serve.lock"), HasSubstr("cannot open"));
 }
 
+// A holder knows when its folder or its lock file is no longer the one it locked: the folder removed,
+// moved aside and made anew, or the lock file replaced by another process's.
+TEST(SingleInstanceLock, KnowsWhenItsFolderOrFileIsTakenAway) {
+  struct Case {
+    const char* name;
+    void (*takeAway)(const std::filesystem::path& folder);
+  };
+  const Case cases[] = {
+      {"folder removed", [](const std::filesystem::path& folder) { std::filesystem::remove_all(folder); }},
+      {"folder replaced",
+       [](const std::filesystem::path& folder) {
+         std::filesystem::rename(folder, folder.string() + "-old");
+         std::filesystem::create_directory(folder);
+         std::filesystem::rename(folder.string() + "-old/serve.lock", folder / "serve.lock");
+       }},
+      {"file replaced",
+       [](const std::filesystem::path& folder) {
+         std::filesystem::remove(folder / "serve.lock");
+         (void)SingleInstanceLock::acquire(folder / "serve.lock", "");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    base::TestFolder test;
+    const std::filesystem::path folder = test.path() / "phone";
+    std::filesystem::create_directory(folder);
+    const SingleInstanceLock held = SingleInstanceLock::acquire(folder / "serve.lock", "");
+    EXPECT_TRUE(held.stillHeld().ok());
+    c.takeAway(folder);
+    const base::Status after = held.stillHeld();
+    ASSERT_FALSE(after.ok());
+    EXPECT_EQ(after.error().message, folder.string() + " was removed or replaced");
+  }
+}
+
 }  // namespace
 }  // namespace pellory::cli

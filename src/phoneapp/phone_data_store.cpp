@@ -71,7 +71,14 @@ std::optional<std::string> PhoneDataStore::storedBytes() const {
   return storage::readData(appGroup_, daymodel::kWidgetSharableDataKey);
 }
 
+void PhoneDataStore::guardWrites(std::function<base::Status()> check) {
+  writeGuard_ = std::move(check);
+}
+
 base::Result<Publication> PhoneDataStore::commit(const std::function<base::Status(PhoneRecords&)>& change) {
+  if (writeGuard_) {
+    if (base::Status allowed = writeGuard_(); !allowed) return allowed.error();
+  }
   Publication publication;
   std::optional<base::Error> failure;
   base::Status written = appGroup_.update(

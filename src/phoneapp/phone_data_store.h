@@ -53,6 +53,9 @@ class PhoneDataStore {
   PhoneDataStore(PhoneRecords& records, storage::KeyValueSuite& appGroup, PhoneDataStoreOptions options = {});
 
   void addListener(Listener listener);
+  // Runs before every commit: a failure refuses the commit with its error, changing nothing (a server
+  // whose folder was taken away from under it writes no more into its deleted files).
+  void guardWrites(std::function<base::Status()> check);
 
   // Takes over a marked snapshot, runs change on the records (none: only take over and publish) and
   // publishes. Fails when the change fails (what was taken over is still published) or when the store or
@@ -88,6 +91,7 @@ class PhoneDataStore {
   storage::KeyValueSuite& appGroup_;
   PhoneDataStoreOptions options_;
   std::vector<Listener> listeners_;
+  std::function<base::Status()> writeGuard_;
   std::string lastAnnounced_;
   std::optional<Publication> lastPublished_;
 };

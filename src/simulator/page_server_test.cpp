@@ -310,5 +310,26 @@ TEST(Simulator, AHangUpStopsTheRunAsCtrlCDoesWithEveryChildGone) {
   }
 }
 
+// The phone's folder removed under the run: its phone would have written on into deleted files, and a
+// second phone could have started on the folder. The run ends by itself, exit 1, with every child gone.
+TEST(Simulator, APhoneFolderRemovedUnderTheRunEndsItWithEveryChildGone) {
+  FolderOwner data;
+  RunningSimulator simulator(PELLORY_BINARY, data.folder.path());
+  ASSERT_GT(simulator.port, 0) << simulator.failure;
+  const std::vector<pid_t> phone = childrenRunning(simulator.pid(), std::string("phone") + '\0' + "serve");
+  ASSERT_EQ(phone.size(), 1u);
+  std::filesystem::remove_all(data.folder.path() / "phone");
+  // Bounded: the run looks at its folders twice a second.
+  for (int waited = 0; waited < 2000; ++waited) {
+    const auto state = processState(simulator.pid());
+    if (!state || state->first == 'Z') break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const auto state = processState(simulator.pid());
+  EXPECT_TRUE(!state || state->first == 'Z') << "simulate still runs";
+  EXPECT_EQ(simulator.stop(), 1);
+  EXPECT_FALSE(processState(phone.front())) << "the phone is left running";
+}
+
 }  // namespace
 }  // namespace pellory::simulator

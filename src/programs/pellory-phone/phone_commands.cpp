@@ -249,6 +249,12 @@ void runServe(const ServeArguments& arguments, const CommandOutput& output) {
       SingleInstanceLock::acquire(phoneRoot / "serve.lock", "another pellory phone serve is serving " +
                                                                 arguments.phone.dataDir.folder().string());
   auto phone = startPhoneApplication(arguments.phone, output);
+  // A phone folder removed or replaced under the server: its store and snapshot are deleted files by
+  // then, and a second server may already hold a new lock there. Nothing more is written (a tick that
+  // comes is refused, so the watch keeps it for the server that comes next), and serve stops.
+  phone->data().guardWrites([&serving] { return serving.stillHeld(); });
+  std::mutex goneMutex;
+  std::optional<std::string> folderGone;
   auto link = link::SocketLink::open(link::Role::phone, arguments.phone.dataDir.folder());
   if (!link) throw CommandError(link.error().message);
   std::mutex logMutex;
@@ -271,6 +277,15 @@ void runServe(const ServeArguments& arguments, const CommandOutput& output) {
   // Changes by other processes (`phone add`, a widget tap) are noticed by watching the stored value.
   std::optional<std::string> seen = phone->data().storedBytes();
   std::function<void()> watchStore = [&] {
+    if (base::Status held = serving.stillHeld(); !held) {
+      log(held.error().message + ": stopping");
+      {
+        std::lock_guard lock(goneMutex);
+        folderGone = held.error().message;
+      }
+      ::kill(::getpid(), SIGTERM);  // to the process: the main thread waits for it
+      return;
+    }
     if (std::optional<std::string> now = phone->data().storedBytes(); now != seen) {
       auto published = phone->data().commit();
       if (!published) {
@@ -300,6 +315,12 @@ void runServe(const ServeArguments& arguments, const CommandOutput& output) {
   detached.get_future().wait();
   log("stopped");
   link->reset();
+  std::lock_guard lock(goneMutex);
+  if (folderGone) {
+    throw CommandError(*folderGone +
+                       " while it was served; serve stopped writing there (start pellory phone "
+                       "serve again to serve a new phone)");
+  }
 }
 
 }  // namespace

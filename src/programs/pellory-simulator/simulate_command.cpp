@@ -3,9 +3,15 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
 
 #include "cli/cli_options.h"
 #include "cli/extension_program.h"
@@ -69,6 +75,53 @@ struct PictureFolder {
   }
 };
 
+// Watches, from a thread of its own, that the run's folder (through its lock) and the phone's folder are
+// still the ones the run began on. One removed or replaced under the run holds deleted files that the
+// devices would go on writing, and leaves room for a second run or a second phone: the run is then ended
+// as Ctrl-C ends it, and the reason kept for its exit.
+class FolderGuard {
+ public:
+  FolderGuard(const SingleInstanceLock& lock, std::filesystem::path phoneFolder)
+      : lock_(lock), phoneFolder_(std::move(phoneFolder)), phone_(FileIdentity::of(phoneFolder_)) {
+    thread_ = std::jthread([this](std::stop_token stop) {
+      std::mutex mutex;
+      std::condition_variable_any tick;
+      std::unique_lock lock(mutex);
+      for (;;) {
+        tick.wait_for(lock, stop, std::chrono::milliseconds(500), [] { return false; });
+        if (stop.stop_requested()) return;
+        if (std::optional<std::string> gone = check()) {
+          {
+            const std::lock_guard keep(reasonMutex_);
+            reason_ = std::move(gone);
+          }
+          ::kill(::getpid(), SIGTERM);  // to the process: the main thread waits for it
+          return;
+        }
+      }
+    });
+  }
+  // Why the run was ended; nothing when it was not ended for its folders.
+  std::optional<std::string> reason() const {
+    const std::lock_guard keep(reasonMutex_);
+    return reason_;
+  }
+
+ private:
+  std::optional<std::string> check() const {
+    if (base::Status held = lock_.stillHeld(); !held) return held.error().message;
+    if (FileIdentity::of(phoneFolder_) != phone_) return phoneFolder_.string() + " was removed or replaced";
+    return std::nullopt;
+  }
+
+  const SingleInstanceLock& lock_;
+  const std::filesystem::path phoneFolder_;
+  const std::optional<FileIdentity> phone_;
+  mutable std::mutex reasonMutex_;
+  std::optional<std::string> reason_;
+  std::jthread thread_;  // last: it goes first, before what it reads
+};
+
 // Opens the page in the desktop's browser, when there is a desktop and a way to open it.
 void openInBrowser(const std::string& address, const CommandOutput& output) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
@@ -103,6 +156,7 @@ void runSimulate(const SimulateArguments& arguments, const CommandOutput& output
       folder / "simulate.lock", "another pellory simulate is running on " + folder.string());
   refuseWhilePhoneServes(arguments.dataDir);
   seedWhenNew(arguments.dataDir, output);
+  const FolderGuard folders(running, arguments.dataDir.device(base::DeviceKind::Phone).root());
   PictureFolder pictures;
   simulator::EventHub hub;
   const simulator::Simulation::Options options{
@@ -124,10 +178,17 @@ void runSimulate(const SimulateArguments& arguments, const CommandOutput& output
   if (!arguments.noBrowser) openInBrowser((*server)->address(), output);
   int received = 0;
   sigwait(&stopSignals, &received);
+  const std::optional<std::string> folderGone = folders.reason();
+  if (folderGone) output.err << "simulate: " << *folderGone << "\n";
   output.err << "simulate: stopping\n" << std::flush;
   (*simulation)->beginStopping();
   (*server)->stop();
   simulation->reset();
+  if (folderGone) {
+    throw CommandError(*folderGone +
+                       " while the simulator ran on it; it stopped writing there (start "
+                       "pellory simulate again)");
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,7 +92,8 @@ class ServeProcess {
     for (std::size_t at = text_.find(text); at != std::string::npos; at = text_.find(text, at + 1)) ++count;
     return count;
   }
-  // Sends the signal and returns the exit status (-1 when killed by it).
+  // Sends the signal (0: none, for a process that ends by itself) and returns the exit status (-1 when
+  // killed by it).
   int end(int signal) {
     ::kill(pid_, signal);
     int status = 0;
@@ -246,6 +248,48 @@ TEST(PhoneServeDelivery, TwoWatchProcessesSendingAtOnceHaveEachToggleAppliedOnce
   second.reset();
   EXPECT_EQ(doneDaysOf(phone.folder.path()), expectedDays(2 * kEach));
   EXPECT_EQ(fallbacks, 0) << "neither connection was dropped";
+}
+
+// The phone's folder taken away while it is served (removed, or moved aside and made anew): serve went on
+// confirming ticks into its deleted files, and a second serve could start beside it. Now it stops with a
+// line naming the folder, the tick it was sent stays queued on the watch, and the next serve takes it.
+TEST(PhoneServeDelivery, APhoneFolderTakenAwayWhileServedStopsServeAndItsTickWaitsForTheNext) {
+  struct Case {
+    const char* name;
+    void (*takeAway)(const fs::path& phoneFolder);
+  };
+  const Case cases[] = {
+      {"removed", [](const fs::path& phoneFolder) { fs::remove_all(phoneFolder); }},
+      {"replaced",
+       [](const fs::path& phoneFolder) {
+         fs::rename(phoneFolder, phoneFolder.string() + "-old");
+         ::mkdir(phoneFolder.c_str(), 0700);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Phone phone;
+    ASSERT_FALSE(phone.goal.empty());
+    const fs::path phoneFolder = phone.folder.path() / "phone";
+    ServeProcess serve(phone.folder.path());
+    ASSERT_TRUE(serve.waitForLines("serving on", 1));
+    link::RecordingDelegate log;
+    auto watch = openWatch(phone.folder.path(), log);
+    ASSERT_TRUE(log.waitFor("reachability"));
+    c.takeAway(phoneFolder);
+    ASSERT_FALSE(watch->session().transferUserInfo(goalToggle(phone.goal, 0)));
+    ASSERT_TRUE(serve.waitForLines("while it was served", 1, 5s)) << serve.log();
+    EXPECT_NE(
+        serve.log().find("pellory: " + phoneFolder.string() + " was removed or replaced while it was served"),
+        std::string::npos)
+        << serve.log();
+    EXPECT_EQ(serve.end(0), 1);
+    EXPECT_EQ(watch->session().outstandingUserInfoTransfers(), 1u) << "not confirmed into deleted files";
+    ServeProcess next(phone.folder.path());
+    ASSERT_TRUE(next.waitForLines("serving on", 1)) << next.log();
+    EXPECT_TRUE(waitUntilDelivered(*watch, next)) << next.log();
+    EXPECT_EQ(next.end(SIGTERM), 0);
+  }
 }
 
 // Many tasks with long titles: a snapshot over every limit of the link however its history is cut.
