@@ -3,6 +3,9 @@
 'use strict';
 
 const token = new URLSearchParams(location.search).get('token') || '';
+// What the page reads carries the token too, when it has it: the server keeps threads for such requests,
+// which no number of connections without it can take.
+const withToken = (path) => (token ? `${path}${path.includes('?') ? '&' : '?'}token=${encodeURIComponent(token)}` : path);
 const pictures = new Map();  // surface id -> {figure, img, caption}
 let aiPhase = '';  // the watch's AI screen, as its log says
 
@@ -148,7 +151,7 @@ function showSurface(surface) {
     img.style.width = `${surface.width}px`;
     img.style.height = `${surface.height}px`;
   }
-  const source = `/picture/${surface.id}.png?v=${surface.version}`;
+  const source = withToken(`/picture/${surface.id}.png?v=${surface.version}`);
   img.alt = surface.texts.join(' · ') || surface.id;
   caption.textContent = surface.texts.join('\n');
   figure.dataset.version = surface.version;
@@ -214,7 +217,7 @@ function showControls(controls) {
 }
 
 function connect() {
-  const events = new EventSource('/events');
+  const events = new EventSource(withToken('/events'));
   const status = document.getElementById('connection');
   events.onopen = () => { status.textContent = 'live'; };
   events.onerror = () => { status.textContent = 'reconnecting…'; };

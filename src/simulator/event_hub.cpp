@@ -41,16 +41,23 @@ EventHub::~EventHub() {
   closeAll();
 }
 
-std::shared_ptr<Subscription> EventHub::subscribe() {
-  auto subscription = std::make_shared<Subscription>(capacity_);
+std::shared_ptr<Subscription> EventHub::subscribe(bool holdsToken) {
+  auto subscription = std::make_shared<Subscription>(capacity_, holdsToken);
   std::lock_guard lock(mutex_);
   if (closed_) {
     subscription->end();
     return subscription;
   }
-  if (subscriptions_.size() >= mostPages_) {
-    subscriptions_.front()->end();
-    subscriptions_.erase(subscriptions_.begin());
+  const std::size_t most = holdsToken ? mostPages_ : mostReaders_;
+  if (most == 0) {
+    subscription->end();
+    return subscription;
+  }
+  const auto sameKind = [&](const auto& other) { return other->holdsToken_ == holdsToken; };
+  if (std::size_t(std::count_if(subscriptions_.begin(), subscriptions_.end(), sameKind)) >= most) {
+    const auto oldest = std::find_if(subscriptions_.begin(), subscriptions_.end(), sameKind);
+    (*oldest)->end();
+    subscriptions_.erase(oldest);
   }
   subscriptions_.push_back(subscription);
   return subscription;

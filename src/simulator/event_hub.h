@@ -22,7 +22,7 @@ struct PageEvent {
 // marked lagging and closed by its connection; it gets the whole state again when it reconnects.
 class Subscription {
  public:
-  explicit Subscription(std::size_t capacity) : capacity_(capacity) {}
+  Subscription(std::size_t capacity, bool holdsToken) : capacity_(capacity), holdsToken_(holdsToken) {}
 
   // The next event, waiting up to the limit; nothing when none came or the subscription ended.
   std::optional<PageEvent> next(std::chrono::milliseconds limit);
@@ -34,6 +34,7 @@ class Subscription {
   void end();
 
   const std::size_t capacity_;
+  const bool holdsToken_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<PageEvent> pending_;
@@ -44,13 +45,16 @@ class Subscription {
 class EventHub {
  public:
   // Each page connection holds a server thread for as long as it is open, so there are at most
-  // `mostPages` of them: a new page ends the oldest one (a page that was left or reloaded, most likely).
-  explicit EventHub(std::size_t capacityPerPage = 256, std::size_t mostPages = 8)
-      : capacity_(capacityPerPage), mostPages_(mostPages) {}
+  // `mostPages` of the pages that hold the run's token and `mostReaders` of those that only read: a new
+  // page ends the oldest one of its own kind (a page that was left or reloaded, most likely), so that no
+  // number of pages without the token ends the stream of one that holds it.
+  explicit EventHub(std::size_t capacityPerPage = 256, std::size_t mostPages = 8, std::size_t mostReaders = 4)
+      : capacity_(capacityPerPage), mostPages_(mostPages), mostReaders_(mostReaders) {}
   ~EventHub();
 
   std::size_t mostPages() const { return mostPages_; }
-  std::shared_ptr<Subscription> subscribe();
+  std::size_t mostReaders() const { return mostReaders_; }
+  std::shared_ptr<Subscription> subscribe(bool holdsToken = true);
   void unsubscribe(const std::shared_ptr<Subscription>& subscription);
   void publish(const PageEvent& event);
   // Ends every subscription: their connections close. A page that subscribes later gets an ended one.
@@ -60,6 +64,7 @@ class EventHub {
  private:
   const std::size_t capacity_;
   const std::size_t mostPages_;
+  const std::size_t mostReaders_;
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<Subscription>> subscriptions_;  // the oldest first
   bool closed_ = false;

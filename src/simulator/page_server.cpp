@@ -11,7 +11,6 @@
 #include "platform/calendar/device_calendar.h"
 #include "platform/calendar/fixed_wall_clock.h"
 #include "platform/resources/file_text.h"
-#include "simulator/watch_input.h"
 
 namespace pellory::simulator {
 namespace {
@@ -19,8 +18,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::size_t kLargestBody = 64 * 1024;
-// The server's threads for requests other than the pages' event streams.
-constexpr std::size_t kRequestThreads = 16;
+// The threads of each class of requests (see PageConnections) beside those of its pages' event streams.
+constexpr std::size_t kRequestThreads = 8;
 constexpr const char* kTokenHeader = "X-Pellory-Token";
 // A page connection with nothing to say for this long gets a comment, so that a closed page is noticed.
 constexpr auto kKeepAlive = 15s;
@@ -37,9 +36,9 @@ void reply(httplib::Response& response, int status, const std::string& message) 
 }
 
 // The request's body as a JSON object; nothing (and 400 sent) when it is not one.
-std::optional<rapidjson::Document> objectBody(const httplib::Request& request, httplib::Response& response) {
+std::optional<rapidjson::Document> objectBody(const std::string& text, httplib::Response& response) {
   rapidjson::Document body;
-  body.Parse(request.body.c_str(), request.body.size());
+  body.Parse(text.c_str(), text.size());
   if (body.HasParseError() || !body.IsObject()) {
     reply(response, 400, "the body is not a JSON object");
     return std::nullopt;
@@ -139,26 +138,48 @@ void runPhoneCommand(Simulation& simulation, const std::vector<std::string>& com
 
 }  // namespace
 
-base::Result<std::unique_ptr<PageServer>> PageServer::start(Simulation& simulation, EventHub& hub,
-                                                            std::filesystem::path pageFolder, int port) {
+// cpp-httplib's server, serving the requests PageConnections hands it, one at a time on the thread it is
+// handed on.
+class PageHttp final : public httplib::Server {
+ public:
+  // Serves one request; true when its connection may be kept.
+  bool serveOne(httplib::Stream& stream, bool last) {
+    bool closed = false;
+    return process_request(stream, last, closed, nullptr) && !closed;
+  }
+  // cpp-httplib ends a streamed answer once its server has no listening socket: it is told of the one
+  // the connections come from, and of the end.
+  void setListening(int socket) { svr_sock_ = socket; }
+};
+
+base::Result<std::unique_ptr<PageServer>> PageServer::listen(int port) {
   std::unique_ptr<PageServer> server(new PageServer());
-  server->simulation_ = &simulation;
-  server->hub_ = &hub;
-  server->pageFolder_ = std::move(pageFolder);
-  server->server_ = std::make_unique<httplib::Server>();
-  // Every open page holds a thread; the threads beyond the most pages there can be answer the requests.
-  server->server_->new_task_queue = [threads = hub.mostPages() + kRequestThreads] {
-    return new httplib::ThreadPool(threads);
-  };
-  server->server_->set_payload_max_length(kLargestBody);
-  const bool bound = port == 0 ? (port = server->server_->bind_to_any_port("127.0.0.1")) > 0
-                               : server->server_->bind_to_port("127.0.0.1", port);
-  if (!bound) return base::Error{"cannot listen on 127.0.0.1:" + std::to_string(port)};
-  server->port_ = port;
-  server->guard_ = std::make_unique<RequestGuard>(port, newRunToken());
-  server->route();
-  server->thread_ = std::thread([raw = server->server_.get()] { raw->listen_after_bind(); });
+  EventHub sizes;
+  base::Result<std::unique_ptr<PageConnections>> connections =
+      PageConnections::listen(port, {.holderThreads = sizes.mostPages() + kRequestThreads,
+                                     .otherThreads = sizes.mostReaders() + kRequestThreads});
+  if (!connections) return connections.error();
+  server->connections_ = std::move(*connections);
+  server->http_ = std::make_unique<PageHttp>();
+  server->http_->set_payload_max_length(kLargestBody);
+  server->guard_ = std::make_unique<RequestGuard>(server->port(), newRunToken());
   return server;
+}
+
+void PageServer::serve(Simulation& simulation, EventHub& hub, std::filesystem::path pageFolder) {
+  simulation_ = &simulation;
+  hub_ = &hub;
+  pageFolder_ = std::move(pageFolder);
+  route();
+  http_->setListening(connections_->listeningSocket());
+  connections_->serve(
+      [this](const RequestHead& head) {
+        const auto carries = [&](std::optional<std::string_view> token) {
+          return token && guard_->carriesToken(*token);
+        };
+        return carries(head.field(kTokenHeader)) || carries(head.queryParameter("token"));
+      },
+      [this](httplib::Stream& stream, bool last) { return http_->serveOne(stream, last); });
 }
 
 PageServer::~PageServer() {
@@ -167,16 +188,38 @@ PageServer::~PageServer() {
 
 void PageServer::stop() {
   if (hub_) hub_->closeAll();
-  if (server_) server_->stop();
-  if (thread_.joinable()) thread_.join();
+  if (http_) http_->setListening(INVALID_SOCKET);
+  if (connections_) connections_->stop();
 }
 
 std::string PageServer::address() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + guard_->token();
+  return "http://127.0.0.1:" + std::to_string(port()) + "/?token=" + guard_->token();
+}
+
+void PageServer::post(const std::string& path,
+                      std::function<void(const std::string& body, httplib::Response&)> handler) {
+  http_->Post(
+      path, [handler = std::move(handler)](const httplib::Request& request, httplib::Response& response,
+                                           const httplib::ContentReader& read) {
+        // A form's parts would be read by another reader; the page sends JSON only.
+        if (request.is_multipart_form_data()) return reply(response, 415, "the body is JSON");
+        std::string body;
+        bool tooLong = false;
+        const bool whole = read([&](const char* data, std::size_t size) {
+          // Each piece comes decoded (and decompressed): the limit holds for what the body is.
+          tooLong = body.size() + size > kLargestBody;
+          if (!tooLong) body.append(data, size);
+          return !tooLong;
+        });
+        if (!whole && (tooLong || response.status == 413))
+          return reply(response, 413, "a body is at most " + std::to_string(kLargestBody / 1024) + " KiB");
+        if (!whole) return reply(response, 400, "the body did not come whole");
+        handler(body, response);
+      });
 }
 
 void PageServer::route() {
-  httplib::Server& http = *server_;
+  httplib::Server& http = *http_;
   http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
     if (!guard_->isOwnHost(request.get_header_value("Host"))) {
       reply(response, 403, "this server answers to its own address only");
@@ -210,8 +253,9 @@ void PageServer::route() {
              response.set_content(*png, "image/png");
            });
 
-  http.Get("/events", [this](const httplib::Request&, httplib::Response& response) {
-    std::shared_ptr<Subscription> subscription = hub_->subscribe();
+  http.Get("/events", [this](const httplib::Request& request, httplib::Response& response) {
+    std::shared_ptr<Subscription> subscription =
+        hub_->subscribe(guard_->carriesToken(request.get_param_value("token")));
     auto first = std::make_shared<std::vector<PageEvent>>(simulation_->currentState());
     response.set_header("Cache-Control", "no-store");
     response.set_chunked_content_provider(
@@ -233,8 +277,8 @@ void PageServer::route() {
         [this, subscription](bool) { hub_->unsubscribe(subscription); });
   });
 
-  http.Post("/widget/tap", [this](const httplib::Request& request, httplib::Response& response) {
-    auto body = objectBody(request, response);
+  post("/widget/tap", [this](const std::string& text, httplib::Response& response) {
+    auto body = objectBody(text, response);
     if (!body) return;
     const auto id = stringField(*body, "id");
     const auto x = finiteField(*body, "x");
@@ -245,21 +289,22 @@ void PageServer::route() {
     response.set_content(*tapped, "application/json");
   });
 
-  http.Post("/watch/input", [this](const httplib::Request& request, httplib::Response& response) {
-    auto body = objectBody(request, response);
+  post("/watch/input", [this](const std::string& text, httplib::Response& response) {
+    auto body = objectBody(text, response);
     if (!body) return;
     const auto line = stringField(*body, "line");
     if (!line) return reply(response, 400, "a watch event is {\"line\"}");
-    if (base::Status allowed = checkWatchInput(*line); !allowed)
-      return reply(response, 400, allowed.error().message);
-    // A good event the watch app cannot take (it is not running) is the server's failure, not the page's.
-    if (base::Status sent = simulation_->watchInput(*line); !sent)
-      return reply(response, 503, sent.error().message);
+    // A good event the watch app cannot take (it is not running) is the server's failure, not the page's;
+    // one it refuses is the page's, in the app's own words.
+    const Simulation::WatchInputOutcome outcome = simulation_->watchInput(*line);
+    using Kind = Simulation::WatchInputOutcome::Kind;
+    if (outcome.kind == Kind::refused) return reply(response, 400, outcome.message);
+    if (outcome.kind == Kind::notTaken) return reply(response, 503, outcome.message);
     response.set_content("{}", "application/json");
   });
 
-  http.Post("/phone/add", [this](const httplib::Request& request, httplib::Response& response) {
-    auto body = objectBody(request, response);
+  post("/phone/add", [this](const std::string& text, httplib::Response& response) {
+    auto body = objectBody(text, response);
     if (!body) return;
     const auto type = stringField(*body, "type");
     const auto title = stringField(*body, "title");
@@ -275,8 +320,8 @@ void PageServer::route() {
     runPhoneCommand(*simulation_, command, response);
   });
 
-  http.Post("/phone/tick", [this](const httplib::Request& request, httplib::Response& response) {
-    auto body = objectBody(request, response);
+  post("/phone/tick", [this](const std::string& text, httplib::Response& response) {
+    auto body = objectBody(text, response);
     if (!body) return;
     const auto id = stringField(*body, "id");
     if (!id || !isPlainArgument(*id)) return reply(response, 400, "a tick is {\"id\", \"day\"}");
@@ -285,8 +330,8 @@ void PageServer::route() {
     runPhoneCommand(*simulation_, command, response);
   });
 
-  http.Post("/controls", [this](const httplib::Request& request, httplib::Response& response) {
-    auto body = objectBody(request, response);
+  post("/controls", [this](const std::string& text, httplib::Response& response) {
+    auto body = objectBody(text, response);
     if (!body) return;
     base::Result<DeviceControls> changed = changedControls(simulation_->controls(), *body);
     if (!changed) return reply(response, 400, changed.error().message);

@@ -1,12 +1,17 @@
 // The simulator as its user runs it: `pellory simulate` as a process, talked to over HTTP.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <rapidjson/document.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -213,20 +218,259 @@ TEST(Simulator, ATickMadeWhileThePhoneIsAwayWaitsAndArrivesOnceWhenItComesBack) 
       << "the tick is applied once";
 }
 
-// A page that opens the event stream and never reads it, nor closes it; -1 when it cannot connect.
-int heldEventStream(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A connection to the server as any local process makes one; -1 when it cannot connect. Without waiting,
+// the connection may still be on its way when it is returned.
+int connectTo(int port, bool wait = true) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (wait ? 0 : SOCK_NONBLOCK), 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const std::string request = "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
-  if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
-    if (fd >= 0) ::close(fd);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+      (wait || errno != EINPROGRESS)) {
+    ::close(fd);
     return -1;
   }
   return fd;
+}
+
+bool sendAll(int fd, const std::string& text) {
+  return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+}
+
+std::string getHead(int port, const std::string& target) {
+  return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+}
+
+// A page that opens the event stream and never reads it, nor closes it; -1 when it cannot connect.
+int heldEventStream(int port, const std::string& target = "/events") {
+  const int fd = connectTo(port);
+  if (fd >= 0 && !sendAll(fd, getHead(port, target))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Reads from the connection until the text has come (true), it closes or ten seconds pass (false).
+bool readUntil(int fd, const std::string& text, std::string& received) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (received.find(text) == std::string::npos) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd wait{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&wait, 1, int(left.count())) <= 0) return false;
+    char buffer[65536];
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) return false;
+    received.append(buffer, std::size_t(got));
+  }
+  return true;
+}
+
+// What a client that sends a body piece by piece heard back, and how much of the body it got to send.
+struct Answered {
+  std::string statusLine;
+  std::size_t sent = 0;
+};
+
+// Sends the head, then the pieces, until the server answers or closes, or all are sent (then ends writing
+// when asked); then reads the answer's first line, for up to ten seconds.
+Answered sendUntilAnswered(int port, const std::string& head, const std::vector<std::string_view>& pieces,
+                           bool endWriting) {
+  Answered answered;
+  const int fd = connectTo(port);
+  if (fd < 0 || !sendAll(fd, head)) {
+    if (fd >= 0) ::close(fd);
+    return answered;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::size_t piece = 0;
+  std::size_t offset = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (piece < pieces.size() && std::chrono::steady_clock::now() < deadline) {
+    pollfd wait{fd, POLLIN | POLLOUT, 0};
+    if (::poll(&wait, 1, 10000) <= 0 || (wait.revents & (POLLIN | POLLHUP | POLLERR))) break;
+    const std::string_view text = pieces[piece];
+    const ssize_t put = ::send(fd, text.data() + offset, text.size() - offset, MSG_NOSIGNAL);
+    if (put < 0 && errno != EAGAIN) break;
+    if (put > 0) {
+      answered.sent += std::size_t(put);
+      offset += std::size_t(put);
+      if (offset == text.size()) ++piece, offset = 0;
+    }
+  }
+  if (piece == pieces.size() && endWriting) ::shutdown(fd, SHUT_WR);
+  std::string received;
+  readUntil(fd, "\r\n", received);
+  answered.statusLine = received.substr(0, received.find("\r\n"));
+  ::close(fd);
+  return answered;
+}
+
+std::string gzipped(const std::string& text) {
+  z_stream stream{};
+  if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string out(deflateBound(&stream, text.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = uInt(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = uInt(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+TEST(Simulator, ABodyOverTheLimitIsRefusedInEveryTransferEncodingBeforeItIsRead) {
+  SimulatorUnderTest simulator;
+  ASSERT_GT(simulator.port, 0);
+  // A change the server would take, padded far beyond the limit with white space that JSON allows: 64 MiB
+  // as sent, more than the sockets' buffers hold, so that the server must read to let it all through.
+  const std::string change = R"({"appearance":"dark"})";
+  const std::string padding(std::size_t(1) << 20, ' ');
+  const std::string chunk = "100000\r\n" + padding + "\r\n";
+  const std::string firstChunk = (std::ostringstream() << std::hex << change.size() << "\r\n"
+                                                       << change << "\r\n")
+                                     .str();
+  std::vector<std::string_view> raw = {change};
+  std::vector<std::string_view> chunks = {firstChunk};
+  for (int i = 0; i < 64; ++i) {
+    raw.push_back(padding);
+    chunks.push_back(chunk);
+  }
+  chunks.push_back("0\r\n\r\n");
+  const std::size_t rawSize = change.size() + 64 * padding.size();
+  // Compressed, 8 MiB make a body well within the limit as sent.
+  const std::string compressed = gzipped(change + std::string(std::size_t(8) << 20, ' '));
+  ASSERT_LT(compressed.size(), 64u * 1024);
+  const std::vector<std::string_view> compressedPieces = {compressed};
+  const std::string head = "POST /controls HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(simulator.port) +
+                           "\r\nX-Pellory-Token: " + simulator.token +
+                           "\r\nContent-Type: application/json\r\n";
+  struct Case {
+    const char* form;
+    std::string headers;
+    const std::vector<std::string_view>& pieces;
+    bool endWriting;
+  };
+  const std::size_t beforeBodies = simulator.events.mark();
+  for (const Case& sent : {
+           Case{"chunked", "Transfer-Encoding: chunked\r\n", chunks, false},
+           Case{"without a length, to the end", "Connection: close\r\n", raw, true},
+           Case{"with its length", "Content-Length: " + std::to_string(rawSize) + "\r\n", raw, false},
+           Case{"compressed",
+                "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(compressed.size()) + "\r\n",
+                compressedPieces, false},
+       }) {
+    const Answered answered =
+        sendUntilAnswered(simulator.port, head + sent.headers + "\r\n", sent.pieces, sent.endWriting);
+    EXPECT_TRUE(answered.statusLine.starts_with("HTTP/1.1 413")) << sent.form << ": " << answered.statusLine;
+    if (sent.pieces.size() > 1) {
+      EXPECT_LT(answered.sent, rawSize / 2) << sent.form << ": the server read on past the limit";
+    }
+  }
+  // Every change the server takes is announced to the page.
+  EXPECT_EQ(simulator.events.count(
+                "controls", [](const std::string&) { return true; }, beforeBodies),
+            0u)
+      << "a refused body changed the controls";
+  const httplib::Result taken = simulator.post("/controls", R"({"appearance":"dark"})");
+  EXPECT_TRUE(taken && taken->status == 200) << "a body within the limit still goes through";
+}
+
+// Raises this process's limit of open files (the simulator started after it inherits it), for the
+// connections a test holds.
+void allowOpenFiles(rlim_t wanted) {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = std::min(std::max(limit.rlim_cur, wanted), limit.rlim_max);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+TEST(Simulator, HeldAndSlowConnectionsLeaveThePageThatHoldsTheTokenAnswered) {
+  allowOpenFiles(4096);
+  SimulatorUnderTest simulator;
+  ASSERT_GT(simulator.port, 0);
+  const int port = simulator.port;
+  // Connections that say nothing, and connections whose head never ends: a byte every half second keeps
+  // each one's reads from timing out.
+  std::vector<int> held;
+  for (int i = 0; i < 1000; ++i) held.push_back(connectTo(port, false));
+  std::vector<int> slow;
+  for (int i = 0; i < 100; ++i) {
+    const int fd = connectTo(port);
+    if (fd >= 0 &&
+        sendAll(fd, "GET /simulator.css HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n"))
+      slow.push_back(fd);
+  }
+  std::atomic<bool> done{false};
+  std::thread dribbler([&] {
+    while (!done) {
+      for (const int fd : slow) ::send(fd, "X", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      std::this_thread::sleep_for(500ms);
+    }
+  });
+  std::this_thread::sleep_for(1s);
+
+  httplib::Client page("127.0.0.1", port);
+  page.set_connection_timeout(3, 0);
+  page.set_read_timeout(3, 0);
+  const httplib::Headers withToken = {{"X-Pellory-Token", simulator.token}};
+  const httplib::Result style = page.Get("/simulator.css", withToken);
+  EXPECT_TRUE(style && style->status == 200)
+      << "the page's style did not come: " << (style ? "" : httplib::to_string(style.error()));
+  const httplib::Result change =
+      page.Post("/controls", withToken, R"({"appearance":"dark"})", "application/json");
+  EXPECT_TRUE(change && change->status == 200) << "the page's change did not go through";
+  done = true;
+  dribbler.join();
+  for (const int fd : held)
+    if (fd >= 0) ::close(fd);
+  for (const int fd : slow) ::close(fd);
+}
+
+TEST(Simulator, EventStreamsWithoutTheTokenLeaveTheStreamOfThePageThatHoldsIt) {
+  SimulatorUnderTest simulator;
+  ASSERT_GT(simulator.port, 0);
+  const int holder = heldEventStream(simulator.port, "/events?token=" + simulator.token);
+  std::string received;
+  ASSERT_TRUE(readUntil(holder, "event: controls", received)) << "the page's stream did not open";
+  std::vector<int> others;
+  // More of them than there may be pages: each has subscribed once it has its first event.
+  for (int i = 0; i < 16; ++i) others.push_back(heldEventStream(simulator.port));
+  for (const int fd : others) {
+    std::string first;
+    EXPECT_TRUE(readUntil(fd, "event: ", first));
+  }
+  ASSERT_EQ(simulator.post("/controls", R"({"appearance":"dark"})")->status, 200);
+  // What came before the change is passed over: the change's own event must come on the same stream.
+  const std::size_t beforeChange = received.size();
+  std::string afterChange;
+  EXPECT_TRUE(readUntil(holder, R"("appearance":"dark")", afterChange))
+      << "the stream of the page that holds the token was closed (" << beforeChange << " bytes came before)";
+  ::close(holder);
+  for (const int fd : others) ::close(fd);
+}
+
+TEST(Simulator, ASecondSimulatorCannotListenOnThePortTheFirstHolds) {
+  SimulatorUnderTest first;
+  ASSERT_GT(first.port, 0);
+  const base::TestFolder otherFolder;
+  const std::string port = std::to_string(first.port);
+  const base::Result<process::FinishedChild> second = process::runChild(
+      PELLORY_BINARY, {"simulate", "--no-browser", "--data-dir", otherFolder.path().string(), "--port", port},
+      30s);
+  ASSERT_TRUE(second) << "the second simulator is still running: " << second.error().message;
+  EXPECT_EQ(second->exitCode, 1);
+  EXPECT_NE(second->err.find("127.0.0.1:" + port), std::string::npos) << second->err;
+  EXPECT_EQ(second->out, "") << "no address is printed";
+  for (const char* appearance :
+       {"dark", "light", "dark", "light", "dark", "light", "dark", "light", "dark", "light"}) {
+    const httplib::Result change =
+        first.post("/controls", std::string(R"({"appearance":")") + appearance + "\"}");
+    EXPECT_TRUE(change && change->status == 200) << "a change of the first page failed";
+  }
 }
 
 TEST(Simulator, ManyOpenEventStreamsLeaveTheServerAnswering) {
@@ -243,6 +487,24 @@ TEST(Simulator, ManyOpenEventStreamsLeaveTheServerAnswering) {
   const httplib::Result change = simulator.post("/controls", R"({"appearance":"dark"})");
   EXPECT_TRUE(change && change->status == 200) << "a change no longer goes through";
   for (const int fd : pages) ::close(fd);
+}
+
+TEST(Simulator, ALineTheWatchAppRefusesIsRefusedWithItsOwnMessage) {
+  SimulatorUnderTest simulator;
+  ASSERT_TRUE(simulator.watchDrawn(0)) << "the watch was not drawn";
+  // The creation screen takes typed requests.
+  ASSERT_EQ(simulator.post("/watch/input", R"({"line":"tap-add"})")->status, 200);
+  for (const auto& [line, message] :
+       {std::pair{R"(type \"Call mum\" tomorrow)", "nothing may follow the quoted text"},
+        std::pair{"tap-row 0", "tap-row wants a row number from 1"}}) {
+    const httplib::Result sent = simulator.post("/watch/input", std::string(R"({"line":")") + line + "\"}");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->status, 400) << line;
+    EXPECT_NE(sent->body.find(message), std::string::npos) << line << ": " << sent->body;
+  }
+  const httplib::Result closed = simulator.post("/watch/input", R"({"line":"tap-close"})");
+  EXPECT_TRUE(closed && closed->status == 200)
+      << "a line the watch app runs: " << (closed ? closed->body : "");
 }
 
 // A process's state letter and parent ("R", "Z", …), as /proc tells; nothing once it is gone.

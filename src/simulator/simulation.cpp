@@ -104,7 +104,7 @@ Simulation::~Simulation() {
   if (complicationRedraws_) complicationRedraws_->stop();
   if (watch_) {
     // The watch app ends on its own at "quit"; stop() ends it anyway when that line cannot go.
-    (void)watch_->writeLine("quit");
+    (void)sendToWatch("quit");
     watch_->stop();
   }
   stopPhone();
@@ -156,6 +156,15 @@ void Simulation::onWatchLine(const std::string& line) {
     log("watch", line);
     return;
   }
+  if (output->refusal) {
+    // Its line on standard error is the log's.
+    std::lock_guard lock(watchAnswers_);
+    if (const auto awaited = awaitedLines_.find(output->refusal->line); awaited != awaitedLines_.end()) {
+      awaited->second = output->refusal->error;
+      watchAnswered_.notify_all();
+    }
+    return;
+  }
   if (output->renderedFile) {
     // The picture is shown with the tree that follows it.
     const std::optional<std::string> png = fileText(*output->renderedFile);
@@ -165,6 +174,14 @@ void Simulation::onWatchLine(const std::string& line) {
     return;
   }
   if (output->tree) {
+    {
+      std::lock_guard lock(watchAnswers_);
+      if (!treeLines_.empty()) {
+        watchLinesRun_ = treeLines_.front();
+        treeLines_.pop_front();
+        watchAnswered_.notify_all();
+      }
+    }
     PageEvent event;
     {
       std::lock_guard lock(mutex_);
@@ -276,11 +293,50 @@ void Simulation::redrawWatch() {
     std::lock_guard lock(mutex_);
     watchRedrawPending_ = true;
   }
-  base::Status sent = watch_->writeLine("render " + file.string());
-  if (sent) sent = watch_->writeLine("tree");
-  if (!sent) {
-    log("simulator", "the watch app is not running: " + sent.error().message);
+  if (!sendToWatch("render " + file.string()) || !sendToWatch("tree")) {
+    log("simulator", "the watch app is not running: it does not take lines");
   }
+}
+
+std::optional<int> Simulation::sendToWatch(const std::string& line, bool awaited) {
+  if (!watch_) return std::nullopt;
+  std::lock_guard writing(watchWriting_);
+  const int number = watchLinesWritten_ + 1;
+  {
+    // Entered before the line goes: the app may answer before the write returns.
+    std::lock_guard lock(watchAnswers_);
+    if (line == "tree") treeLines_.push_back(number);
+    if (awaited) awaitedLines_[number];
+  }
+  if (!watch_->writeLine(line)) {
+    std::lock_guard lock(watchAnswers_);
+    if (line == "tree") treeLines_.pop_back();
+    awaitedLines_.erase(number);
+    return std::nullopt;
+  }
+  watchLinesWritten_ = number;
+  return number;
+}
+
+base::Result<std::optional<std::string>> Simulation::awaitWatchLine(int line) {
+  constexpr auto kLongestAnswer = 10s;
+  const auto deadline = std::chrono::steady_clock::now() + kLongestAnswer;
+  std::unique_lock lock(watchAnswers_);
+  const auto answered = [&] { return awaitedLines_[line].has_value() || watchLinesRun_ >= line; };
+  // Looked at every moment, so that a wait on an app that has ended ends too.
+  while (!answered() && std::chrono::steady_clock::now() < deadline) {
+    if (!watchAnswered_.wait_for(lock, 100ms, answered)) {
+      lock.unlock();
+      const bool running = watch_->running();
+      lock.lock();
+      if (!running && !answered()) break;
+    }
+  }
+  std::optional<std::string> refusal = awaitedLines_[line];
+  const bool ran = refusal || watchLinesRun_ >= line;
+  awaitedLines_.erase(line);
+  if (!ran) return base::Error{"the watch app did not run the line (it has ended, or is busy)"};
+  return refusal;
 }
 
 void Simulation::publishRecords() {
@@ -410,16 +466,21 @@ base::Result<std::string> Simulation::tapWidget(const std::string& surfaceID, do
   return reply;
 }
 
-base::Status Simulation::watchInput(const std::string& line) {
-  if (base::Status allowed = checkWatchInput(line); !allowed) return allowed;
-  if (!watch_) return base::Error{"the watch app is not running"};
+Simulation::WatchInputOutcome Simulation::watchInput(const std::string& line) {
+  using Kind = WatchInputOutcome::Kind;
+  if (base::Status allowed = checkWatchInput(line); !allowed) return {Kind::refused, allowed.error().message};
+  if (!watch_) return {Kind::notTaken, "the watch app is not running"};
   {
     // The input's own view changes come before the redraw that follows it.
     std::lock_guard lock(mutex_);
     watchRedrawPending_ = true;
   }
-  if (base::Status sent = watch_->writeLine(line); !sent) return sent;
+  const std::optional<int> sent = sendToWatch(line, true);
+  if (!sent) return {Kind::notTaken, "the watch app is not running: it does not take lines"};
   redrawWatch();
+  base::Result<std::optional<std::string>> answer = awaitWatchLine(*sent);
+  if (!answer) return {Kind::notTaken, answer.error().message};
+  if (*answer) return {Kind::refused, **answer};
   return {};
 }
 
@@ -451,11 +512,9 @@ base::Status Simulation::changeControls(const DeviceControls& changed) {
       if (base::Status started = startPhone(); !started) return started;
     }
   }
-  if (watch_ && changed.clock != before.clock) {
-    if (base::Status sent = watch_->writeLine("clock " + calendar::formatInstantToTheSecond(changed.now()));
-        !sent) {
-      log("simulator", "the watch's clock was not set: " + sent.error().message);
-    }
+  if (watch_ && changed.clock != before.clock &&
+      !sendToWatch("clock " + calendar::formatInstantToTheSecond(changed.now()))) {
+    log("simulator", "the watch's clock was not set: the watch app does not take lines");
   }
   hub_.publish({"controls", controlsEventJson(changed)});
   phoneRedraws_->ask();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -59,9 +61,18 @@ class Simulation {
   // the intent that the widget's layout has there runs. Fails when the widget is unknown or nothing
   // tappable is there (nothing changes then).
   base::Result<std::string> tapWidget(const std::string& surfaceID, double x, double y);
-  // Hands one line of the watch app's event vocabulary to its queue. Only the input events a person
-  // makes are taken (tap, swipe, scroll, the add and close buttons, the alert, scene changes).
-  base::Status watchInput(const std::string& line);
+  // What became of a line handed to the watch app.
+  struct WatchInputOutcome {
+    enum class Kind { ran, refused, notTaken };
+    Kind kind = Kind::ran;
+    std::string message;  // why it was refused (the watch app's own words when it refused it) or not taken
+  };
+  // Hands one line of the watch app's event vocabulary to it and waits (up to 10 s) until the app has run
+  // it. Only the input events a person makes are taken (tap, swipe, scroll, the add and close buttons, the
+  // alert, scene changes, the creation screen's): any other line is refused here, and a line the app
+  // refuses (a malformed one, a row that is not there) is refused with the app's message. Not taken when
+  // the app is not running or does not answer in time.
+  WatchInputOutcome watchInput(const std::string& line);
   // The phone application stand-in's own commands: add a task or goal, tick one.
   base::Result<std::string> phoneCommand(const std::vector<std::string>& arguments);
   base::Status changeControls(const DeviceControls& controls);
@@ -98,6 +109,12 @@ class Simulation {
   void noticeComplicationsReload();
   void log(const std::string& source, const std::string& text);
   void onWatchLine(const std::string& line);
+  // Writes the line to the watch app; its number as the app counts its lines (from 1), or nothing when it
+  // could not be written. The app's refusal of an `awaited` line is kept until awaitWatchLine takes it.
+  std::optional<int> sendToWatch(const std::string& line, bool awaited = false);
+  // Waits until the watch app has run the awaited line (a "tree" written after it has come): the app's
+  // refusal of it, if it refused it; an error when the app ended or did not get that far in time.
+  base::Result<std::optional<std::string>> awaitWatchLine(int line);
   void watchReloads();
   std::vector<std::string> commandArguments(std::vector<std::string> command) const;
 
@@ -113,6 +130,13 @@ class Simulation {
   bool watchRedrawPending_ = false;
   std::unique_ptr<process::RunningChild> phone_;
   std::unique_ptr<process::RunningChild> watch_;
+  std::mutex watchWriting_;  // one line at a time, so that the lines are numbered in the order written
+  int watchLinesWritten_ = 0;
+  std::mutex watchAnswers_;  // the three below
+  std::condition_variable watchAnswered_;
+  std::deque<int> treeLines_;  // the numbers of the "tree" lines written whose tree has not come
+  int watchLinesRun_ = 0;      // every line up to this one has run
+  std::map<int, std::optional<std::string>> awaitedLines_;  // the lines waited for, with their refusal
   std::mutex devices_;  // one change of the controls at a time: it may stop and start the phone
   process::Cancellation drawingsCancelled_;
   std::unique_ptr<RedrawQueue> phoneRedraws_;

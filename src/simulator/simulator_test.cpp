@@ -5,6 +5,7 @@
 #include "simulator/event_hub.h"
 #include "simulator/page_json.h"
 #include "simulator/request_guard.h"
+#include "simulator/request_head.h"
 #include "simulator/watch_input.h"
 
 namespace pellory::simulator {
@@ -70,6 +71,46 @@ TEST(WatchInput, ReadsRenderedScreensTreesAndReloadsFromTheWatchLog) {
   EXPECT_FALSE(readWatchOutput("pellory: watch: line 3: unknown event"));
 }
 
+TEST(RequestHead, ReadsWhatTheConnectionsNeedOfAHead) {
+  const std::string text =
+      "POST /controls?a=1&token=abc HTTP/1.1\r\nHost: 127.0.0.1:8\r\nx-pellory-token:  t0  \r\n"
+      "Transfer-Encoding: chunked\r\n\r\n5\r\nhello";
+  const std::optional<std::size_t> length = requestHeadLength(text);
+  ASSERT_TRUE(length);
+  EXPECT_EQ(text.substr(*length), "5\r\nhello");
+  const std::optional<RequestHead> head = readRequestHead(text.substr(0, *length));
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->method, "POST");
+  EXPECT_EQ(head->target, "/controls?a=1&token=abc");
+  EXPECT_EQ(head->field("X-Pellory-Token"), "t0");
+  EXPECT_EQ(head->queryParameter("token"), "abc");
+  EXPECT_EQ(head->queryParameter("a"), "1");
+  EXPECT_FALSE(head->queryParameter("tok"));
+  EXPECT_TRUE(head->announcesBody());
+  EXPECT_FALSE(head->asksToClose());
+  EXPECT_FALSE(requestHeadLength("GET / HTTP/1.1\r\nHost: x\r\n"));
+
+  struct Case {
+    const char* head;
+    bool body;
+    bool close;
+  };
+  for (const Case& read :
+       {Case{"GET / HTTP/1.1\r\n\r\n", false, false}, Case{"GET / HTTP/1.0\r\n\r\n", false, true},
+        Case{"POST / HTTP/1.1\r\nContent-Length: 0\r\nConnection: Close\r\n\r\n", false, true},
+        Case{"POST / HTTP/1.1\r\ncontent-length: 12\r\n\r\n", true, false}}) {
+    const std::optional<RequestHead> head = readRequestHead(read.head);
+    ASSERT_TRUE(head) << read.head;
+    EXPECT_EQ(head->announcesBody(), read.body) << read.head;
+    EXPECT_EQ(head->asksToClose(), read.close) << read.head;
+  }
+  for (const char* bad : {"\r\n\r\n", "GET /\r\n\r\n", "GET / HTTP/2\r\n\r\n", "GET  / HTTP/1.1\r\n\r\n",
+                          "GET / HTTP/1.1\r\nno colon\r\n\r\n", "GET / HTTP/1.1\r\nA: b\n\r\n\r\n",
+                          "GET / HTTP/1.1\r\n: empty name\r\n\r\n", "GET / HTTP/1.1\r\n"}) {
+    EXPECT_FALSE(readRequestHead(bad)) << bad;
+  }
+}
+
 TEST(PageJson, SummarizesATreeToItsCanvasAndTexts) {
   const auto summary = summarizeTree(
       R"({"canvas":{"width":364.0,"height":170.0},"nodes":[{"role":"Canvas"},{"role":"Text","text":"2 out of 5"},)"
@@ -118,6 +159,22 @@ TEST(EventHub, APageBeyondTheMostEndsTheOldest) {
   EXPECT_EQ(hub.subscriberCount(), 2u);
   hub.publish({"log", "1"});
   EXPECT_EQ(newest->next(0ms)->json, "1");
+}
+
+TEST(EventHub, PagesWithoutTheTokenNeverEndTheStreamOfOneThatHoldsIt) {
+  EventHub hub(4, 2, 1);
+  auto holder = hub.subscribe(true);
+  auto firstReader = hub.subscribe(false);
+  auto secondReader = hub.subscribe(false);
+  EXPECT_TRUE(firstReader->ended()) << "a reader makes room among the readers";
+  EXPECT_FALSE(secondReader->ended());
+  EXPECT_FALSE(holder->ended());
+  auto secondHolder = hub.subscribe(true);
+  auto thirdHolder = hub.subscribe(true);
+  EXPECT_TRUE(holder->ended()) << "a page that holds the token makes room among its own kind";
+  EXPECT_FALSE(secondHolder->ended());
+  EXPECT_FALSE(thirdHolder->ended());
+  EXPECT_FALSE(secondReader->ended());
 }
 
 TEST(EventHub, ClosingEndsEveryPageAndEveryLaterOne) {

@@ -83,6 +83,10 @@ std::optional<WatchOutput> readWatchOutput(const std::string& line) {
     document["record"].Accept(writer);
     output.tree = summarizeTree(record.GetString());
   }
+  if (const auto line = document.FindMember("line");
+      event == "refused" && line != document.MemberEnd() && line->value.IsInt() && line->value.GetInt() > 0) {
+    output.refusal = WatchOutput::Refusal{line->value.GetInt(), stringMember(document, "error")};
+  }
   output.complicationsReloaded = event == "complicationsReloaded";
   if (event == "view") {
     output.viewChange = stringMember(document, "animation").empty()

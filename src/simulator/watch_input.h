@@ -21,11 +21,17 @@ base::Status checkWatchInput(const std::string& line);
 // {"event": "render", "out": FILE} when a screen was drawn, {"event": "tree", "record": {…}} with the
 // laid-out screen, {"event": "complicationsReloaded"} when the complications' timelines reload, and
 // {"event": "view", "changed": WHAT, "animation": CURVE} when the app's views changed, with the animation
-// the change was made in, if any.
+// the change was made in, if any, and {"event": "refused", "line": N, "error": WHY} when it refused its
+// n-th line (counted from 1).
 struct WatchOutput {
   enum class ViewChange { none, withoutAnimation, animated };
+  struct Refusal {
+    int line = 0;
+    std::string error;
+  };
   std::optional<std::filesystem::path> renderedFile;
   std::optional<TreeSummary> tree;
+  std::optional<Refusal> refusal;
   bool complicationsReloaded = false;
   ViewChange viewChange = ViewChange::none;
 };

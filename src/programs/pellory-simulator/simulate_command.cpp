@@ -155,6 +155,9 @@ void runSimulate(const SimulateArguments& arguments, const CommandOutput& output
   const SingleInstanceLock running = SingleInstanceLock::acquire(
       folder / "simulate.lock", "another pellory simulate is running on " + folder.string());
   refuseWhilePhoneServes(arguments.dataDir);
+  // The port first: a run that cannot have it starts no device.
+  base::Result<std::unique_ptr<simulator::PageServer>> server = simulator::PageServer::listen(arguments.port);
+  if (!server) throw CommandError(server.error().message);
   seedWhenNew(arguments.dataDir, output);
   const FolderGuard folders(running, arguments.dataDir.device(base::DeviceKind::Phone).root());
   PictureFolder pictures;
@@ -169,10 +172,7 @@ void runSimulate(const SimulateArguments& arguments, const CommandOutput& output
   base::Result<std::unique_ptr<simulator::Simulation>> simulation =
       simulator::Simulation::start(options, hub);
   if (!simulation) throw CommandError(simulation.error().message);
-  base::Result<std::unique_ptr<simulator::PageServer>> server = simulator::PageServer::start(
-      **simulation, hub, std::filesystem::path(resources::defaultResourcesRoot()) / "simulator",
-      arguments.port);
-  if (!server) throw CommandError(server.error().message);
+  (*server)->serve(**simulation, hub, std::filesystem::path(resources::defaultResourcesRoot()) / "simulator");
   output.out << (*server)->address() << std::endl;
   output.err << "simulate: serving; Ctrl-C stops the phone, the watch and the page\n" << std::flush;
   if (!arguments.noBrowser) openInBrowser((*server)->address(), output);

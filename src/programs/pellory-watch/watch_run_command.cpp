@@ -389,6 +389,11 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
     if (!outcome) {
       ++failed;
       output.err << "line " << lineNumber << ": " << outcome.error().message << std::endl;
+      // The same for a host that drives the run, among the lines it reads.
+      lines.emit(watchapp::WatchEventJson("refused")
+                     .integer("line", lineNumber)
+                     .text("error", outcome.error().message)
+                     .line());
       continue;
     }
     if (!*outcome) break;

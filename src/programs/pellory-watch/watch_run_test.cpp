@@ -301,6 +301,10 @@ TEST_F(WatchRunTest, ABadLineIsNamedOnStandardErrorAndTheRunGoesOn) {
   EXPECT_NE(watch.err.find("line 2: swipe goes left or right\n"), std::string::npos) << watch.err;
   EXPECT_NE(watch.err.find("line 3: unknown command \"fly\"\n"), std::string::npos) << watch.err;
   EXPECT_NE(watch.err.find("line 4: expected \"tap X Y\"\n"), std::string::npos) << watch.err;
+  EXPECT_NE(
+      watch.out.find("{\"event\": \"refused\", \"line\": 3, \"error\": \"unknown command \\\"fly\\\"\"}"),
+      std::string::npos)
+      << "a host reads the refusal among the lines: " << watch.out;
   EXPECT_NE(watch.out.find("{\"event\": \"swipe\", \"direction\": \"left\", \"page\": 2, \"moved\": true}"),
             std::string::npos)
       << "line 5 still ran";

@@ -102,13 +102,15 @@ std::size_t EventLog::count(const std::string& name, const std::function<bool(co
   return counted;
 }
 
-RunningSimulator::RunningSimulator(const std::filesystem::path& program,
-                                   const std::filesystem::path& dataDir) {
+RunningSimulator::RunningSimulator(const std::filesystem::path& program, const std::filesystem::path& dataDir,
+                                   const std::vector<std::string>& arguments) {
   std::mutex mutex;
   std::condition_variable addressed;
   std::string address;
+  std::vector<std::string> command = {"simulate", "--no-browser", "--data-dir", dataDir.string()};
+  command.insert(command.end(), arguments.begin(), arguments.end());
   auto started = process::RunningChild::start(
-      program, {"simulate", "--no-browser", "--data-dir", dataDir.string()},
+      program, command,
       [&](const std::string& line) {
         std::lock_guard lock(mutex);
         if (address.empty()) address = line;
@@ -136,7 +138,7 @@ RunningSimulator::RunningSimulator(const std::filesystem::path& program,
     for (bool first = true; !stopping_ && child_->running(); first = false) {
       if (!first) std::this_thread::sleep_for(20ms);
       std::string pending;
-      stream_->Get("/events", [&](const char* data, std::size_t size) {
+      stream_->Get("/events?token=" + token, [&](const char* data, std::size_t size) {
         pending.append(data, size);
         for (std::size_t end; (end = pending.find("\n\n")) != std::string::npos;) {
           const std::string block = pending.substr(0, end);

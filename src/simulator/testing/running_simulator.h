@@ -61,12 +61,13 @@ std::optional<PressedButton> buttonMiddle(const std::string& surfaceJson, const 
 // Whether a surface event is the surface's.
 bool isSurface(const std::string& surfaceJson, const std::string& id);
 
-// `pellory simulate --no-browser` as its user runs it, on a data folder, with a page's event stream
-// open. When it does not start, or prints no address within a minute, `port` stays 0 and `failure` says
-// why. The destructor stops it.
+// `pellory simulate --no-browser` as its user runs it, on a data folder (with any further arguments), with
+// the event stream of the page that holds the token open. When it does not start, or prints no address
+// within a minute, `port` stays 0 and `failure` says why. The destructor stops it.
 class RunningSimulator {
  public:
-  RunningSimulator(const std::filesystem::path& program, const std::filesystem::path& dataDir);
+  RunningSimulator(const std::filesystem::path& program, const std::filesystem::path& dataDir,
+                   const std::vector<std::string>& arguments = {});
   ~RunningSimulator();
   RunningSimulator(const RunningSimulator&) = delete;
   RunningSimulator& operator=(const RunningSimulator&) = delete;
