@@ -18,6 +18,8 @@
 #include <string_view>
 
 #include "cli/command_line.h"
+#include "cli/extension_program.h"
+#include "cli/shell_words.h"
 #include "daymodel/utf8_text.h"
 #include "platform/calendar/fixed_wall_clock.h"
 #include "platform/calendar/icu_locale_id.h"
@@ -109,6 +111,24 @@ void addDataDirOption(CLI::App& command, DataDirOption& option) {
 std::vector<std::string> commandLineOf(const DataDirOption& option) {
   if (option.dataDir.empty()) return {};
   return {"--data-dir=" + option.dataDir};
+}
+
+std::string advisedCommand(std::vector<std::string> words, const DataDirOption& dataDir) {
+  if (!dataDir.dataDir.empty()) {
+    // Apart, as people type it, unless the folder's name would read as an option.
+    if (dataDir.dataDir.starts_with('-')) {
+      words.push_back("--data-dir=" + dataDir.dataDir);
+    } else {
+      words.insert(words.end(), {"--data-dir", dataDir.dataDir});
+    }
+  }
+  try {
+    return pelloryCommandAsTyped(words);
+  } catch (const CommandError&) {
+    // Not beside a pellory (a test's own program): the name the README uses.
+    words.insert(words.begin(), "pellory");
+    return shellWords(words);
+  }
 }
 
 void addDeviceOption(CLI::App& command, base::DeviceKind& kind) {

@@ -22,6 +22,10 @@ struct DataDirOption {
 void addDataDirOption(CLI::App& command, DataDirOption& option);
 // The option as a command line that sets it again (nothing when it was left out).
 std::vector<std::string> commandLineOf(const DataDirOption& option);
+// A command that a message advises, as the user pastes it into a shell: `pellory` (its path when the PATH
+// finds another one first), the words, then the folder this run was given with --data-dir (nothing when
+// it was left out), each word quoted as the shell needs it.
+std::string advisedCommand(std::vector<std::string> words, const DataDirOption& dataDir);
 
 // --device phone|watch (default phone).
 void addDeviceOption(CLI::App& command, base::DeviceKind& kind);

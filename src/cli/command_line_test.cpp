@@ -1,5 +1,6 @@
 // Runs the built `pellory` over a table of invocations and checks what a user or a script sees:
-// the exit status, stdout, and the one line on stderr.
+// the exit status, stdout, and the one line on stderr (beside the phone widget extension's own line,
+// which is the platform's console).
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "cli/single_instance_lock.h"
+#include "cli/testing/command_line_harness.h"
 #include "platform/storage/private_files.h"
 
 namespace {
@@ -113,18 +115,19 @@ class CommandLineTest : public ::testing::Test {
     Matcher<std::string> out;
     Matcher<std::string> err;
   };
-  // Runs the cases in order (later ones may see what earlier ones stored).
+  // Runs the cases in order (later ones may see what earlier ones stored). `err` is matched against the
+  // messages: stderr without the extension's console line.
   void expectOutcomes(const std::vector<Case>& cases) const {
     for (const Case& c : cases) {
       std::string command = "pellory";
       for (const std::string& argument : c.arguments) command += " " + argument;
       const Outcome outcome = run(c.arguments);
+      const std::string messages = pellory::cli::testing::withoutConsoleLine(outcome.err);
       EXPECT_EQ(outcome.status, c.status) << command << "\nstderr: " << outcome.err;
       EXPECT_THAT(outcome.out, c.out) << command;
-      EXPECT_THAT(outcome.err, c.err) << command;
+      EXPECT_THAT(messages, c.err) << command;
       if (c.status != 0) {
-        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1)
-            << command << ": " << outcome.err;
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << command << ": " << outcome.err;
       }
     }
   }
@@ -144,7 +147,7 @@ const Matcher<std::string> kAnything = ::testing::_;
 
 TEST_F(CommandLineTest, SnapshotFilesAreCheckedAndNormalized) {
   expectOutcomes({
-      {{"snapshot", "check", "{dir}/good.json"}, 0, Eq("ok: 2 tasks, 1 goals\n"), kNothing},
+      {{"snapshot", "check", "{dir}/good.json"}, 0, Eq("{\"tasks\": 2, \"goals\": 1}\n"), kNothing},
       {{"snapshot", "check", "{dir}/bad-type.json"},
        1,
        kNothing,
@@ -655,7 +658,7 @@ TEST_F(CommandLineTest, WidgetViewVerbsRunInTheWidgetHostsOwnProgram) {
       {verb({"render", "--out", "{dir}/w.png", "--scale", "1"}), 0, HasSubstr(R"("pixels":[170.0,170.0]})"),
        kNothing},
       {verb({"tree", "-o", "{dir}/tree.json"}), 0, Not(HasSubstr("frame")), kNothing},
-      {verb({"tap", "--at", "-5,-5"}), 1, kAnything, HasSubstr("nothing is tappable at -5,-5")},
+      {verb({"tap", "--at", "-5,-5"}), 1, kNothing, HasSubstr("nothing is tappable at -5,-5")},
   });
   EXPECT_TRUE(std::filesystem::exists(dir_ / "w.png"));
   EXPECT_THAT(fileContent(dir_ / "tree.json"), HasSubstr("frame"));
@@ -759,7 +762,7 @@ TEST_F(CommandLineTest, UnreadableSnapshotsFailTheWidgetHostsInsteadOfShowingAnE
        kNothing},
       {{"widget", "tree", "--kind", "PelloryWidget", "--family", "systemSmall", "--data-dir", "{dir}/data"},
        1,
-       kAnything,  // the extension's line about the cloud account
+       kNothing,
        HasSubstr("cannot read the widget snapshot")},
   });
   std::ofstream(watchSuite, std::ios::trunc) << std::string(4096, 'x');
@@ -860,6 +863,96 @@ TEST_F(CommandLineTest, WatchComplicationsReadTheWatchsCacheNotThePhonesSnapshot
        HasSubstr("it offers accessoryCircular, accessoryRectangular, accessoryInline, accessoryCorner")},
   });
   EXPECT_TRUE(fileContent(dir_ / "rectangular.png").starts_with("\x89PNG"));
+}
+
+// Standard output is for programs: every command prints one JSON document there, or a JSON document a
+// line where its help says so, and nothing else (the extension's console line goes to stderr), so that
+// `pellory … | jq .` works. Each command's stdout is piped through a JSON parser, as a user would.
+TEST_F(CommandLineTest, EveryCommandPrintsOnlyJsonOnStdout) {
+  enum class Printed { Document, Lines, Nothing };
+  const std::string now = "--now=2025-03-05T12:00:00Z";
+  const std::string task = added({"task", "Call mom"}), goal = added({"goal", "Read"});
+  ASSERT_FALSE(task.empty() || goal.empty());
+  write("script.txt", "render " + (dir_ / "watch.png").string() + "\nswipe left\nwait 1\nquit\n");
+  const std::vector<std::string> phoneWidget = {"--kind", "PelloryWidget", "--family", "systemMedium"};
+  auto with = [&](std::vector<std::string> words, const std::vector<std::string>& more = {}) {
+    words.insert(words.end(), more.begin(), more.end());
+    words.insert(words.end(), {"--data-dir", "{dir}/data", now});
+    return words;
+  };
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    Printed printed;
+  } cases[] = {
+      {{"snapshot", "check", "{dir}/good.json"}, 0, Printed::Document},
+      {{"snapshot", "normalize", "{dir}/good.json"}, 0, Printed::Document},
+      {{"snapshot", "put", "{dir}/good.json", "--data-dir", "{dir}/data"}, 0, Printed::Document},
+      {{"snapshot", "put", "{dir}/good.json", "--device", "watch", "--data-dir", "{dir}/data"},
+       0,
+       Printed::Document},
+      {{"snapshot", "get", "--data-dir", "{dir}/data"}, 0, Printed::Document},
+      {{"day", "--snapshot", "{dir}/good.json", now}, 0, Printed::Document},
+      {with({"widget", "request", "timeline"}, phoneWidget), 0, Printed::Document},
+      {with({"widget", "perform", "UpdateGoalIntent", "--id", "g1"}), 0, Printed::Document},
+      {with({"widget", "render", "--out", "{dir}/w.png"}, phoneWidget), 0, Printed::Document},
+      {with({"widget", "tree"}, phoneWidget), 0, Printed::Document},
+      {with({"widget", "view"}, phoneWidget), 0, Printed::Document},
+      {with({"widget", "tap", "--at", "93,120"}, phoneWidget), 0, Printed::Document},  // g1's circle
+      {with({"widget", "views", "--widget", "PelloryWidget:systemSmall", "--widget",
+             "PelloryWidget-multiline:systemLarge"}),
+       0, Printed::Lines},
+      {with({"widget", "draw", "--widget", "PelloryWidget:systemSmall", "--widget",
+             "PelloryWidget:accessoryCircular", "--out-dir", "{dir}"}),
+       0, Printed::Lines},
+      {with({"widget", "run-action", "UpdateGoalIntent coreDataObjectID=g1"}), 0, Printed::Nothing},
+      {with({"watch-widget", "request", "timeline", "--family", "accessoryInline"}), 0, Printed::Document},
+      {with({"watch-widget", "render", "--family", "accessoryCircular", "--out", "{dir}/c.png"}), 0,
+       Printed::Document},
+      {with({"watch-widget", "tree", "--family", "accessoryRectangular"}), 0, Printed::Document},
+      {with({"watch-widget", "view", "--family", "accessoryCorner"}), 0, Printed::Document},
+      {with({"watch-widget", "views", "--family", "accessoryCircular", "--family", "accessoryInline"}), 0,
+       Printed::Lines},
+      {with({"watch-widget", "draw", "--family", "accessoryCircular", "--out-dir", "{dir}"}), 0,
+       Printed::Lines},
+      // The phone publishes its own records over the snapshot put above.
+      {with({"phone", "list"}), 0, Printed::Document},
+      {with({"phone", "add", "task", "Buy bread", "--day", "tomorrow"}), 0, Printed::Document},
+      {with({"phone", "tick", task}), 0, Printed::Document},
+      {{"link", "status", "--wait", "0.1", "--data-dir", "{dir}/data"}, 0, Printed::Document},
+      {{"link", "send-action", "toggleTask", "--object-id", task, "--wait", "0.1", "--data-dir",
+        "{dir}/data"},
+       0,
+       Printed::Document},
+      {with({"watch", "run", "--script", "{dir}/script.txt", "--virtual-time"}), 0, Printed::Lines},
+      {with({"phone", "reset", "--from-snapshot"}), 0, Printed::Document},
+      {{"demo", "--out", "{dir}/demo", now}, 0, Printed::Document},
+      // A command that fails prints nothing on stdout.
+      {with({"widget", "tap", "--at", "-5,-5"}, phoneWidget), 1, Printed::Nothing},
+      {{"link", "request-sharable", "--wait", "0.1", "--data-dir", "{dir}/elsewhere"}, 1, Printed::Nothing},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> words = c.arguments;
+    for (std::string& word : words) {
+      if (auto at = word.find("{dir}"); at != std::string::npos) word.replace(at, 5, dir_.string());
+    }
+    words.insert(words.begin(), PELLORY_BINARY);
+    std::string command;
+    for (const std::string& word : words) command += " '" + word + "'";
+    const char* parser = c.printed == Printed::Document ? "python3 -m json.tool"
+                         : c.printed == Printed::Lines  ? "python3 -m json.tool --json-lines"
+                                                        : "wc -c";
+    // The command's status and the parser's, then what the parser printed.
+    const Outcome piped = runInBash(command + " | " + parser + "; echo \"${PIPESTATUS[*]}\"");
+    std::istringstream lines(piped.out);
+    std::vector<std::string> printed;
+    for (std::string line; std::getline(lines, line);) printed.push_back(line);
+    ASSERT_FALSE(printed.empty()) << command << "\n" << piped.err;
+    EXPECT_EQ(printed.back(), std::to_string(c.status) + " 0") << command << "\n" << piped.err;
+    if (c.printed == Printed::Nothing) {
+      EXPECT_EQ(printed.front(), "0") << command << ": stdout was not empty";
+    }
+  }
 }
 
 }  // namespace

@@ -14,8 +14,13 @@ export function startSimulator(dataDir) {
     let text = '';
     child.stdout.on('data', (chunk) => {
       text += chunk;
-      const line = text.split('\n')[0];
-      if (text.includes('\n')) resolveAddress(line);
+      // The first line is {"address": "http://127.0.0.1:PORT/?token=…"}.
+      if (!text.includes('\n')) return;
+      try {
+        resolveAddress(JSON.parse(text.split('\n')[0]).address);
+      } catch (error) {
+        reject(new Error(`pellory simulate printed no address: ${text.split('\n')[0]}`));
+      }
     });
     child.on('exit', (code) => reject(new Error(`pellory simulate ended early (${code})`)));
     setTimeout(() => reject(new Error('pellory simulate printed no address')), limit).unref();

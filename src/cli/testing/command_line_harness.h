@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "phonewidget/persistence_service.h"
 #include "phonewidget/testing/test_phone.h"
 
 namespace pellory::cli::testing {
@@ -45,6 +46,14 @@ inline Outcome runInChild(const std::function<void(CLI::App&, const CommandOutpu
   std::getline(parts, outcome.err, '\0');
   outcome.status = status.empty() ? -1 : std::stoi(status);
   return outcome;
+}
+
+// What a run wrote on stderr but the phone widget extension's line about the missing cloud account,
+// which the extension prints on its console once per process.
+inline std::string withoutConsoleLine(std::string err) {
+  const std::string line = std::string(phonewidget::kNoCloudAccountLine) + "\n";
+  if (const std::size_t at = err.find(line); at != std::string::npos) err.erase(at, line.size());
+  return err;
 }
 
 }  // namespace pellory::cli::testing

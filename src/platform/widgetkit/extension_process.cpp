@@ -20,7 +20,9 @@ ExtensionEnvironment ExtensionEnvironment::defaults(base::DeviceKind device, std
       storage::Device::inDataDir(device, storage::Device::defaultDataDir()),
       std::move(calendar),
       std::move(bundleID),
-      &std::cout,
+      // What an extension prints goes to the platform's console, which for a program run from a shell is
+      // its standard error: standard output carries only what the program answers.
+      &std::cerr,
       &std::cerr,
       std::make_shared<intents::HostSoundServices>(),
       std::move(preferredLanguages),

@@ -26,9 +26,9 @@ using SuiteOpener = std::function<base::Result<std::unique_ptr<storage::KeyValue
 using StringLookup = std::function<std::string(std::string_view key)>;
 
 // What the platform gives a widget extension's process: the device it runs on, its calendar and clock,
-// its bundle identifier, its standard output and error, the system's sound services, the user's
-// preferred languages and the string table in them,
-// the way to the app group's storage, and monotonic time with a way to wait (for pauses between tries).
+// its bundle identifier, its standard output and error (the platform's console), the system's sound services,
+// the user's preferred languages and the string table in them, the way to the app group's storage, and
+// monotonic time with a way to wait (for pauses between tries).
 struct ExtensionEnvironment {
   storage::Device device;
   calendar::DeviceCalendar calendar;
@@ -43,7 +43,7 @@ struct ExtensionEnvironment {
   std::function<void(runloop::Duration)> pause;  // waits that long on clock
 
   // The device of that kind under the default data folder, the environment's calendar and the system
-  // clock, the bundle identifier, the process's own stdout and stderr, sound services that only
+  // clock, the bundle identifier, the process's own stderr for both streams, sound services that only
   // record, the environment's languages with keys as texts, the app-group suites of the storage layer, and
   // the steady clock with sleeps.
   static ExtensionEnvironment defaults(base::DeviceKind device, std::string bundleID);

@@ -17,6 +17,7 @@
 #include "cli/extension_program.h"
 #include "cli/program_groups.h"
 #include "cli/single_instance_lock.h"
+#include "daymodel/json_string.h"
 #include "daymodel/snapshot_json.h"
 #include "phoneapp/sample_records.h"
 #include "platform/process/child_process.h"
@@ -173,7 +174,9 @@ void runSimulate(const SimulateArguments& arguments, const CommandOutput& output
       simulator::Simulation::start(options, hub);
   if (!simulation) throw CommandError(simulation.error().message);
   (*server)->serve(**simulation, hub, std::filesystem::path(resources::defaultResourcesRoot()) / "simulator");
-  output.out << (*server)->address() << std::endl;
+  std::string shown = "{\"address\": ";
+  daymodel::appendJsonString(shown, (*server)->address());
+  output.out << shown << "}" << std::endl;
   output.err << "simulate: serving; Ctrl-C stops the phone, the watch and the page\n" << std::flush;
   if (!arguments.noBrowser) openInBrowser((*server)->address(), output);
   int received = 0;

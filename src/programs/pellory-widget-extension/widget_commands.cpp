@@ -75,8 +75,9 @@ struct PerformArguments {
 };
 
 // The state the tapped item is in now, as stored: a task's isDone, a goal's value of the day a tap
-// toggles (today, under this device's key); null when the snapshot holds no such item.
-void writeItemState(Writer& writer, const daymodel::WidgetSharable& snapshot,
+// toggles (today, under this device's key); null when the snapshot holds no such item. Returns whether it
+// holds one.
+bool writeItemState(Writer& writer, const daymodel::WidgetSharable& snapshot,
                     const PerformArguments& arguments, const daymodel::DayNames& today) {
   if (arguments.intent == phonewidget::UpdateTaskIntent::kTypeName) {
     for (const daymodel::WidgetSharable::Task& task : snapshot.tasks) {
@@ -85,7 +86,7 @@ void writeItemState(Writer& writer, const daymodel::WidgetSharable& snapshot,
       writer.Key("isDone");
       writer.Bool(task.isDone);
       writer.EndObject();
-      return;
+      return true;
     }
   } else {
     for (const daymodel::WidgetSharable::Goal& goal : snapshot.goals) {
@@ -96,10 +97,11 @@ void writeItemState(Writer& writer, const daymodel::WidgetSharable& snapshot,
       writer.Key("done");
       writer.Bool(goal.doneDays.isDone(today));
       writer.EndObject();
-      return;
+      return true;
     }
   }
   writer.Null();
+  return false;
 }
 
 void runPerform(const PerformArguments& arguments, const CommandOutput& output) {
@@ -142,14 +144,23 @@ void runPerform(const PerformArguments& arguments, const CommandOutput& output) 
   if (stored == nullptr)
     stored = std::make_shared<const daymodel::WidgetSharable>(service.loadWidgetSharable());
   writer.Key("item");
-  writeItemState(writer, *stored, arguments,
-                 daymodel::DayNames(environment.calendar, environment.calendar.now()));
+  const bool found = writeItemState(writer, *stored, arguments,
+                                    daymodel::DayNames(environment.calendar, environment.calendar.now()));
   if (arguments.printSnapshot) {
     writer.Key("widgetSharable");
     writeSnapshot(writer, *stored);
   }
   writer.EndObject();
   arguments.run.json.print(output, std::string_view(buffer.GetString(), buffer.GetSize()));
+  // The intent ran as the platform runs it, but a tap that flipped nothing is no success for whoever
+  // typed the identity.
+  if (!found) {
+    const bool task = arguments.intent == phonewidget::UpdateTaskIntent::kTypeName;
+    throw CommandError(std::string("the widget snapshot holds no ") + (task ? "task" : "goal") +
+                       " with the objectIDString \"" + arguments.id + "\"; nothing was flipped (" +
+                       (task ? "UpdateTaskIntent is for tasks" : "UpdateGoalIntent is for goals") + "; `" +
+                       advisedCommand({"phone", "list"}, arguments.run.dataDir) + "` shows the identities)");
+  }
 }
 
 }  // namespace
@@ -172,7 +183,9 @@ std::shared_ptr<intents::HostSoundServices> startExtensionProcess(const Extensio
   widgetkit::ExtensionEnvironment environment = phonewidget::extensionProcess().defaults(
       options.calendar.calendar(), options.calendar.preferredLanguages());
   environment.device = options.dataDir.device(base::DeviceKind::Phone);
-  environment.standardOutput = &output.out;
+  // The extension's own lines (the cloud account's) are the platform's console: stderr, so that stdout
+  // holds only the JSON.
+  environment.standardOutput = &output.err;
   environment.standardError = &output.err;
   environment.soundServices = sounds;
   // Without its resources the extension still runs: every key is its own (English) text.

@@ -1,5 +1,6 @@
 // Runs `pellory widget …` in a fresh child process per invocation, as the platform starts the
-// extension, and checks the exit status, stdout (the extension's own lines, then the JSON) and stderr.
+// extension, and checks the exit status, stdout (the JSON alone) and stderr (the extension's own lines,
+// which are the platform's console, and the messages).
 #include "programs/pellory-widget-extension/widget_commands.h"
 
 #include <gmock/gmock.h>
@@ -53,33 +54,32 @@ const std::string kICloudLine =
 const std::string kEmptySnapshot =
     R"({"tasks":[],"goals":[],"needUpdateCoredata":false,"settings":{"completedToBottom":true,"hideCompleted":false}})";
 
-TEST_F(WidgetCommandsTest, RequestsPrintTheirEntriesAfterTheExtensionsOwnLines) {
+TEST_F(WidgetCommandsTest, RequestsPrintTheirEntriesAloneOnStdoutAndTheExtensionsLineOnStderr) {
   const struct {
     std::vector<std::string> arguments;
     std::string out;
   } cases[] = {
       {{"request", "timeline", "--kind", "PelloryWidget", "--family", "systemSmall"},
-       kICloudLine + R"({"entries":[{"date":"2025-03-05T10:00:00Z","widgetSharable":)" + kEmptySnapshot +
+       R"({"entries":[{"date":"2025-03-05T10:00:00Z","widgetSharable":)" + kEmptySnapshot +
            R"(}],"policy":"atEnd"})" + "\n"},
       {{"request", "snapshot", "--kind", "PelloryWidget", "--family", "accessoryCircular"},
-       kICloudLine + R"({"entries":[{"date":"2025-03-05T10:00:00Z","widgetSharable":)" + kEmptySnapshot +
-           "}]}\n"},
+       R"({"entries":[{"date":"2025-03-05T10:00:00Z","widgetSharable":)" + kEmptySnapshot + "}]}\n"},
   };
   for (const auto& [arguments, out] : cases) {
     const Outcome outcome = run(arguments);
     EXPECT_EQ(outcome.status, 0) << arguments[1];
     EXPECT_EQ(outcome.out, out) << arguments[1];
-    EXPECT_EQ(outcome.err, "") << arguments[1];
+    EXPECT_EQ(outcome.err, kICloudLine) << arguments[1];
   }
 }
 
-// With -o the JSON goes to the file, and standard output keeps the extension's own line alone.
-TEST_F(WidgetCommandsTest, AnOutputFileTakesTheJsonAndLeavesTheExtensionsLineOnStdout) {
+// With -o the JSON goes to the file, and standard output stays empty.
+TEST_F(WidgetCommandsTest, AnOutputFileTakesTheJsonAndLeavesStdoutEmpty) {
   const std::string file = (phone_.folder.path() / "timeline.json").string();
   const Outcome outcome =
       run({"request", "timeline", "--kind", "PelloryWidget", "--family", "systemSmall", "-o", file});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.out, kICloudLine);
+  EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(storage::readFileContent(file).value(),
             R"({"entries":[{"date":"2025-03-05T10:00:00Z","widgetSharable":)" + kEmptySnapshot +
                 R"(}],"policy":"atEnd"})" + "\n");
@@ -107,33 +107,49 @@ TEST_F(WidgetCommandsTest, PerformTapsTogglesReloadsAndSaysWhatItDid) {
   const auto said = [](int reload) {
     return R"("sounds":[1519],"reloadGeneration":)" + std::to_string(reload) + ",";
   };
+  // The tap sounds before the toggle opens the store.
+  const std::string tapped = "sound 1519 played (tap)\n" + kICloudLine;
   const struct {
     std::vector<std::string> arguments;
     std::string out;
+    int status;
+    std::string err;
   } cases[] = {
       {{"perform", "UpdateGoalIntent", "--id", "G1"},
        R"({"intent":"UpdateGoalIntent","title":"Toggle goal","coreDataObjectID":"G1",)" + said(1) +
-           R"("item":{"dayKey":"2025-03-05","done":true}})"},
+           R"("item":{"dayKey":"2025-03-05","done":true}})",
+       0,
+       tapped},
       {{"perform", "UpdateTaskIntent", "--id", "T1"},
        R"({"intent":"UpdateTaskIntent","title":"Toggle task","coreDataObjectID":"T1",)" + said(2) +
-           R"("item":{"isDone":true}})"},
+           R"("item":{"isDone":true}})",
+       0,
+       tapped},
+      // An identity that matches nothing flipped nothing: what ran is printed, and the run fails.
       {{"perform", "UpdateGoalIntent", "--id", "T1"},
        R"({"intent":"UpdateGoalIntent","title":"Toggle goal","coreDataObjectID":"T1",)" + said(3) +
-           R"("item":null})"},
+           R"("item":null})",
+       1,
+       tapped +
+           "pellory: the widget snapshot holds no goal with the objectIDString \"T1\"; nothing was flipped "
+           "(UpdateGoalIntent is for goals; `" PELLORY_BINARY " phone list --data-dir " +
+           dataDir() + "` shows the identities)\n"},
       {{"perform", "UpdateGoalIntent", "--id", "G1", "--print-snapshot"},
        R"({"intent":"UpdateGoalIntent","title":"Toggle goal","coreDataObjectID":"G1",)" + said(4) +
            R"("item":{"dayKey":"2025-03-05","done":true},)"
            R"("widgetSharable":{"tasks":[{"title":"Call","color":"Color-1","completionDayString":"2025-03-05",)"
            R"("isDone":false,"objectIDString":"T1"}],"goals":[{"title":"Yoga","color":"Color-3",)"
            R"("doneDays":{"2025-03-05":true},"objectIDString":"G1"}],"needUpdateCoredata":true,)"
-           R"("settings":{"completedToBottom":true,"hideCompleted":false}}})"},
+           R"("settings":{"completedToBottom":true,"hideCompleted":false}}})",
+       0,
+       tapped},
   };
   for (const auto& c : cases) {
     store(snapshot);
     const Outcome outcome = run(c.arguments);
-    EXPECT_EQ(outcome.status, 0) << c.arguments[3];
-    EXPECT_EQ(outcome.out, kICloudLine + c.out + "\n");
-    EXPECT_EQ(outcome.err, "sound 1519 played (tap)\n");
+    EXPECT_EQ(outcome.status, c.status) << c.arguments[3];
+    EXPECT_EQ(outcome.out, c.out + "\n");
+    EXPECT_EQ(outcome.err, c.err);
   }
 }
 

@@ -104,14 +104,16 @@ void runTree(const ViewArguments& arguments, const CommandOutput& output) {
   arguments.run.json.print(output, ui::dumpJSON(layOut(arguments, output).record));
 }
 
-// Draws each widget into the folder as KIND-FAMILY.png and writes its line.
+// Draws each widget into the folder as KIND-FAMILY.png and writes its line; the last line's newline is
+// the stream's.
 void writeDrawnWidgets(const std::vector<LaidOutWidget>& widgets, const std::string& folder,
                        std::ostream& out) {
-  for (const LaidOutWidget& widget : widgets) {
+  for (std::size_t i = 0; i < widgets.size(); ++i) {
+    const LaidOutWidget& widget = widgets[i];
     const std::string file =
         (std::filesystem::path(folder) / (widget.kind + "-" + widget.family + ".png")).string();
-    out << drawnWidgetJson(widget.kind, widget.family, file, writeWidgetImage(widget, file), widget.record)
-        << '\n';
+    out << (i == 0 ? "" : "\n")
+        << drawnWidgetJson(widget.kind, widget.family, file, writeWidgetImage(widget, file), widget.record);
   }
 }
 

@@ -67,7 +67,8 @@ void registerSnapshotCommands(CLI::App& app, const CommandOutput& output) {
   addCommand(*group, "check", "Check that FILE reads as a snapshot", arguments, true)
       ->callback([arguments, output] {
         const daymodel::WidgetSharable snapshot = loadSnapshotFile(arguments->file).snapshot;
-        output.out << "ok: " << snapshot.tasks.size() << " tasks, " << snapshot.goals.size() << " goals\n";
+        arguments->json.print(output, "{\"tasks\": " + std::to_string(snapshot.tasks.size()) +
+                                          ", \"goals\": " + std::to_string(snapshot.goals.size()) + "}");
       });
 
   CLI::App* normalize =

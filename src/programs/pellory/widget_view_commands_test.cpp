@@ -202,7 +202,7 @@ TEST_F(WidgetViewCommandsTest, TapRunsTheIntentUnderThePointOrFailsWhereNothingI
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     const Outcome outcome = run(arguments);
     EXPECT_EQ(outcome.status, 1) << extra.front();
-    EXPECT_EQ(outcome.err, message);
+    EXPECT_EQ(testing::withoutConsoleLine(outcome.err), message);
   }
   EXPECT_EQ(stored(), "T3:done | G1{} G2{2025-03-05:true} | flagged");
 }

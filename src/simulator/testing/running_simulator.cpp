@@ -125,7 +125,10 @@ RunningSimulator::RunningSimulator(const std::filesystem::path& program, const s
   std::unique_lock lock(mutex);
   addressed.wait_for(lock, 60s, [&] { return !address.empty(); });
   std::smatch parts;
-  if (!std::regex_match(address, parts, std::regex(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))"))) {
+  // Its first line on stdout is {"address": "http://127.0.0.1:PORT/?token=…"}.
+  if (!std::regex_match(
+          address, parts,
+          std::regex(R"re(\{"address": ?"http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})"\})re"))) {
     failure = "simulate printed \"" + address + "\" instead of its address";
     return;
   }
