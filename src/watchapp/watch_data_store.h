@@ -37,7 +37,7 @@ class WatchDataStore final : public SnapshotSink {
 
   // What the store needs of the watch it runs on.
   struct Environment {
-    runloop::TaskQueue* mainQueue = nullptr;   // the quiet period and the delayed sends run here
+    runloop::TaskQueue* mainQueue = nullptr;   // the delayed sends run here
     calendar::DeviceCalendar calendar;         // day keys and "now"
     SuiteOpener openSuite;                     // the app group's key–value suite
     std::function<void()> reloadAllTimelines;  // asks the widget platform to redraw the complications
