@@ -37,14 +37,22 @@ ui::View buttonTitle(const char* key) {
 ui::View headerRow(const std::shared_ptr<Model>& model, const ui::Binding<bool>& isPresented,
                    const ui::Environment& environment) {
   auto close = [model, isPresented] { WatchAICreationView::close(*model, isPresented); };
-  // The two words read as the screen's one heading; the sparkles are decoration.
+  // The two words read as the screen's one heading; the sparkles are decoration. The name is never
+  // broken or squeezed; a longer text for "AI" (Arabic's two words) takes two lines, a word on each, and
+  // shrinks until each word fits its line whole.
   return ui::HStack({
       ui::LocalizedText("Pellory")
           .font(bold(14))
           .foregroundStyle(ui::Color::gray())
+          .fixedSize()
           .accessibilityLabel(environment.localized("Pellory") + " " + environment.localized("AI"))
           .accessibilityAddTraits(ui::AccessibilityTrait::header),
-      ui::LocalizedText("AI").font(bold(14)).foregroundStyle(ui::Color::primary()).accessibilityHidden(),
+      ui::LocalizedText("AI")
+          .font(bold(14))
+          .foregroundStyle(ui::Color::primary())
+          .lineLimit(2)
+          .minimumScaleFactor(0.5)
+          .accessibilityHidden(),
       ui::Image("sparkles")
           .font(ui::Font::system(12))
           .symbolEffect(ui::SymbolEffect::bounce(true), model->phase() == Phase::generating)

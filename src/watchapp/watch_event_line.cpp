@@ -113,7 +113,10 @@ base::Result<bool> runLine(std::string_view line, WatchEventHost& host) {
   if (verb == "swipe") {
     if (base::Status s = needArguments(words, 1, "swipe left|right"); !s) return s.error();
     if (words[1] != "left" && words[1] != "right") return base::Error{"swipe goes left or right"};
-    const bool moved = root.swipe(words[1] == "left" ? +1 : -1);
+    // The pages run as the language does: right to left, the next page lies to the left, and a swipe to
+    // the right brings it in.
+    const bool leftToRight = screen.layoutDirection() == ui::LayoutDirection::LeftToRight;
+    const bool moved = root.swipe((words[1] == "left") == leftToRight ? +1 : -1);
     return ran(host, WatchEventJson("swipe")
                          .text("direction", words[1])
                          .integer("page", root.selection())

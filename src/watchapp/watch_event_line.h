@@ -55,7 +55,9 @@ std::string shortenedForRefusal(std::string_view text, std::size_t characters = 
 //   tap-generate       the Generate button                    delete-item N the n-th proposal's delete (from
 //   1) tap-add-all        the "Add all" button                   tap-close     the close button
 // A TEXT is the rest of the line, or one double-quoted string in which \" and \\ stand for " and \.
-// Blank lines and lines starting with "#" do nothing. Emits one JSON line for what the line did
+// A swipe to the left brings the next page, or under a right-to-left language the previous one, as the
+// pages run the way the language does. Blank lines and lines starting with "#" do nothing. Emits one JSON
+// line for what the line did
 // ({"event": "tap", "x": 20, "y": 80, "handled": true}); the app's own effects (haptics, messages,
 // snapshots) are the host's to report. Returns false for quit, true to go on, or an base::Error saying what
 // is wrong with the line (longer than kMaximumEventLineBytes, an unknown word, a missing or malformed

@@ -43,9 +43,16 @@ ui::Environment WatchScreen::environment() const {
   environment.platformVersion = options_.platformVersion;
   environment.locale = options_.locale;
   environment.preferredLanguages = options_.preferredLanguages;
+  // As the phone's widgets: the first language decides; under Arabic or Hebrew every stack, padding and
+  // alignment is mirrored.
+  environment.layoutDirection = layoutDirection();
   environment.displayScale = kScale;
   environment.resources = options_.resources;
   return environment;
+}
+
+ui::LayoutDirection WatchScreen::layoutDirection() const {
+  return ui::layoutDirectionFor(options_.preferredLanguages);
 }
 
 const ui::LayoutRecord& WatchScreen::layout() {

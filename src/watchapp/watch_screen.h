@@ -28,6 +28,9 @@ class WatchScreen {
 
   WatchScreen(WatchRootView& root, Options options, ui::TextMeasurer& measurer);
 
+  // Which way the screen's language runs: the pages run that way too.
+  ui::LayoutDirection layoutDirection() const;
+
   // The screen as it is now (laid out afresh).
   const ui::LayoutRecord& layout();
   const ui::LayoutRecord& current() const { return record_; }

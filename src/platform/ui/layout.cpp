@@ -622,12 +622,15 @@ class Placer {
     int count = static_cast<int>(tabs.pages.size());
     int selected = static_cast<int>(node.selectedPage);
     // The page dots, centred at the bottom: the shown page bright, the others dim; a single page
-    // shows none, as the platform's automatic index does.
+    // shows none, as the platform's automatic index does. They run as the pages do: the first page's
+    // dot on the leading side.
     if (count < 2) return;
     double width = count * kPageDotDiameter + (count - 1) * kPageDotGap;
     double x = frame.midX() - width / 2;
     double y = frame.maxY() - kPageDotsInset - kPageDotDiameter;
-    for (int i = 0; i < count; ++i) {
+    const bool rightToLeft = node.env->layoutDirection == LayoutDirection::RightToLeft;
+    for (int dot = 0; dot < count; ++dot) {
+      const int i = rightToLeft ? count - 1 - dot : dot;
       Paint paint{RGBA{1, 1, 1, i == selected ? 1.0 : 0.35}, {}, {}, {}};
       emit(FillShape{
           ShapeGeometry{ShapeOutline{ShapeKind::Circle}, {x, y, kPageDotDiameter, kPageDotDiameter}}, paint});

@@ -73,7 +73,8 @@ std::optional<std::string> navigationTitle(const Resolved& root) {
   return std::nullopt;
 }
 
-// What an alert shows: a dimmed canvas with the title over a column of wide buttons.
+// What an alert shows: the title over a column of wide buttons, on a dimmed canvas — on the watch an
+// opaque one, as the watch draws an alert full screen with nothing of the page showing through.
 View alertPanel(const AlertNode& alert) {
   std::vector<View> rows{LocalizedText(alert.title)
                              .font(Font::headline())
@@ -97,7 +98,9 @@ View alertPanel(const AlertNode& alert) {
   View column = VStack(rows, {.spacing = 8}).padding(16);
   return EnvironmentReader([column](const Environment& environment) {
     bool dark = environment.colorScheme == ColorScheme::Dark;
-    Color veil = dark ? Color::black().opacity(0.9) : Color::white().opacity(0.92);
+    bool fullScreen = environment.device == base::DeviceKind::Watch;
+    Color veil =
+        dark ? Color::black().opacity(fullScreen ? 1 : 0.9) : Color::white().opacity(fullScreen ? 1 : 0.92);
     // While it is shown, only the alert is read.
     return ZStack({veil, column}).accessibilityAddTraits(AccessibilityTrait::modal);
   });
