@@ -71,7 +71,8 @@ class TappedSimulator {
   explicit TappedSimulator(const PreparedData& data)
       : simulator_(pelloryProgram(), data.folder.path()), reader_("127.0.0.1", simulator_.port) {
     const auto large = simulator_.events.waitFor(
-        "surface", [](const std::string& d) { return simulator::isSurface(d, kLarge) && countShown(d); });
+        "surface", [](const std::string& d) { return simulator::isSurface(d, kLarge) && countShown(d); }, 0,
+        60s);
     if (!large) {
       failure_ = "the large widget was not drawn: " + simulator_.failure;
       return;
@@ -93,8 +94,8 @@ class TappedSimulator {
   bool tapUntilPictured() {
     const std::size_t mark = lastTap_ = simulator_.events.mark();
     const auto tapped = simulator_.post("/widget/tap", tap_);
-    if (!tapped || tapped->status != 200) {
-      failure_ = "the tap was refused: " + (tapped ? tapped->body : httplib::to_string(tapped.error()));
+    if (tapped.status != 200) {
+      failure_ = "the tap was refused: " + tapped.body;
       return false;
     }
     const auto pushed = simulator_.events.waitFor(

@@ -21,6 +21,7 @@
 
 #include "cli/single_instance_lock.h"
 #include "cli/testing/command_line_harness.h"
+#include "platform/base/test_bounds.h"
 #include "platform/storage/private_files.h"
 
 namespace {
@@ -85,7 +86,8 @@ class CommandLineTest : public ::testing::Test {
   // Runs the line as bash reads it, in the same environment as run().
   Outcome runInBash(const std::string& line) const { return runProgram({"/bin/bash", "-c", line}); }
 
-  // Runs the program (the first word) with the rest of the words as its arguments, without a PATH.
+  // Runs the program (the first word) with the rest of the words as its arguments, without a PATH. A run
+  // still going after base::kRunBound is killed and fails with status -1.
   Outcome runProgram(std::vector<std::string> words) const {
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -103,9 +105,13 @@ class CommandLineTest : public ::testing::Test {
       ::execve(argv[0], argv.data(), const_cast<char* const*>(environment));
       ::_exit(127);
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), fileContent(out),
+    constexpr auto kBound = pellory::base::kRunBound;
+    const std::optional<int> status = pellory::base::waitForChild(child, kBound);
+    if (!status) {
+      return {-1, fileContent(out),
+              fileContent(err) + words[0] + " did not end within " + pellory::base::describeBound(kBound)};
+    }
+    return {WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status), fileContent(out),
             fileContent(err)};
   }
 

@@ -13,6 +13,7 @@
 
 #include "cli/extension_program.h"
 #include "cli/testing/command_line_harness.h"
+#include "platform/base/test_bounds.h"
 #include "platform/base/test_folder.h"
 
 namespace pellory::cli {
@@ -127,17 +128,23 @@ Started startPellory(const std::vector<std::string>& arguments) {
   ::close(err[1]);
   return {pid, in[1], out[0], err[0]};
 }
+constexpr auto kBound = base::kStepBound;
+// What the descriptor gives until its writer closes it, within the bound.
 std::string readToEnd(int fd) {
   std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  EXPECT_TRUE(base::readUntilClosed(fd, std::chrono::steady_clock::now() + kBound, text))
+      << "the output was still open after " << base::describeBound(kBound) << ": " << text;
   ::close(fd);
   return text;
 }
+// The exit status of a process that ends within the bound; -1 when it does not (it is killed then).
 int exitStatus(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  const std::optional<int> status = base::waitForChild(pid, kBound);
+  if (!status) {
+    ADD_FAILURE() << "the process did not end within " << base::describeBound(kBound);
+    return -1;
+  }
+  return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
 }
 
 // No process stands between the user and the verb: the front door's process becomes the phone's program,
@@ -147,8 +154,11 @@ TEST(ProgramGroups, PhoneServeThroughTheFrontDoorIsThePhonesProgramAndEndsOnSigt
   Started serve = startPellory({"phone", "serve", "--data-dir", folder.path().string()});
   ::close(serve.in);
   std::string log;
-  for (char c; log.find("serving on") == std::string::npos && ::read(serve.err, &c, 1) == 1;) log += c;
-  ASSERT_NE(log.find("serving on"), std::string::npos) << log;
+  if (!base::readUntilItHolds(serve.err, "serving on", std::chrono::steady_clock::now() + kBound, log)) {
+    ::kill(serve.pid, SIGKILL);
+    FAIL() << "no \"serving on\" within " << base::describeBound(kBound) << " (exit " << exitStatus(serve.pid)
+           << "): " << log;
+  }
   std::error_code error;
   const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(serve.pid) + "/exe", error);
   EXPECT_EQ(exe.filename(), "pellory-phone") << error.message();

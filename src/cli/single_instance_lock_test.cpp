@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "cli/command_line.h"
+#include "platform/base/test_bounds.h"
 #include "platform/base/test_folder.h"
 
 namespace pellory::cli {
@@ -39,12 +40,14 @@ TEST(SingleInstanceLock, IsRefusedWhileHeldAndFreeOnceTheHolderDies) {
     ::_exit(0);                           // without releasing: the kernel does
   }
   ::close(toChild[0]);
-  char byte = 0;
-  ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
+  std::string held;
+  ASSERT_EQ(base::readSome(toParent[0], std::chrono::steady_clock::now() + base::kStepBound, held),
+            base::ReadOutcome::read)
+      << "the holder did not take the lock";
   EXPECT_EQ(refusal(file),
             "another server is serving here (process " + std::to_string(holder) + "); stop it first");
   ::close(toChild[1]);
-  ::waitpid(holder, nullptr, 0);
+  ASSERT_TRUE(base::waitForChild(holder, base::kStepBound)) << "the holder did not end";
   EXPECT_EQ(refusal(file), "");
   ::close(toParent[0]);
   ::close(toParent[1]);

@@ -219,7 +219,7 @@ TEST_F(PersistenceServiceTest, ConcurrentTogglesInThreadsAndProcessesLoseNoTick)
   };
   const testing::ChildResult child = testing::runInChildProcess([&] { tickFromThreads("child"); });
   tickFromThreads("parent");
-  ASSERT_EQ(child.exitCode, 0);
+  ASSERT_EQ(child.exitCode, 0) << child.failure;
 
   const auto after = daymodel::decodeWidgetSharable(stored().value().bytes);
   ASSERT_TRUE(after) << after.error().message;
@@ -249,7 +249,7 @@ TEST_F(PersistenceServiceTest, TheSharedInstanceIsMadeOncePerProcessAndSpeaksOnl
       for (std::thread& thread : threads) thread.join();
       std::cout << "instances: " << std::set(seen.begin(), seen.end()).size() << "\n";
     });
-    ASSERT_EQ(child.exitCode, 0);
+    ASSERT_EQ(child.exitCode, 0) << child.failure;
     EXPECT_EQ(child.output,
               cloudAccount ? "instances: 1\n" : std::string(kNoCloudAccountLine) + "\ninstances: 1\n")
         << (cloudAccount ? "with" : "without") << " an account";

@@ -44,7 +44,7 @@ class ProviderTest : public ::testing::Test {
       extensionProcess().configure(phone_.environment(ignored, std::cerr));
       requests(Provider{});
     });
-    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.exitCode, 0) << child.failure;
     return child.output;
   }
   void store(const storage::StoredValue& value) {

@@ -35,7 +35,7 @@ class UpdateIntentsTest : public ::testing::Test {
       extensionProcess().configure(phone_.environment(ignored, std::cerr));
       (report(intents::runIntent(intents)), ...);
     });
-    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.exitCode, 0) << child.failure;
     return child.output;
   }
 
@@ -98,7 +98,7 @@ TEST_F(UpdateIntentsTest, ATapThatCannotBeWrittenIsTriedAgainWithLongerPausesThe
     report(intents::runIntent(UpdateTaskIntent("T1")));
     std::cout << describePauses(*phone_.pauses);
   });
-  EXPECT_EQ(child.exitCode, 0);
+  EXPECT_EQ(child.exitCode, 0) << child.failure;
   EXPECT_EQ(
       child.output,
       "ok; sounds 1519; | | flagged; generation 1\n"

@@ -96,25 +96,27 @@ TEST(Simulator, ATapOnAWidgetRunsItsIntentAndPushesEveryWidgetAgain) {
   // Refused: no token, a foreign Host, a malformed body, a place with no button. None changes anything.
   const std::string tap = R"({"id":"PelloryWidget-systemLarge","x":)" + std::to_string(goal->x) + R"(,"y":)" +
                           std::to_string(goal->y) + "}";
-  EXPECT_EQ(simulator.post("/widget/tap", tap, false)->status, 403);
+  EXPECT_EQ(simulator.post("/widget/tap", tap, false).status, 403);
   httplib::Client foreign("127.0.0.1", simulator.port);
-  EXPECT_EQ(foreign.Get("/", {{"Host", "rebound.example:" + std::to_string(simulator.port)}})->status, 403);
-  EXPECT_EQ(simulator.post("/widget/tap", "{not json")->status, 400);
-  EXPECT_EQ(simulator.post("/widget/tap", R"({"id":"PelloryWidget-systemLarge","x":1e999,"y":0})")->status,
+  const httplib::Result rebound =
+      foreign.Get("/", {{"Host", "rebound.example:" + std::to_string(simulator.port)}});
+  ASSERT_TRUE(rebound) << httplib::to_string(rebound.error());
+  EXPECT_EQ(rebound->status, 403);
+  EXPECT_EQ(simulator.post("/widget/tap", "{not json").status, 400);
+  EXPECT_EQ(simulator.post("/widget/tap", R"({"id":"PelloryWidget-systemLarge","x":1e999,"y":0})").status,
             400);
-  EXPECT_EQ(simulator.post("/widget/tap", R"({"id":"PelloryWidget-systemLarge","x":2,"y":2})")->status, 422);
-  EXPECT_EQ(simulator.post("/watch/input", R"({"line":"render /tmp/x.png"})")->status, 400);
+  EXPECT_EQ(simulator.post("/widget/tap", R"({"id":"PelloryWidget-systemLarge","x":2,"y":2})").status, 422);
+  EXPECT_EQ(simulator.post("/watch/input", R"({"line":"render /tmp/x.png"})").status, 400);
 
   const std::size_t beforeTap = simulator.events.mark();
-  auto reply = simulator.post("/widget/tap", tap);
-  ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->status, 200) << reply->body;
-  EXPECT_NE(reply->body.find("UpdateGoalIntent"), std::string::npos);
+  const auto reply = simulator.post("/widget/tap", tap);
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  EXPECT_NE(reply.body.find("UpdateGoalIntent"), std::string::npos);
   // Every phone widget is drawn again, each a new version.
   for (const char* id :
        {"PelloryWidget-systemSmall", "PelloryWidget-systemMedium", "PelloryWidget-systemLarge",
         "PelloryWidget-multiline-systemLarge", "PelloryWidget-accessoryCircular"}) {
-    EXPECT_TRUE(simulator.events.waitFor(
+    ASSERT_TRUE(simulator.events.waitFor(
         "surface", [&](const std::string& d) { return isSurface(d, id); }, beforeTap))
         << id << " was not pushed again";
   }
@@ -126,14 +128,35 @@ TEST(Simulator, ATapOnAWidgetRunsItsIntentAndPushesEveryWidgetAgain) {
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->status, 200);
   EXPECT_EQ(picture->body.substr(1, 3), "PNG");
-  EXPECT_EQ(reader.Get("/")->status, 200);
+  const httplib::Result page = reader.Get("/");
+  ASSERT_TRUE(page) << httplib::to_string(page.error());
+  EXPECT_EQ(page->status, 200);
+}
+
+// A page is sent the whole state once, as its stream opens; every later event comes on its own. Two
+// changes of the controls after the state bring two "controls" events, not the state's again with each.
+TEST(Simulator, AStreamSendsThePageLoadStateOnceAndEveryLaterEventAlone) {
+  SimulatorUnderTest simulator;
+  ASSERT_TRUE(simulator.watchDrawn(0)) << "the watch was not drawn";
+  const std::size_t beforeChanges = simulator.events.mark();
+  for (const std::string appearance : {"dark", "light"}) {
+    ASSERT_EQ(simulator.post("/controls", R"({"appearance":")" + appearance + R"("})").status, 200);
+    ASSERT_TRUE(simulator.events.waitFor(
+        "controls", [&](const std::string& d) { return holdsAll(d, {R"("appearance":")" + appearance}); },
+        beforeChanges))
+        << "no controls event for " << appearance;
+  }
+  EXPECT_EQ(simulator.events.count(
+                "controls", [](const std::string&) { return true; }, beforeChanges),
+            2u)
+      << simulator.events.textAfter("controls", beforeChanges);
 }
 
 TEST(Simulator, AWatchTickOnYesterdaysPageReachesThePhoneHalfASecondLaterWithYesterdaysKey) {
   SimulatorUnderTest simulator;
   ASSERT_TRUE(simulator.events.waitFor("surface", isWatchWithAGoal)) << "today's page shows no goal";
   const std::size_t beforeSwipe = simulator.events.mark();
-  ASSERT_EQ(simulator.post("/watch/input", R"({"line":"swipe right"})")->status, 200);
+  ASSERT_EQ(simulator.post("/watch/input", R"({"line":"swipe right"})").status, 200);
   std::string goalID;
   const auto row = goalRow(
       simulator.events.waitFor(
@@ -149,7 +172,7 @@ TEST(Simulator, AWatchTickOnYesterdaysPageReachesThePhoneHalfASecondLaterWithYes
 
   const std::size_t beforeTap = simulator.events.mark();
   const auto tapped = std::chrono::steady_clock::now();
-  ASSERT_EQ(simulator.post("/watch/input", tapLine(*row))->status, 200);
+  ASSERT_EQ(simulator.post("/watch/input", tapLine(*row)).status, 200);
   // Nothing more is put to the watch: the tick goes out on the watch's own timer.
   const auto sent = simulator.events.waitFor(
       "log",
@@ -177,7 +200,7 @@ TEST(Simulator, ATickMadeWhileThePhoneIsAwayWaitsAndArrivesOnceWhenItComesBack) 
   // The watch shows today's goals, from the phone's first snapshot, before the phone goes away.
   ASSERT_TRUE(simulator.events.waitFor("surface", isWatchWithAGoal)) << "today's page shows no goal";
   const std::size_t beforeAway = simulator.events.mark();
-  ASSERT_EQ(simulator.post("/controls", R"({"phoneReachable":false})")->status, 200);
+  ASSERT_EQ(simulator.post("/controls", R"({"phoneReachable":false})").status, 200);
   ASSERT_TRUE(simulator.events.waitFor(
       "log", [](const std::string& d) { return holdsAll(d, {"the phone is away"}); }, beforeAway));
   std::string goalID;
@@ -190,8 +213,8 @@ TEST(Simulator, ATickMadeWhileThePhoneIsAwayWaitsAndArrivesOnceWhenItComesBack) 
   ASSERT_TRUE(doneBefore) << records->data;
 
   const std::size_t beforeTap = simulator.events.mark();
-  ASSERT_EQ(simulator.post("/watch/input", tapLine(*row))->status, 200);
-  EXPECT_TRUE(simulator.events.waitFor(
+  ASSERT_EQ(simulator.post("/watch/input", tapLine(*row)).status, 200);
+  ASSERT_TRUE(simulator.events.waitFor(
       "log",
       [](const std::string& d) {
         return holdsAll(d, {"\"delivery\"", "not reachable"});
@@ -205,7 +228,7 @@ TEST(Simulator, ATickMadeWhileThePhoneIsAwayWaitsAndArrivesOnceWhenItComesBack) 
   EXPECT_EQ(simulator.events.count("log", received, beforeTap), 0u) << "nothing reached the absent phone";
 
   const std::size_t beforeBack = simulator.events.mark();
-  ASSERT_EQ(simulator.post("/controls", R"({"phoneReachable":true})")->status, 200);
+  ASSERT_EQ(simulator.post("/controls", R"({"phoneReachable":true})").status, 200);
   const auto applied = simulator.events.waitFor(
       "records", [&](const std::string& d) { return isDoneOn(d, goalID, today) == !*doneBefore; },
       beforeBack);
@@ -252,9 +275,9 @@ int heldEventStream(int port, const std::string& target = "/events") {
   return fd;
 }
 
-// Reads from the connection until the text has come (true), it closes or ten seconds pass (false).
+// Reads from the connection until the text has come (true), it closes or EventLog::kLimit passes (false).
 bool readUntil(int fd, const std::string& text, std::string& received) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + EventLog::kLimit;
   while (received.find(text) == std::string::npos) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -375,8 +398,8 @@ TEST(Simulator, ABodyOverTheLimitIsRefusedInEveryTransferEncodingBeforeItIsRead)
                 "controls", [](const std::string&) { return true; }, beforeBodies),
             0u)
       << "a refused body changed the controls";
-  const httplib::Result taken = simulator.post("/controls", R"({"appearance":"dark"})");
-  EXPECT_TRUE(taken && taken->status == 200) << "a body within the limit still goes through";
+  const auto taken = simulator.post("/controls", R"({"appearance":"dark"})");
+  EXPECT_EQ(taken.status, 200) << "a body within the limit still goes through: " << taken.body;
 }
 
 // Raises this process's limit of open files (the simulator started after it inherits it), for the
@@ -443,7 +466,7 @@ TEST(Simulator, EventStreamsWithoutTheTokenLeaveTheStreamOfThePageThatHoldsIt) {
     std::string first;
     EXPECT_TRUE(readUntil(fd, "event: ", first));
   }
-  ASSERT_EQ(simulator.post("/controls", R"({"appearance":"dark"})")->status, 200);
+  ASSERT_EQ(simulator.post("/controls", R"({"appearance":"dark"})").status, 200);
   // What came before the change is passed over: the change's own event must come on the same stream.
   const std::size_t beforeChange = received.size();
   std::string afterChange;
@@ -467,9 +490,8 @@ TEST(Simulator, ASecondSimulatorCannotListenOnThePortTheFirstHolds) {
   EXPECT_EQ(second->out, "") << "no address is printed";
   for (const char* appearance :
        {"dark", "light", "dark", "light", "dark", "light", "dark", "light", "dark", "light"}) {
-    const httplib::Result change =
-        first.post("/controls", std::string(R"({"appearance":")") + appearance + "\"}");
-    EXPECT_TRUE(change && change->status == 200) << "a change of the first page failed";
+    const auto change = first.post("/controls", std::string(R"({"appearance":")") + appearance + "\"}");
+    EXPECT_EQ(change.status, 200) << "a change of the first page failed: " << change.body;
   }
 }
 
@@ -481,11 +503,11 @@ TEST(Simulator, ManyOpenEventStreamsLeaveTheServerAnswering) {
   for (int i = 0; i < 32; ++i) pages.push_back(heldEventStream(simulator.port));
   EXPECT_EQ(std::count(pages.begin(), pages.end(), -1), 0);
   httplib::Client client("127.0.0.1", simulator.port);
-  client.set_read_timeout(10, 0);
+  client.set_read_timeout(EventLog::kLimit);
   const httplib::Result page = client.Get("/simulator.css");
   EXPECT_TRUE(page && page->status == 200) << "the server no longer answers";
-  const httplib::Result change = simulator.post("/controls", R"({"appearance":"dark"})");
-  EXPECT_TRUE(change && change->status == 200) << "a change no longer goes through";
+  const auto change = simulator.post("/controls", R"({"appearance":"dark"})");
+  EXPECT_EQ(change.status, 200) << "a change no longer goes through: " << change.body;
   for (const int fd : pages) ::close(fd);
 }
 
@@ -493,18 +515,16 @@ TEST(Simulator, ALineTheWatchAppRefusesIsRefusedWithItsOwnMessage) {
   SimulatorUnderTest simulator;
   ASSERT_TRUE(simulator.watchDrawn(0)) << "the watch was not drawn";
   // The creation screen takes typed requests.
-  ASSERT_EQ(simulator.post("/watch/input", R"({"line":"tap-add"})")->status, 200);
+  ASSERT_EQ(simulator.post("/watch/input", R"({"line":"tap-add"})").status, 200);
   for (const auto& [line, message] :
        {std::pair{R"(type \"Call mum\" tomorrow)", "nothing may follow the quoted text"},
         std::pair{"tap-row 0", "tap-row wants a row number from 1"}}) {
-    const httplib::Result sent = simulator.post("/watch/input", std::string(R"({"line":")") + line + "\"}");
-    ASSERT_TRUE(sent);
-    EXPECT_EQ(sent->status, 400) << line;
-    EXPECT_NE(sent->body.find(message), std::string::npos) << line << ": " << sent->body;
+    const auto sent = simulator.post("/watch/input", std::string(R"({"line":")") + line + "\"}");
+    EXPECT_EQ(sent.status, 400) << line;
+    EXPECT_NE(sent.body.find(message), std::string::npos) << line << ": " << sent.body;
   }
-  const httplib::Result closed = simulator.post("/watch/input", R"({"line":"tap-close"})");
-  EXPECT_TRUE(closed && closed->status == 200)
-      << "a line the watch app runs: " << (closed ? closed->body : "");
+  const auto closed = simulator.post("/watch/input", R"({"line":"tap-close"})");
+  EXPECT_EQ(closed.status, 200) << "a line the watch app runs: " << closed.body;
 }
 
 // A process's state letter and parent ("R", "Z", …), as /proc tells; nothing once it is gone.
@@ -542,17 +562,14 @@ TEST(Simulator, AWatchEventTheWatchAppCannotTakeIsTheServersFailureNotThePages) 
   ASSERT_EQ(watch.size(), 1u);
   ASSERT_EQ(::kill(watch.front(), SIGKILL), 0);
   // Its input takes lines until the last of its threads has ended and closed it.
-  int status = 200;
-  std::string body;
-  for (int attempt = 0; attempt < 1000 && status == 200; ++attempt) {
-    const httplib::Result sent = simulator.post("/watch/input", R"({"line":"swipe left"})");
-    ASSERT_TRUE(sent);
-    status = sent->status;
-    body = sent->body;
-    if (status == 200) std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_EQ(status, 503) << body;
-  EXPECT_EQ(simulator.post("/watch/input", R"({"line":"quit"})")->status, 400) << "a bad event is still 400";
+  const auto deadline = std::chrono::steady_clock::now() + EventLog::kLimit;
+  RunningSimulator::Reply sent;
+  do {
+    sent = simulator.post("/watch/input", R"({"line":"swipe left"})");
+    if (sent.status == 200) std::this_thread::sleep_for(10ms);
+  } while (sent.status == 200 && std::chrono::steady_clock::now() < deadline);
+  EXPECT_EQ(sent.status, 503) << sent.body;
+  EXPECT_EQ(simulator.post("/watch/input", R"({"line":"quit"})").status, 400) << "a bad event is still 400";
 }
 
 TEST(Simulator, AHangUpStopsTheRunAsCtrlCDoesWithEveryChildGone) {

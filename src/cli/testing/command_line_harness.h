@@ -38,7 +38,10 @@ inline Outcome runInChild(const std::function<void(CLI::App&, const CommandOutpu
     std::cout << status << '\0' << out.str() << '\0' << err.str();
   });
   Outcome outcome;
-  if (child.exitCode != 0) return outcome;
+  if (child.exitCode != 0) {
+    outcome.err = child.failure;
+    return outcome;
+  }
   std::istringstream parts(child.output);
   std::string status;
   std::getline(parts, status, '\0');

@@ -21,6 +21,7 @@
 #include "daymodel/testing/day_fixtures.h"
 #include "daymodel/widget_sharable.h"
 #include "phonewidget/extension_process.h"
+#include "platform/base/test_bounds.h"
 #include "platform/base/test_folder.h"
 #include "platform/calendar/fixed_wall_clock.h"
 #include "platform/runloop/clock.h"
@@ -83,12 +84,15 @@ class SharedSuite final : public storage::KeyValueSuite {
 
 struct ChildResult {
   int exitCode = -1;
-  std::string output;  // everything the child wrote to its standard output
+  std::string output;   // everything the child wrote to its standard output
+  std::string failure;  // why there is no exit code: the child did not end within its bound
 };
 
 // Runs body in a forked child whose standard output goes to the result, then ends the child with
-// exit code 0. A fresh process: shared instances made in the child are its own.
-inline ChildResult runInChildProcess(const std::function<void()>& body) {
+// exit code 0. A fresh process: shared instances made in the child are its own. A child still running
+// after the bound is killed.
+inline ChildResult runInChildProcess(const std::function<void()>& body,
+                                     std::chrono::milliseconds bound = base::kRunBound) {
   std::fflush(nullptr);
   std::cout.flush();
   int pipeFds[2];
@@ -104,13 +108,19 @@ inline ChildResult runInChildProcess(const std::function<void()>& body) {
   }
   ::close(pipeFds[1]);
   ChildResult result;
-  char buffer[4096];
-  ssize_t count = 0;
-  while ((count = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, count);
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  const bool closed = base::readUntilClosed(pipeFds[0], deadline, result.output);
   ::close(pipeFds[0]);
-  int status = 0;
-  if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
-    result.exitCode = WEXITSTATUS(status);
+  if (child < 0) return result;
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  const std::optional<int> status = base::waitForChild(
+      child, closed ? std::max(left, std::chrono::milliseconds(0)) : std::chrono::milliseconds(0));
+  if (!status) {
+    result.failure = "the child process did not end within " + base::describeBound(bound);
+  } else if (WIFEXITED(*status)) {
+    result.exitCode = WEXITSTATUS(*status);
+  }
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/base/test_bounds.h"
 #include "platform/base/test_folder.h"
 #include "platform/link/file_exchange.h"
 #include "platform/link/in_process_pair.h"
@@ -274,19 +275,15 @@ pid_t startReceiver(const std::filesystem::path& dataDir, const char* mode) {
   return child;
 }
 
-// The signal that ended the child (0 when it exited); -1 when it was still running after a minute, and
+// How long a receiver may take to take a file, or to end.
+constexpr auto kBound = base::kStepBound;
+
+// The signal that ended the child (0 when it exited); -1 when it was still running after the bound, and
 // was then killed.
 int signalThatEnded(pid_t child) {
-  int status = 0;
-  for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; ++waited) {
-    if (waited == 6000) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  const std::optional<int> status = base::waitForChild(child, kBound);
+  if (!status) return -1;
+  return WIFSIGNALED(*status) ? WTERMSIG(*status) : 0;
 }
 
 // The phone's end in this process, activated.
@@ -308,7 +305,7 @@ TEST(FileTransferAcrossProcesses, AReceiverKilledAsTheFileArrivesGetsItOnceFromI
   EXPECT_EQ(signalThatEnded(startReceiver(folder.path(), "die")), SIGKILL);
   EXPECT_EQ(phone->session().outstandingFileTransfers().size(), 1u);
   const pid_t next = startReceiver(folder.path(), "apply");
-  EXPECT_TRUE(phoneLog.waitFor(kFinished, 1, 60s)) << phoneLog.joined();
+  EXPECT_TRUE(phoneLog.waitFor(kFinished, 1, kBound)) << phoneLog.joined();
   ::kill(next, SIGKILL);
   EXPECT_EQ(signalThatEnded(next), SIGKILL);
   EXPECT_EQ(appliedContents(folder.path()),
@@ -341,7 +338,7 @@ TEST(FileTransferAcrossProcesses, ReceiversKilledAtRandomMomentsTakeEachFileOnce
       const pid_t receiver = startReceiver(folder.path(), "apply");
       // Most receivers are killed after a random moment; every fourth one is left to finish first.
       if (attempt % 4 == 3) {
-        EXPECT_TRUE(phoneLog.waitFor("fileFinished {\"n\": 2}", 1, 60s));
+        EXPECT_TRUE(phoneLog.waitFor("fileFinished {\"n\": 2}", 1, kBound));
       } else {
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 30'000));
         ++kills;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/test_bounds.h"
 #include "platform/link/session.h"
 
 namespace pellory::link {
@@ -27,7 +28,7 @@ class RecordingDelegate : public SessionDelegate {
   // Blocks until some logged line equals `line` `count` times; false when `failsafe` passes first (a
   // broken test must end, a passing one never waits for it).
   bool waitFor(const std::string& line, long count = 1,
-               std::chrono::seconds failsafe = std::chrono::seconds(20)) {
+               std::chrono::milliseconds failsafe = base::kStepBound) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, failsafe,
                              [&] { return std::count(lines_.begin(), lines_.end(), line) >= count; });

@@ -11,6 +11,7 @@
 #include <future>
 #include <thread>
 
+#include "platform/base/test_bounds.h"
 #include "platform/base/test_folder.h"
 #include "platform/link/frame_reader.h"
 #include "platform/link/recording_delegate.h"
@@ -19,6 +20,9 @@ namespace pellory::link {
 namespace {
 
 using namespace std::chrono_literals;
+
+// How long a step of these tests (a connection, a reply) may take.
+constexpr auto kBound = base::kStepBound;
 
 TEST(FrameReader, CutsFramesWhateverTheChunksAndStopsAtAnOversizedHeader) {
   const std::string stream = encodeFrame("one") + encodeFrame("") + encodeFrame("three");
@@ -65,13 +69,15 @@ struct SocketFixture : ::testing::Test {
   }
 
   // A message with a reply that comes back: everything sent before it has been handled by the phone.
+  // The answer may come after a failed wait has ended the test: it goes to a promise the handlers share.
   void roundTrip(SocketLink& watch, int n) {
-    std::promise<std::string> answered;
+    auto answered = std::make_shared<std::promise<std::string>>();
     watch.session().sendMessage(
-        {{"n", n}}, [&](const Dictionary& reply) { answered.set_value(describe(reply)); },
-        [&](const LinkError& error) { answered.set_value(describe(error)); });
-    auto future = answered.get_future();
-    ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
+        {{"n", n}}, [answered](const Dictionary& reply) { answered->set_value(describe(reply)); },
+        [answered](const LinkError& error) { answered->set_value(describe(error)); });
+    auto future = answered->get_future();
+    ASSERT_EQ(future.wait_for(kBound), std::future_status::ready)
+        << "no reply to message " << n << " within " << base::describeBound(kBound);
     EXPECT_EQ(future.get(), "{\"echo\": " + std::to_string(n) + "}");
   }
 };
@@ -159,14 +165,16 @@ TEST_F(SocketFixture, ThePhoneServesTwoWatchProcessesAtOnceAndDropsNeither) {
                                    [&](const LinkError&) { ++failures; });
     }
   }
-  roundTrip(*first, 1000);
-  roundTrip(*second, 2000);
+  // Each reply comes after the phone has handled everything its connection sent before it.
+  ASSERT_NO_FATAL_FAILURE(roundTrip(*first, 1000));
+  ASSERT_NO_FATAL_FAILURE(roundTrip(*second, 2000));
   EXPECT_EQ(failures, 0) << "no sender heard of a closed connection";
+  const auto received = phoneLog.lines();
   for (const char* from : {"first", "second"}) {
     for (int n = 0; n < kEach; ++n) {
       const std::string line =
           "message {\"from\": \"" + std::string(from) + "\", \"n\": " + std::to_string(n) + "}";
-      EXPECT_TRUE(phoneLog.waitFor(line)) << line;
+      EXPECT_EQ(std::count(received.begin(), received.end(), line), 1) << line;
     }
   }
   const auto lines = watchLog.lines();
@@ -193,7 +201,7 @@ TEST_F(SocketFixture, APeerThatDoesNotReadIsCutOffWhileOthersAreServed) {
                                      {"body", Dictionary{{"n", Data{std::string(2000, 'r')}}}}})
                       .value());
   phoneLog.answer = [](const Dictionary& m) { return Dictionary{{"echo", m.at("n")}}; };
-  timeval failsafe{20, 0};
+  timeval failsafe{std::chrono::duration_cast<std::chrono::seconds>(kBound).count(), 0};
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &failsafe, sizeof failsafe);
   int sent = 0;
   while (sent < 5000 && ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) > 0) ++sent;
@@ -256,7 +264,7 @@ TEST_F(SocketFixture, APeerOfAnotherUserIsRefused) {
   auto phone = open(Role::phone, phoneLog, options);
   auto watch = open(Role::watch, watchLog);
   auto future = asked.get_future();
-  ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
+  ASSERT_EQ(future.wait_for(kBound), std::future_status::ready) << "the phone was not asked about the peer";
   EXPECT_EQ(future.get(), geteuid());
   phone.reset();  // ends the phone's thread: no later connection can slip in
   EXPECT_EQ(phoneLog.joined(), "activated 2\n") << "the phone never counted the watch as connected";
@@ -271,7 +279,7 @@ std::string sendRaw(const std::filesystem::path& socketPath, const std::string& 
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return "no connection";
   [[maybe_unused]] auto written = ::write(fd, bytes.data(), bytes.size());
   if (thenClose) ::shutdown(fd, SHUT_WR);
-  timeval failsafe{20, 0};
+  timeval failsafe{std::chrono::duration_cast<std::chrono::seconds>(kBound).count(), 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &failsafe, sizeof failsafe);
   // What the phone says on every connection (that it has nothing queued for this peer) is read past.
   char buffer[256];

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "daymodel/snapshot_json.h"
+#include "platform/base/test_bounds.h"
 #include "platform/base/test_folder.h"
 #include "platform/link/recording_delegate.h"
 #include "platform/link/socket_transport.h"
@@ -62,11 +63,12 @@ class LinkCommandsTest : public ::testing::Test {
 
   Outcome run(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"pellory", "link"});
-    // A generous wait unless the test sets one: a loaded machine may be slow, and no test waits for it
-    // when all goes well.
+    // A wait of a few seconds unless the test sets one: every answer of these tests comes well within it,
+    // and a phone that does not answer fails the test in that time.
     arguments.insert(arguments.end(), {"--data-dir", dir.string()});
     if (std::find(arguments.begin(), arguments.end(), "--wait") == arguments.end()) {
-      arguments.insert(arguments.end(), {"--wait", "300"});
+      const auto wait = std::chrono::duration_cast<std::chrono::seconds>(base::kStepBound);
+      arguments.insert(arguments.end(), {"--wait", std::to_string(wait.count())});
     }
     std::vector<const char*> argv;
     for (const auto& argument : arguments) argv.push_back(argument.c_str());

@@ -16,6 +16,7 @@
 
 #include "daymodel/snapshot_json.h"
 #include "platform/audio/spoken_sound.h"
+#include "platform/base/test_bounds.h"
 #include "platform/base/test_folder.h"
 
 namespace pellory::cli {
@@ -28,11 +29,12 @@ struct Outcome {
   std::string out, err;
 };
 
-// What a child gets besides its arguments: its standard input, and a bound on its address space (none
-// under the address sanitizer, which reserves its shadow memory up front).
+// What a child gets besides its arguments: its standard input, a bound on its address space (none under
+// the address sanitizer, which reserves its shadow memory up front), and the time it may run.
 struct Limits {
   std::string input = "/dev/null";
-  std::size_t addressSpace = 0;  // bytes; 0: no bound
+  std::size_t addressSpace = 0;                         // bytes; 0: no bound
+  std::chrono::milliseconds runTime = base::kRunBound;  // a run still going then is killed and fails
 };
 
 class WatchRunTest : public ::testing::Test {
@@ -75,27 +77,31 @@ class WatchRunTest : public ::testing::Test {
     return child;
   }
 
-  static std::string readAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-      text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    return text;
+  // The child's standard error until it ends, and its exit status: -1 when a signal ended it, or when it
+  // was still running after the bound (it is killed then, and the error says so).
+  static Outcome finish(pid_t child, int errPipe, std::chrono::milliseconds bound) {
+    Outcome outcome;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const bool closed = base::readUntilClosed(errPipe, deadline, outcome.err);
+    ::close(errPipe);
+    const auto left = std::max(
+        std::chrono::milliseconds(0),
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+    const std::optional<int> status = base::waitForChild(child, closed ? left : std::chrono::milliseconds(0));
+    if (!status) outcome.err += "the run did not end within " + base::describeBound(bound) + "\n";
+    outcome.status = status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+    return outcome;
   }
 
-  // `pellory ARGUMENTS --data-dir DIR`, with `--now` for the commands that keep a clock.
+  // `pellory ARGUMENTS --data-dir DIR`, with `--now` for the commands that keep a clock; a run still going
+  // after its time fails.
   Outcome run(std::vector<std::string> arguments, bool withClock = true, const Limits& limits = {}) const {
     arguments.insert(arguments.end(), {"--data-dir", dataDir()});
     if (withClock) arguments.insert(arguments.end(), {"--now", kNow});
     int err = -1;
     const std::string outFile = (folder.path() / "stdout").string();
     const pid_t child = spawn(arguments, &err, outFile, limits);
-    Outcome outcome;
-    outcome.err = readAll(err);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Outcome outcome = finish(child, err, limits.runTime);
     std::ifstream in(outFile);
     outcome.out.assign(std::istreambuf_iterator<char>(in), {});
     return outcome;
@@ -106,25 +112,25 @@ class WatchRunTest : public ::testing::Test {
     int err = -1;
     server = spawn({"phone", "serve", "--data-dir", dataDir(), "--now", kNow}, &err,
                    (folder.path() / "serve.out").string());
-    std::string seen;
-    char c;
-    while (seen.find("serving on") == std::string::npos && ::read(err, &c, 1) == 1) seen += c;
-    ASSERT_NE(seen.find("serving on"), std::string::npos) << seen;
     // The rest of its log is not read; closing the pipe would stop a log line with SIGPIPE.
     serverLog = err;
+    std::string seen;
+    ASSERT_TRUE(
+        base::readUntilItHolds(err, "serving on", std::chrono::steady_clock::now() + base::kStepBound, seen))
+        << "no \"serving on\" within " << base::describeBound(base::kStepBound) << ": " << seen;
   }
   void stopPhone() {
     if (server < 0) return;
     ::kill(server, SIGTERM);
-    ::waitpid(server, nullptr, 0);
+    EXPECT_TRUE(base::waitForChild(server, base::kStepBound)) << "phone serve did not end on SIGTERM";
     ::close(serverLog);
     server = -1;
   }
 
-  Outcome watchRuns(const std::string& script) {
+  Outcome watchRuns(const std::string& script, std::chrono::milliseconds bound = base::kRunBound) {
     const auto file = folder.path() / "script.txt";
     std::ofstream(file) << script;
-    return run({"watch", "run", "--script", file.string(), "--virtual-time"});
+    return run({"watch", "run", "--script", file.string(), "--virtual-time"}, true, {.runTime = bound});
   }
 
   bool goalDoneOnPhone(const std::string& day) {
@@ -268,11 +274,14 @@ TEST_F(WatchRunTest, APhoneThatNeverAnswersCostsTheRunOneWaitAndTheTicksAreQueue
   ASSERT_EQ(::bind(mute, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(::listen(mute, 8), 0);  // connections wait in the backlog: taken, never answered
   const auto start = std::chrono::steady_clock::now();
-  const Outcome watch = watchRuns("tap-row 1\ntap-row 1\ntap-row 1\nwait 1\nquit\n");
+  // The run's one wait for the phone is 10 s; one after each line would take it past its bound.
+  const Outcome watch =
+      watchRuns("tap-row 1\ntap-row 1\ntap-row 1\nwait 1\nquit\n", base::testBound(std::chrono::seconds(30)));
   const auto took = std::chrono::steady_clock::now() - start;
   ::close(mute);
   EXPECT_EQ(watch.status, 0) << watch.err;
-  EXPECT_LT(took, std::chrono::seconds(40)) << "a wait of 10 s after each line would take over 50 s";
+  EXPECT_LT(took, base::testBound(std::chrono::seconds(30)))
+      << "a wait of 10 s after each line takes over 50 s";
   EXPECT_NE(run({"link", "status", "--wait", "1"}, false).out.find("\"queuedUserInfo\":3"), std::string::npos)
       << watch.out;
 }
@@ -287,11 +296,9 @@ TEST_F(WatchRunTest, ARunWhoseScriptOrOutputFailsSaysSoAndExitsOne) {
   const pid_t child = spawn(
       {"watch", "run", "--script", script.string(), "--virtual-time", "--data-dir", dataDir(), "--now", kNow},
       &err, "/dev/full");
-  const std::string said = readAll(err);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 1) << said;
-  EXPECT_NE(said.find("cannot write to standard output"), std::string::npos) << said;
+  const Outcome full = finish(child, err, base::kRunBound);
+  EXPECT_EQ(full.status, 1) << full.err;
+  EXPECT_NE(full.err.find("cannot write to standard output"), std::string::npos) << full.err;
 }
 
 TEST_F(WatchRunTest, ABadLineIsNamedOnStandardErrorAndTheRunGoesOn) {

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "daymodel/snapshot_json.h"
+#include "platform/base/test_bounds.h"
 #include "platform/base/test_folder.h"
 #include "platform/process/child_process.h"
 
@@ -41,7 +42,7 @@ std::vector<std::string> on(const fs::path& dir, std::vector<std::string> argume
 }
 
 process::FinishedChild run(const fs::path& dir, std::vector<std::string> arguments) {
-  auto finished = process::runChild(PELLORY_BINARY, on(dir, std::move(arguments)), 60s);
+  auto finished = process::runChild(PELLORY_BINARY, on(dir, std::move(arguments)), base::kRunBound);
   EXPECT_TRUE(finished.ok()) << finished.error().message;
   return finished.ok() ? *finished : process::FinishedChild{};
 }
@@ -71,7 +72,8 @@ class Running {
   }
 
   // Until `count` lines hold `text`; false when `failsafe` passed first.
-  bool waitFor(const std::string& text, int count = 1, std::chrono::milliseconds failsafe = 20s) {
+  bool waitFor(const std::string& text, int count = 1,
+               std::chrono::milliseconds failsafe = base::kStepBound) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, failsafe, [&] { return countLocked(text) >= count; });
   }

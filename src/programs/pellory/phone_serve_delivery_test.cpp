@@ -20,6 +20,7 @@
 
 #include "cli/testing/command_line_harness.h"
 #include "daymodel/snapshot_json.h"
+#include "platform/base/test_bounds.h"
 #include "platform/base/test_folder.h"
 #include "platform/link/frame_reader.h"
 #include "platform/link/plist_value.h"
@@ -34,6 +35,9 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+
+// How long a step of these tests (a log line, a delivery, the end of a process) may take.
+constexpr auto kBound = base::kStepBound;
 
 testing::Outcome runPhone(std::vector<std::string> arguments, const fs::path& dir) {
   arguments.insert(arguments.begin(), "phone");
@@ -68,7 +72,7 @@ class ServeProcess {
 
   // Reads the log until `count` lines holding `text` have come since the start; false when the process
   // ended or `failsafe` passed first.
-  bool waitForLines(const std::string& text, int count, std::chrono::milliseconds failsafe = 20s) {
+  bool waitForLines(const std::string& text, int count, std::chrono::milliseconds failsafe = kBound) {
     const auto deadline = std::chrono::steady_clock::now() + failsafe;
     while (linesWith(text) < count) {
       const auto left =
@@ -93,13 +97,12 @@ class ServeProcess {
     return count;
   }
   // Sends the signal (0: none, for a process that ends by itself) and returns the exit status (-1 when
-  // killed by it).
+  // killed by it, or by the test when it had not ended within the bound).
   int end(int signal) {
     ::kill(pid_, signal);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
+    const std::optional<int> status = base::waitForChild(pid_, kBound);
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
   }
   const std::string& log() const { return text_; }
 
@@ -161,7 +164,8 @@ std::unique_ptr<link::SocketLink> openWatch(const fs::path& dir, link::Recording
 }
 
 bool waitUntilDelivered(link::SocketLink& watch, ServeProcess& phone) {
-  for (int tries = 0; tries < 1000 && watch.session().outstandingUserInfoTransfers() > 0; ++tries) {
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  while (watch.session().outstandingUserInfoTransfers() > 0 && std::chrono::steady_clock::now() < deadline) {
     if (!phone.readSome(20)) return false;
   }
   return watch.session().outstandingUserInfoTransfers() == 0;
@@ -240,7 +244,12 @@ TEST(PhoneServeDelivery, TwoWatchProcessesSendingAtOnceHaveEachToggleAppliedOnce
           identity);
     }
   }
-  ASSERT_TRUE(serve.waitForLines("received {\"action\": \"toggleGoalDay\"", 2 * kEach)) << serve.log();
+  // Each toggle is a step of its own: a loaded machine takes seconds for the hundred.
+  for (int received = 1; received <= 2 * kEach; ++received) {
+    ASSERT_TRUE(serve.waitForLines("received {\"action\": \"toggleGoalDay\"", received))
+        << "toggle " << received << " did not come within " << base::describeBound(kBound) << "\n"
+        << serve.log();
+  }
   EXPECT_TRUE(waitUntilDelivered(*first, serve));
   EXPECT_TRUE(waitUntilDelivered(*second, serve));
   EXPECT_EQ(serve.end(SIGTERM), 0);
@@ -314,7 +323,8 @@ TEST(PhoneServeDelivery, ASnapshotTooLargeForTheLinkReachesAWatchCommandAsAFileA
             0);
   ServeProcess serve(folder.path());
   ASSERT_TRUE(serve.waitForLines("serving on", 1));
-  const testing::Outcome fresh = run(registerLinkCommands, {"link", "request-sharable", "--wait", "60"});
+  const std::string wait = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kBound).count());
+  const testing::Outcome fresh = run(registerLinkCommands, {"link", "request-sharable", "--wait", wait});
   EXPECT_EQ(fresh.status, 0) << fresh.err << serve.log();
   auto received = daymodel::decodeWidgetSharable(fresh.out);
   ASSERT_TRUE(received) << received.error().message;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/test_bounds.h"
 #include "platform/base/test_folder.h"
 
 namespace pellory::cli {
@@ -28,8 +29,10 @@ struct Ran {
 };
 
 // Runs the line with bash in a clean environment: HOME and the data folder in `home`, PATH with
-// `home/.local/bin` first, standard error joined to the output.
+// `home/.local/bin` first, standard error joined to the output. A line still running after base::kRunBound
+// is ended by `timeout`, and the output says so.
 Ran runInBash(const std::string& line, const std::filesystem::path& home) {
+  constexpr auto kBound = std::chrono::duration_cast<std::chrono::seconds>(base::kRunBound);
   std::string quoted;
   for (char c : line) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   // A sanitizer build keeps its leak report settings.
@@ -37,13 +40,16 @@ Ran runInBash(const std::string& line, const std::filesystem::path& home) {
   const std::string command = "cd '" + home.string() + "' && env -i HOME='" + home.string() + "' PATH='" +
                               (home / ".local/bin").string() +
                               ":/usr/local/bin:/usr/bin:/bin' LSAN_OPTIONS='" + (leaks ? leaks : "") +
-                              "' LANG=C.UTF-8 TZ=UTC bash -c '" + quoted + "' 2>&1";
+                              "' LANG=C.UTF-8 TZ=UTC timeout --kill-after=2 " +
+                              std::to_string(kBound.count()) + " bash -c '" + quoted + "' 2>&1";
   Ran ran;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return ran;
   for (int c; (c = std::fgetc(pipe)) != EOF;) ran.out += char(c);
   const int status = ::pclose(pipe);
   ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  constexpr int kTimedOut = 124;  // timeout's status for a command it ended
+  if (ran.status == kTimedOut) ran.out += "\nthe line did not end within " + base::describeBound(kBound);
   return ran;
 }
 

@@ -123,7 +123,10 @@ RunningSimulator::RunningSimulator(const std::filesystem::path& program, const s
   }
   child_ = std::move(*started);
   std::unique_lock lock(mutex);
-  addressed.wait_for(lock, 60s, [&] { return !address.empty(); });
+  if (!addressed.wait_for(lock, EventLog::kLimit, [&] { return !address.empty(); })) {
+    failure = "simulate printed no address within " + base::describeBound(EventLog::kLimit);
+    return;
+  }
   std::smatch parts;
   // Its first line on stdout is {"address": "http://127.0.0.1:PORT/?token=…"}.
   if (!std::regex_match(
@@ -164,20 +167,23 @@ RunningSimulator::~RunningSimulator() {
 
 int RunningSimulator::stop() {
   // simulate stops the watch app and the phone first, each with a grace of its own: wait for all of it.
-  if (!exitCode_) exitCode_ = child_ ? child_->stop(std::chrono::seconds(30)) : -1;
+  if (!exitCode_) exitCode_ = child_ ? child_->stop(base::kRunBound) : -1;
   stopping_ = true;
   if (stream_) stream_->stop();
   if (streamer_.joinable()) streamer_.join();
   return *exitCode_;
 }
 
-httplib::Result RunningSimulator::post(const std::string& path, const std::string& body, bool withToken) {
+RunningSimulator::Reply RunningSimulator::post(const std::string& path, const std::string& body,
+                                               bool withToken) {
   httplib::Client client("127.0.0.1", port);
-  // Bringing the phone back starts a process, which a slow (sanitised, busy) machine may take seconds for.
-  client.set_read_timeout(60, 0);
+  client.set_read_timeout(EventLog::kLimit);
+  client.set_write_timeout(EventLog::kLimit);
   httplib::Headers headers;
   if (withToken) headers.emplace("X-Pellory-Token", token);
-  return client.Post(path.c_str(), headers, body, "application/json");
+  const httplib::Result answer = client.Post(path.c_str(), headers, body, "application/json");
+  if (!answer) return {0, "no answer to POST " + path + ": " + httplib::to_string(answer.error())};
+  return {answer->status, answer->body};
 }
 
 std::optional<EventLog::Event> RunningSimulator::watchDrawn(std::size_t since) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/test_bounds.h"
 #include "platform/process/child_process.h"
 
 namespace pellory::simulator {
@@ -30,12 +31,13 @@ class EventLog {
   // How many events came so far: a mark to wait from.
   std::size_t mark();
   // Waits (up to the limit) for an event of that name, after the mark, whose data the predicate accepts.
+  // Every step of the simulator's tests comes within the default limit.
   std::optional<Event> waitFor(const std::string& name, const std::function<bool(const std::string&)>& accept,
-                               std::size_t since = 0,
-                               std::chrono::milliseconds limit = std::chrono::seconds(60));
+                               std::size_t since = 0, std::chrono::milliseconds limit = kLimit);
   // Waits (up to the limit) until no event has come for `quiet`; false on the limit.
-  bool waitForQuiet(std::chrono::milliseconds quiet,
-                    std::chrono::milliseconds limit = std::chrono::seconds(60));
+  bool waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit = kLimit);
+
+  static constexpr std::chrono::milliseconds kLimit = base::kStepBound;
   // The latest event of that name, if one came.
   std::optional<Event> latest(const std::string& name);
   // The lines of the events of that name after the mark, for a failure's message.
@@ -63,7 +65,7 @@ bool isSurface(const std::string& surfaceJson, const std::string& id);
 
 // `pellory simulate --no-browser` as its user runs it, on a data folder (with any further arguments), with
 // the event stream of the page that holds the token open. When it does not start, or prints no address
-// within a minute, `port` stays 0 and `failure` says why. The destructor stops it.
+// within EventLog::kLimit, `port` stays 0 and `failure` says why. The destructor stops it.
 class RunningSimulator {
  public:
   RunningSimulator(const std::filesystem::path& program, const std::filesystem::path& dataDir,
@@ -77,8 +79,14 @@ class RunningSimulator {
   // The simulator's own process.
   pid_t pid() const { return child_ ? child_->pid() : -1; }
 
+  // What the server answered a change: its status and body; status 0, and why in the body, when no answer
+  // came within EventLog::kLimit (bringing the phone back starts a process).
+  struct Reply {
+    int status = 0;
+    std::string body;
+  };
   // A change as the page makes it: with the run's token unless told otherwise.
-  httplib::Result post(const std::string& path, const std::string& body, bool withToken = true);
+  Reply post(const std::string& path, const std::string& body, bool withToken = true);
   // The watch app's screen as drawn after the mark (nothing when the server is not up).
   std::optional<EventLog::Event> watchDrawn(std::size_t since);
 
