@@ -78,8 +78,56 @@ void writeMotions(Writer& writer, const std::vector<Motion>& motions) {
   writer.EndArray();
 }
 
+std::vector<std::string> stringsMember(const rapidjson::Value& object, const char* name) {
+  std::vector<std::string> out;
+  const auto found = object.FindMember(name);
+  if (found == object.MemberEnd() || !found->value.IsArray()) return out;
+  for (const auto& item : found->value.GetArray()) {
+    if (item.IsString()) out.emplace_back(item.GetString(), item.GetStringLength());
+  }
+  return out;
+}
+
+std::vector<TreeElement> accessibilityOf(const rapidjson::Value& tree) {
+  std::vector<TreeElement> elements;
+  const auto list = tree.FindMember("accessibility");
+  if (list == tree.MemberEnd() || !list->value.IsArray()) return elements;
+  for (const auto& item : list->value.GetArray()) {
+    if (!item.IsObject()) continue;
+    const std::optional<ui::Rect> frame = frameOf(item);
+    if (!frame) continue;
+    elements.push_back({stringMember(item, "label").value_or(""), stringMember(item, "value").value_or(""),
+                        stringMember(item, "hint").value_or(""), stringsMember(item, "traits"),
+                        stringsMember(item, "actions"), frame->x, frame->y, frame->width, frame->height});
+  }
+  return elements;
+}
+
+void writeAccessibility(Writer& writer, const std::vector<TreeElement>& elements) {
+  writer.Key("accessibility");
+  writer.StartArray();
+  for (const TreeElement& element : elements) {
+    writer.StartObject();
+    for (const auto& [key, text] : {std::pair{"label", &element.label}, std::pair{"value", &element.value},
+                                    std::pair{"hint", &element.hint}}) {
+      if (!text->empty()) writeMember(writer, key, *text);
+    }
+    for (const auto& [key, list] :
+         {std::pair{"traits", &element.traits}, std::pair{"actions", &element.actions}}) {
+      if (list->empty()) continue;
+      writer.Key(key);
+      writeStrings(writer, *list);
+    }
+    writer.Key("frame");
+    writeRect(writer, {element.x, element.y, element.width, element.height});
+    writer.EndObject();
+  }
+  writer.EndArray();
+}
+
 TreeSummary summarizeTree(const rapidjson::Value& tree) {
   TreeSummary summary;
+  summary.accessibility = accessibilityOf(tree);
   if (auto canvas = tree.FindMember("canvas"); canvas != tree.MemberEnd() && canvas->value.IsObject()) {
     const auto& size = canvas->value;
     if (size.HasMember("width") && size["width"].IsNumber()) summary.size.width = size["width"].GetDouble();
@@ -166,6 +214,7 @@ std::string surfaceEventJson(const Surface& surface, const TreeSummary& tree, in
     writer.EndObject();
   }
   writer.EndArray();
+  writeAccessibility(writer, tree.accessibility);
   writer.Key("version");
   writer.Int(version);
   writeMotions(writer, motions);

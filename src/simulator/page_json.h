@@ -22,14 +22,23 @@ struct TreeButton {
   std::string action;
 };
 
+// An element a screen reader reads, as the tree lists it under "accessibility".
+struct TreeElement {
+  std::string label, value, hint;
+  std::vector<std::string> traits, actions;
+  double x = 0, y = 0, width = 0, height = 0;
+};
+
 // What the page needs of a laid-out tree (`pellory widget tree`): the canvas, the texts drawn and the
-// buttons, in drawing order. The page only shows them (the texts are the picture's words for people and
-// tests); what a click means is still found by the device's own hit testing.
-// The animated nodes and the nodes with a transition are what the page plays between two pictures.
+// buttons, in drawing order, and the accessibility elements in reading order. The page only shows them
+// (the elements become its controls over the picture); what a click or an activation means is still found
+// by the device's own hit testing. The animated nodes and the nodes with a transition are what the page
+// plays between two pictures.
 struct TreeSummary {
   PictureSize size;
   std::vector<std::string> texts;
   std::vector<TreeButton> buttons;
+  std::vector<TreeElement> accessibility;
   std::vector<AnimatedNode> animated;
   std::vector<TransitionNode> transitions;
 };
@@ -48,7 +57,9 @@ std::optional<DrawnWidget> readDrawnWidget(const std::string& line);
 
 // The page's events, each one line of JSON:
 // {"id", "screen", "kind", "family", "width", "height", "texts": [...],
-//  "buttons": [{"frame": [x, y, w, h], "action"}], "version", "framesPerSecond",
+//  "buttons": [{"frame": [x, y, w, h], "action"}],
+//  "accessibility": [{"label", "value", "hint", "traits": [...], "actions": [...], "frame": [x, y, w, h]}]
+//  (absent keys of an element omitted), "version", "framesPerSecond",
 //  "motions": [{"region": [x, y, w, h], "overPrevious", "what", "frames": [[a, b, c, d, tx, ty, opacity],
 //  …]}]}
 std::string surfaceEventJson(const Surface& surface, const TreeSummary& tree, int version,

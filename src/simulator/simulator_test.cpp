@@ -122,6 +122,30 @@ TEST(PageJson, SummarizesATreeToItsCanvasAndTexts) {
   EXPECT_FALSE(summarizeTree("not json"));
 }
 
+// The elements a screen reader reads go to the page as they are, in their order, absent keys left out.
+TEST(PageJson, ATreesAccessibilityElementsReachThePagesSurfaceEvent) {
+  const auto summary = summarizeTree(
+      R"({"canvas":{"width":170.0,"height":170.0},"nodes":[{"role":"Canvas"}],"accessibility":[)"
+      R"({"label":"Wednesday, March 5","value":"1 out of 3 completed today","traits":["header"],)"
+      R"("frame":[12.0,8.0,146.0,40.0]},)"
+      R"({"label":"Buy oat milk","value":"Not done","hint":"h","traits":["button"],)"
+      R"("actions":["UpdateTaskIntent coreDataObjectID=T3"],"frame":[8.0,52.0,154.0,30.0]},)"
+      R"({"label":"no frame"}]})");
+  ASSERT_TRUE(summary);
+  ASSERT_EQ(summary->accessibility.size(), 2u);
+  EXPECT_EQ(summary->accessibility[1].actions,
+            std::vector<std::string>{"UpdateTaskIntent coreDataObjectID=T3"});
+  const std::string event =
+      surfaceEventJson(*surfaceNamed("PelloryWidget-multiline-systemSmall"), *summary, 1);
+  EXPECT_NE(
+      event.find(R"("accessibility":[{"label":"Wednesday, March 5","value":"1 out of 3 completed today",)"
+                 R"("traits":["header"],"frame":[12.0,8.0,146.0,40.0]},{"label":"Buy oat milk",)"
+                 R"("value":"Not done","hint":"h","traits":["button"],)"
+                 R"("actions":["UpdateTaskIntent coreDataObjectID=T3"],"frame":[8.0,52.0,154.0,30.0]}])"),
+      std::string::npos)
+      << event;
+}
+
 TEST(EventHub, EveryPageGetsEveryEventInOrder) {
   EventHub hub;
   auto first = hub.subscribe();

@@ -1,12 +1,13 @@
 // The demo's contact sheet as a reader sees it: Debian's Chromium, headless, opens the index.html that
 // `pellory demo` writes and checks that every picture loads, that no text on the page falls back to a
-// missing glyph (the box of .notdef), and that every text stands at 4.5 : 1 or more against the
-// background under it. The demo's folder is $BROWSER_TEST_OUT/contact-sheet (open its index.html), the
+// missing glyph (the box of .notdef), that every text stands at 4.5 : 1 or more against the
+// background under it, and that axe-core finds no violation. The demo's folder is $BROWSER_TEST_OUT/contact-sheet (open its index.html), the
 // full-page screenshot $BROWSER_TEST_OUT/contact-sheet.png.
 import {execFileSync} from 'node:child_process';
 import {mkdirSync, rmSync} from 'node:fs';
 import {dirname, join, resolve} from 'node:path';
 import {fileURLToPath, pathToFileURL} from 'node:url';
+import {checkAccessibility} from './axe.mjs';
 import {launchChromium} from './chromium.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -115,10 +116,12 @@ try {
   if (contrast.failures.length > 0) {
     throw new Error(`text below ${minimumContrast} : 1 against its background:\n  ${contrast.failures.join('\n  ')}`);
   }
+  const rules = await checkAccessibility(page, 'the contact sheet');
   mkdirSync(out, {recursive: true});
   await page.screenshot({path: join(out, 'contact-sheet.png'), fullPage: true});
   console.log(`contact sheet: ${await page.$$eval('img', (images) => images.length)} pictures, ` +
-              `${glyphs.checked} graphemes with glyphs, ${contrast.checked} texts at ${minimumContrast} : 1 or more`);
+              `${glyphs.checked} graphemes with glyphs, ${contrast.checked} texts at ${minimumContrast} : 1 or more, ` +
+              `no violation of axe (${rules} rules pass)`);
 } finally {
   if (browser) await browser.close();
 }

@@ -43,7 +43,7 @@ try {
   await page.goto(address);
   const large = 'PelloryWidget-systemLarge';
   await page.waitForFunction((selector) => /out of/.test(document.querySelector(selector)?.textContent || ''),
-                             {timeout: limit}, `#surface-${large} figcaption`);
+                             {timeout: limit}, `#surface-${large} [role="heading"]`);
   const goal = JSON.parse(await page.$eval(`#surface-${large}`, (figure) => figure.dataset.buttons))
     .find((button) => button.action.startsWith('UpdateGoalIntent'));
   if (!goal) throw new Error('the large widget shows no goal');

@@ -37,12 +37,22 @@ export async function stopSimulator({child}) {
   await Promise.race([ended, new Promise((resolveLate) => setTimeout(resolveLate, limit).unref())]);
 }
 
-// "N out of M" in a surface's texts.
+// "N out of M" as a screen reader hears the surface's header (its heading over the picture).
 export async function countOf(page, id) {
-  return page.$eval(`#surface-${id} figcaption`, (caption) => {
-    const match = caption.textContent.match(/(\d+) out of (\d+)/);
+  return page.$eval(`#surface-${id} .elements`, (elements) => {
+    const match = elements.querySelector('[role="heading"]')?.textContent.match(/(\d+) out of (\d+)/);
     return match ? {done: Number(match[1]), total: Number(match[2])} : null;
   });
+}
+
+// The texts the surface's picture draws, in drawing order (symbols by their names).
+export async function textsOf(page, id) {
+  return page.$eval(`#surface-${id}`, (section) => JSON.parse(section.dataset.texts || '[]'));
+}
+
+export async function waitForTexts(page, id, pattern) {
+  await page.waitForFunction((selector, source) => new RegExp(source).test(document.querySelector(selector)?.dataset.texts || ''),
+                             {timeout: limit}, `#surface-${id}`, pattern.source);
 }
 
 export async function version(page, id) {

@@ -66,7 +66,7 @@ std::string contactSheetHTML(const ContactSheet& sheet) {
   std::ostringstream out;
   out << "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>"
       << escapedHTML(sheet.title) << "</title>\n<style>\n"
-      << kStyle << "</style>\n</head>\n<body>\n<h1>" << escapedHTML(sheet.title) << "</h1>\n";
+      << kStyle << "</style>\n</head>\n<body>\n<main>\n<h1>" << escapedHTML(sheet.title) << "</h1>\n";
   writeParagraphs(out, sheet.paragraphs);
   for (const SheetSection& section : sheet.sections) {
     out << "<h2>" << escapedHTML(section.heading) << "</h2>\n";
@@ -88,7 +88,7 @@ std::string contactSheetHTML(const ContactSheet& sheet) {
       out << "</section>\n";
     }
   }
-  out << "</body>\n</html>\n";
+  out << "</main>\n</body>\n</html>\n";
   return out.str();
 }
 
