@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -7,6 +8,7 @@
 #include "platform/drawing/pango_fonts.h"
 #include "platform/drawing/pango_text_measurer.h"
 #include "platform/drawing/renderer.h"
+#include "platform/ui/inspect.h"
 #include "platform/ui/layout.h"
 
 namespace pellory::drawing {
@@ -219,6 +221,74 @@ TEST(Fonts, EveryScriptOfTheDevicesHasAGlyphForEveryCharacter) {
     }
   }
   g_object_unref(context);
+}
+
+// The nodes of a record that show: on the canvas and, inside a list, within the list's frame; a section's
+// height left out, for a lazy list counts the rows it did not make as estimated.
+std::string shownNodes(ui::LayoutRecord record) {
+  const auto box = [](const ui::LayoutNode& node) {
+    const ui::Rect& f = node.frame;
+    const ui::Point a = node.transform.apply({f.minX(), f.minY()}),
+                    b = node.transform.apply({f.maxX(), f.maxY()});
+    return ui::Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+  };
+  const auto meets = [](ui::Rect a, ui::Rect b) {
+    return a.minX() <= b.maxX() && a.maxX() >= b.minX() && a.minY() <= b.maxY() && a.maxY() >= b.minY();
+  };
+  ui::LayoutRecord shown = record;
+  shown.nodes.clear();
+  for (const ui::LayoutNode& node : record.nodes) {
+    bool shows = meets(box(node), {0, 0, record.canvas.width, record.canvas.height});
+    for (int up = node.parent; shows && up >= 0; up = record.nodes[static_cast<std::size_t>(up)].parent) {
+      const ui::LayoutNode& above = record.nodes[static_cast<std::size_t>(up)];
+      if (above.role == "List") shows = meets(box(node), box(above));
+    }
+    if (!shows) continue;
+    shown.nodes.push_back(node);
+    if (node.role == "Section") shown.nodes.back().frame.height = 0;
+  }
+  return ui::dumpText(shown);
+}
+
+TEST(LazyList, DrawsAndShowsWhatTheWholeListDid) {
+  const std::vector<std::string> titles = {"Drink water", "Read twenty pages before going to bed", "Walk",
+                                           "Practice the guitar for half an hour", "Call grandma"};
+  const auto row = [&](std::size_t n) -> ui::View {
+    return ui::HStack({ui::Circle().fill(ui::Color::white()).frame(20, 20),
+                       ui::Text(titles[n % titles.size()] + " " + std::to_string(n)).lineLimit(2),
+                       ui::Spacer(0)})
+        .listRowBackground(
+            ui::RoundedRectangle(12).fill(ui::Color::named("Color-" + std::to_string(n % 9 + 1))))
+        .id("row " + std::to_string(n));
+  };
+  constexpr std::size_t kRows = 120;
+  std::vector<ui::View> rows;
+  for (std::size_t n = 0; n < kRows; ++n) rows.push_back(row(n));
+  const ui::View header = ui::HStack({ui::Text("Today"), ui::Spacer(), ui::Text("3 / 120")});
+  PangoTextMeasurer measurer;
+  const ui::Environment dark = [] {
+    ui::Environment environment;
+    environment.colorScheme = ui::ColorScheme::Dark;
+    return environment;
+  }();
+  const RenderOptions options{.scale = 2, .background = kBlack};
+  auto state = std::make_shared<ui::ListState>();
+  // Scrolled bit by bit, by a jump, past the end and back, as a wearer does.
+  for (const double offset : {0.0, 37.0, 75.5, 2400.0, 1e6, 130.0}) {
+    SCOPED_TRACE(offset);
+    state->scrollTo(offset);
+    const ui::LayoutRecord lazy =
+        ui::layout(ui::List({ui::Section(header, ui::ForEach{.count = kRows, .row = row})}, {.state = state}),
+                   {160, 200}, dark, measurer);
+    // The whole list, scrolled as the watch's pages scrolled before their lists were lazy.
+    const ui::LayoutRecord whole = ui::layout(
+        ui::List({ui::Section(header, rows).offset(0, -state->offset())}), {160, 200}, dark, measurer);
+    EXPECT_LT(lazy.nodes.size() * 5, whole.nodes.size());
+    EXPECT_EQ(shownNodes(lazy), shownNodes(whole));
+    const Bitmap drawn = renderBitmap(lazy, options);
+    EXPECT_TRUE(drawn.pixels == renderBitmap(whole, options).pixels);
+  }
+  EXPECT_GT(state->offset(), 0);
 }
 
 TEST(Fonts, TextMeasuresTheSameAtEveryScale) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/ui/layout_list.h"
 #include "platform/ui/layout_measure.h"
 #include "platform/ui/layout_tree.h"
 #include "platform/ui/symbols.h"
@@ -559,8 +560,67 @@ class Placer {
         effect.kind);
   }
 
+  // A lazy list: the slots in its window, each where it would be were the whole list laid out, in its
+  // sections' nodes; the content scrolled by the offset the list holds.
+  void placeList(Resolved& node, Rect frame, Context ctx) {
+    ListContent& content = *node.list;
+    content.laidOut = std::make_unique<ListLayout>(node, frame.width, frame.height, measurer_);
+    ListLayout& list = *content.laidOut;
+    record_.lists.push_back({ctx.parent, list.offset(), list.contentHeight(), list.rowCount(),
+                             list.firstRowMade(), list.rowsMade()});
+    const LayoutDirection direction = node.env->layoutDirection;
+    const ProposedSize along{frame.width, std::nullopt};
+    const auto placeSlot = [&](ListLayout::Slot& slot, const Context& in) {
+      const Size size = measurer_.sizeThatFits(*slot.made, along);
+      place(*slot.made,
+            aligned(size, {frame.x, frame.y + slot.top, frame.width, size.height}, Alignment::topLeading(),
+                    direction),
+            along, in, {});
+    };
+    const std::vector<View>& elements = std::get<ListNode>(node.node->content).sections;
+    withLayer(PushLayer{{}, 1, ShapeGeometry{ShapeOutline{}, frame}, std::nullopt}, ctx, [&] {
+      withLayer(
+          PushLayer{AffineTransform::translation(0, -list.offset()), 1, std::nullopt, std::nullopt}, ctx,
+          [&] {
+            auto& slots = list.slots();
+            for (std::size_t i = 0; i < slots.size();) {
+              if (!slots[i].isSectionSlot) {
+                if (slots[i].made) placeSlot(slots[i], ctx);
+                ++i;
+                continue;
+              }
+              // A section: its node spans its header and rows, and holds those made.
+              std::size_t end = i;
+              bool anyMade = false;
+              for (; end < slots.size() && slots[end].isSectionSlot && slots[end].element == slots[i].element;
+                   ++end)
+                anyMade = anyMade || slots[end].made != nullptr;
+              if (anyMade) {
+                const double height = slots[end - 1].top + slots[end - 1].height - slots[i].top;
+                ResolvedPtr section = resolveSectionFrame(elements[slots[i].element], node.env);
+                Pending none;
+                Context inSection = ctx;
+                inSection.parent = recordNode(
+                    *section,
+                    aligned({frame.width, height}, {frame.x, frame.y + slots[i].top, frame.width, height},
+                            Alignment::topLeading(), direction),
+                    ctx, none);
+                inSection.depth += 1;
+                for (std::size_t s = i; s < end; ++s) {
+                  if (slots[s].made) placeSlot(slots[s], inSection);
+                }
+              }
+              i = end;
+            }
+          });
+    });
+  }
+
   template <class T>
   void placeScroll(Resolved& node, const T& scroll, Rect frame, Context ctx) {
+    if constexpr (std::is_same_v<T, ListNode>) {
+      if (node.children.empty()) return placeList(node, frame, ctx);
+    }
     Resolved& content = *node.children[0];
     bool vertical = scrollAxis(scroll) == Axis::Vertical;
     Size size = measurer_.sizeThatFits(content, vertical ? ProposedSize{frame.width, std::nullopt}

@@ -256,6 +256,12 @@ Size Measurer::measure(Resolved& node, ProposedSize p) {
           return sizeThatFits(*node.children[0], {content.horizontal ? std::nullopt : p.width,
                                                   content.vertical ? std::nullopt : p.height});
         } else if constexpr (std::is_same_v<T, ScrollNode> || std::is_same_v<T, ListNode>) {
+          if constexpr (std::is_same_v<T, ListNode>) {
+            // A list offered its size takes it without making a row; one that has to be as wide or as tall
+            // as its content is made whole.
+            if (node.children.empty() && p.width && p.height) return {*p.width, *p.height};
+            if (node.children.empty()) makeWholeList(node);
+          }
           bool vertical = scrollAxis(content) == Axis::Vertical;
           Size child = sizeThatFits(*node.children[0], vertical ? ProposedSize{p.width, std::nullopt}
                                                                 : ProposedSize{std::nullopt, p.height});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -113,12 +114,25 @@ struct LayoutNode {
   AccessibilityProperties accessibility{};          // its accessibility modifiers (accessibility_elements.h)
 };
 
+// A lazy list as laid out: it made nodes only for the rows in its window (what shows and a margin around
+// it). Rows are a section's rows and the views in the list itself, counted from 0 in list order; a
+// section's header is none.
+struct LaidOutList {
+  int node = -1;             // the List's node
+  double offset = 0;         // how far its content is scrolled, held between its top and its end
+  double contentHeight = 0;  // the rows it measured as they are, the others estimated
+  std::size_t rowCount = 0;
+  std::size_t firstRowMade = 0;
+  std::size_t rowsMade = 0;
+};
+
 // The result of laying out a view for a canvas: the node tree and the drawing operations.
 struct LayoutRecord {
   Size canvas;
   Environment environment;
   std::vector<LayoutNode> nodes{};  // pre-order; nodes[0] is the root
   std::vector<DrawOp> operations{};
+  std::vector<LaidOutList> lists{};  // in the order of their nodes
 };
 
 }  // namespace pellory::ui

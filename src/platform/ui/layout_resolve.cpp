@@ -1,3 +1,4 @@
+#include "platform/ui/layout_list.h"
 #include "platform/ui/layout_tree.h"
 
 namespace pellory::ui::detail {
@@ -106,11 +107,57 @@ View alertPanel(const AlertNode& alert) {
   });
 }
 
+// The tag of a view when it can be read without evaluating a body: on the view itself or on a wrapper
+// that passes its child's tag on, the outermost first; nothing when a body would have to say.
+std::optional<int> visibleTag(const View& view) {
+  for (const Node* node = view.node(); node;) {
+    if (const auto* effect = std::get_if<EffectNode>(&node->content)) {
+      if (const auto* tag = std::get_if<EffectNode::Tag>(&effect->kind)) return tag->value;
+      node = effect->child.node();
+    } else if (const auto* environment = std::get_if<EnvironmentNode>(&node->content)) {
+      node = environment->child.node();
+    } else if (const auto* layer = std::get_if<LayerNode>(&node->content)) {
+      node = layer->child.node();
+    } else if (const auto* alert = std::get_if<AlertNode>(&node->content)) {
+      node = alert->child.node();
+    } else {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
 std::string textOf(const TextNode& text, const Environment& env) {
   return text.localized ? localizedString(text.text, text.arguments, env) : text.text;
 }
 
 }  // namespace
+
+ResolvedPtr resolveSectionHeader(const SectionNode& section, const EnvPtr& env) {
+  return addedPadding(env, {0, kListRowInsets.leading, 0, kListRowInsets.trailing},
+                      resolve(section.header, env));
+}
+
+ResolvedPtr resolveSectionRow(const SectionNode& section, std::size_t row, const EnvPtr& env) {
+  auto padded = addedPadding(env, kListRowInsets, resolve(section.rows.row(row), env));
+  padded->rowBackground = takeRowBackground(*padded->children.front());
+  return padded;
+}
+
+ResolvedPtr resolveSectionFrame(const View& section, const EnvPtr& env) {
+  return make(&section, env, "Section");
+}
+
+void makeWholeList(Resolved& list) {
+  std::vector<ResolvedPtr> sections;
+  for (const auto& section : std::get<ListNode>(list.node->content).sections)
+    sections.push_back(resolve(section, list.env));
+  list.children.push_back(addedStack(list.env, std::move(sections)));
+}
+
+double listRowSpacing() {
+  return kListRowSpacing;
+}
 
 std::optional<StackShape> stackShape(const Resolved& resolved) {
   if (const auto* stack = contentOf<StackNode>(resolved)) {
@@ -178,22 +225,19 @@ ResolvedPtr resolve(const View& view, const EnvPtr& env, std::optional<Axis> sta
         } else if constexpr (std::is_same_v<T, ScrollNode>) {
           return unary(node, env, content.content, content.options.axis, "ScrollView");
         } else if constexpr (std::is_same_v<T, SectionNode>) {
+          // A section made whole: one outside a lazy list, or in a list made whole.
           std::vector<ResolvedPtr> rows;
-          rows.push_back(addedPadding(env, {0, kListRowInsets.leading, 0, kListRowInsets.trailing},
-                                      resolve(content.header, env)));
-          for (const auto& row : content.rows) {
-            auto padded = addedPadding(env, kListRowInsets, resolve(row, env));
-            padded->rowBackground = takeRowBackground(*padded->children.front());
-            rows.push_back(std::move(padded));
-          }
-          auto resolved = make(node, env, "Section");
+          rows.push_back(resolveSectionHeader(content, env));
+          for (std::size_t row = 0; row < content.rows.count; ++row)
+            rows.push_back(resolveSectionRow(content, row, env));
+          auto resolved = resolveSectionFrame(*node, env);
           resolved->children.push_back(addedStack(env, std::move(rows)));
           return resolved;
         } else if constexpr (std::is_same_v<T, ListNode>) {
-          std::vector<ResolvedPtr> sections;
-          for (const auto& section : content.sections) sections.push_back(resolve(section, env));
+          // The rows are made when the list is laid out, and only those it shows.
           auto resolved = make(node, env, "List");
-          resolved->children.push_back(addedStack(env, std::move(sections)));
+          resolved->list = std::make_unique<ListContent>();
+          resolved->list->state = content.state ? content.state : std::make_shared<ListState>();
           return resolved;
         } else if constexpr (std::is_same_v<T, NavigationNode>) {
           auto resolved = unary(node, env, content.root, std::nullopt, "NavigationStack");
@@ -213,9 +257,12 @@ ResolvedPtr resolve(const View& view, const EnvPtr& env, std::optional<Axis> sta
           }
           return resolved;
         } else if constexpr (std::is_same_v<T, TabViewNode>) {
-          // Only the selected page is laid out; the others are off screen.
+          // Only the selected page is made and laid out; the others are off screen. A page whose tag
+          // shows without making it (a tag on the page or on what wraps it) is not made to read it.
           auto resolved = make(node, env, "TabView");
           for (std::size_t i = 0; i < content.pages.size(); ++i) {
+            if (const std::optional<int> tag = visibleTag(content.pages[i]); tag && *tag != content.selection)
+              continue;
             auto resolvedPage = resolve(content.pages[i], env);
             if (resolvedPage->tag == content.selection) {
               resolved->children.push_back(std::move(resolvedPage));

@@ -24,6 +24,18 @@ struct StackShape {
   std::optional<double> spacing;
 };
 
+class ListLayout;
+struct Resolved;
+using ResolvedPtr = std::unique_ptr<Resolved>;
+
+// A lazy list's own part of its node: the state it reads and refines, and once placed, the part of it
+// that the layout shows (which holds the rows it made until the layout is done).
+struct ListContent {
+  std::shared_ptr<ListState> state;
+  std::unique_ptr<ListLayout> laidOut;
+  ~ListContent();
+};
+
 struct Resolved {
   View view;                   // keeps the node alive (bodies return fresh views)
   const Node* node = nullptr;  // the view node it came from; absent for structure that layout adds
@@ -41,11 +53,24 @@ struct Resolved {
   std::optional<int> tag;
   std::size_t selectedPage = 0;                      // TabView: the position of the shown page
   std::vector<std::pair<ProposedSize, Size>> sizes;  // measured sizes by proposal
+  // A List whose rows are made on demand while it has no children; a list made whole (one that has to
+  // be as wide or as tall as its content) has its content as its child instead.
+  std::unique_ptr<ListContent> list;
 };
-using ResolvedPtr = std::unique_ptr<Resolved>;
 
 // Resolves a view; `stackAxis` is the axis of the enclosing stack (for spacers).
 ResolvedPtr resolve(const View& view, const EnvPtr& env, std::optional<Axis> stackAxis = std::nullopt);
+
+// The parts of a list, each made when the list needs it: a section's header and its rows as the list
+// lays them out (inset, as wide as the list, a row with its list-row background taken out to be drawn
+// behind it), and a section's own node, recorded around them.
+ResolvedPtr resolveSectionHeader(const SectionNode& section, const EnvPtr& env);
+ResolvedPtr resolveSectionRow(const SectionNode& section, std::size_t row, const EnvPtr& env);
+ResolvedPtr resolveSectionFrame(const View& section, const EnvPtr& env);
+// Makes a lazy list whole: its content, every section and row, becomes its child.
+void makeWholeList(Resolved& list);
+// The list's own spacing between its rows, sections and headers.
+double listRowSpacing();
 
 template <class T>
 const T* contentOf(const Resolved& resolved) {

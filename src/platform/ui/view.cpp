@@ -287,10 +287,15 @@ View ScrollView(View content, ScrollOptions options) {
   return make(ScrollNode{std::move(options), std::move(content)});
 }
 View Section(View header, std::vector<View> rows) {
+  const std::size_t count = rows.size();
+  return Section(std::move(header),
+                 ForEach{count, [rows = std::move(rows)](std::size_t row) { return rows.at(row); }});
+}
+View Section(View header, ForEach rows) {
   return make(SectionNode{std::move(header), std::move(rows)});
 }
-View List(std::vector<View> sections) {
-  return make(ListNode{std::move(sections)});
+View List(std::vector<View> sections, ListOptions options) {
+  return make(ListNode{std::move(sections), std::move(options.state)});
 }
 View NavigationStack(View root) {
   return make(NavigationNode{std::move(root)});

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -22,7 +25,8 @@ namespace pellory::ui {
 
 namespace detail {
 struct Node;
-}
+class ListLayout;
+}  // namespace detail
 class Shape;
 
 // A transform of a view's drawing that leaves its layout alone (a shake, a wobble). `effectValue`
@@ -247,13 +251,47 @@ struct ScrollOptions {
 };
 View ScrollView(View content, ScrollOptions options = {});
 
+// The rows of a section made on demand, as the platform's ForEach makes them: `count` rows, the n-th
+// (from 0) shown as row(n) and known as id(n) (absent: by its position). A list makes only the rows it
+// shows; a row's identity carries what the list learnt of it (its height) to wherever it is next time.
+struct ForEach {
+  std::size_t count = 0;
+  std::function<View(std::size_t)> row;
+  std::function<std::string(std::size_t)> id{};
+};
+
+// Where a list is scrolled and what it has measured of its rows: kept by the list's owner from one
+// layout to the next, as the platform keeps a list's state in its view graph. Main thread only.
+class ListState {
+ public:
+  // How far the list is scrolled down, in points from the top of its content. Layout holds it between
+  // the top and the end of the content, and leaves here where it held it.
+  double offset() const { return offset_; }
+  void scrollTo(double offset) { offset_ = offset > 0 ? offset : 0; }
+
+ private:
+  friend class detail::ListLayout;
+  double offset_ = 0;
+  double width_ = -1;  // the width the heights below were measured at
+  // The height of each row that was measured, by section and row identity.
+  std::map<std::pair<std::size_t, std::string>, double> heights_;
+};
+
+struct ListOptions {
+  std::shared_ptr<ListState> state{};  // absent: at the top, learning nothing from one layout to the next
+};
+
 // A plain list of sections; a section's rows are separated by the platform's row spacing and get
-// their list-row backgrounds.
+// their list-row backgrounds. The list is lazy, as the platform's is: it makes, lays out and draws only
+// the rows in its visible window and a margin around it; its content's height counts the rows it
+// measured as they are and the others as the average of those.
 View Section(View header, std::vector<View> rows);
-View List(std::vector<View> sections);
+View Section(View header, ForEach rows);
+View List(std::vector<View> sections, ListOptions options = {});
 // The root of a navigation stack; its content's navigationTitle is shown at the top.
 View NavigationStack(View root);
-// A page-style tab container showing the page whose tag equals `selection`, with page dots.
+// A page-style tab container showing the page whose tag equals `selection`, with page dots. Only the
+// shown page is made and laid out.
 View TabView(int selection, std::vector<View> pages);
 // The indeterminate spinner.
 View ProgressView();

@@ -462,7 +462,9 @@ class Archiver {
   void node(const SectionNode& content, const Environment& env) {
     start("section");
     child("header", content.header, env);
-    children("rows", content.rows, env);
+    std::vector<View> rows;
+    for (std::size_t row = 0; row < content.rows.count; ++row) rows.push_back(content.rows.row(row));
+    children("rows", rows, env);
     w_.EndObject();
   }
   void node(const ListNode& content, const Environment& env) {
@@ -566,9 +568,8 @@ class Unarchiver {
       if (json.HasMember("scrolledTo")) options.scrolledTo = text(json["scrolledTo"]);
       return make(ScrollNode{std::move(options), view(member(json, "content"))});
     }
-    if (type == "section")
-      return make(SectionNode{view(member(json, "header")), views(member(json, "rows"))});
-    if (type == "list") return make(ListNode{views(member(json, "sections"))});
+    if (type == "section") return Section(view(member(json, "header")), views(member(json, "rows")));
+    if (type == "list") return List(views(member(json, "sections")));
     if (type == "navigation") return make(NavigationNode{view(member(json, "root"))});
     if (type == "tabs") {
       return make(

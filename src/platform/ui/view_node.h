@@ -159,10 +159,11 @@ struct ScrollNode {
 };
 struct SectionNode {
   View header;
-  std::vector<View> rows;
+  ForEach rows;
 };
 struct ListNode {
   std::vector<View> sections;
+  std::shared_ptr<ListState> state;  // absent: a fresh state at every layout
 };
 struct NavigationNode {
   View root;
