@@ -18,8 +18,14 @@ bool isDoneToday(const WidgetSharable::CombinedGoal& item, const calendar::Devic
   return isDoneOn(item, calendar.now(), calendar);
 }
 
-DayItems dayItems(calendar::Instant instant, const std::vector<WidgetSharable::Task>& tasks,
-                  const std::vector<WidgetSharable::Goal>& goals, const calendar::DeviceCalendar& calendar) {
+namespace {
+
+// The tasks planned for the instant's day, then the goals scheduled on its weekday, in snapshot order:
+// each goal as `take` makes it an item, given the day's names.
+template <class TakeGoal>
+DayItems itemsOfDay(calendar::Instant instant, const std::vector<WidgetSharable::Task>& tasks,
+                    const std::vector<WidgetSharable::Goal>& goals, const calendar::DeviceCalendar& calendar,
+                    TakeGoal take) {
   DayItems items;
   const DayNames day(calendar, instant);
   for (const WidgetSharable::Task& task : tasks) {
@@ -27,9 +33,27 @@ DayItems dayItems(calendar::Instant instant, const std::vector<WidgetSharable::T
   }
   const int weekday = calendar.weekdayNumber(instant);
   for (const WidgetSharable::Goal& goal : goals) {
-    if (!goal.activeDays || goal.activeDays->contains(weekday)) items.emplace_back(goal);
+    if (!goal.activeDays || goal.activeDays->contains(weekday)) items.emplace_back(take(goal, day));
   }
   return items;
+}
+
+}  // namespace
+
+DayItems dayItems(calendar::Instant instant, const std::vector<WidgetSharable::Task>& tasks,
+                  const std::vector<WidgetSharable::Goal>& goals, const calendar::DeviceCalendar& calendar) {
+  return itemsOfDay(instant, tasks, goals, calendar,
+                    [](const WidgetSharable::Goal& goal, const DayNames&) { return goal; });
+}
+
+DayItems dayItemsOfDay(calendar::Instant instant, const std::vector<WidgetSharable::Task>& tasks,
+                       const std::vector<WidgetSharable::Goal>& goals,
+                       const calendar::DeviceCalendar& calendar) {
+  return itemsOfDay(instant, tasks, goals, calendar,
+                    [](const WidgetSharable::Goal& goal, const DayNames& day) {
+                      return WidgetSharable::Goal{goal.title, goal.color, goal.doneDays.onlyDays({day}),
+                                                  goal.objectIDString, goal.activeDays};
+                    });
 }
 
 DayItems completedTodayItems(const std::vector<WidgetSharable::Task>& tasks,

@@ -24,6 +24,12 @@ bool isDoneToday(const WidgetSharable::CombinedGoal& item, const calendar::Devic
 // its weekday, in snapshot order.
 DayItems dayItems(calendar::Instant instant, const std::vector<WidgetSharable::Task>& tasks,
                   const std::vector<WidgetSharable::Goal>& goals, const calendar::DeviceCalendar& calendar);
+// As dayItems, each goal holding in doneDays only its entries for the instant's day (under any key naming
+// it): every done check and arrangement of that day comes out as from dayItems, without copying the goals'
+// histories. For a view of that one day.
+DayItems dayItemsOfDay(calendar::Instant instant, const std::vector<WidgetSharable::Task>& tasks,
+                       const std::vector<WidgetSharable::Goal>& goals,
+                       const calendar::DeviceCalendar& calendar);
 // The items of today's list that are done today.
 DayItems completedTodayItems(const std::vector<WidgetSharable::Task>& tasks,
                              const std::vector<WidgetSharable::Goal>& goals,

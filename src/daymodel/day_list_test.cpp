@@ -64,6 +64,18 @@ TEST(DayList, ListsTheDaysTasksThenItsScheduledGoals) {
   for (const auto& c : cases) {
     const calendar::Instant day = calendar.addingDays(kNow, c.dayOffset);
     EXPECT_EQ(dump(dayItems(day, tasks, goals, calendar), day, calendar), c.items) << c.dayOffset;
+    // The list of one day alone: the same items, done as they are, arranged the same, each goal holding
+    // only that day's entry.
+    const DayItems ofDay = dayItemsOfDay(day, tasks, goals, calendar);
+    EXPECT_EQ(dump(ofDay, day, calendar), c.items) << c.dayOffset;
+    EXPECT_EQ(dump(arrangedForDisplay(ofDay, day, {true, true}, calendar), day, calendar),
+              dump(arrangedForDisplay(dayItems(day, tasks, goals, calendar), day, {true, true}, calendar),
+                   day, calendar));
+    for (const auto& item : ofDay) {
+      if (item.isGoal()) {
+        EXPECT_LE(item.goal()->doneDays.size(), 1u) << item.title();
+      }
+    }
   }
   // A done task planned for another day counts nowhere, so done never exceeds total.
   EXPECT_EQ(dump(completedTodayItems(tasks, goals, calendar), kNow, calendar), "T:doneToday+ G:daily+");

@@ -40,4 +40,9 @@ WidgetSharable loadStoredWidgetSharable(const storage::KeyValueSuite& suite, std
   return read ? std::move(read).value() : WidgetSharable::empty();
 }
 
+storage::KeyValueSuite::PiecewiseValue piecewiseWidgetSharable(const WidgetSharable& snapshot) {
+  return {storage::StoredValue::Kind::Data, encodedWidgetSharableSize(snapshot),
+          [&snapshot](std::ostream& out) { writeWidgetSharable(snapshot, out); }};
+}
+
 }  // namespace pellory::daymodel

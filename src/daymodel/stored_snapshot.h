@@ -26,4 +26,9 @@ base::Result<WidgetSharable> readStoredWidgetSharable(const storage::KeyValueSui
                                                       const KeptDays& days,
                                                       std::string_view key = kWidgetSharableDataKey);
 
+// The snapshot as a value for the suite to write a piece at a time as it is encoded (KeyValueSuite::
+// PiecewiseValue): the text of a large snapshot is never held whole (it is made twice, once to count it
+// and once to write it). The value refers to `snapshot`, which must outlive the write.
+storage::KeyValueSuite::PiecewiseValue piecewiseWidgetSharable(const WidgetSharable& snapshot);
+
 }  // namespace pellory::daymodel

@@ -15,6 +15,7 @@
 #include <ostream>
 #include <sstream>
 #include <streambuf>
+#include <vector>
 
 #include "platform/storage/database_file_opening.h"
 #include "platform/storage/private_files.h"
@@ -177,6 +178,26 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
     }
     if (base::Status committed = execute("COMMIT"); !committed) return rollback(committed.error());
     return base::Status::success();
+  }
+
+  // The large value's row is made at its size and written into piece by piece, as updatePiecewise writes.
+  base::Status writeTogetherPiecewise(const KeyedPiecewiseValue& large,
+                                      std::span<const KeyedValue> values) override {
+    std::lock_guard lock(mutex_);
+    if (base::Status begun = execute("BEGIN IMMEDIATE"); !begun) return begun;
+    try {
+      if (base::Status written = writePiecewiseLocked(large.key, large.value); !written)
+        return rollback(written.error());
+      for (const KeyedValue& keyed : values) {
+        if (base::Status written = writeLocked(keyed.key, keyed.value); !written)
+          return rollback(written.error());
+      }
+      if (base::Status committed = execute("COMMIT"); !committed) return rollback(committed.error());
+      return base::Status::success();
+    } catch (...) {
+      (void)execute("ROLLBACK");
+      throw;
+    }
   }
 
   base::Status remove(std::string_view key) override {
@@ -584,6 +605,20 @@ base::Status KeyValueSuite::updatePiecewise(std::string_view key, const Piecewis
   if (!updated) return updated;
   if (miscounted) return miscountedValue("app-group storage", miscounted->first, miscounted->second);
   return base::Status::success();
+}
+
+base::Status KeyValueSuite::writeTogetherPiecewise(const KeyedPiecewiseValue& large,
+                                                   std::span<const KeyedValue> values) {
+  std::ostringstream out;
+  large.value.write(out);
+  const StoredValue whole{large.value.kind, std::move(out).str()};
+  if (whole.bytes.size() != large.value.size)
+    return miscountedValue("app-group storage", large.value.size, whole.bytes.size());
+  std::vector<KeyedValue> all;
+  all.reserve(values.size() + 1);
+  all.push_back({large.key, whole});
+  for (const KeyedValue& keyed : values) all.push_back(keyed);
+  return writeTogether(all);
 }
 
 base::Result<std::unique_ptr<KeyValueSuite>> openAppGroupSuite(const Device& device,

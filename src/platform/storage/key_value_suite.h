@@ -79,6 +79,17 @@ class KeyValueSuite {
   // through update with copies.
   using PiecewiseChange = std::function<std::optional<PiecewiseValue>(std::optional<ValueBeingRead> current)>;
   virtual base::Status updatePiecewise(std::string_view key, const PiecewiseChange& change);
+
+  // As writeTogether, with one more value, written a piece at a time as it is made in the same step: a
+  // value too large to be held whole, kept together with the small values that go with it. It is written
+  // first, so a small value under the same key replaces it. Fails and writes none when the large value's
+  // bytes are not as many as its size says. The default makes the large value whole first.
+  struct KeyedPiecewiseValue {
+    std::string_view key;
+    const PiecewiseValue& value;
+  };
+  virtual base::Status writeTogetherPiecewise(const KeyedPiecewiseValue& large,
+                                              std::span<const KeyedValue> values);
 };
 
 enum class SuiteOpening {

@@ -205,6 +205,32 @@ TEST_P(SuiteContractTest, ValuesWrittenTogetherReplaceTheirKeysAtOnce) {
   ASSERT_TRUE(suite_->writeTogether({}).ok());
 }
 
+TEST_P(SuiteContractTest, ALargeValueWrittenInPiecesGoesTogetherWithTheOthersOrNoneDo) {
+  ASSERT_TRUE(suite_->write("big", StoredValue::data("old")).ok());
+  const auto pieces = [](std::size_t size, std::string text) {
+    return KeyValueSuite::PiecewiseValue{StoredValue::Kind::Data, size, [text](std::ostream& out) {
+                                           for (char c : text) out.put(c);
+                                         }};
+  };
+  const StoredValue small = StoredValue::text("s");
+  const KeyValueSuite::KeyedValue others[] = {{"small", small}};
+  const KeyValueSuite::PiecewiseValue whole = pieces(6, "pieces");
+  ASSERT_TRUE(suite_->writeTogetherPiecewise({"big", whole}, others).ok());
+  EXPECT_EQ(describe(*suite_, "big"), "data:pieces");
+  EXPECT_EQ(describe(*suite_, "small"), "text:s");
+  const StoredValue newer = StoredValue::text("t");
+  const KeyValueSuite::KeyedValue changed[] = {{"small", newer}};
+  const KeyValueSuite::PiecewiseValue miscounted = pieces(9, "short");
+  EXPECT_FALSE(suite_->writeTogetherPiecewise({"big", miscounted}, changed).ok());
+  EXPECT_EQ(describe(*suite_, "big"), "data:pieces");
+  EXPECT_EQ(describe(*suite_, "small"), "text:s") << "none is written";
+  const KeyValueSuite::PiecewiseValue throwing{
+      StoredValue::Kind::Data, 2, [](std::ostream&) { throw std::runtime_error("encoding failed"); }};
+  EXPECT_THROW((void)suite_->writeTogetherPiecewise({"big", throwing}, changed), std::runtime_error);
+  EXPECT_EQ(describe(*suite_, "small"), "text:s");
+  ASSERT_TRUE(suite_->write("small", newer).ok()) << "the suite is still usable";
+}
+
 TEST_P(SuiteContractTest, ChangeThatThrowsLeavesSuiteUsable) {
   ASSERT_TRUE(suite_->write("k", StoredValue::data("before")).ok());
   auto fail = [](const std::optional<StoredValue>&) -> std::optional<StoredValue> {
