@@ -8,6 +8,7 @@
 
 #include "daymodel/build_settings.h"
 #include "daymodel/snapshot_json.h"
+#include "daymodel/stored_snapshot.h"
 #include "platform/calendar/instant_text.h"
 #include "platform/link/link_store.h"
 
@@ -85,9 +86,8 @@ base::Result<std::shared_ptr<storage::KeyValueSuite>> WatchDataStore::openSuite(
 std::optional<daymodel::WidgetSharable> WatchDataStore::loadCache() const {
   base::Result<std::shared_ptr<storage::KeyValueSuite>> suite = openSuite();
   if (!suite) return std::nullopt;
-  std::optional<std::string> bytes = storage::readData(**suite, cacheKey_);
-  if (!bytes) return std::nullopt;
-  base::Result<daymodel::WidgetSharable> decoded = daymodel::decodeWidgetSharableInPlace(std::move(*bytes));
+  // Decoded as it streams out of the suite: the text of a large cache is never held whole.
+  base::Result<daymodel::WidgetSharable> decoded = daymodel::readStoredWidgetSharable(**suite, cacheKey_);
   if (!decoded) return std::nullopt;
   return std::move(decoded).value();
 }
@@ -119,13 +119,14 @@ void WatchDataStore::save(const daymodel::WidgetSharable& shown, bool received) 
   // One step: a cache without its ticks would send ticks the screen never showed, ticks without their
   // cache would show a relaunch without them; a time without its snapshot would make an older one look
   // new.
-  const storage::StoredValue snapshot = storage::StoredValue::data(daymodel::encodeWidgetSharable(shown));
+  // The snapshot is written as it is encoded: the text of a large cache is never held whole.
+  const storage::KeyValueSuite::PiecewiseValue snapshot = daymodel::piecewiseWidgetSharable(shown);
   const storage::StoredValue ticks = storage::StoredValue::data(encodePendingTicks(ticks_));
   const storage::StoredValue stamp =
       storage::StoredValue::text(receivedAt_ ? calendar::formatInstant(*receivedAt_) : std::string());
-  const storage::KeyValueSuite::KeyedValue values[] = {
-      {cacheKey_, snapshot}, {kPendingTicksKey, ticks}, {kReceivedAtKey, stamp}};
-  const base::Status written = (*suite)->writeTogether(std::span(values, received && receivedAt_ ? 3 : 2));
+  const storage::KeyValueSuite::KeyedValue values[] = {{kPendingTicksKey, ticks}, {kReceivedAtKey, stamp}};
+  const base::Status written = (*suite)->writeTogetherPiecewise(
+      {cacheKey_, snapshot}, std::span(values, received && receivedAt_ ? 2 : 1));
   if (!written) report(Event::Kind::cacheWriteFailed, written.error().message);
 }
 

@@ -60,58 +60,57 @@ ui::View emptyState(bool dayHasItems) {
       .listRowBackground(ui::Color::clear());
 }
 
-ui::View pageView(const DayPage& page, const ui::Environment& environment) {
-  std::vector<ui::View> rows;
-  if (page.shown.empty()) {
-    rows.push_back(emptyState(page.dayHasItems));
-  } else {
-    for (const auto& item : page.shown) rows.push_back(WatchGoalRow{item, page.day, page.denyGoalToggle});
+ui::View pageView(DayPage page, const ui::Environment& environment) {
+  ui::View section = ui::Section(header(page), {emptyState(page.dayHasItems)});
+  if (!page.shown.empty()) {
+    // Rows are made as the list shows them, from the items the page holds once.
+    auto items = std::make_shared<const daymodel::DayItems>(std::move(page.shown));
+    section = ui::Section(
+        header(page),
+        ui::ForEach{.count = items->size(),
+                    .row = [items, day = page.day, deny = page.denyGoalToggle](std::size_t row) -> ui::View {
+                      return WatchGoalRow{(*items)[row], day, deny};
+                    },
+                    .id = [items](std::size_t row) { return (*items)[row].id(); }});
   }
-  ui::View section = ui::Section(header(page), std::move(rows));
-  if (auto scroll = environment.object<WatchPageScroll>(); scroll && scroll->offset != 0) {
-    section = section.offset(0, -scroll->offset);  // the list clips what moves past its top
-  }
-  return ui::List({section}).navigationTitle(environment.localized(page.titleKey));
+  return ui::List({section}, {.state = environment.object<ui::ListState>()})
+      .navigationTitle(environment.localized(page.titleKey));
 }
 
-// The page of the day `offset` days from now (yesterday −1, tomorrow +1); its counts are the day's
-// items done on that day.
-DayPage neighbourPage(const WatchDataStore& store, int offset, const char* titleKey,
-                      daymodel::DayItems shown) {
+// The page of a day: its items, and its counts (the items done on the day, of all its items). The page
+// shows one day, so its items carry only that day's entries of the goals' histories.
+DayPage dayPage(const WatchDataStore& store, calendar::Instant day, const char* titleKey,
+                bool denyGoalToggle) {
   const calendar::DeviceCalendar& calendar = store.calendar();
-  const calendar::Instant day = calendar.addingDays(calendar.now(), offset);
-  const daymodel::DayItems all =
-      daymodel::dayItems(day, store.sharable().tasks, store.sharable().goals, calendar);
+  daymodel::DayItems all =
+      daymodel::dayItemsOfDay(day, store.sharable().tasks, store.sharable().goals, calendar);
   const auto done = std::count_if(all.begin(), all.end(),
                                   [&](const auto& item) { return daymodel::isDoneOn(item, day, calendar); });
-  return {titleKey,   day,         std::move(shown), {static_cast<int>(done), static_cast<int>(all.size())},
-          offset > 0, !all.empty()};
+  const daymodel::DayProgress progress{static_cast<int>(done), static_cast<int>(all.size())};
+  const bool dayHasItems = !all.empty();
+  return {titleKey, day, store.arrangedItems(std::move(all), day), progress, denyGoalToggle, dayHasItems};
+}
+
+// Yesterday's (−1) or tomorrow's (+1) page: the items the store arranges for that day.
+DayPage neighbourPage(const WatchDataStore& store, int offset, const char* titleKey) {
+  const calendar::DeviceCalendar& calendar = store.calendar();
+  return dayPage(store, calendar.addingDays(calendar.now(), offset), titleKey, offset > 0);
 }
 
 }  // namespace
 
 ui::View WatchYesterdayView::body(const ui::Environment& environment) const {
-  const WatchDataStore& store = storeIn(environment);
-  return pageView(neighbourPage(store, -1, "Yesterday", store.yesterdayItems()), environment);
+  return pageView(neighbourPage(storeIn(environment), -1, "Yesterday"), environment);
 }
 
 ui::View WatchTodayView::body(const ui::Environment& environment) const {
   const WatchDataStore& store = storeIn(environment);
-  const calendar::DeviceCalendar& calendar = store.calendar();
-  const calendar::Instant now = calendar.now();
-  const daymodel::WidgetSharable& snapshot = store.sharable();
-  daymodel::DayItems all = daymodel::dayItems(now, snapshot.tasks, snapshot.goals, calendar);
-  const daymodel::DayProgress progress{
-      static_cast<int>(daymodel::completedTodayItems(snapshot.tasks, snapshot.goals, calendar).size()),
-      static_cast<int>(all.size())};
-  const bool dayHasItems = !all.empty();
-  return pageView({"Today", now, store.arrangedItems(std::move(all), now), progress, false, dayHasItems},
-                  environment);
+  // Its count is today's done items of today's list, read at the same instant as the list.
+  return pageView(dayPage(store, store.calendar().now(), "Today", false), environment);
 }
 
 ui::View WatchTomorrowView::body(const ui::Environment& environment) const {
-  const WatchDataStore& store = storeIn(environment);
-  return pageView(neighbourPage(store, 1, "Tomorrow", store.tomorrowItems()), environment);
+  return pageView(neighbourPage(storeIn(environment), 1, "Tomorrow"), environment);
 }
 
 }  // namespace pellory::watchapp

@@ -8,11 +8,8 @@ namespace pellory::watchapp {
 // WatchGoalRow per item, or an empty state ("All done" when every item is hidden as done, "Nothing
 // planned" when the day has none). Each reads the WatchDataStore from the environment (a page shown
 // without it is a programming error) and recomputes its items from the store's snapshot at every
-// layout.
-// How far a page's list is scrolled down, in points; set by the view that pages them (absent: the top).
-struct WatchPageScroll {
-  double offset = 0;
-};
+// layout. A page's list is lazy: it makes only the rows it shows. It is scrolled as the ui::ListState in
+// the environment says (the view that pages them keeps one per page; absent: the top).
 
 struct WatchYesterdayView {
   ui::View body(const ui::Environment& environment) const;

@@ -53,7 +53,7 @@ bool WatchRootView::swipe(int direction) {
 }
 
 void WatchRootView::setScrollOffset(double offset) {
-  scrollOffsets_[static_cast<std::size_t>(selection_)] = offset;
+  lists_[static_cast<std::size_t>(selection_)]->scrollTo(offset);
   changed("scroll");
 }
 
@@ -91,9 +91,7 @@ void WatchRootView::setScenePhase(ScenePhase phase) {
 }
 
 ui::View WatchRootView::page(ui::View content, int tag) const {
-  auto scroll =
-      std::make_shared<WatchPageScroll>(WatchPageScroll{scrollOffsets_[static_cast<std::size_t>(tag)]});
-  return ui::NavigationStack(content).environmentObject(scroll).tag(tag);
+  return ui::NavigationStack(content).environmentObject(lists_[static_cast<std::size_t>(tag)]).tag(tag);
 }
 
 ui::View WatchRootView::view() {

@@ -73,7 +73,7 @@ class WatchRootView {
   // reachable, else the "iPhone needed" alert.
   void addButtonTapped();
   // How far the shown page is scrolled down, in points; each page keeps its own.
-  double scrollOffset() const { return scrollOffsets_[static_cast<std::size_t>(selection_)]; }
+  double scrollOffset() const { return lists_[static_cast<std::size_t>(selection_)]->offset(); }
   void setScrollOffset(double offset);
   // The scene's phase changed; a change to active asks the phone for a fresh snapshot.
   void setScenePhase(ScenePhase phase);
@@ -88,7 +88,10 @@ class WatchRootView {
   bool aiPresented_ = false;
   bool noPhoneAlertPresented_ = false;
   ScenePhase scenePhase_ = ScenePhase::active;
-  std::array<double, 3> scrollOffsets_{};
+  // Each page's list: how far it is scrolled and what it measured of its rows.
+  std::array<std::shared_ptr<ui::ListState>, 3> lists_{std::make_shared<ui::ListState>(),
+                                                       std::make_shared<ui::ListState>(),
+                                                       std::make_shared<ui::ListState>()};
   std::shared_ptr<WatchRowShakes> shakes_;
   std::unique_ptr<WatchAICreationPresentation> creation_;
   runloop::Subscription watchingStore_;

@@ -78,7 +78,17 @@ base::Status WatchScreen::tapNode(const std::vector<int>& nodes, std::size_t ind
 base::Status WatchScreen::tapRow(int row) {
   layout();
   if (row < 1) return base::Error{"rows are counted from 1"};
-  return tapNode(nodesWhere(record_, isRow), static_cast<std::size_t>(row - 1), "row " + std::to_string(row));
+  const std::string what = "row " + std::to_string(row);
+  auto index = static_cast<std::size_t>(row - 1);
+  // The shown list made nodes only for the rows in its window; the rows before it are counted in.
+  if (!record_.lists.empty()) {
+    const ui::LaidOutList& list = record_.lists.front();
+    if (index < list.firstRowMade || index >= list.firstRowMade + list.rowsMade) {
+      return base::Error{what + (index < list.rowCount ? " is scrolled off screen" : " is not on screen")};
+    }
+    index -= list.firstRowMade;
+  }
+  return tapNode(nodesWhere(record_, isRow), index, what);
 }
 
 base::Status WatchScreen::tapAdd() {
@@ -117,21 +127,9 @@ base::Status WatchScreen::submitText(const std::string& text) {
 }
 
 double WatchScreen::scroll(double dy) {
-  layout();
-  // How far the shown list reaches past its visible frame.
-  double reach = 0;
-  for (int list : ui::findByRole(record_, "List")) {
-    const ui::LayoutNode& node = record_.nodes[list];
-    for (std::size_t i = static_cast<std::size_t>(list) + 1; i < record_.nodes.size(); ++i) {
-      if (record_.nodes[i].parent != list) continue;
-      reach = std::max(
-          reach, record_.nodes[i].frame.y + record_.nodes[i].frame.height - node.frame.y - node.frame.height);
-    }
-  }
-  const double offset = std::clamp(root_.scrollOffset() + dy, 0.0, std::max(0.0, reach));
-  root_.setScrollOffset(offset);
-  layout();
-  return offset;
+  root_.setScrollOffset(root_.scrollOffset() + dy);
+  layout();  // the list holds the offset between the top and the end of its content
+  return root_.scrollOffset();
 }
 
 }  // namespace pellory::watchapp

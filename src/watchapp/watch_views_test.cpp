@@ -210,5 +210,26 @@ TEST(WatchScreenTest, AScrolledListMovesItsRowsAndTheirTaps) {
   EXPECT_EQ(watch.screen->scroll(-20000), 0);
 }
 
+TEST(WatchScreenTest, ALongDayMakesOnlyTheRowsOnScreenAndAnyRowCanBeScrolledToAndTapped) {
+  std::string many;
+  for (int i = 1; i <= 400; ++i) many += "T" + std::to_string(i) + " ";
+  TestWatchApp watch(snapshotOf(many));
+  const auto rowsMade = [&] {
+    const ui::LayoutRecord& record = watch.layout();
+    return std::count_if(record.nodes.begin(), record.nodes.end(), [](const ui::LayoutNode& node) {
+      return node.role == "Button" && node.action.description.starts_with("toggleTask");
+    });
+  };
+  EXPECT_LT(rowsMade(), 10);
+  EXPECT_EQ(watch.screen->tapRow(300).error().message, "row 300 is scrolled off screen");
+  EXPECT_EQ(watch.screen->tapRow(401).error().message, "row 401 is not on screen");
+  watch.screen->scroll(1e7);
+  EXPECT_LT(rowsMade(), 10);
+  EXPECT_EQ(watch.screen->tapRow(1).error().message, "row 1 is scrolled off screen");
+  ASSERT_TRUE(watch.screen->tapRow(400));
+  EXPECT_TRUE(watch.store->sharable().tasks[399].isDone);
+  EXPECT_TRUE(watch.shows("Task T400"));
+}
+
 }  // namespace
 }  // namespace pellory::watchapp
