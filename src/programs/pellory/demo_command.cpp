@@ -20,6 +20,7 @@
 #include "programs/pellory/demo_phone_steps.h"
 #include "programs/pellory/demo_watch_complications.h"
 #include "programs/pellory/demo_watch_dictation.h"
+#include "programs/pellory/demo_watch_in_arabic.h"
 #include "programs/pellory/demo_widget_gallery.h"
 
 namespace pellory::cli {
@@ -152,21 +153,23 @@ void watchAppTicks(DemoRun& run) {
   const PageRow goalTomorrow =
       rowOnPage(run, 1, [](const auto& item, calendar::Instant) { return item.isGoal(); });
   std::ostringstream script;
+  const std::string next = nextPageSwipe(run.calendarOptions),
+                    previous = previousPageSwipe(run.calendarOptions);
   const auto renderAll = [&](const std::string& stage) {
-    script << "swipe right\n";
+    script << previous << "\n";
     for (const char* page : {"yesterday", "today", "tomorrow"}) {
       const std::string file = "watch-app/" + std::string(page) + "-" + stage + ".png";
       script << "render " << (folder / file).string() << "\n"
-             << (std::string(page) == "tomorrow" ? "" : "swipe left\n");
+             << (std::string(page) == "tomorrow" ? "" : next + "\n");
     }
-    script << "swipe right\n";
+    script << previous << "\n";
   };
   const std::vector<WidgetPicture> widgetsBefore =
       run.phoneWidgets->drawAll("before-watch", "before the watch's tick");
   renderAll("before");
   script << "tap-row " << openGoalToday.number << "\nwait 0.5\nwait 5.5\n";
   renderAll("after");
-  script << "swipe left\ntap-row " << goalTomorrow.number << "\nwait 1\nquit\n";
+  script << next << "\ntap-row " << goalTomorrow.number << "\nwait 1\nquit\n";
   const std::filesystem::path scriptFile = pages / "script.txt";
   std::ofstream(scriptFile) << script.str();
   const std::string lines = watchAppOnServingPhone(folder, run.calendarOptions, scriptFile, run.output.err);
@@ -291,13 +294,28 @@ void drawInEveryLocale(DemoRun& run) {
        {"The same widget with the phone in eight locales, each with its own language first: the header's "
         "date is written by the locale's calendar and script, and the texts come from the extension's "
         "string table in the first language it has (English, German and Arabic; the others fall back to "
-        "English). Arabic and Hebrew are laid out right to left. Arabic and Thai show 0 out of 4: the "
-        "phone's snapshot was written with day keys such as 2025-03-05, while these locales write today's "
-        "key "
-        "in Arabic-Indic digits and in the Buddhist era (2568-03-05), so none of the snapshot's tasks or "
-        "done "
-        "days is today's for them; only the goals due on a Wednesday are counted."},
+        "English). Arabic and Hebrew are laid out right to left. The phone's snapshot was written with day "
+        "keys such as 2025-03-05, while Arabic writes today's key in Arabic-Indic digits and Thai in the "
+        "Buddhist era (2568-03-05): a day is found under each key that may name it, so every locale counts "
+        "the same tasks and done days."},
        {std::move(row)}});
+}
+
+void watchInArabic(DemoRun& run) {
+  std::vector<SheetPictureGroup> screens;
+  for (SheetPicture& picture : drawWatchInArabic(run.folder(), run.calendarOptions, run.output.err)) {
+    screens.push_back({std::move(picture)});
+  }
+  run.sheet.sections.push_back(
+      {"The watch app in Arabic (ar_EG, right to left)",
+       {"The watch app with Arabic first lays its screens out right to left, as the phone's widgets and the "
+        "complications do: rows start at the right with their circle, titles and headers are aligned to the "
+        "right, the add button sits in the bottom-left corner. The pages keep their order and run from the "
+        "right, their dots too, so tomorrow is a swipe to the right away. On the creation screen the name "
+        "stays whole beside the two Arabic words for \u201CAI\u201D, which share two lines."},
+       {{"Yesterday's, today's and tomorrow's pages, then the creation screen with a typed request and the "
+         "proposals.",
+         std::move(screens)}}});
 }
 
 // The demo, step by step. Each step is one thing the devices do, in the order they would do it.
@@ -393,6 +411,8 @@ std::vector<DemoStep> demoSteps(const DemoRun& run) {
        [](DemoRun& run) { watchDictates(run); }},
       {"one widget drawn in eight locales, each by a run of its own",
        [](DemoRun& run) { drawInEveryLocale(run); }},
+      {"the watch app with Arabic first, right to left: its pages and its creation screen",
+       [](DemoRun& run) { watchInArabic(run); }},
       {"writing the contact sheet of every picture",
        [](DemoRun& run) {
          const std::filesystem::path sheet = run.folder() / "index.html";

@@ -17,6 +17,7 @@
 #include "platform/process/child_process.h"
 #include "platform/storage/device.h"
 #include "platform/storage/private_files.h"
+#include "platform/ui/environment.h"
 
 namespace pellory::cli {
 namespace {
@@ -177,6 +178,16 @@ std::string watchAppOnServingPhone(const std::filesystem::path& dataDir, const C
     lines = watch.out;
   });
   return lines;
+}
+
+std::string nextPageSwipe(const CalendarOptions& calendar) {
+  const bool rightToLeft =
+      ui::layoutDirectionFor(calendar.preferredLanguages()) == ui::LayoutDirection::RightToLeft;
+  return rightToLeft ? "swipe right" : "swipe left";
+}
+
+std::string previousPageSwipe(const CalendarOptions& calendar) {
+  return nextPageSwipe(calendar) == "swipe left" ? "swipe right" : "swipe left";
 }
 
 void renderPhoneWidgetInProcess(const std::filesystem::path& dataDir, const CalendarOptions& calendar,

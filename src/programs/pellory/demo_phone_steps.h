@@ -34,6 +34,11 @@ LinkToggle watchTalksToServingPhone(const std::filesystem::path& dataDir, const 
 std::string watchAppOnServingPhone(const std::filesystem::path& dataDir, const CalendarOptions& calendar,
                                    const std::filesystem::path& script, std::ostream& err);
 
+// The watch app's event lines that bring in its next and its previous page under the options'
+// languages: the pages run as the first language does, so right to left the next page lies to the left.
+std::string nextPageSwipe(const CalendarOptions& calendar);
+std::string previousPageSwipe(const CalendarOptions& calendar);
+
 // Draws one phone widget in a `pellory widget render` process of its own on the demo's phone, with the
 // calendar options given (their locale and languages), into `file`. Throws CommandError when it fails.
 void renderPhoneWidgetInProcess(const std::filesystem::path& dataDir, const CalendarOptions& calendar,

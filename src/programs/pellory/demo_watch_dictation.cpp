@@ -38,7 +38,7 @@ std::vector<DictationPicture> watchDictatesARequest(const std::filesystem::path&
   // the watch's push lock has let go.
   script << "tap-add-all\nwait 6\n";
   render("5-today", "today's page with the added habit");
-  script << "swipe left\n";
+  script << nextPageSwipe(calendar) << "\n";
   render("6-tomorrow", "tomorrow's page with the added task");
   script << "quit\n";
   const std::filesystem::path scriptFile = folder / "script.txt";

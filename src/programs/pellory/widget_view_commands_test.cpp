@@ -278,9 +278,11 @@ TEST_F(WidgetViewCommandsTest, TheDemoDrawsEveryWidgetTapsAGoalAndWritesTheConta
     ++figures;
   // 6 × 16 phone widgets (before and after the widget's tap, before and after the watch's tick, and the
   // latter again beside those after the dictated items), the watch's four complications and three pages
-  // before and after its tick, the dictation's four creation screens and two pages, and one widget in
-  // eight locales.
-  EXPECT_EQ(figures, 124u);
+  // before and after its tick, the dictation's four creation screens and two pages, one widget in
+  // eight locales, and the watch app's three pages and two creation screens in Arabic.
+  EXPECT_EQ(figures, 129u);
+  EXPECT_THAT(html.str(), HasSubstr("<h2>The watch app in Arabic (ar_EG, right to left)</h2>"));
+  EXPECT_EQ(fileStart(demo + "/watch-arabic/today.png", 4), "\x89PNG");
   // The sheet says what happened, device by device, before left of after.
   EXPECT_THAT(html.str(), HasSubstr("ran UpdateGoalIntent coreDataObjectID="));
   EXPECT_THAT(html.str(), HasSubstr("<h2>The watch app (PelloryWatch, 45 mm)</h2>"));
