@@ -90,6 +90,20 @@ TEST(WatchRightToLeftTest, UnderHebrewEveryScreenIsTheEnglishOneMirrored) {
   }
 }
 
+// Under Arabic, with its own texts, the rows are mirrored too: their titles (data, the same in every
+// language) end where the English ones begin, seen in a mirror, and so do their circles.
+TEST(WatchRightToLeftTest, UnderArabicTheRowsStartAtTheRight) {
+  const auto cached = snapshotOf("T1 G1");
+  TestWatchApp english(cached, "en"), arabic(cached, "ar");
+  for (const char* title : {"Task T1", "Goal G1"}) {
+    const auto ltr = ui::findByText(english.layout(), title), rtl = ui::findByText(arabic.layout(), title);
+    ASSERT_EQ(ltr.size(), 1u) << title;
+    ASSERT_EQ(rtl.size(), 1u) << title;
+    const ui::Rect left = drawn(english.layout().nodes[ltr[0]]), right = drawn(arabic.layout().nodes[rtl[0]]);
+    EXPECT_DOUBLE_EQ(right.x, mirrored(left).x) << title << " at x " << left.x << " in English";
+  }
+}
+
 // The pages keep their order; right to left they run from the right, with their dots, and the next page
 // is a swipe to the right away.
 TEST(WatchRightToLeftTest, RightToLeftThePagesAndTheirDotsRunFromTheRight) {
