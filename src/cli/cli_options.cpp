@@ -4,7 +4,9 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 #include <unicode/ucal.h>
+#include <unicode/uchar.h>
 #include <unicode/uloc.h>
+#include <unicode/utf8.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "cli/extension_program.h"
 #include "cli/shell_words.h"
 #include "daymodel/utf8_text.h"
+#include "platform/base/white_space.h"
 #include "platform/calendar/fixed_wall_clock.h"
 #include "platform/calendar/icu_locale_id.h"
 #include "platform/calendar/instant_text.h"
@@ -223,6 +226,31 @@ CLI::Validator finiteRange(double min, double max) {
 CLI::Validator wellFormedText() {
   return acceptedForm("text in UTF-8",
                       [](const std::string& text) { return daymodel::isWellFormedUtf8(text); });
+}
+
+namespace {
+
+// Whether the text shows something: a character that is neither white space, nor a control, nor one the
+// fonts draw as nothing (zero-width spaces and joiners, the byte-order mark).
+bool holdsVisibleCharacter(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t at = 0; at < length;) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, at, length, c);
+    if (c >= 0 && !base::isWhiteSpace(static_cast<char32_t>(c)) && u_isgraph(c) &&
+        !u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+CLI::Validator visibleTitle() {
+  return acceptedForm("a title in UTF-8 with a visible character", [](const std::string& text) {
+    return daymodel::isWellFormedUtf8(text) && holdsVisibleCharacter(text);
+  });
 }
 
 std::string fileCreationProblem(const std::string& prefix) {

@@ -59,6 +59,9 @@ CLI::Validator wholeRange(std::int64_t min, std::int64_t max);
 // Check of a text option that is stored or sent as text: well-formed UTF-8, which is all that a snapshot
 // and the link carry (other bytes would be replaced or refused later).
 CLI::Validator wellFormedText();
+// Check of a title: well-formed UTF-8 holding at least one visible character, so that neither "" nor a
+// title of spaces, line breaks or invisible marks (a zero-width space) becomes an item nobody can see.
+CLI::Validator visibleTitle();
 
 // Why no file can be made whose name begins with `prefix` (empty when one can), found by making one and
 // removing it: a command that changes stored data checks where it will write before it changes anything.

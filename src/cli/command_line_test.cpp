@@ -291,11 +291,11 @@ TEST_F(CommandLineTest, OutOfRangeNumbersAndOversizedFilesAreRefused) {
       {{"phone", "add", "task", "ill\xff", "--data-dir", "{dir}/data"},
        1,
        kNothing,
-       HasSubstr("text in UTF-8")},
+       HasSubstr("title in UTF-8")},
       {{"phone", "add", "goal", "cut \xc3", "--data-dir", "{dir}/data"},
        1,
        kNothing,
-       HasSubstr("text in UTF-8")},
+       HasSubstr("title in UTF-8")},
       {{"link", "status", "--wait", "nan", "--data-dir", "{dir}/data"}, 1, kNothing, HasSubstr("--wait")},
       {{"link", "status", "--wait", "1e300", "--data-dir", "{dir}/data"}, 1, kNothing, HasSubstr("--wait")},
       {{"link", "status", "--wait", "inf", "--data-dir", "{dir}/data"}, 1, kNothing, HasSubstr("--wait")},
@@ -318,6 +318,12 @@ TEST_F(CommandLineTest, MisuseExitsWithTwoAndHelpWithZero) {
       {{"--help"}, 0, AllOf(HasSubstr("snapshot"), HasSubstr("day"), HasSubstr("demo")), kNothing},
       {{"snapshot", "put", "--help"}, 0, AllOf(HasSubstr("--as-text"), HasSubstr("--device")), kNothing},
       {{"day", "--help"}, 0, AllOf(HasSubstr("--day-offset"), HasSubstr("--now")), kNothing},
+      // The version and the commit of the build; a build without git says so.
+      {{"--version"},
+       0,
+       ::testing::MatchesRegex(
+           "pellory [0-9]+\\.[0-9]+\\.[0-9]+ \\(commit ([0-9a-f]{12}(\\+changes)?|unknown)\\)\n"),
+       kNothing},
   });
 }
 
@@ -399,8 +405,38 @@ TEST_F(CommandLineTest, BadValuesExitOneNamingTheFormAndMisuseExitsTwo) {
        2,
        kNothing,
        HasSubstr("--day-key")},
+      // the user's words left unquoted: the words in the order typed, and how to quote them
+      {{"link", "ai-generate", "buy", "milk", "--wait", "1", "tomorrow", "--data-dir", "{dir}/data"},
+       2,
+       kNothing,
+       Eq("pellory: these arguments were not expected: milk tomorrow; a TEXT of several words is one "
+          "argument, "
+          "in quotes: 'buy milk tomorrow' (see --help)\n")},
+      {{"phone", "add", "task", "Buy", "Joe's", "milk", "--data-dir", "{dir}/data"},
+       2,
+       kNothing,
+       HasSubstr("a TITLE of several words is one argument, in quotes: 'Buy Joe'\\''s milk' (see --help)")},
+      {{"snapshot", "check", "{dir}/good.json", "more.json"},
+       2,
+       Eq(""),
+       Eq("pellory: this argument was not expected: more.json (see --help)\n")},
   });
   EXPECT_FALSE(std::filesystem::exists(dir_ / "w.png"));
+}
+
+// A title with nothing to see would be an item nobody can read or tap: empty, white space only (any of
+// Unicode's spaces and line breaks) or marks drawn as nothing are refused, and nothing is stored.
+TEST_F(CommandLineTest, BlankTitlesAreRefusedAndNothingIsStored) {
+  for (const char* kind : {"task", "goal"}) {
+    for (const std::string title : {"", "   ", "\t\n", "\u3000\u00A0", "\u200B", "\uFEFF "}) {
+      expectOutcomes({{{"phone", "add", kind, title, "--data-dir", "{dir}/data"},
+                       1,
+                       kNothing,
+                       HasSubstr("TITLE: expected a title in UTF-8 with a visible character")}});
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "data"));
+  expectOutcomes({{{"phone", "add", "task", " Milk ", "--data-dir", "{dir}/data"}, 0, kAnything, kNothing}});
 }
 
 // -o FILE takes the JSON off standard output, whole; a file that cannot be written is a failure that

@@ -24,12 +24,14 @@ std::function<void()> verbCallback(std::shared_ptr<Arguments> arguments, const C
   return [arguments, output, run] { run(*arguments, output); };
 }
 
-// The main of a program beside `pellory`: the verbs `registerVerbs` adds, run in this process, on the
-// command line; returns the exit status as runCommandLine does.
-int runProgramBesidePellory(int argc, const char* const* argv, const char* name, const char* description,
+// The main of a program beside `pellory` that `pellory GROUP …` becomes: the verbs `registerVerbs` adds,
+// run in this process, on the command line, whose help names them as the user typed them (`pellory phone
+// serve`); returns the exit status as runCommandLine does.
+int runProgramBesidePellory(int argc, const char* const* argv, const char* description,
                             const std::function<void(CLI::App&, const CommandOutput&)>& registerVerbs);
 
-// The same for an extension's program or the widget host's, whose verbs a host could forward.
+// The same for an extension's program, which a host starts under its own name, and whose verbs a host
+// could forward.
 int runExtensionProgram(int argc, const char* const* argv, const char* name, const char* description,
                         void (*registerVerbs)(CLI::App&, const CommandOutput&, const ExtensionForwarder&));
 

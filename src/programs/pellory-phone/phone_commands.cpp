@@ -128,6 +128,7 @@ void addColorOption(CLI::App& command, std::string& color) {
   std::vector<std::string> names;
   for (int number = 1; number <= 12; ++number) names.push_back("Color-" + std::to_string(number));
   command.add_option("--color", color, "A palette colour, Color-1 … Color-12 (default: from the title)")
+      ->type_name("Color-N")
       ->check(CLI::IsMember(names));
 }
 
@@ -348,7 +349,7 @@ CLI::App& registerPhoneCommands(CLI::App& app, const CommandOutput& output) {
   add->require_subcommand(1);
   auto task = std::make_shared<AddArguments>();
   CLI::App* taskCommand = add->add_subcommand("task", "Add a one-off task");
-  taskCommand->add_option("TITLE", task->title, "The task's title")->required()->check(wellFormedText());
+  taskCommand->add_option("TITLE", task->title, "The task's title")->required()->check(visibleTitle());
   taskCommand->add_option("--day", task->day, "today, tomorrow, yesterday, +N, -N or YYYY-MM-DD")
       ->capture_default_str();
   addColorOption(*taskCommand, task->color);
@@ -358,7 +359,7 @@ CLI::App& registerPhoneCommands(CLI::App& app, const CommandOutput& output) {
 
   auto goal = std::make_shared<AddArguments>();
   CLI::App* goalCommand = add->add_subcommand("goal", "Add a recurring goal");
-  goalCommand->add_option("TITLE", goal->title, "The goal's title")->required()->check(wellFormedText());
+  goalCommand->add_option("TITLE", goal->title, "The goal's title")->required()->check(visibleTitle());
   goalCommand->add_option("--days", goal->days,
                           "Weekdays, 1 = Sunday … 7 = Saturday, e.g. 2,4,6 (default: every day)");
   addColorOption(*goalCommand, goal->color);

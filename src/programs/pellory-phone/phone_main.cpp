@@ -5,8 +5,7 @@
 #include "programs/pellory-phone/phone_commands.h"
 
 int main(int argc, char** argv) {
-  return pellory::cli::runProgramBesidePellory(argc, argv, "pellory-phone",
-                                               "The Pellory phone application stand-in",
+  return pellory::cli::runProgramBesidePellory(argc, argv, "The Pellory phone application stand-in",
                                                [](CLI::App& app, const pellory::cli::CommandOutput& output) {
                                                  pellory::cli::registerPhoneCommands(app, output);
                                                });

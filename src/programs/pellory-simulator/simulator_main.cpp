@@ -5,7 +5,7 @@
 #include "programs/pellory-simulator/simulate_command.h"
 
 int main(int argc, char** argv) {
-  return pellory::cli::runProgramBesidePellory(argc, argv, "pellory-simulator",
+  return pellory::cli::runProgramBesidePellory(argc, argv,
                                                "The Pellory simulator: the devices on one live page",
                                                [](CLI::App& app, const pellory::cli::CommandOutput& output) {
                                                  pellory::cli::registerSimulateCommand(app, output);

@@ -93,7 +93,7 @@ void registerWatchWidgetCommands(CLI::App& app, const CommandOutput& output) {
   CLI::App* renderCommand = addWatchWidgetVerb(
       *group, "render", "Draw the complication's timeline entry over a black face to PNG or SVG",
       render->target);
-  renderCommand->add_option("--out", render->out, "FILE.png or FILE.svg")->required();
+  renderCommand->add_option("--out", render->out, "FILE.png or FILE.svg")->type_name("FILE")->required();
   renderCommand->callback([render, output] { runRender(*render, output); });
 
   auto tree = std::make_shared<ViewArguments>();
@@ -107,6 +107,7 @@ void registerWatchWidgetCommands(CLI::App& app, const CommandOutput& output) {
       draw->target, Complications::several);
   drawCommand
       ->add_option("--out-dir", draw->outDir, "The folder for the pictures (PelloryWatchWidget-FAMILY.png)")
+      ->type_name("DIR")
       ->required()
       ->check(writableFolder());
   drawCommand->callback([draw, output] { runDraw(*draw, output); });

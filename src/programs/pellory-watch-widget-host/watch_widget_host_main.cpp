@@ -5,7 +5,7 @@
 #include "programs/pellory-watch-widget-host/watch_widget_commands.h"
 
 int main(int argc, char** argv) {
-  return pellory::cli::runProgramBesidePellory(argc, argv, "pellory-watch-widget-host",
+  return pellory::cli::runProgramBesidePellory(argc, argv,
                                                "The watch face's widget host: draws the complications",
                                                &pellory::cli::registerWatchWidgetCommands);
 }

@@ -72,14 +72,15 @@ std::string secondsText(std::chrono::milliseconds duration) {
 }
 
 // One line for a request that failed: what happened, as a sentence, and the error's name.
-std::string failureSentence(const watchapp::WatchSession::Failure& failure,
-                            std::chrono::milliseconds waited) {
+std::string failureSentence(const watchapp::WatchSession::Failure& failure, std::chrono::milliseconds waited,
+                            const DataDirOption& dataDir) {
   if (const auto* error = std::get_if<link::LinkError>(&failure)) {
     return "the link could not carry the request (" + link::describe(*error) + ")";
   }
   switch (std::get<watchapp::WatchSession::AIError>(failure)) {
     case watchapp::WatchSession::AIError::notReachable:
-      return "the phone is not reachable; is pellory phone serve running on this data folder? (notReachable)";
+      return "the phone is not reachable; is `" + advisedCommand({"phone", "serve"}, dataDir) +
+             "` running? (notReachable)";
     case watchapp::WatchSession::AIError::timeout:
       return "the phone did not answer within " + secondsText(waited) + " (timeout)";
     case watchapp::WatchSession::AIError::malformedReply:
@@ -88,6 +89,19 @@ std::string failureSentence(const watchapp::WatchSession::Failure& failure,
       return "the request is larger than the link carries (payloadTooLarge)";
   }
   return describe(failure);
+}
+
+// One line for an AI answer that carries a failure instead of proposals.
+std::string aiFailureSentence(wire::WatchAIResult::Failure failure) {
+  switch (failure) {
+    case wire::WatchAIResult::Failure::rateLimit:
+      return "the phone's AI service made no proposals: too many requests for now (rateLimit)";
+    case wire::WatchAIResult::Failure::generationError:
+      return "the phone's AI service made no proposals: it failed to generate them (generationError)";
+    case wire::WatchAIResult::Failure::phoneBusy:
+      return "the phone's AI service made no proposals: the phone is busy (phoneBusy)";
+  }
+  return "the phone's AI service made no proposals";
 }
 
 // In place of a fresh snapshot, the one in the older application context the watch keeps, if it holds one:
@@ -114,11 +128,11 @@ void requestSharable(const LinkArguments& arguments, const CommandOutput& output
   const auto failed = [&](const std::string& why) {
     printOlderContextElseFail(arguments, output, *client, why);
   };
-  if (!client->link().isReachable()) failed(failureSentence(AIError::notReachable, {}));
+  if (!client->link().isReachable()) failed(failureSentence(AIError::notReachable, {}, arguments.dataDir));
   // Activation already asked the phone for a snapshot; its reply is what this command waits for.
   const std::chrono::milliseconds limit = arguments.answerLimit();
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  if (!client->settle(limit)) failed(failureSentence(AIError::timeout, limit));
+  if (!client->settle(limit)) failed(failureSentence(AIError::timeout, limit, arguments.dataDir));
   const auto& missed = client->whyNoSnapshotCame();
   if (!client->latestSnapshot() && missed && missed->comesAsFile) {
     // A snapshot too large for the reply comes as a file, within the same limit, unless the file that
@@ -191,10 +205,14 @@ void aiGenerate(const LinkArguments& arguments, const CommandOutput& output) {
       [&](auto result) { outcome = std::move(result); });
   // The margin only guards against a queue that stops turning.
   client->runUntil([&] { return outcome.has_value(); }, waited + 5s);
-  if (!outcome) throw CommandError(failureSentence(watchapp::WatchSession::AIError::timeout, waited));
+  if (!outcome)
+    throw CommandError(failureSentence(watchapp::WatchSession::AIError::timeout, waited, arguments.dataDir));
   if (const auto* failure = std::get_if<watchapp::WatchSession::Failure>(&*outcome))
-    throw CommandError(failureSentence(*failure, waited));
-  arguments.json.print(output, wire::encodeWatchAIResult(std::get<wire::WatchAIResult>(*outcome)));
+    throw CommandError(failureSentence(*failure, waited, arguments.dataDir));
+  const wire::WatchAIResult& result = std::get<wire::WatchAIResult>(*outcome);
+  arguments.json.print(output, wire::encodeWatchAIResult(result));
+  // An answer that carries a failure came, and is printed; but no proposals came, which is the command's.
+  if (result.failure) throw CommandError(aiFailureSentence(*result.failure));
 }
 
 void status(const LinkArguments& arguments, const CommandOutput& output) {
@@ -234,8 +252,10 @@ void registerLinkCommands(CLI::App& app, const CommandOutput& output) {
       requestSharable);
   CLI::App* send = add("send-action", "Tell the phone about a tick: toggleTask or toggleGoalDay", sendAction);
   send->add_option("ACTION", arguments->action, "toggleTask or toggleGoalDay")->required();
-  send->add_option("--object-id", arguments->objectID, "The task's or goal's objectIDString")->required();
-  send->add_option("--day-key", arguments->dayKey, "The day of a goal toggle (yyyy-MM-dd)");
+  send->add_option("--object-id", arguments->objectID, "The task's or goal's objectIDString")
+      ->type_name("ID")
+      ->required();
+  send->add_option("--day-key", arguments->dayKey, "The day of a goal toggle (yyyy-MM-dd)")->type_name("KEY");
   CLI::App* generate = add("ai-generate", "Ask the phone's AI service for proposals from TEXT", aiGenerate);
   generate->add_option("TEXT", arguments->text, "What the user asked for")->required();
   add("status", "Print the link's activation state, reachability and queued transfers", status);

@@ -29,8 +29,6 @@ struct Outcome {
 };
 
 const char* kResult = R"({"items":[],"failure":"phoneBusy"})";
-const std::string kNotServing =
-    "the phone is not reachable; is pellory phone serve running on this data folder? (notReachable)";
 
 class LinkCommandsTest : public ::testing::Test {
  protected:
@@ -59,6 +57,12 @@ class LinkCommandsTest : public ::testing::Test {
     phone->session().setDelegate(&phoneLog);
     phone->session().activate();
     ASSERT_TRUE(phoneLog.waitFor("activated 2"));
+  }
+
+  // The line for a phone that does not serve: its advice runs the server on this folder.
+  std::string notServing() const {
+    return "the phone is not reachable; is `" PELLORY_BINARY " phone serve --data-dir " + dir.string() +
+           "` running? (notReachable)";
   }
 
   Outcome run(std::vector<std::string> arguments) {
@@ -90,8 +94,8 @@ TEST_F(LinkCommandsTest, WithoutAPhoneRequestsFailAndActionsAreQueued) {
         "\n",
         ""}},
       {{"status"}, {0, "{\"activationState\":2,\"reachable\":false,\"queuedUserInfo\":1}\n", ""}},
-      {{"ai-generate", "read more"}, {1, "", "pellory: " + kNotServing + "\n"}},
-      {{"request-sharable"}, {1, "", "pellory: no snapshot came: " + kNotServing + "\n"}},
+      {{"ai-generate", "read more"}, {1, "", "pellory: " + notServing() + "\n"}},
+      {{"request-sharable"}, {1, "", "pellory: no snapshot came: " + notServing() + "\n"}},
       {{"send-action", "toggleGoalDay", "--object-id", "G1"},
        {2, "", "pellory: --day-key: toggleGoalDay needs a day (see --help)\n"}},
       {{"send-action", "toggleTask", "--object-id", "T1", "--day-key", "2025-03-05"},
@@ -116,8 +120,12 @@ TEST_F(LinkCommandsTest, WithThePhoneRepliesArePrintedAndTheQueueIsDeliveredOnce
       R"("objectIDString":"T7"}],"goals":[],"needUpdateCoredata":false,)"
       R"("settings":{"completedToBottom":true,"hideCompleted":false}})"
       "\n");
+  // An answer that carries a failure is printed, and the command fails with it.
   const Outcome generated = run({"ai-generate", "read more"});
   EXPECT_EQ(generated.out, std::string(kResult) + "\n") << generated.err;
+  EXPECT_EQ(generated.status, 1);
+  EXPECT_EQ(generated.err,
+            "pellory: the phone's AI service made no proposals: the phone is busy (phoneBusy)\n");
   EXPECT_EQ(run({"send-action", "toggleTask", "--object-id", "T1"}).out,
             R"({"action":"toggleTask","objectID":"T1","transport":"interactiveMessage"})"
             "\n");
@@ -130,6 +138,26 @@ TEST_F(LinkCommandsTest, WithThePhoneRepliesArePrintedAndTheQueueIsDeliveredOnce
   EXPECT_EQ(
       std::count(lines.begin(), lines.end(), "message {\"action\": \"toggleTask\", \"objectID\": \"T1\"}"),
       1);
+}
+
+// Each failure the AI service can answer with is printed as it came, and ends the command with exit 1 and
+// one line; an answer with no proposals and no failure is no failure.
+TEST_F(LinkCommandsTest, AnAIAnswerThatCarriesAFailureExitsOneWithItsLine) {
+  startPhone();
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"items":[],"failure":"rateLimit"})", "too many requests for now (rateLimit)"},
+      {R"({"items":[],"failure":"generationError"})", "it failed to generate them (generationError)"},
+      {R"({"items":[],"failure":"phoneBusy"})", "the phone is busy (phoneBusy)"},
+      {R"({"items":[]})", nullptr},
+  };
+  for (const auto& [result, line] : cases) {
+    answers[wire::text(wire::Action::aiGenerate)] = {{wire::key::aiResultJSON, Data{result}}};
+    const Outcome outcome = run({"ai-generate", "read more"});
+    EXPECT_EQ(outcome.out, std::string(result) + "\n");
+    EXPECT_EQ(outcome.status, line ? 1 : 0) << result;
+    EXPECT_EQ(outcome.err,
+              line ? "pellory: the phone's AI service made no proposals: " + std::string(line) + "\n" : "");
+  }
 }
 
 TEST_F(LinkCommandsTest, UnreadableRepliesAreReported) {
@@ -176,7 +204,7 @@ TEST_F(LinkCommandsTest, WithThePhoneAwayTheOlderApplicationContextIsPrintedAndS
   EXPECT_TRUE(std::regex_match(
       outcome.err, std::regex("pellory: this is the older application context, received at "
                               "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ; no fresh snapshot came: " +
-                              std::regex_replace(kNotServing, std::regex("[()?.]"), "\\$&") + "\n")))
+                              std::regex_replace(notServing(), std::regex("[()?.]"), "\\$&") + "\n")))
       << outcome.err;
 }
 

@@ -7,7 +7,7 @@
 #include "programs/pellory-watch/watch_run_command.h"
 
 int main(int argc, char** argv) {
-  return pellory::cli::runProgramBesidePellory(argc, argv, "pellory-watch",
+  return pellory::cli::runProgramBesidePellory(argc, argv,
                                                "The Pellory watch app and the watch's end of the link",
                                                [](CLI::App& app, const pellory::cli::CommandOutput& output) {
                                                  pellory::cli::registerWatchCommands(app, output);

@@ -428,7 +428,8 @@ void registerWatchCommands(CLI::App& app, const CommandOutput& output) {
   addDataDirOption(*run, arguments->dataDir);
   addCalendarOptions(*run, arguments->calendar);
   addLanguagesOption(*run, arguments->calendar);
-  run->add_option("--script", arguments->script, "Read the events from FILE instead of standard input");
+  run->add_option("--script", arguments->script, "Read the events from FILE instead of standard input")
+      ->type_name("FILE");
   run->add_option("-o,--output", arguments->outputFile,
                   "Write the JSON lines to FILE (as they come) instead of standard output")
       ->type_name("FILE");

@@ -106,6 +106,7 @@ void registerWidgetViewVerbs(CLI::App& parent, const CommandOutput& output,
   CLI::App* viewsCommand = parent.add_subcommand(
       "views", "Print the archived views of several widgets, one line each, from one run of the extension");
   viewsCommand->add_option("--widget", views->widgets, "KIND:FAMILY, or KIND:FAMILY:preview; again for more")
+      ->type_name("KIND:FAMILY")
       ->required();
   addWidgetLookOptions(*viewsCommand, views->look);
   // One line a widget on standard output: no -o.
@@ -168,12 +169,15 @@ std::vector<std::string> actionCommandLine(const std::string& description, const
 
 void addWidgetLookOptions(CLI::App& command, WidgetLookOptions& options) {
   command.add_option("--scale", options.scale, "Pixels per point (default the phone's, 3)")
+      ->type_name("S")
       ->check(finiteRange(0.25, 8.0));
   command.add_option("--appearance", options.appearance, "light or dark (default the phone's setting)")
+      ->type_name("light|dark")
       ->check(CLI::IsMember({"light", "dark"}));
   command
       .add_option("--rendering-mode", options.renderingMode,
                   "fullColor, accented or vibrant (default the phone's setting)")
+      ->type_name("MODE")
       ->check(CLI::IsMember({"fullColor", "accented", "vibrant"}));
   command
       .add_option("--platform-version", options.platformVersion,

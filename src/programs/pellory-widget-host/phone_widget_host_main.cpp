@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
   return pellory::cli::runProgramBesidePellory(
-      argc, argv, "pellory-widget-host", "The phone's widget host: draws and taps the phone widgets",
+      argc, argv, "The phone's widget host: draws and taps the phone widgets",
       [](CLI::App& app, const pellory::cli::CommandOutput& output) {
         pellory::cli::registerWidgetViewCommands(pellory::cli::registerWidgetCommands(app, output), output,
                                                  {});

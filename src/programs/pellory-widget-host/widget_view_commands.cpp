@@ -184,7 +184,7 @@ void registerWidgetViewCommands(CLI::App& widgetGroup, const CommandOutput& outp
   CLI::App* renderCommand =
       widgetGroup.add_subcommand("render", "Draw the widget's timeline entry to PNG or SVG");
   addViewOptions(*renderCommand, *render);
-  renderCommand->add_option("--out", render->out, "FILE.png or FILE.svg")->required();
+  renderCommand->add_option("--out", render->out, "FILE.png or FILE.svg")->type_name("FILE")->required();
   renderCommand->callback(verbCallback(render, output, forward, &runRender));
 
   auto tree = std::make_shared<ViewArguments>();
@@ -197,8 +197,11 @@ void registerWidgetViewCommands(CLI::App& widgetGroup, const CommandOutput& outp
   auto draw = std::make_shared<DrawArguments>();
   CLI::App* drawCommand = widgetGroup.add_subcommand(
       "draw", "Draw several widgets from one request of the extension, as after a reload of every timeline");
-  drawCommand->add_option("--widget", draw->widgets, "KIND:FAMILY; again for more")->required();
+  drawCommand->add_option("--widget", draw->widgets, "KIND:FAMILY; again for more")
+      ->type_name("KIND:FAMILY")
+      ->required();
   drawCommand->add_option("--out-dir", draw->outDir, "The folder for the pictures (KIND-FAMILY.png)")
+      ->type_name("DIR")
       ->required()
       ->check(writableFolder());
   addWidgetLookOptions(*drawCommand, draw->look);
@@ -210,7 +213,9 @@ void registerWidgetViewCommands(CLI::App& widgetGroup, const CommandOutput& outp
   CLI::App* tapCommand = widgetGroup.add_subcommand(
       "tap", "Tap the widget at a point and run the intent there (exit 1 if none)");
   addViewOptions(*tapCommand, *tap);
-  tapCommand->add_option("--at", tap->at, "X,Y in points from the widget's top-leading corner")->required();
+  tapCommand->add_option("--at", tap->at, "X,Y in points from the widget's top-leading corner")
+      ->type_name("X,Y")
+      ->required();
   tapCommand
       ->add_option(
           "--draw-after", tap->drawAfter,

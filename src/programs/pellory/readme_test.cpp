@@ -161,6 +161,29 @@ TEST_F(ReadmeTest, NamesOnlyCommandsThatExistAndEveryOneThatDoes) {
   }
 }
 
+// Every help names the command as the user typed it (`pellory phone serve`, not the program it became),
+// and each option's value by what it is (`--data-dir DIR`, `--wait SECONDS`), never by the parser's type or
+// its checks (`DIR:DIR`, `N:a whole number …`, `TEXT:{light,dark}`, `REQUIRED`).
+TEST_F(ReadmeTest, EveryHelpNamesTheCommandAsTypedAndItsValuesInTheUsersWords) {
+  const std::regex parserWords(
+      R"(\b(TEXT|INT|UINT|FLOAT|NUMBER|BOOLEAN|REQUIRED)\b|\{|:[a-z]| [A-Z_,.]+:[A-Z_]+:)");
+  std::map<std::string, bool> tree = commandTree(home.path());
+  tree[""] = true;
+  for (const auto& [path, hasCommands] : tree) {
+    const Ran help = runInBash("'" + std::string(PELLORY_BINARY) + "' " + path + " --help", home.path());
+    EXPECT_THAT(help.out, ::testing::HasSubstr("Usage: pellory" + (path.empty() ? "" : " " + path) + " "))
+        << path;
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("  ")) continue;  // headings, usage and descriptions of commands
+      // What follows the option's or positional's name, without the description.
+      const std::size_t name = line.find(' ', 2);
+      const std::string value = line.substr(name, line.find("   ", name) - name);
+      EXPECT_FALSE(std::regex_search(value, parserWords)) << "pellory " << path << " --help: " << line;
+    }
+  }
+}
+
 TEST_F(ReadmeTest, NamesOnlyWidgetFamiliesThatAWidgetOffers) {
   const std::regex family(R"(\b(?:system|accessory)[A-Z][A-Za-z]*\b)");
   std::set<std::string> families;
