@@ -597,6 +597,22 @@ TEST_F(CommandLineTest, ALostRecordsStoreIsNeverPublishedOverTheWidgets) {
       {{"phone", "reset", "--data-dir", "{dir}/data"}, 0, StartsWith(R"({"tasks":[],"goals":[])"), kNothing},
       {{"phone", "list", "--data-dir", "{dir}/data"}, 0, StartsWith(R"({"tasks":[],"goals":[])"), kNothing},
   });
+  // Tasks alone, or goals alone, are the user's items as well.
+  for (const auto& [kind, holds] :
+       {std::pair{"task", "1 task and 0 goals"}, std::pair{"goal", "0 tasks and 1 goal"}}) {
+    expectOutcomes({{{"phone", "add", kind, "Alone", "--data-dir", "{dir}/data"}, 0, kAnything, kNothing}});
+    removeStore();
+    expectOutcomes({
+        {{"phone", "list", "--data-dir", "{dir}/data"},
+         1,
+         kNothing,
+         HasSubstr("while the widget snapshot still holds " + std::string(holds) + "; restore the file")},
+        {{"phone", "reset", "--data-dir", "{dir}/data"},
+         0,
+         StartsWith(R"({"tasks":[],"goals":[])"),
+         kNothing},
+    });
+  }
   // A snapshot that cannot be read may hold the user's items as well: no new store over it either.
   removeStore();
   expectOutcomes({
