@@ -213,7 +213,7 @@ struct WatchDataStoreTest : ::testing::Test {
 };
 
 TEST_F(WatchDataStoreTest, ASnapshotThatComesAfterThePhoneTookTheTickIsShownAtOnceAndHoldsIt) {
-  storage.cache(snapshotOf({}, {goal("G1")}));
+  ASSERT_NO_FATAL_FAILURE(storage.cache(snapshotOf({}, {goal("G1")})));
   launch();
   at(0s, [this] { store->toggleGoal("G1", kNow); });
   phoneSends(1s, snapshotOf({task("T9")}, {goal("G1", {{"2025-03-05", true}})}));
@@ -231,7 +231,7 @@ TEST_F(WatchDataStoreTest, ASnapshotThatComesAfterThePhoneTookTheTickIsShownAtOn
 // A snapshot the phone built before it had the tick would undo it on screen: the tick stays on top of
 // it (and of every one after) until the phone has taken it.
 TEST_F(WatchDataStoreTest, ASnapshotFromBeforeThePhoneTookTheTickKeepsTheTickOnTop) {
-  storage.cache(snapshotOf({task("T1")}, {}));
+  ASSERT_NO_FATAL_FAILURE(storage.cache(snapshotOf({task("T1")}, {})));
   launch();
   at(0s, [this] { store->toggleTask("T1"); });
   phoneSends(200ms, snapshotOf({task("T1"), task("T2")}, {}));
@@ -250,7 +250,7 @@ TEST_F(WatchDataStoreTest, ASnapshotFromBeforeThePhoneTookTheTickKeepsTheTickOnT
 }
 
 TEST_F(WatchDataStoreTest, EachTickSendsItsOwnMessageAndStaysPendingUntilASnapshotHoldsIt) {
-  storage.cache(snapshotOf({task("T1")}, {goal("G1")}));
+  ASSERT_NO_FATAL_FAILURE(storage.cache(snapshotOf({task("T1")}, {goal("G1")})));
   launch();
   at(0s, [this] { store->toggleGoal("G1", kNow); });
   at(3s, [this] { store->toggleGoal("G1", kNow); });
@@ -271,7 +271,7 @@ TEST_F(WatchDataStoreTest, EachTickSendsItsOwnMessageAndStaysPendingUntilASnapsh
 }
 
 TEST_F(WatchDataStoreTest, TicksStillWaitingWhenTheAppEndsAreSentThenAndOnlyThen) {
-  storage.cache(snapshotOf({task("T1")}, {goal("G1")}));
+  ASSERT_NO_FATAL_FAILURE(storage.cache(snapshotOf({task("T1")}, {goal("G1")})));
   launch();
   at(0s, [this] { store->toggleTask("T1"); });
   at(100ms, [this] { store->toggleGoal("G1", kNow); });
@@ -298,7 +298,7 @@ TEST_F(WatchDataStoreTest, WithNoTickPendingASnapshotIsTakenOverAtOnce) {
 // The tick was shown and cached, but waited for its half second in memory only: an app that ended
 // within it never sent it, and the next snapshot undid it.
 TEST_F(WatchDataStoreTest, ATickIsStoredWithTheCacheBeforeItIsShown) {
-  storage.cache(snapshotOf({task("T1")}, {goal("G1")}));
+  ASSERT_NO_FATAL_FAILURE(storage.cache(snapshotOf({task("T1")}, {goal("G1")})));
   launch();
   Lines seen;
   const runloop::Subscription checking = store->changes().subscribe(
@@ -309,7 +309,7 @@ TEST_F(WatchDataStoreTest, ATickIsStoredWithTheCacheBeforeItIsShown) {
 
 TEST_F(WatchDataStoreTest, ATickWhoseAppEndedWithinItsHalfSecondReachesThePhoneOnceAtTheNextLaunch) {
   useTwinPhone(snapshotOf({task("T1")}, {}));
-  storage.cache(twin.snapshot);
+  ASSERT_NO_FATAL_FAILURE(storage.cache(twin.snapshot));
   launch();
   at(0s, [this] { store->toggleTask("T1"); });
   clock.advance(200ms);
@@ -329,7 +329,7 @@ TEST_F(WatchDataStoreTest, ATickWhoseAppEndedWithinItsHalfSecondReachesThePhoneO
 
 TEST_F(WatchDataStoreTest, ATickThePhoneTookJustBeforeTheAppEndedIsSentAgainAndAppliedOnce) {
   useTwinPhone(snapshotOf({task("T1")}, {}));
-  storage.cache(twin.snapshot);
+  ASSERT_NO_FATAL_FAILURE(storage.cache(twin.snapshot));
   launch();
   pair.setDelay(10ms);
   at(0s, [this] { store->toggleTask("T1"); });
@@ -348,7 +348,7 @@ TEST_F(WatchDataStoreTest, ATickThePhoneTookJustBeforeTheAppEndedIsSentAgainAndA
 // the older application context); ticked again, the phone ended opposite to what the watch showed.
 TEST_F(WatchDataStoreTest, ATickMadeWithThePhoneAwayOutlivesARelaunchAndThePhoneEndsAsTheWatchShowed) {
   useTwinPhone(snapshotOf({task("T1")}, {}));
-  storage.cache(twin.snapshot);
+  ASSERT_NO_FATAL_FAILURE(storage.cache(twin.snapshot));
   launch();
   twin.push();  // the application context the watch keeps
   pair.setReachable(false);
@@ -375,7 +375,7 @@ TEST_F(WatchDataStoreTest, ATickMadeWithThePhoneAwayOutlivesARelaunchAndThePhone
 // link kept is older than the tick, and must not undo it at the next launch.
 TEST_F(WatchDataStoreTest, AnOlderStoredContextDoesNotUndoATickThePhoneTookBeforeTheAppEnded) {
   useTwinPhone(snapshotOf({task("T1")}, {}));
-  storage.cache(twin.snapshot);
+  ASSERT_NO_FATAL_FAILURE(storage.cache(twin.snapshot));
   launch();
   twin.push();
   clock.settle();
@@ -397,7 +397,7 @@ TEST_F(WatchDataStoreTest, AnOlderStoredContextDoesNotUndoATickThePhoneTookBefor
 
 // The complications read the cache, which a tick changes.
 TEST_F(WatchDataStoreTest, ALocalTickReloadsTheComplications) {
-  storage.cache(snapshotOf({task("T1")}, {}));
+  ASSERT_NO_FATAL_FAILURE(storage.cache(snapshotOf({task("T1")}, {})));
   launch();
   store->toggleTask("T1");
   EXPECT_EQ(log, (Lines{"0.0s shown T1:x", "0.0s complications reloaded"}));
@@ -418,7 +418,7 @@ TEST_F(WatchDataStoreTest, ASnapshotThatDoesNotComeIsReportedWithTheAgeOfTheOneS
 }
 
 TEST_F(WatchDataStoreTest, WithThePhoneAwayATickIsQueuedForTransfer) {
-  storage.cache(snapshotOf({task("T1")}, {}));
+  ASSERT_NO_FATAL_FAILURE(storage.cache(snapshotOf({task("T1")}, {})));
   launch();
   pair.setReachable(false);
   clock.settle();
@@ -445,7 +445,8 @@ TEST_F(WatchDataStoreTest, AGoalTickWritesTheKeyOfTheRowsDayAndKeepsItWhenUntick
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    storage.cache(snapshotOf({}, {goal("G0"), goal("G1", {{"2025-03-04", true}}), goal("G1")}));
+    ASSERT_NO_FATAL_FAILURE(
+        storage.cache(snapshotOf({}, {goal("G0"), goal("G1", {{"2025-03-04", true}}), goal("G1")})));
     launch();
     for (int i = 0; i < c.ticks; ++i) store->toggleGoal("G1", c.day);
     ASSERT_EQ(store->sharable().goals.size(), 3u) << summary(store->sharable());
@@ -463,7 +464,7 @@ TEST_F(WatchDataStoreTest, AGoalTickWritesTheKeyOfTheRowsDayAndKeepsItWhenUntick
 TEST_F(WatchDataStoreTest, AnUntickUnderArabicDigitsOfADayTickedUnderLatinOnesStaysUnticked) {
   const daymodel::WidgetSharable latin =
       snapshotOf({}, {goal("G1", {{"2025-03-04", true}, {"2025-03-05", true}})});
-  storage.cache(latin);
+  ASSERT_NO_FATAL_FAILURE(storage.cache(latin));
   calendarSettings = {"UTC", "ar_EG", ""};
   launch();
   const auto doneToday = [&] {
@@ -484,7 +485,7 @@ TEST_F(WatchDataStoreTest, AnUntickUnderArabicDigitsOfADayTickedUnderLatinOnesSt
 }
 
 TEST_F(WatchDataStoreTest, ATickOfAnUnknownItemDoesNothingAtAll) {
-  storage.cache(snapshotOf({task("T1")}, {goal("G1")}));
+  ASSERT_NO_FATAL_FAILURE(storage.cache(snapshotOf({task("T1")}, {goal("G1")})));
   launch();
   store->toggleTask("G1");
   store->toggleGoal("T1", kNow);
@@ -526,7 +527,7 @@ TEST_F(WatchDataStoreTest, ACacheThatCannotBeReadStartsFromTheEmptySnapshot) {
 }
 
 TEST_F(WatchDataStoreTest, AFailedCacheWriteIsReportedAndTheTickGoesOnInMemory) {
-  storage.cache(snapshotOf({task("T1")}, {}));
+  ASSERT_NO_FATAL_FAILURE(storage.cache(snapshotOf({task("T1")}, {})));
   launch();
   storage.suite->setFailing(true);
   store->toggleTask("T1");
@@ -580,7 +581,7 @@ TEST_F(WatchDataStoreTest, DayListsFollowTheSettingsForTheirDay) {
         {task("T1", true), tomorrowTask, task("T3")},
         {goal("G1", {{"2025-03-04", true}, {"2025-03-05", true}}), goal("G2", {{"2025-03-06", true}})});
     s.settings = {c.completedToBottom, c.hideCompleted};
-    storage.cache(s);
+    ASSERT_NO_FATAL_FAILURE(storage.cache(s));
     launch();
     const auto ids = [](const daymodel::DayItems& items) {
       Lines out;

@@ -123,7 +123,7 @@ struct PhoneTestRig {
   // read, nothing is changed and the error says why.
   base::Status tap(const std::function<void(daymodel::WidgetSharable&)>& change) {
     base::Result<daymodel::WidgetSharable> snapshot = stored();
-    if (!snapshot) return base::Error{"the stored snapshot does not read: " + snapshot.error().message};
+    if (!snapshot) return snapshot.error();
     change(*snapshot);
     snapshot->needUpdateCoredata = true;
     return appGroup.write(daymodel::kWidgetSharableDataKey,

@@ -148,11 +148,11 @@ class WatchRunTest : public ::testing::Test {
 };
 
 std::vector<std::string> titlesOf(const std::string& snapshotJSON) {
+  const auto snapshot = daymodel::decodeWidgetSharable(snapshotJSON);
+  if (!snapshot) return {"unreadable: " + snapshot.error().message};
   std::vector<std::string> titles;
-  if (const auto snapshot = daymodel::decodeWidgetSharable(snapshotJSON)) {
-    for (const auto& task : snapshot->tasks) titles.push_back(task.title);
-    for (const auto& goal : snapshot->goals) titles.push_back(goal.title);
-  }
+  for (const auto& task : snapshot->tasks) titles.push_back(task.title);
+  for (const auto& goal : snapshot->goals) titles.push_back(goal.title);
   return titles;
 }
 

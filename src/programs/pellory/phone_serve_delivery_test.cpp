@@ -126,7 +126,8 @@ link::Dictionary goalToggle(const std::string& goal, int n) {
 std::string doneDaysOf(const fs::path& dir) {
   const testing::Outcome listed = runPhone({"list"}, dir);
   auto snapshot = daymodel::decodeWidgetSharable(listed.out);
-  if (!snapshot || snapshot->goals.size() != 1) return "unreadable: " + listed.err;
+  if (!snapshot) return "unreadable: " + snapshot.error().message + "; " + listed.err;
+  if (snapshot->goals.size() != 1) return "not one goal: " + listed.out;
   std::vector<std::string> days;
   snapshot->goals[0].doneDays.forEach(
       [&](std::string_view day, bool done) { days.push_back(std::string(day) + (done ? "" : " (undone)")); });

@@ -10,6 +10,7 @@
 
 #include "cli/testing/command_line_harness.h"
 #include "daymodel/snapshot_json.h"
+#include "daymodel/stored_snapshot.h"
 #include "phonewidget/testing/test_phone.h"
 #include "phonewidget/testing/view_host.h"
 #include "programs/pellory-widget-extension/widget_commands.h"
@@ -52,11 +53,12 @@ class WidgetViewCommandsTest : public ::testing::Test {
         std::move(arguments));
   }
   std::string folder() const { return phone_.folder.path().string(); }
+  // The stored snapshot as describeSnapshot gives it, or why it does not read.
   std::string stored() const {
-    return phonewidget::testing::describeSnapshot(daymodel::decodeWidgetSharableOrEmpty(
-        storage::readData(*storage::openAppGroupSuite(phone_.device, daymodel::build::kAppGroupID).value(),
-                          daymodel::kWidgetSharableDataKey)
-            .value_or("")));
+    const auto snapshot = daymodel::readStoredWidgetSharable(
+        *storage::openAppGroupSuite(phone_.device, daymodel::build::kAppGroupID).value());
+    return snapshot ? phonewidget::testing::describeSnapshot(*snapshot)
+                    : "unreadable: " + snapshot.error().message;
   }
 
   phonewidget::testing::TestPhone phone_;
