@@ -14,6 +14,7 @@
 #include "platform/calendar/instant_text.h"
 #include "platform/drawing/pango_text_measurer.h"
 #include "platform/link/socket_transport.h"
+#include "platform/runloop/task.h"
 #include "platform/widgetkit/widget_center.h"
 #include "programs/pellory-watch/bounded_line.h"
 #include "programs/pellory-watch/concurrent_line_reader.h"
@@ -398,7 +399,16 @@ void runWatch(const WatchRunArguments& arguments, const CommandOutput& output) {
     }
     if (!*outcome) break;
   }
-  // The app ends: the ticks still waiting out their half second go now rather than never.
+  // The app ends. A microphone still on is stopped as the creation screen's Close stops it, while the run
+  // still runs: the phone hears that its speech session ends, and nothing of it is left waiting.
+  if (watchapp::WatchAICreationViewModel* model = app.scene().creationModel();
+      model && model->streamer().isRunning()) {
+    model->streamer().stop();
+    auto stopped = std::make_shared<bool>(false);
+    runloop::spawn(model->session().stopSpeechSession(), [stopped] { *stopped = true; });
+    loop.runUntil([&] { return *stopped; }, 5s);
+  }
+  // The ticks still waiting out their half second go now rather than never.
   store->sendWaitingTicksNow();
   phoneWaits.settle();
   app.scene().onChange = nullptr;
