@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "daymodel/day_list.h"
+#include "daymodel/day_names.h"
 #include "daymodel/snapshot_json.h"
 #include "large_snapshot.h"
 #include "nlohmann_snapshot_codec.h"
@@ -119,6 +120,42 @@ void BM_TodayProgress(benchmark::State& state) {
 void BM_TodayProgress_LatinHistoryUnderArabicDigits(benchmark::State& state) {
   runTodayProgress(state, "ar_EG");
 }
+
+// The day a toggled key names, as the phone looks it up for each tick it applies: a key of this day, and
+// one of a day beyond the year around it (named by none of the days looked at). The baseline is the making
+// of one day's names, which every look-up needs at least once.
+void runNearestDay(benchmark::State& state, const char* key) {
+  using namespace std::chrono;
+  const calendar::Instant now{sys_days{2025y / March / 5} + 12h};
+  const calendar::DeviceCalendar calendar({"Europe/Berlin", "en_US", "gregorian"},
+                                          std::make_shared<calendar::FixedWallClock>(now));
+  for (auto _ : state) benchmark::DoNotOptimize(daymodel::nearestDayNamedBy(key, calendar, now, 400));
+}
+void BM_NearestDay_OneDaysNames(benchmark::State& state) {
+  using namespace std::chrono;
+  const calendar::Instant now{sys_days{2025y / March / 5} + 12h};
+  const calendar::DeviceCalendar calendar({"Europe/Berlin", "en_US", "gregorian"},
+                                          std::make_shared<calendar::FixedWallClock>(now));
+  for (auto _ : state) benchmark::DoNotOptimize(daymodel::DayNames(calendar, now));
+}
+void BM_NearestDay_TodaysKey(benchmark::State& state) {
+  runNearestDay(state, "2025-03-05");
+}
+void BM_NearestDay_AKeyFarAway(benchmark::State& state) {
+  runNearestDay(state, "2019-07-20");
+}
+void BM_NearestDay_AKeyInArabicDigits(benchmark::State& state) {
+  runNearestDay(state, "\u0662\u0660\u0662\u0665-\u0660\u0663-\u0661\u0660");
+}
+// A key of no usual shape is looked for day by day, as every key was before: the cost the look-up saves.
+void BM_NearestDay_AKeyOfNoUsualShape_DayByDay(benchmark::State& state) {
+  runNearestDay(state, "the 5th of March");
+}
+BENCHMARK(BM_NearestDay_OneDaysNames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NearestDay_TodaysKey)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NearestDay_AKeyFarAway)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NearestDay_AKeyInArabicDigits)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NearestDay_AKeyOfNoUsualShape_DayByDay)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_DecodeSnapshot_RapidJsonSax)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeSnapshot_RapidJsonSaxInPlace)->Unit(benchmark::kMillisecond);

@@ -325,6 +325,31 @@ std::vector<std::string> DeviceCalendar::dayKeyInEachCalendar(Instant instant) c
   return keys;
 }
 
+std::vector<Instant> DeviceCalendar::startsOfDateInEachCalendar(int year, int month, int day,
+                                                                Instant near) const {
+  std::vector<Instant> starts;
+  for (const DeviceCalendar& calendar : formatters_->calendarsOfDayKeys(clock_)) {
+    const std::optional<Instant> start = calendar.formatters_->withCalendarAt(
+        near, std::optional<Instant>(), [&](icu::Calendar& set, UErrorCode& status) {
+          // Strict for once, so that a date the calendar does not have (a 31st of a 30-day month) fails
+          // instead of rolling over; the calendar goes back to the pool as lenient as it came.
+          const UBool lenient = set.isLenient();
+          set.setLenient(false);
+          set.set(UCAL_YEAR, year);
+          set.set(UCAL_MONTH, month - 1);
+          set.set(UCAL_DATE, day);
+          for (UCalendarDateFields field : {UCAL_HOUR_OF_DAY, UCAL_MINUTE, UCAL_SECOND, UCAL_MILLISECOND}) {
+            set.set(field, 0);
+          }
+          const UDate date = set.getTime(status);
+          set.setLenient(lenient);
+          return std::optional<Instant>(instantOf(date));
+        });
+    if (start) starts.push_back(*start);
+  }
+  return starts;
+}
+
 std::string DeviceCalendar::formatted(Instant instant, std::string_view pattern) const {
   LendingPool<icu::SimpleDateFormat>* pool = formatters_->formatters(pattern);
   if (pool == nullptr) return {};

@@ -48,6 +48,10 @@ class DeviceCalendar {
   // Japanese, Republic of China, Persian, Umm al-Qura, Hebrew and Indian. A device under another locale or
   // calendar wrote this day's key as one of these, in its own digits.
   std::vector<std::string> dayKeyInEachCalendar(Instant instant) const;
+  // The starts of the days whose date is year-month-day in each of those calendars (the same order; one
+  // where the calendar has no such date is left out), each read in the era `near` is in, which is the era
+  // a key without one means near that day.
+  std::vector<Instant> startsOfDateInEachCalendar(int year, int month, int day, Instant near) const;
   // The instant written with a date-format pattern ("d MMMM") under this calendar, time zone and locale;
   // empty when the pattern cannot be used.
   std::string formatted(Instant instant, std::string_view pattern) const;
