@@ -228,7 +228,8 @@ TEST_F(WatchRunTest, TheTreeListsWhatAScreenReaderReadsOnEveryPageAndOnTheCreati
       << trees[3];
   EXPECT_NE(trees[3].find(R"({"label":"Close","traits":["button"],"actions":["close"],)"), std::string::npos)
       << trees[3];
-  EXPECT_EQ(trees[3].find("Stretch"), std::string::npos) << trees[3];
+  // No row of the page beneath (the screen's example advice may well speak of stretching).
+  EXPECT_EQ(trees[3].find(R"({"label":"Stretch","value":)"), std::string::npos) << trees[3];
 }
 
 TEST_F(WatchRunTest, WithThePhoneAwayATickWaitsAndArrivesOnceWhenItReturns) {
