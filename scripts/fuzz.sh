@@ -16,6 +16,10 @@ if ((${#fuzzers[@]} == 0)); then
   echo "== fuzz: fuzzers are declared but none is built in build/fuzz/fuzz (build the fuzz preset)" >&2
   exit 1
 fi
+# The fuzzers' stores sync on every commit: their folders go to memory when the machine has it.
+if [[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then
+  export TMPDIR=/dev/shm
+fi
 # Undefined behaviour stops a fuzzer like a crash does; the suppressions name third-party code only.
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/fuzz/ubsan.supp"
 artifacts=build/fuzz/artifacts
@@ -38,7 +42,9 @@ for fuzzer in "${fuzzers[@]}"; do
     failed=$((failed + 1))
   else
     passed=$((passed + 1))
+    # Its executions, and the coverage it reached (edges, features, corpus) as its last status line says.
     grep -E '^stat::number_of_executed_units' "$log" | sed "s/^/   $name /" >&2 || true
+    grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | sed -E "s/^#[0-9]+[[:space:]]+DONE[[:space:]]+/   $name /" >&2 || true
   fi
   rm -rf "$corpus" "$log"
 done

@@ -179,8 +179,11 @@ std::optional<DrawnWidget> readDrawnWidget(const std::string& line) {
   const auto kind = stringMember(drawn, "kind");
   const auto family = stringMember(drawn, "family");
   const auto file = stringMember(drawn, "out");
-  const auto tree = drawn.FindMember("tree");
-  if (!kind || !family || !file || tree == drawn.MemberEnd() || !tree->value.IsObject()) return std::nullopt;
+  // Both ends const, or clang finds the comparison ambiguous in C++20 (the iterator's == is a member).
+  const rapidjson::Value& members = drawn;
+  const auto tree = members.FindMember("tree");
+  if (!kind || !family || !file || tree == members.MemberEnd() || !tree->value.IsObject())
+    return std::nullopt;
   return DrawnWidget{*kind + "-" + *family, *family, *file, summarizeTree(tree->value)};
 }
 
@@ -235,7 +238,14 @@ std::string logEventJson(const std::string& source, const std::string& text) {
 }
 
 std::string watchLogEventJson(const std::string& watchLine) {
-  // The watch app's line is JSON already; it is carried as it is, inside the envelope.
+  // The watch app's line is a JSON object already and is carried as it is, inside the envelope, once it
+  // reads as one whole: RapidJSON stops at a NUL and passes over bytes of a byte order mark before the
+  // text, and a line break inside would end the page's event.
+  rapidjson::Document event;
+  event.Parse<rapidjson::kParseValidateEncodingFlag>(watchLine.c_str(), watchLine.size());
+  if (event.HasParseError() || !event.IsObject() || !watchLine.starts_with('{') ||
+      watchLine.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos)
+    return logEventJson("watch", watchLine);
   return std::string(R"({"source":"watch","event":)") + watchLine + "}";
 }
 

@@ -66,7 +66,8 @@ std::string surfaceEventJson(const Surface& surface, const TreeSummary& tree, in
                              const std::vector<Motion>& motions = {});
 // {"source": "phone", "text": "received …"}
 std::string logEventJson(const std::string& source, const std::string& text);
-// {"source": "watch", "event": {the watch app's own line}}
+// {"source": "watch", "event": {the watch app's own line}}; a line that is not one JSON object from its
+// first byte to its last (or holds a NUL or a line break) as logEventJson gives it.
 std::string watchLogEventJson(const std::string& watchLine);
 // {"clock": "2025-03-05T08:30:00Z" or null, "appearance", "locale", "phoneReachable", "aiAnswer",
 //  "locales": [...], "aiAnswers": [...]}

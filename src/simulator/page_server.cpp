@@ -1,16 +1,11 @@
 #include "simulator/page_server.h"
 
 #include <httplib.h>
-#include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <algorithm>
-#include <cmath>
-
-#include "platform/calendar/device_calendar.h"
-#include "platform/calendar/fixed_wall_clock.h"
 #include "platform/resources/file_text.h"
+#include "simulator/page_requests.h"
 
 namespace pellory::simulator {
 namespace {
@@ -33,100 +28,6 @@ void reply(httplib::Response& response, int status, const std::string& message) 
   writer.EndObject();
   response.status = status;
   response.set_content(buffer.GetString(), "application/json");
-}
-
-// The request's body as a JSON object; nothing (and 400 sent) when it is not one.
-std::optional<rapidjson::Document> objectBody(const std::string& text, httplib::Response& response) {
-  rapidjson::Document body;
-  body.Parse(text.c_str(), text.size());
-  if (body.HasParseError() || !body.IsObject()) {
-    reply(response, 400, "the body is not a JSON object");
-    return std::nullopt;
-  }
-  return body;
-}
-
-std::optional<std::string> stringField(const rapidjson::Value& body, const char* name) {
-  const auto found = body.FindMember(name);
-  if (found == body.MemberEnd() || !found->value.IsString()) return std::nullopt;
-  return std::string(found->value.GetString(), found->value.GetStringLength());
-}
-
-std::optional<double> finiteField(const rapidjson::Value& body, const char* name) {
-  const auto found = body.FindMember(name);
-  if (found == body.MemberEnd() || !found->value.IsNumber()) return std::nullopt;
-  const double value = found->value.GetDouble();
-  if (!std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
-// A few seconds after the next midnight of the devices' calendar.
-calendar::Instant pastNextMidnight(const DeviceControls& controls) {
-  const calendar::Instant now = controls.now();
-  calendar::DeviceCalendar calendar({"", controls.locale, ""},
-                                    std::make_shared<calendar::FixedWallClock>(now));
-  return calendar.addingDays(calendar.removeTimeStampSafe(now), 1) + std::chrono::seconds(5);
-}
-
-// The controls after the body's changes; an error names the first field it cannot take.
-base::Result<DeviceControls> changedControls(DeviceControls controls, const rapidjson::Value& body) {
-  if (const auto clock = body.FindMember("clock"); clock != body.MemberEnd()) {
-    const auto setTo = [&](calendar::Instant instant) {
-      controls.clock = DeviceControls::SetClock{instant, std::chrono::steady_clock::now()};
-    };
-    if (clock->value.IsNull()) {
-      controls.clock.reset();
-    } else if (clock->value.IsString() && std::string_view(clock->value.GetString()) == "past-midnight") {
-      setTo(pastNextMidnight(controls));
-    } else if (clock->value.IsNumber() && std::isfinite(clock->value.GetDouble()) &&
-               std::abs(clock->value.GetDouble()) < 1e14) {
-      setTo(calendar::Instant{std::chrono::milliseconds(std::llround(clock->value.GetDouble()))});
-    } else {
-      return base::Error{"clock: milliseconds since 1970, null or \"past-midnight\""};
-    }
-  }
-  if (const auto appearance = stringField(body, "appearance")) {
-    if (*appearance != "light" && *appearance != "dark") return base::Error{"appearance: light or dark"};
-    controls.appearance = *appearance;
-  }
-  if (const auto locale = stringField(body, "locale")) {
-    if (std::find(offeredLocales().begin(), offeredLocales().end(), *locale) == offeredLocales().end()) {
-      return base::Error{"locale: not one of the offered locales"};
-    }
-    controls.locale = *locale;
-  }
-  if (const auto answer = stringField(body, "aiAnswer")) {
-    if (std::find(offeredAIAnswers().begin(), offeredAIAnswers().end(), *answer) ==
-        offeredAIAnswers().end()) {
-      return base::Error{"aiAnswer: not one of the AI service's answer modes"};
-    }
-    controls.aiAnswer = *answer;
-  }
-  if (const auto reachable = body.FindMember("phoneReachable"); reachable != body.MemberEnd()) {
-    if (!reachable->value.IsBool()) return base::Error{"phoneReachable: true or false"};
-    controls.phoneReachable = reachable->value.GetBool();
-  }
-  return controls;
-}
-
-// A title or day from the page, for a command line argument: one line of text, not an option.
-bool isPlainArgument(const std::string& text) {
-  return !text.empty() && text.size() <= 500 && text.front() != '-' &&
-         text.find_first_of("\r\n") == std::string::npos;
-}
-
-// Appends "--OPTION VALUE" to the command when the body has the field; false (and 400 sent) when its value
-// is not a plain argument.
-bool appendOption(const rapidjson::Value& body, const char* field, const std::string& option,
-                  std::vector<std::string>& command, httplib::Response& response) {
-  const auto value = stringField(body, field);
-  if (!value || value->empty()) return true;
-  if (!isPlainArgument(*value)) {
-    reply(response, 400, std::string(field) + ": one line of text, not an option");
-    return false;
-  }
-  command.insert(command.end(), {option, *value});
-  return true;
 }
 
 void runPhoneCommand(Simulation& simulation, const std::vector<std::string>& command,
@@ -277,23 +178,17 @@ void PageServer::route() {
         [this, subscription](bool) { hub_->unsubscribe(subscription); });
   });
 
-  post("/widget/tap", [this](const std::string& text, httplib::Response& response) {
-    auto body = objectBody(text, response);
-    if (!body) return;
-    const auto id = stringField(*body, "id");
-    const auto x = finiteField(*body, "x");
-    const auto y = finiteField(*body, "y");
-    if (!id || !x || !y) return reply(response, 400, "a tap is {\"id\", \"x\", \"y\"}");
-    base::Result<std::string> tapped = simulation_->tapWidget(*id, *x, *y);
+  post("/widget/tap", [this](const std::string& body, httplib::Response& response) {
+    const base::Result<WidgetTap> tap = readWidgetTap(body);
+    if (!tap) return reply(response, 400, tap.error().message);
+    base::Result<std::string> tapped = simulation_->tapWidget(tap->surfaceID, tap->x, tap->y);
     if (!tapped) return reply(response, 422, tapped.error().message);
     response.set_content(*tapped, "application/json");
   });
 
-  post("/watch/input", [this](const std::string& text, httplib::Response& response) {
-    auto body = objectBody(text, response);
-    if (!body) return;
-    const auto line = stringField(*body, "line");
-    if (!line) return reply(response, 400, "a watch event is {\"line\"}");
+  post("/watch/input", [this](const std::string& body, httplib::Response& response) {
+    const base::Result<std::string> line = readWatchInputLine(body);
+    if (!line) return reply(response, 400, line.error().message);
     // A good event the watch app cannot take (it is not running) is the server's failure, not the page's;
     // one it refuses is the page's, in the app's own words.
     const Simulation::WatchInputOutcome outcome = simulation_->watchInput(*line);
@@ -303,37 +198,17 @@ void PageServer::route() {
     response.set_content("{}", "application/json");
   });
 
-  post("/phone/add", [this](const std::string& text, httplib::Response& response) {
-    auto body = objectBody(text, response);
-    if (!body) return;
-    const auto type = stringField(*body, "type");
-    const auto title = stringField(*body, "title");
-    if (!type || (*type != "task" && *type != "goal") || !title || !isPlainArgument(*title)) {
-      return reply(response, 400, "an addition is {\"type\": \"task\"|\"goal\", \"title\", …}");
-    }
-    std::vector<std::string> command = {"add", *type, *title};
-    const char* dayField = *type == "task" ? "day" : "days";
-    if (!appendOption(*body, dayField, std::string("--") + dayField, command, response) ||
-        !appendOption(*body, "color", "--color", command, response)) {
-      return;
-    }
-    runPhoneCommand(*simulation_, command, response);
-  });
+  for (const auto& route :
+       {std::pair{"/phone/add", &readPhoneAddition}, std::pair{"/phone/tick", &readPhoneTick}}) {
+    post(route.first, [this, read = route.second](const std::string& body, httplib::Response& response) {
+      const base::Result<std::vector<std::string>> command = read(body);
+      if (!command) return reply(response, 400, command.error().message);
+      runPhoneCommand(*simulation_, *command, response);
+    });
+  }
 
-  post("/phone/tick", [this](const std::string& text, httplib::Response& response) {
-    auto body = objectBody(text, response);
-    if (!body) return;
-    const auto id = stringField(*body, "id");
-    if (!id || !isPlainArgument(*id)) return reply(response, 400, "a tick is {\"id\", \"day\"}");
-    std::vector<std::string> command = {"tick", *id};
-    if (!appendOption(*body, "day", "--day", command, response)) return;
-    runPhoneCommand(*simulation_, command, response);
-  });
-
-  post("/controls", [this](const std::string& text, httplib::Response& response) {
-    auto body = objectBody(text, response);
-    if (!body) return;
-    base::Result<DeviceControls> changed = changedControls(simulation_->controls(), *body);
+  post("/controls", [this](const std::string& body, httplib::Response& response) {
+    base::Result<DeviceControls> changed = readControlsChange(simulation_->controls(), body);
     if (!changed) return reply(response, 400, changed.error().message);
     if (base::Status applied = simulation_->changeControls(*changed); !applied) {
       return reply(response, 500, applied.error().message);

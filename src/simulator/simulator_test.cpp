@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <chrono>
 
@@ -144,6 +145,22 @@ TEST(PageJson, ATreesAccessibilityElementsReachThePagesSurfaceEvent) {
                  R"("actions":["UpdateTaskIntent coreDataObjectID=T3"],"frame":[8.0,52.0,154.0,30.0]}])"),
       std::string::npos)
       << event;
+}
+
+// RapidJSON reads a text up to its first NUL and passes over bytes of a byte order mark before it:
+// "{}\0…" and "\xef\xbf{}" read as watch events, and the page was sent the whole line inside its envelope,
+// which then did not read.
+TEST(PageJson, AWatchLineThatIsJsonOnlyUpToANulIsLoggedAsText) {
+  for (const std::string& line : {std::string("{}\0garbage\"\"", 12), std::string("{\"a\": 1}\r"),
+                                  std::string("{\"a\""), std::string("\xef\xbf{}")}) {
+    const std::string json = watchLogEventJson(line);
+    rapidjson::Document event;
+    event.Parse(json.c_str(), json.size());
+    ASSERT_FALSE(event.HasParseError()) << json;
+    EXPECT_TRUE(event.IsObject() && event.HasMember("text")) << json;
+    EXPECT_EQ(json.find_first_of("\r\n"), std::string::npos) << "a line break would end the page's event";
+  }
+  EXPECT_EQ(watchLogEventJson(R"({"event": "tap"})"), R"({"source":"watch","event":{"event": "tap"}})");
 }
 
 TEST(EventHub, EveryPageGetsEveryEventInOrder) {

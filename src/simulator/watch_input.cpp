@@ -83,8 +83,9 @@ std::optional<WatchOutput> readWatchOutput(const std::string& line) {
     document["record"].Accept(writer);
     output.tree = summarizeTree(record.GetString());
   }
-  if (const auto line = document.FindMember("line");
-      event == "refused" && line != document.MemberEnd() && line->value.IsInt() && line->value.GetInt() > 0) {
+  const rapidjson::Value& members = document;
+  if (const auto line = members.FindMember("line");
+      event == "refused" && line != members.MemberEnd() && line->value.IsInt() && line->value.GetInt() > 0) {
     output.refusal = WatchOutput::Refusal{line->value.GetInt(), stringMember(document, "error")};
   }
   output.complicationsReloaded = event == "complicationsReloaded";

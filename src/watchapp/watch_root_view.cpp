@@ -40,6 +40,11 @@ WatchRootView::WatchRootView(Environment environment)
       [this](const ui::Animation& animation) { changed("sharable", animation); });
 }
 
+WatchRootView::~WatchRootView() {
+  // The laid-out views may hold the shakes on; a shake coming to rest then has no root to tell.
+  shakes_->stopReporting();
+}
+
 void WatchRootView::changed(std::string what, std::optional<ui::Animation> animation) {
   if (onChange) onChange({std::move(what), std::move(animation)});
 }

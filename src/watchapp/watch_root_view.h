@@ -53,6 +53,7 @@ class WatchRootView {
   static ui::Transition layerTransition();
 
   explicit WatchRootView(Environment environment);
+  ~WatchRootView();
   WatchRootView(const WatchRootView&) = delete;
   WatchRootView& operator=(const WatchRootView&) = delete;
 

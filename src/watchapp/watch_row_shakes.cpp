@@ -18,11 +18,12 @@ void WatchRowShakes::shake(const std::string& rowID) {
   const std::uint64_t generation = ++generations_[rowID];
   if (changed_) changed_(shakeAnimation());
   const auto complete = std::chrono::duration<double>(shakeAnimation().logicalDuration());
-  mainQueue_.postAfter(std::chrono::duration_cast<runloop::Duration>(complete), [this, rowID, generation] {
-    if (generations_[rowID] != generation) return;
-    amounts_.erase(rowID);
-    if (changed_) changed_(std::nullopt);
-  });
+  mainQueue_.postAfter(std::chrono::duration_cast<runloop::Duration>(complete),
+                       [this, alive = std::weak_ptr<int>(lifetime_), rowID, generation] {
+                         if (alive.expired() || generations_[rowID] != generation) return;
+                         amounts_.erase(rowID);
+                         if (changed_) changed_(std::nullopt);
+                       });
 }
 
 }  // namespace pellory::watchapp

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,10 +26,14 @@ class WatchRowShakes {
   // Moves the row's value from 0 to 1 in shakeAnimation, and back to 0 without animation once the
   // animation is logically complete.
   void shake(const std::string& rowID);
+  // The owner is going: no change is reported any more (the views it laid out may hold the shakes on).
+  void stopReporting() { changed_ = nullptr; }
 
  private:
   runloop::TaskQueue& mainQueue_;
   std::function<void(std::optional<ui::Animation>)> changed_;
+  // Watched by the queued returns to rest: they do nothing once the shakes are gone.
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
   std::map<std::string, double> amounts_;
   std::map<std::string, std::uint64_t> generations_;  // a later shake outlives an earlier one's reset
 };

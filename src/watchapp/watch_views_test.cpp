@@ -137,6 +137,17 @@ TEST(WatchDayPagesTest, ASecondRefusalMidShakeIsNotCutShortByTheFirstShakesEnd) 
   EXPECT_FALSE(shakenRow()) << "the second shake comes back to rest";
 }
 
+// A shake comes to rest on a timer of the main queue, which may run after the app is gone while the
+// laid-out screen still holds the shakes: its end reached into the root view that was gone (a use after
+// free under AddressSanitizer). It now changes nothing once its owner is gone.
+TEST(WatchDayPagesTest, AShakeThatComesToRestAfterTheAppIsGoneTouchesNothingOfIt) {
+  TestWatchApp watch(snapshotOf("T1@2025-03-06 G1"));
+  watch.app->scene().swipe(+1);
+  ASSERT_TRUE(watch.screen->tapRow(2)) << "the goal";
+  watch.app.reset();
+  watch.clock.advance(2s);
+}
+
 TEST(WatchDayPagesTest, ARowTicksTheItemForThePagesDay) {
   struct Case {
     int swipe;

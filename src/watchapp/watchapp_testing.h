@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -101,10 +102,12 @@ struct TestWatchApp {
 
   // Launches the app on the cached snapshot; the phone end is activated, the watch's by the app.
   explicit TestWatchApp(const daymodel::WidgetSharable& cached, std::string language = "en") {
+    // Thrown rather than expected, so that a fuzzer may launch it too.
     const std::string json = daymodel::encodeWidgetSharable(cached);
-    const auto readable = daymodel::decodeWidgetSharable(json);
-    EXPECT_TRUE(readable) << "the cached snapshot does not read back: " << readable.error().message;
-    EXPECT_TRUE(suite->write(daymodel::kWidgetSharableDataKey, storage::StoredValue::data(json)));
+    if (const auto readable = daymodel::decodeWidgetSharable(json); !readable)
+      throw std::logic_error("the cached snapshot does not read back: " + readable.error().message);
+    if (!suite->write(daymodel::kWidgetSharableDataKey, storage::StoredValue::data(json)))
+      throw std::logic_error("the cached snapshot cannot be stored");
     store = WatchDataStore::create(
         {&main,
          calendar::DeviceCalendar({"UTC", "en_US", "gregorian"}, wall),
