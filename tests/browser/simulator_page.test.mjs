@@ -4,7 +4,8 @@
 // pass ticks an item with Tab and Enter and sees the count rise; the page reflows down to 800 px. Then it
 // clicks an open goal of the large widget and sees the count rise in the pushed picture's elements and the
 // indicator's recorded animation play, ticks a watch row with Enter, refuses a tick on the watch's tomorrow
-// page (the row's recorded shake plays), opens the AI screen and adds a typed request's proposal, and
+// page (the row's recorded shake plays), opens the AI screen, sees a typed request the watch refuses stay
+// in its box and adds a typed request's proposal, and
 // moves the clock past midnight. Screenshots go to $BROWSER_TEST_OUT (default tests/browser/output),
 // among them the page in light at 1600 px and in dark at 800 px.
 import {execFileSync} from 'node:child_process';
@@ -236,6 +237,14 @@ try {
     if (!onScreen.includes('Close') || onScreen.some((name) => /Done|Not done/.test(name))) {
       fail(`the AI screen reads ${onScreen.join(' | ')}`);
     }
+    // A request the watch refuses is refused with the watch's own words, and the box keeps what was typed.
+    await page.type('#aiText', '"Call mum" tomorrow');
+    await page.click('#aiRequest button[type="submit"]');
+    await logHas(page, /\/watch\/input: nothing may follow the quoted text/);
+    const kept = await page.$eval('#aiText', (box) => box.value);
+    if (kept !== '"Call mum" tomorrow') fail(`the request box holds "${kept}" after the watch refused it`);
+    console.log('watch: a request it refuses stays in the box, with the watch\'s reason in the log');
+    await page.$eval('#aiText', (box) => { box.value = ''; });
     await page.type('#aiText', 'buy oat milk tomorrow');
     await page.click('#aiRequest button[type="submit"]');
     await logHas(page, /"aiText","text":"buy oat milk tomorrow"/);
