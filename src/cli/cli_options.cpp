@@ -16,10 +16,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string_view>
 
 #include "cli/command_line.h"
+#include "cli/default_data_folder.h"
 #include "cli/extension_program.h"
 #include "cli/shell_words.h"
 #include "daymodel/utf8_text.h"
@@ -98,22 +100,22 @@ CLI::Validator nonEmpty(const std::string& name) {
 }  // namespace
 
 std::filesystem::path DataDirOption::folder() const {
-  if (dataDir.empty()) return storage::Device::defaultDataDir();
+  if (dataDir.empty()) return defaultDataFolder(std::cerr);
   return dataDir;
 }
 
 void addDataDirOption(CLI::App& command, DataDirOption& option) {
   command
       .add_option("--data-dir", option.dataDir,
-                  "Folder holding the simulated phone and watch (default $XDG_DATA_HOME/pellory or "
-                  "~/.local/share/pellory)")
+                  "Folder holding the simulated phone and watch (default $XDG_DATA_HOME/pellory/devices or "
+                  "~/.local/share/pellory/devices)")
       ->type_name("DIR")
       ->check(nonEmpty("DIR"));
 }
 
 std::vector<std::string> commandLineOf(const DataDirOption& option) {
-  if (option.dataDir.empty()) return {};
-  return {"--data-dir=" + option.dataDir};
+  // Always the folder itself: the program it is handed to uses the one this process made ready.
+  return {"--data-dir=" + option.folder().string()};
 }
 
 std::string advisedCommand(std::vector<std::string> words, const DataDirOption& dataDir) {

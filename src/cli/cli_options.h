@@ -13,14 +13,15 @@ namespace pellory::cli {
 
 // --data-dir DIR: the folder that holds the simulated phone and watch.
 struct DataDirOption {
-  std::string dataDir;  // empty: Device::defaultDataDir()
+  std::string dataDir;  // empty: the default folder (defaultDataFolder)
 
-  // The given folder, or the default one.
+  // The given folder, or the default one, made ready the first time (see defaultDataFolder; its lines
+  // go to the process's stderr, and it throws CommandError when the devices cannot be moved).
   std::filesystem::path folder() const;
   storage::Device device(base::DeviceKind kind) const { return storage::Device::inDataDir(kind, folder()); }
 };
 void addDataDirOption(CLI::App& command, DataDirOption& option);
-// The option as a command line that sets it again (nothing when it was left out).
+// The option as a command line for another program: the folder, given or the default one.
 std::vector<std::string> commandLineOf(const DataDirOption& option);
 // A command that a message advises, as the user pastes it into a shell: `pellory` (its path when the PATH
 // finds another one first), the words, then the folder this run was given with --data-dir (nothing when

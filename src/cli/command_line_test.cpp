@@ -202,10 +202,86 @@ TEST_F(CommandLineTest, SnapshotsAreStoredPerDeviceAndReadBackAsTheyAre) {
        0,
        StartsWith(R"({"tasks": [], "goals": [])"),
        kNothing},
-      {{"snapshot", "put", "{dir}/good.json"}, 0, kAnything, kNothing},  // the default data folder
+      // The default data folder: made by the first command that uses it, which says so.
+      {{"snapshot", "put", "{dir}/good.json"},
+       0,
+       kAnything,
+       Eq("pellory: keeping the devices in " + (dir_ / "xdg/pellory/devices").string() +
+          " (--data-dir DIR keeps them elsewhere)\n")},
       {{"snapshot", "get"}, 0, Eq(good), kNothing},
   });
-  EXPECT_TRUE(std::filesystem::exists(dir_ / "xdg/pellory/phone/AppGroups/group.app.pellory.shared"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "xdg/pellory/devices/phone/AppGroups/group.app.pellory.shared"));
+}
+
+// Earlier builds kept the devices in $XDG_DATA_HOME/pellory itself, where an install into ~/.local also puts
+// its resources/, so that removing the one removed the other. A folder of that layout (made here by this
+// build with --data-dir, as earlier builds made it by default) is moved into $XDG_DATA_HOME/pellory/devices
+// by the first command without --data-dir, once, with one line: every record, the watch's cache and the
+// link's queue are there after it, and resources/ is left alone. While a server of the earlier layout serves
+// them, nothing is moved and the command says why.
+TEST_F(CommandLineTest, DevicesOfTheEarlierLayoutAreMovedApartFromTheInstalledProgram) {
+  const std::filesystem::path earlier = dir_ / "xdg/pellory";
+  expectOutcomes({
+      {{"phone", "add", "task", "Kept", "--data-dir", earlier.string()}, 0, kAnything, kNothing},
+      {{"snapshot", "put", "{dir}/good.json", "--device", "watch", "--data-dir", earlier.string()},
+       0,
+       kAnything,
+       kNothing},
+      {{"link", "send-action", "toggleTask", "--object-id", "t1", "--wait", "0.1", "--data-dir",
+        earlier.string()},
+       0,
+       HasSubstr("userInfo"),
+       kAnything},
+  });
+  std::filesystem::create_directories(earlier / "resources/samples");
+  write("xdg/pellory/resources/samples/week.json", kGood);
+  {
+    const auto serving = pellory::cli::SingleInstanceLock::acquire(earlier / "phone/serve.lock", "");
+    expectOutcomes({{{"phone", "list"},
+                     1,
+                     kNothing,
+                     Eq("pellory: the devices in " + earlier.string() +
+                        " are in use by a pellory phone serve of an earlier pellory; stop it, then run this "
+                        "again to move them into " +
+                        (earlier / "devices").string() + "\n")}});
+    EXPECT_TRUE(std::filesystem::exists(earlier / "phone"));
+    EXPECT_FALSE(std::filesystem::exists(earlier / "devices"));
+  }
+  expectOutcomes({
+      {{"phone", "list"},
+       0,
+       HasSubstr(R"("title":"Kept")"),
+       Eq("pellory: moved the devices of an earlier pellory (phone, watch, link) from " + earlier.string() +
+          " into " + (earlier / "devices").string() + ", apart from the installed program\n")},
+      {{"snapshot", "get", "--device", "watch"}, 0, Eq(std::string(kGood)), kNothing},
+      {{"link", "status", "--wait", "0.1"}, 0, HasSubstr(R"("queuedUserInfo":1)"), kNothing},
+  });
+  for (const char* entry : {"phone", "watch", "link"}) EXPECT_FALSE(std::filesystem::exists(earlier / entry));
+  EXPECT_EQ(fileContent(earlier / "resources/samples/week.json"), kGood);
+}
+
+// A move cut short (some entries moved into the folder on its way, the rest still where they were) is
+// finished by the next command, and nothing is left behind.
+TEST_F(CommandLineTest, AMoveOfTheEarlierLayoutCutShortIsFinishedByTheNextCommand) {
+  const std::filesystem::path earlier = dir_ / "xdg/pellory";
+  expectOutcomes({
+      {{"phone", "add", "task", "Kept", "--data-dir", earlier.string()}, 0, kAnything, kNothing},
+      {{"snapshot", "put", "{dir}/good.json", "--device", "watch", "--data-dir", earlier.string()},
+       0,
+       kAnything,
+       kNothing},
+  });
+  ASSERT_TRUE(pellory::storage::makePrivateFolders(earlier / "devices.moving").ok());
+  std::filesystem::rename(earlier / "phone", earlier / "devices.moving/phone");
+  expectOutcomes({
+      {{"phone", "list"},
+       0,
+       HasSubstr(R"("title":"Kept")"),
+       HasSubstr("pellory: moved the devices of an earlier pellory (watch) from")},
+      {{"snapshot", "get", "--device", "watch"}, 0, Eq(std::string(kGood)), kNothing},
+  });
+  EXPECT_FALSE(std::filesystem::exists(earlier / "devices.moving"));
+  EXPECT_FALSE(std::filesystem::exists(earlier / "watch"));
 }
 
 TEST_F(CommandLineTest, BadInputAndReadsWriteNothing) {

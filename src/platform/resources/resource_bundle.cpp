@@ -1,5 +1,6 @@
 #include "platform/resources/resource_bundle.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace pellory::resources {
@@ -60,16 +61,18 @@ std::string ResourceBundle::localized(std::string_view key,
 }
 
 std::string defaultResourcesRoot() {
-  // An installed program finds them beside it (<prefix>/bin/pellory, <prefix>/share/pellory/resources),
-  // so that it runs from any folder once the source tree is gone; one in the build tree, in the source tree.
+  // A program of this build's tree reads the source tree's resources/. Any other program is an installed
+  // one (<prefix>/bin/pellory) and reads <prefix>/share/pellory/resources, and only that, even once they
+  // are gone: the source tree it was built from may have changed since, or be gone too.
   std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    const std::filesystem::path installed =
-        self.parent_path().parent_path() / PELLORY_INSTALLED_RESOURCES_DIR;
-    if (std::filesystem::is_directory(installed, error)) return installed.string();
+  const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", error);
+  if (error) return PELLORY_RESOURCES_DIR;
+  const std::filesystem::path buildTree = std::filesystem::weakly_canonical(PELLORY_BUILD_TREE, error);
+  if (!error && std::mismatch(buildTree.begin(), buildTree.end(), self.begin(), self.end()).first ==
+                    buildTree.end()) {
+    return PELLORY_RESOURCES_DIR;
   }
-  return PELLORY_RESOURCES_DIR;
+  return (self.parent_path().parent_path() / PELLORY_INSTALLED_RESOURCES_DIR).string();
 }
 
 }  // namespace pellory::resources

@@ -37,8 +37,9 @@ class ResourceBundle {
   std::map<std::string, StringTable> tables_;
 };
 
-// The folder that holds every deliverable's resources: for an installed program <prefix>/share/pellory/
-// resources (found from the program's own path), else the source tree's resources/ of this build.
+// The folder that holds every deliverable's resources: for a program of this build's tree the source
+// tree's resources/; for any other, an installed one, <prefix>/share/pellory/resources (found from the
+// program's own path, <prefix>/bin), whether it is there or not.
 std::string defaultResourcesRoot();
 
 }  // namespace pellory::resources

@@ -108,11 +108,13 @@ Device Device::inDataDir(base::DeviceKind kind, const std::filesystem::path& dat
 }
 
 std::filesystem::path Device::defaultDataDir() {
-  // A relative XDG_DATA_HOME is invalid and ignored, as the base-directory rules require.
+  // A relative XDG_DATA_HOME is invalid and ignored, as the base-directory rules require. The devices
+  // have a folder of their own: $XDG_DATA_HOME/pellory may also hold an installed pellory's resources
+  // (an install into ~/.local puts them in ~/.local/share/pellory/resources).
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
-    return std::filesystem::path(xdg) / "pellory";
+    return std::filesystem::path(xdg) / "pellory" / "devices";
   }
-  return homeFolder() / ".local" / "share" / "pellory";
+  return homeFolder() / ".local" / "share" / "pellory" / "devices";
 }
 
 std::filesystem::path Device::appGroupFolder(const std::string& groupID) const {

@@ -31,7 +31,8 @@ class Device {
   // The phone or the watch of the couple kept under dataDir (dataDir/phone, dataDir/watch), with the
   // links in dataDir's own path resolved.
   static Device inDataDir(base::DeviceKind kind, const std::filesystem::path& dataDir);
-  // $XDG_DATA_HOME/pellory, or ~/.local/share/pellory.
+  // $XDG_DATA_HOME/pellory/devices, or ~/.local/share/pellory/devices: a folder of the devices' own,
+  // apart from anything else kept in $XDG_DATA_HOME/pellory.
   static std::filesystem::path defaultDataDir();
 
   base::DeviceKind kind() const { return kind_; }

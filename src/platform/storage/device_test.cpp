@@ -42,10 +42,10 @@ TEST(DeviceTest, DefaultDataDirFollowsXdgDataHomeWhenAbsolute) {
     const char* expected;
   };
   const Case cases[] = {
-      {"/xdg/data", "/xdg/data/pellory"},
-      {"relative/data", "/home/someone/.local/share/pellory"},
-      {"", "/home/someone/.local/share/pellory"},
-      {nullptr, "/home/someone/.local/share/pellory"},
+      {"/xdg/data", "/xdg/data/pellory/devices"},
+      {"relative/data", "/home/someone/.local/share/pellory/devices"},
+      {"", "/home/someone/.local/share/pellory/devices"},
+      {nullptr, "/home/someone/.local/share/pellory/devices"},
   };
   ScopedEnvironment home("HOME", "/home/someone");
   for (const Case& c : cases) {

@@ -121,6 +121,20 @@ std::set<std::string> commandsNamed(const std::string& text) {
   return named;
 }
 
+// The install rule scripts/install.sh runs, into $HOME/.local, for this build.
+std::string installCommand() {
+  return "'" + std::string(PELLORY_CMAKE) + "' --install '" + std::string(PELLORY_BUILD_DIR) +
+         "' --prefix \"$HOME/.local\" >/dev/null";
+}
+
+// The file of a line's `-o FILE` (in [1]), or no match.
+std::smatch outputFileOf(const std::string& line) {
+  static const std::regex output(R"( (?:-o|--output) ([^ ]+))");
+  std::smatch found;
+  std::regex_search(line, found, output);
+  return found;
+}
+
 class ReadmeTest : public ::testing::Test {
  protected:
   base::TestFolder home;
@@ -215,13 +229,32 @@ TEST_F(ReadmeTest, QuickStartRunsAsWritten) {
     }
     std::string command = line;
     if (line.find("scripts/install.sh") != std::string::npos) {
-      command = "'" + std::string(PELLORY_CMAKE) + "' --install '" + std::string(PELLORY_BUILD_DIR) +
-                "' --prefix \"$HOME/.local\" >/dev/null";
+      command = installCommand();
+    } else if (const std::smatch file = outputFileOf(line); !file.empty()) {
+      // The JSON went to the file: that is what must read as JSON.
+      command = line + " && python3 -m json.tool " + file[1].str() + " >/dev/null";
+    } else if (line.starts_with("pellory ") && !line.ends_with("&")) {
+      // Standard output holds JSON alone, as a script that pipes it relies on.
+      command = "set -o pipefail; " + line + " | python3 -m json.tool >/dev/null";
     }
     const Ran ran = runInBash(command, home.path());
     EXPECT_EQ(ran.status, 0) << line << "\n" << ran.out;
     if (ran.status != 0) break;
   }
+}
+
+// An installed pellory reads its resources from its prefix and nowhere else: with them gone it says which
+// folder it misses, and never draws from the source tree it was built from.
+TEST_F(ReadmeTest, AnInstalledPelloryNeverFallsBackToTheSourceTree) {
+  ASSERT_EQ(runInBash(installCommand(), home.path()).status, 0);
+  const std::string draw =
+      "pellory widget render --kind PelloryWidget --family systemSmall --out w.png --now 2025-03-05T09:30:00Z";
+  EXPECT_EQ(runInBash(draw, home.path()).status, 0);
+  std::filesystem::remove_all(home.path() / ".local/share/pellory/resources");
+  const Ran missing = runInBash(draw, home.path());
+  EXPECT_EQ(missing.status, 1) << missing.out;
+  EXPECT_THAT(missing.out, ::testing::HasSubstr((home.path() / ".local/share/pellory/resources").string()));
+  EXPECT_THAT(missing.out, ::testing::Not(::testing::HasSubstr(PELLORY_SOURCE_DIR)));
 }
 
 }  // namespace
