@@ -621,14 +621,61 @@ TEST_F(CommandLineTest, DemoStoresTheSampleAndShowsToday) {
   });
 }
 
+// The demo replaces what its folder holds, so it fills only a folder of its own: a data folder with the
+// user's records is refused before anything is written, naming a free folder to use instead; so is its own
+// folder once the user has added records there. Its own folder as it left it is filled again.
+TEST_F(CommandLineTest, TheDemoRefusesAFolderWithRecordsItDidNotMake) {
+  const std::string now = "--now=2025-03-05T12:00:00Z";
+  const auto refusal = [&](const std::string& folder, const std::string& why) {
+    return Eq("pellory: " + (dir_ / folder).string() + " " + why +
+              "; the demo leaves it as it is: run it into another folder, `" PELLORY_BINARY " demo --out " +
+              (dir_ / folder).string() + "-2`\n");
+  };
+  expectOutcomes({
+      {{"phone", "add", "task", "Mine", "--data-dir", "{dir}/data"}, 0, kAnything, kNothing},
+      {{"demo", "--out", "{dir}/data", now},
+       1,
+       kNothing,
+       refusal("data",
+               "holds files the demo did not make (records or snapshots, perhaps), which it would replace")},
+      {{"phone", "list", "--data-dir", "{dir}/data"}, 0, HasSubstr(R"("title":"Mine")"), kNothing},
+      {{"demo", "--out", "{dir}/demo", now}, 0, kAnything, kAnything},
+      {{"demo", "--out", "{dir}/demo", now}, 0, kAnything, kAnything},  // its own, as it left it
+      {{"phone", "add", "task", "Mine", "--data-dir", "{dir}/demo"}, 0, kAnything, kNothing},
+      {{"demo", "--out", "{dir}/demo", now},
+       1,
+       kNothing,
+       refusal("demo", "holds records or snapshots that changed since the demo made it")},
+      {{"phone", "list", "--data-dir", "{dir}/demo"}, 0, HasSubstr(R"("title":"Mine")"), kNothing},
+  });
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "data/index.html"));
+}
+
 // A phone already serving the demo's folder would answer the demo's watch on its own clock; the demo's
 // serve refuses to start beside it, and the demo fails instead of going on with the other phone.
 TEST_F(CommandLineTest, DemoFailsWhenItsPhoneCannotServe) {
   ASSERT_TRUE(pellory::storage::makePrivateFolders(dir_ / "demo" / "phone").ok());
+  write("demo/.pellory-demo", "making\n");  // a folder the demo is making, from a run cut short
   const auto serving = pellory::cli::SingleInstanceLock::acquire(dir_ / "demo" / "phone" / "serve.lock", "");
   const Outcome demo = run({"demo", "--out", "{dir}/demo", "--now", "2025-03-05T12:00:00Z"});
   EXPECT_EQ(demo.status, 1) << demo.err;
   EXPECT_THAT(demo.err, HasSubstr("pellory: pellory phone serve ended before it served"));
+}
+
+// Advice is pasted as printed: the command a refusal names carries the --data-dir the refused command was
+// given, quoted for the shell, and so it runs on that folder, never on the default one.
+TEST_F(CommandLineTest, TheAdviceOfARefusalRunsOnTheFolderItWasGiven) {
+  const std::string folder = (dir_ / "my data").string();
+  expectOutcomes({{{"snapshot", "put", "{dir}/good.json", "--data-dir", folder}, 0, kAnything, kNothing}});
+  const Outcome refused = run({"phone", "list", "--data-dir", folder});
+  EXPECT_EQ(refused.status, 1);
+  const std::string advice = "`" PELLORY_BINARY " phone reset --from-snapshot --data-dir '" + folder + "'`";
+  ASSERT_THAT(refused.err, HasSubstr(advice));
+  const Outcome pasted = runInBash(advice.substr(1, advice.size() - 2));
+  EXPECT_EQ(pasted.status, 0) << pasted.err;
+  expectOutcomes(
+      {{{"phone", "list", "--data-dir", folder}, 0, HasSubstr(R"("title":"Pay rent")"), kNothing}});
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "xdg/pellory/devices"));
 }
 
 // A records store that is lost (missing, truncated) is not made afresh while the widgets still show the
@@ -641,8 +688,9 @@ TEST_F(CommandLineTest, ALostRecordsStoreIsNeverPublishedOverTheWidgets) {
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(store + suffix);
   };
   const Matcher<std::string> refused = HasSubstr(
-      "while the widget snapshot still holds 1 task and 1 goal; restore the file, or run `pellory "
-      "phone reset --from-snapshot`");
+      "while the widget snapshot still holds 1 task and 1 goal; restore the file, or run `" PELLORY_BINARY
+      " phone reset --from-snapshot --data-dir " +
+      (dir_ / "data").string() + "`");
   const Matcher<std::string> bothItems =
       AllOf(HasSubstr(R"("title":"Buy milk")"), HasSubstr(R"("title":"Read")"));
   expectOutcomes({
@@ -701,7 +749,8 @@ TEST_F(CommandLineTest, ALostRecordsStoreIsNeverPublishedOverTheWidgets) {
        kNothing,
        HasSubstr(
            "while the widget snapshot cannot be read (the stored snapshot does not read: it is text, not "
-           "data); restore the file, or run `pellory phone reset`")},
+           "data); restore the file, or run `" PELLORY_BINARY " phone reset --data-dir " +
+           (dir_ / "data").string() + "`")},
       {{"phone", "reset", "--data-dir", "{dir}/data"}, 0, StartsWith(R"({"tasks":[],"goals":[])"), kNothing},
   });
   // A damaged store does not load however it is opened: a reset keeps it aside for a new one.
@@ -748,7 +797,9 @@ TEST_F(CommandLineTest, ARecordsStoreEmptiedBehindThePhonesBackIsNeverPublishedO
   const Matcher<std::string> refused = HasSubstr(
       "pellory: the phone's records store " + store +
       " no longer holds 1 task and 1 goal that the widget snapshot shows (rows were removed from it, or an "
-      "older copy was put in its place); restore the file, or run `pellory phone reset --from-snapshot`");
+      "older copy was put in its place); restore the file, or run `" PELLORY_BINARY
+      " phone reset --from-snapshot --data-dir " +
+      (dir_ / "data").string() + "`");
   const Matcher<std::string> bothItems =
       AllOf(HasSubstr(R"("title":"Buy milk")"), HasSubstr(R"("title":"Read")"));
   expectOutcomes({{{"phone", "list", "--data-dir", "{dir}/data"}, 0, kAnything, kNothing}});

@@ -38,9 +38,15 @@ std::string countedItems(std::size_t tasks, std::size_t goals) {
   return counted(tasks, "task") + " and " + counted(goals, "goal");
 }
 
-std::string recordsWayBack() {
-  return "restore the file, or run `pellory phone reset --from-snapshot` to rebuild the records from the "
-         "snapshot (`pellory phone reset` starts with none)";
+std::string plainPhoneCommand(const std::vector<std::string>& words) {
+  std::string command = "pellory phone";
+  for (const std::string& word : words) command += " " + word;
+  return command;
+}
+
+std::string recordsWayBack(const PhoneCommandSpelling& spell) {
+  return "restore the file, or run `" + spell({"reset", "--from-snapshot"}) +
+         "` to rebuild the records from the snapshot (`" + spell({"reset"}) + "` starts with none)";
 }
 
 PhoneDataStore::PhoneDataStore(PhoneRecords& records, storage::KeyValueSuite& appGroup,
@@ -60,7 +66,7 @@ std::optional<base::Error> PhoneDataStore::refusalOfLostItems(
       countedItems(lost.tasks, lost.goals) +
       " that the widget snapshot shows (rows were removed from it, or an older copy was put in "
       "its place); " +
-      recordsWayBack()};
+      recordsWayBack(options_.spell)};
 }
 
 void PhoneDataStore::addListener(Listener listener) {

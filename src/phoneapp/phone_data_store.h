@@ -33,12 +33,20 @@ struct Publication {
 
 // "1 task and 2 goals": what the widgets would lose, in the lines that refuse to publish over them.
 std::string countedItems(std::size_t tasks, std::size_t goals);
+// How a line advises a phone command: the words after `pellory phone` ({"reset", "--from-snapshot"}) as
+// the user runs them. The plain one writes `pellory phone reset --from-snapshot`; a program gives one that
+// adds the options that chose this phone (its --data-dir), so that the advice can be pasted as printed.
+using PhoneCommandSpelling = std::function<std::string(const std::vector<std::string>& words)>;
+std::string plainPhoneCommand(const std::vector<std::string>& words);
+
 // The way back from records that cannot stand for the widget snapshot, ending each such line.
-std::string recordsWayBack();
+std::string recordsWayBack(const PhoneCommandSpelling& spell);
 
 struct PhoneDataStoreOptions {
   // The records store's file, for the lines that name it.
   std::filesystem::path storeFile;
+  // How the lines that advise a command write it.
+  PhoneCommandSpelling spell = plainPhoneCommand;
   // The caller is about to replace every record (a reset): what the stored snapshot holds does not
   // need to be in the records.
   bool replacesRecords = false;

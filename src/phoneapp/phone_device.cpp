@@ -21,15 +21,16 @@ std::optional<storage::StoreError> loadStore(storage::PersistentContainer& conta
 }
 
 // Nothing when a new, empty store may replace the one that is not there; else why not and what to do.
-std::optional<std::string> refusalOfNewStore(const storage::KeyValueSuite& appGroup) {
+std::optional<std::string> refusalOfNewStore(const storage::KeyValueSuite& appGroup,
+                                             const PhoneCommandSpelling& spell) {
   base::Result<daymodel::WidgetSharable> shown = daymodel::readStoredWidgetSharable(appGroup);
   if (!shown) {
-    return "the widget snapshot cannot be read (" + shown.error().message +
-           "); restore the file, or run `pellory phone reset` to start with no records";
+    return "the widget snapshot cannot be read (" + shown.error().message + "); restore the file, or run `" +
+           spell({"reset"}) + "` to start with no records";
   }
   if (shown->tasks.empty() && shown->goals.empty()) return std::nullopt;
   return "the widget snapshot still holds " + countedItems(shown->tasks.size(), shown->goals.size()) + "; " +
-         recordsWayBack();
+         recordsWayBack(spell);
 }
 
 std::string reasonOf(const storage::StoreError& error) {
@@ -43,7 +44,8 @@ std::string reasonOf(const storage::StoreError& error) {
 
 base::Result<std::unique_ptr<PhoneDevice>> PhoneDevice::open(const storage::Device& device,
                                                              calendar::DeviceCalendar calendar,
-                                                             RecordsOpening opening) {
+                                                             RecordsOpening opening,
+                                                             const PhoneCommandSpelling& spell) {
   std::unique_ptr<PhoneDevice> phone(new PhoneDevice(device));
   auto suite = storage::openAppGroupSuite(device, daymodel::build::kAppGroupID);
   if (!suite) return suite.error();
@@ -62,7 +64,7 @@ base::Result<std::unique_ptr<PhoneDevice>> PhoneDevice::open(const storage::Devi
                                                          : storage::StoreOpening::CreateWhenMissing;
   std::optional<storage::StoreError> failed = loadStore(*phone->container_);
   if (failed && failed->isNoStore() && store.opening == storage::StoreOpening::ExistingOnly) {
-    if (std::optional<std::string> refused = refusalOfNewStore(*phone->appGroup_)) {
+    if (std::optional<std::string> refused = refusalOfNewStore(*phone->appGroup_, spell)) {
       return base::Error{"the phone's records store " + store.url.string() + " cannot be used (" +
                          reasonOf(*failed) + ") while " + *refused};
     }
@@ -80,7 +82,8 @@ base::Result<std::unique_ptr<PhoneDevice>> PhoneDevice::open(const storage::Devi
   phone->records_ = std::make_unique<PhoneRecords>(phone->container_->viewContext(), std::move(calendar));
   phone->data_ = std::make_unique<PhoneDataStore>(
       *phone->records_, *phone->appGroup_,
-      PhoneDataStoreOptions{.storeFile = store.url, .replacesRecords = opening == RecordsOpening::StartOver});
+      PhoneDataStoreOptions{
+          .storeFile = store.url, .spell = spell, .replacesRecords = opening == RecordsOpening::StartOver});
   phone->data_->addListener(
       [center = widgetkit::WidgetCenter(device.widgetCenterFolder())](const Publication&) {
         // As on the platform, a reload that cannot be asked for is not the application's failure.

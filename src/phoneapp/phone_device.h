@@ -39,11 +39,12 @@ class PhoneDevice {
   // Fails with a plain sentence when the store or the app group cannot be opened ("Unresolved error …"
   // for a store that does not load), and, keeping the records, when the store is not there but the
   // widget snapshot holds items or cannot be read: the sentence names the file, what is wrong with it and
-  // how to recover (restore it, or `pellory phone reset` with or without --from-snapshot). Nothing is
-  // created or written then.
+  // how to recover (restore it, or `pellory phone reset` with or without --from-snapshot, written by
+  // `spell`, here and in the lines of data()). Nothing is created or written then.
   static base::Result<std::unique_ptr<PhoneDevice>> open(
       const storage::Device& device, calendar::DeviceCalendar calendar,
-      RecordsOpening opening = RecordsOpening::KeepRecords);
+      RecordsOpening opening = RecordsOpening::KeepRecords,
+      const PhoneCommandSpelling& spell = plainPhoneCommand);
   ~PhoneDevice();
 
   const storage::Device& device() const { return device_; }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/cli_options.h"
+#include "cli/extension_verb.h"
 #include "cli/json_output.h"
 #include "cli/program_groups.h"
 #include "cli/single_instance_lock.h"
@@ -40,8 +41,11 @@ void addPhoneOptions(CLI::App& command, PhoneOptions& options) {
 
 std::unique_ptr<PhoneDevice> openPhoneDevice(const PhoneOptions& options,
                                              RecordsOpening opening = RecordsOpening::KeepRecords) {
+  // The advice in its lines runs on this phone: with the --data-dir that chose it.
   auto phone = PhoneDevice::open(options.dataDir.device(base::DeviceKind::Phone), options.calendar.calendar(),
-                                 opening);
+                                 opening, [dataDir = options.dataDir](const std::vector<std::string>& words) {
+                                   return advisedCommand(joined({"phone"}, words), dataDir);
+                                 });
   if (!phone) throw CommandError(phone.error().message);
   return std::move(*phone);
 }
@@ -207,8 +211,9 @@ void runReset(const ResetArguments& arguments, const CommandOutput& output) {
   if (arguments.fromSnapshot) {
     base::Result<daymodel::WidgetSharable> stored = phone->data().storedSnapshot();
     if (!stored) {
-      throw CommandError("the widget snapshot cannot be read, so nothing can be rebuilt from it (" +
-                         stored.error().message + "); `pellory phone reset` starts with no records");
+      throw CommandError(
+          "the widget snapshot cannot be read, so nothing can be rebuilt from it (" + stored.error().message +
+          "); `" + advisedCommand({"phone", "reset"}, arguments.phone.dataDir) + "` starts with no records");
     }
     kept = std::move(*stored);
   }

@@ -17,6 +17,7 @@
 #include "platform/storage/private_files.h"
 #include "programs/pellory/day_view.h"
 #include "programs/pellory/demo_contact_sheet.h"
+#include "programs/pellory/demo_folder.h"
 #include "programs/pellory/demo_phone_steps.h"
 #include "programs/pellory/demo_watch_complications.h"
 #include "programs/pellory/demo_watch_dictation.h"
@@ -430,7 +431,10 @@ void registerDemoCommand(CLI::App& app, const CommandOutput& output) {
   auto arguments = std::make_shared<DemoArguments>();
   CLI::App* demo =
       app.add_subcommand("demo", "Run the demo: store a sample snapshot on a phone and show today");
-  demo->add_option("--out", arguments->out, "Folder for the demo's devices (default ./pellory-demo)")
+  demo->add_option(
+          "--out", arguments->out,
+          "Folder for the demo's devices and pictures (default ./pellory-demo); one that holds files the "
+          "demo did not make is refused")
       ->type_name("DIR")
       ->check([](const std::string& dir) { return dir.empty() ? "DIR must not be empty" : ""; });
   addCalendarOptions(*demo, arguments->calendar);
@@ -458,11 +462,14 @@ void registerDemoCommand(CLI::App& app, const CommandOutput& output) {
         "Each section is one device; each row says what happened and shows the pictures that device drew "
         "right after it. Where a step changed something, the picture from before the step stands left of "
         "the one from after it. Pictures are shown at their size in points."};
+    // Nothing of anyone else's is replaced: a folder holding what the demo did not make is refused.
+    claimDemoFolder(dataDir.folder());
     const std::vector<DemoStep> steps = demoSteps(run);
     for (std::size_t i = 0; i < steps.size(); ++i) {
       output.err << "[" << i + 1 << "/" << steps.size() << "] " << steps[i].title << "\n" << std::flush;
       steps[i].run(run);
     }
+    markDemoFolderMade(dataDir.folder());
   });
 }
 
