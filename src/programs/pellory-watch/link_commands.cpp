@@ -140,7 +140,11 @@ void requestSharable(const LinkArguments& arguments, const CommandOutput& output
     const auto& fileFailed = client->whySnapshotFileFailed();
     client->runUntil([&] { return client->latestSnapshot() || !client->link().isReachable() || fileFailed; },
                      deadline - std::chrono::steady_clock::now());
-    if (!client->latestSnapshot() && fileFailed) failed(fileFailed->why);
+    if (!client->latestSnapshot() && fileFailed) {
+      // The refusal is on its way to the phone: it goes before the command ends, so both sides know.
+      (void)client->settle(std::chrono::seconds(5));
+      failed(fileFailed->why);
+    }
     if (!client->latestSnapshot()) {
       failed("the phone sends its snapshot as a file, and it did not come within " + secondsText(limit) +
              " (timeout)");
