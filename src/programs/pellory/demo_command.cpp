@@ -12,6 +12,7 @@
 #include "daymodel/day_list.h"
 #include "daymodel/snapshot_json.h"
 #include "phoneapp/sample_records.h"
+#include "platform/calendar/fixed_wall_clock.h"
 #include "platform/calendar/instant_text.h"
 #include "platform/storage/key_value_suite.h"
 #include "platform/storage/private_files.h"
@@ -277,6 +278,14 @@ constexpr SheetLocale kSheetLocales[] = {
     {"ko_KR", "ko", "\uD55C\uAD6D\uC5B4"},
 };
 
+// Today's key as a phone in the locale writes it, in the run's time zone and at its clock.
+std::string todaysKeyIn(const DemoRun& run, const char* locale) {
+  const calendar::DeviceCalendar phone(
+      {.timeZone = run.calendar.settings().timeZone, .locale = locale, .calendar = ""},
+      std::make_shared<calendar::FixedWallClock>(run.calendar.now()));
+  return phone.dayKey(phone.now());
+}
+
 void drawInEveryLocale(DemoRun& run) {
   const std::string kind = "PelloryWidget-multiline", family = "systemMedium";
   SheetRow row{kind + " in the " + family + " family, drawn by one run of the extension per locale.", {}};
@@ -296,9 +305,12 @@ void drawInEveryLocale(DemoRun& run) {
         "date is written by the locale's calendar and script, and the texts come from the extension's "
         "string table in the first language it has (English, German and Arabic; the others fall back to "
         "English). Arabic and Hebrew are laid out right to left. The phone's snapshot was written with day "
-        "keys such as 2025-03-05, while Arabic writes today's key in Arabic-Indic digits and Thai in the "
-        "Buddhist era (2568-03-05): a day is found under each key that may name it, so every locale counts "
-        "the same tasks and done days."},
+        "keys such as " +
+        run.calendar.dayKey(run.calendar.now()) +
+        ", today's, while Arabic writes today's key in Arabic-Indic digits (" + todaysKeyIn(run, "ar_EG") +
+        ") and Thai in the Buddhist era (" + todaysKeyIn(run, "th_TH") +
+        "): a day is found under each key that may name it, so every locale counts the same tasks and done "
+        "days."},
        {std::move(row)}});
 }
 

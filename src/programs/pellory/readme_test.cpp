@@ -243,6 +243,28 @@ TEST_F(ReadmeTest, QuickStartRunsAsWritten) {
   }
 }
 
+// A server the README starts in the background is a job of the user's shell, which `kill %1` (or `fg` and
+// Ctrl-C) stops: never one started in a subshell, `(pellory phone serve &)`, which no job control reaches.
+// The watch app's example runs as written, and leaves no server behind.
+TEST_F(ReadmeTest, ServersTheReadmeStartsAreJobsTheUserCanStop) {
+  const std::regex detached(R"(\([^()]*\bpellory\b[^()]*&\s*\))");
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("    ")) {
+      EXPECT_FALSE(std::regex_search(line, detached)) << line;
+    }
+  }
+  std::string script;
+  for (const std::string& line : codeLinesOfBlock(text, "watch-run")) script += line + "\n";
+  ASSERT_NE(script.find("kill %1"), std::string::npos) << script;
+  ASSERT_EQ(runInBash(installCommand(), home.path()).status, 0);
+  const Ran ran = runInBash(script + "wait", home.path());
+  EXPECT_EQ(ran.status, 0) << ran.out;
+  const std::filesystem::path lock = home.path() / ".local/share/pellory/devices/phone/serve.lock";
+  ASSERT_TRUE(std::filesystem::exists(lock));
+  EXPECT_EQ(runInBash("flock -n '" + lock.string() + "' true", home.path()).status, 0) << "a server is left";
+}
+
 // An installed pellory reads its resources from its prefix and nowhere else: with them gone it says which
 // folder it misses, and never draws from the source tree it was built from.
 TEST_F(ReadmeTest, AnInstalledPelloryNeverFallsBackToTheSourceTree) {

@@ -267,7 +267,8 @@ TEST_F(WidgetViewCommandsTest, BadOptionsAreRefusedBeforeAnythingIsDrawn) {
 
 TEST_F(WidgetViewCommandsTest, TheDemoDrawsEveryWidgetTapsAGoalAndWritesTheContactSheet) {
   const std::string demo = folder() + "/demo";
-  const Outcome outcome = run({"demo", "--out", demo, "--now", "2025-03-05T10:00:00Z", "--time-zone", "UTC"});
+  // A day other than the samples' own: the sheet speaks of the day it was drawn on.
+  const Outcome outcome = run({"demo", "--out", demo, "--now", "2026-07-14T10:00:00Z", "--time-zone", "UTC"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_THAT(outcome.err, HasSubstr("16 pictures"));
   EXPECT_THAT(outcome.err, HasSubstr("ran UpdateGoalIntent coreDataObjectID="));
@@ -284,6 +285,9 @@ TEST_F(WidgetViewCommandsTest, TheDemoDrawsEveryWidgetTapsAGoalAndWritesTheConta
   // eight locales, and the watch app's three pages and two creation screens in Arabic.
   EXPECT_EQ(figures, 129u);
   EXPECT_THAT(html.str(), HasSubstr("<h2>The watch app in Arabic (ar_EG, right to left)</h2>"));
+  EXPECT_THAT(html.str(), HasSubstr("day keys such as 2026-07-14, today's"));
+  EXPECT_THAT(html.str(), HasSubstr("Thai in the Buddhist era (2569-07-14)"));
+  EXPECT_THAT(html.str(), ::testing::Not(HasSubstr("2025-03-05")));
   EXPECT_EQ(fileStart(demo + "/watch-arabic/today.png", 4), "\x89PNG");
   // The sheet says what happened, device by device, before left of after.
   EXPECT_THAT(html.str(), HasSubstr("ran UpdateGoalIntent coreDataObjectID="));
