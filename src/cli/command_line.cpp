@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "cli/command_tree.h"
 #include "cli/shell_words.h"
 #include "cli/users_words.h"
 
@@ -44,6 +45,7 @@ std::string quotingHint(const CLI::App& app) {
 
 int runCommandLine(CLI::App& app, int argc, const char* const* argv, const CommandOutput& output) {
   app.require_subcommand(1);
+  addCommandTreeFlag(app, output.out);
   speakTheUsersWordsInHelp(app);
   try {
     app.parse(argc, argv);

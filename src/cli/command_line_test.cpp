@@ -1140,4 +1140,35 @@ TEST_F(CommandLineTest, EveryCommandPrintsOnlyJsonOnStdout) {
   }
 }
 
+// The bash completion script comes from the command tree of every program pellory becomes: it completes
+// commands at each level, options after a command's words, and leaves an option's value to file names.
+TEST_F(CommandLineTest, TheBashCompletionCompletesEveryProgramsCommandsAndOptions) {
+  const Outcome script = run({"--completion", "bash"});
+  ASSERT_EQ(script.status, 0) << script.err;
+  write("completion.bash", script.out);
+  const struct {
+    std::string typed;  // the words before the one being completed, and that word's beginning
+    std::string offered;
+  } cases[] = {
+      {"pellory ph", "phone"},
+      {"pellory phone add t", "task"},
+      {"pellory phone a", "add"},
+      {"pellory watch-widget d", "draw"},
+      {"pellory --data-dir x link s", "send-action status"},
+      {"pellory widget render --ki", "--kind"},
+      {"pellory phone serve --ai", "--ai-answer"},
+      {"pellory --v", "--version"},
+      {"pellory phone serve --data-dir ", ""},
+      {"pellory snapshot check ", ""},
+  };
+  for (const auto& [typed, offered] : cases) {
+    const Outcome completed =
+        runInBash("source '" + (dir_ / "completion.bash").string() + "'; line='" + typed +
+                  "'; read -ra COMP_WORDS <<<\"$line\"; "
+                  "[[ $line == *' ' ]] && COMP_WORDS+=(''); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
+                  "_pellory; echo \"${COMPREPLY[*]}\"");
+    EXPECT_EQ(completed.out, offered + "\n") << typed << "\n" << completed.err;
+  }
+}
+
 }  // namespace

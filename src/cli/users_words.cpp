@@ -19,7 +19,7 @@ class UsersWordsFormatter : public CLI::Formatter {
   std::string make_option_opts(const CLI::Option* option) const override {
     if (!option->get_option_text().empty()) return " " + option->get_option_text();
     // A positional names itself; a flag takes no value.
-    if (option->get_positional() || option->get_type_size() == 0) return "";
+    if (option->get_positional() || option->get_expected_max() == 0) return "";
     std::string value = option->get_type_name();
     if (std::find(kGenericTypeNames.begin(), kGenericTypeNames.end(), value) != kGenericTypeNames.end()) {
       value = option->get_lnames().empty() ? "VALUE" : option->get_lnames().front();

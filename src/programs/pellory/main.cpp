@@ -4,6 +4,7 @@
 #include "cli/command_line.h"
 #include "cli/extension_program.h"
 #include "cli/program_groups.h"
+#include "programs/pellory/completion.h"
 #include "programs/pellory/day_command.h"
 #include "programs/pellory/demo_command.h"
 #include "programs/pellory/snapshot_commands.h"
@@ -20,9 +21,9 @@ int main(int argc, char** argv) {
   registerDemoCommand(app, output);
   registerSnapshotCommands(app, output);
   registerDayCommand(app, output);
-  for (const ProgramGroup& group :
-       {kLinkGroup, kWidgetGroup, kWatchGroup, kWatchWidgetGroup, kPhoneGroup, kSimulateCommand}) {
-    registerProgramGroup(app, group, &replaceThisProcessWith);
-  }
+  const std::vector<ProgramGroup> groups = {kLinkGroup,        kWidgetGroup, kWatchGroup,
+                                            kWatchWidgetGroup, kPhoneGroup,  kSimulateCommand};
+  for (const ProgramGroup& group : groups) registerProgramGroup(app, group, &replaceThisProcessWith);
+  addCompletionOption(app, groups, output);
   return runCommandLine(app, argc, argv, output);
 }

@@ -265,12 +265,46 @@ TEST_F(ReadmeTest, ServersTheReadmeStartsAreJobsTheUserCanStop) {
   EXPECT_EQ(runInBash("flock -n '" + lock.string() + "' true", home.path()).status, 0) << "a server is left";
 }
 
+// scripts/install.sh installs the programs stripped, their resources and the bash completion, and lists
+// every file it installed; scripts/uninstall.sh removes exactly those, and leaves what else is there (the
+// devices the commands stored, the user's own programs) as it was.
+TEST_F(ReadmeTest, UninstallRemovesExactlyWhatInstallInstalled) {
+  const std::filesystem::path prefix = home.path() / ".local";
+  const std::string scripts = std::string(PELLORY_SOURCE_DIR) + "/scripts/";
+  const Ran installed =
+      runInBash("PELLORY_INSTALL_FROM='" PELLORY_BUILD_DIR "' bash '" + scripts + "install.sh'", home.path());
+  ASSERT_EQ(installed.status, 0) << installed.out;
+  std::ifstream in(prefix / "share/pellory/installed-files.txt");
+  std::set<std::string> listed;
+  for (std::string line; std::getline(in, line);) listed.insert(line);
+  for (const char* file :
+       {"bin/pellory", "bin/pellory-phone", "share/bash-completion/completions/pellory",
+        "share/pellory/resources/samples/week.json", "share/pellory/installed-files.txt"}) {
+    EXPECT_TRUE(listed.contains((prefix / file).string())) << file;
+  }
+  for (const std::string& file : listed) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+  EXPECT_EQ(
+      runInBash("readelf -S '" + (prefix / "bin/pellory").string() + "' | grep -c debug_info", home.path())
+          .out,
+      "0\n")
+      << "not stripped";
+  const Ran stored = runInBash("pellory phone add task Kept && touch .local/bin/mine", home.path());
+  ASSERT_EQ(stored.status, 0) << stored.out;
+  const Ran removed = runInBash("bash '" + scripts + "uninstall.sh' \"$HOME/.local\"", home.path());
+  EXPECT_EQ(removed.status, 0) << removed.out;
+  for (const std::string& file : listed) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+  EXPECT_FALSE(std::filesystem::exists(prefix / "share/pellory/resources"));
+  EXPECT_TRUE(std::filesystem::exists(prefix / "bin/mine"));
+  EXPECT_TRUE(std::filesystem::exists(prefix / "share/pellory/devices/phone"));
+}
+
 // An installed pellory reads its resources from its prefix and nowhere else: with them gone it says which
 // folder it misses, and never draws from the source tree it was built from.
 TEST_F(ReadmeTest, AnInstalledPelloryNeverFallsBackToTheSourceTree) {
   ASSERT_EQ(runInBash(installCommand(), home.path()).status, 0);
   const std::string draw =
-      "pellory widget render --kind PelloryWidget --family systemSmall --out w.png --now 2025-03-05T09:30:00Z";
+      "pellory widget render --kind PelloryWidget --family systemSmall --out w.png --now "
+      "2025-03-05T09:30:00Z";
   EXPECT_EQ(runInBash(draw, home.path()).status, 0);
   std::filesystem::remove_all(home.path() / ".local/share/pellory/resources");
   const Ran missing = runInBash(draw, home.path());
