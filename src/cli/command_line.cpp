@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "cli/command_tree.h"
 #include "cli/shell_words.h"
@@ -45,8 +46,11 @@ std::string quotingHint(const CLI::App& app) {
 
 int runCommandLine(CLI::App& app, int argc, const char* const* argv, const CommandOutput& output) {
   app.require_subcommand(1);
-  addCommandTreeFlag(app, output.out);
   speakTheUsersWordsInHelp(app);
+  if (argc == 2 && std::string_view(argv[1]) == kCommandTreeFlag) {
+    output.out << commandTreeText(commandTreeOf(app)) << std::flush;
+    return 0;
+  }
   try {
     app.parse(argc, argv);
     return 0;

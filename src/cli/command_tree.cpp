@@ -9,8 +9,7 @@ namespace {
 void collect(CLI::App& app, const std::string& path, std::vector<CommandTreeEntry>& tree) {
   CommandTreeEntry entry{path, {}, {}};
   for (CLI::Option* option : app.get_options()) {
-    // Hidden options (an empty group) are for the programs themselves.
-    if (option->get_positional() || option->get_group().empty()) continue;
+    if (option->get_positional()) continue;
     const std::string suffix = option->get_expected_max() == 0 ? "" : "=";
     for (const std::string& name : option->get_snames()) entry.options.push_back("-" + name + suffix);
     for (const std::string& name : option->get_lnames()) entry.options.push_back("--" + name + suffix);
@@ -70,17 +69,6 @@ std::vector<CommandTreeEntry> commandTreeFromText(const std::string& text) {
                     wordsOf(line.substr(second + 1))});
   }
   return tree;
-}
-
-void addCommandTreeFlag(CLI::App& app, std::ostream& out) {
-  app.add_flag_callback(
-         "--command-tree",
-         [&app, &out] {
-           out << commandTreeText(commandTreeOf(app)) << std::flush;
-           throw CLI::Success();
-         },
-         "Print the command tree for completion")
-      ->group("");
 }
 
 std::string bashCompletionScript(const std::vector<CommandTreeEntry>& tree) {

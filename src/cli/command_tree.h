@@ -25,9 +25,9 @@ std::vector<CommandTreeEntry> commandTreeOf(CLI::App& app);
 std::string commandTreeText(const std::vector<CommandTreeEntry>& tree);
 std::vector<CommandTreeEntry> commandTreeFromText(const std::string& text);
 
-// Adds the hidden flag `--command-tree`, which prints the app's tree as text on out and ends the run with
-// success: how the front door learns the commands of the programs it becomes.
-void addCommandTreeFlag(CLI::App& app, std::ostream& out);
+// The command line that asks a program for its tree as text (`PROGRAM --command-tree`, nothing else): how
+// the front door learns the commands of the programs it becomes. Programs answer it in runCommandLine.
+inline constexpr const char* kCommandTreeFlag = "--command-tree";
 
 // A bash completion script for `pellory` over the tree: commands and options at each command, the words
 // of a command's path given in any order among its options, and file names where an option takes a

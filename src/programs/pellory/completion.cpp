@@ -24,7 +24,7 @@ std::vector<CommandTreeEntry> wholeTree(CLI::App& app, const std::vector<Program
   }
   for (const ProgramGroup& group : groups) {
     std::ostringstream said;
-    const int status = runProgram(programBesideThisOne(group.program), {"--command-tree"}, said, output.err);
+    const int status = runProgram(programBesideThisOne(group.program), {kCommandTreeFlag}, said, output.err);
     if (status != 0) throw CommandError(std::string(group.program) + " did not tell its commands");
     for (CommandTreeEntry& entry : commandTreeFromText(said.str())) {
       if (inGroup(entry, group.name)) tree.push_back(std::move(entry));
