@@ -68,11 +68,20 @@ std::string defaultResourcesRoot() {
   const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", error);
   if (error) return PELLORY_RESOURCES_DIR;
   const std::filesystem::path buildTree = std::filesystem::weakly_canonical(PELLORY_BUILD_TREE, error);
-  if (!error && std::mismatch(buildTree.begin(), buildTree.end(), self.begin(), self.end()).first ==
-                    buildTree.end()) {
+  if (!error &&
+      std::mismatch(buildTree.begin(), buildTree.end(), self.begin(), self.end()).first == buildTree.end()) {
     return PELLORY_RESOURCES_DIR;
   }
   return (self.parent_path().parent_path() / PELLORY_INSTALLED_RESOURCES_DIR).string();
+}
+
+base::Result<std::string> resourcesFolder(std::string_view part) {
+  const std::filesystem::path folder = std::filesystem::path(defaultResourcesRoot()) / part;
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error)) return folder.string();
+  return base::Error{"the resources are missing: " + folder.string() +
+                     " is not there (an installed pellory reads PREFIX/share/pellory/resources; "
+                     "scripts/install.sh puts them back)"};
 }
 
 }  // namespace pellory::resources

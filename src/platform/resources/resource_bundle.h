@@ -42,4 +42,9 @@ class ResourceBundle {
 // program's own path, <prefix>/bin), whether it is there or not.
 std::string defaultResourcesRoot();
 
+// The folder of one part of the resources under defaultResourcesRoot() (a deliverable's bundle, the
+// simulator's page). Fails when it is not there, with the sentence every program gives for it: which
+// folder is missing, and how to put it back.
+base::Result<std::string> resourcesFolder(std::string_view part);
+
 }  // namespace pellory::resources

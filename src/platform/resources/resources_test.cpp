@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/resources/resource_bundle.h"
 #include "platform/resources/string_format.h"
 
@@ -138,6 +140,24 @@ TEST(ResourceBundle, FailsWithoutACatalogue) {
   auto bundle = ResourceBundle::load(kRoot, "NoSuchDeliverable");
   ASSERT_FALSE(bundle.ok());
   EXPECT_NE(bundle.error().message.find("NoSuchDeliverable/colours.json"), std::string::npos);
+}
+
+// Every program says the same of resources that are not there: which folder, and how to put it back.
+TEST(ResourcesFolder, IsThereForEveryPartElseNamesTheMissingFolderAndTheWayBack) {
+  for (const char* part :
+       {"PelloryWidgetExtension", "PelloryWatch", "PelloryWatchWidgetExtension", "simulator"}) {
+    const base::Result<std::string> folder = resourcesFolder(part);
+    ASSERT_TRUE(folder) << folder.error().message;
+    EXPECT_EQ(std::filesystem::path(*folder).filename(), part);
+  }
+  const base::Result<std::string> missing = resourcesFolder("NoSuchDeliverable");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(
+      missing.error().message,
+      "the resources are missing: " +
+          (std::filesystem::path(defaultResourcesRoot()) / "NoSuchDeliverable").string() +
+          " is not there (an installed pellory reads PREFIX/share/pellory/resources; scripts/install.sh puts "
+          "them back)");
 }
 
 TEST(FormatString, FillsPlaceholders) {

@@ -11,8 +11,10 @@ base::Result<std::shared_ptr<const resources::ResourceBundle>> extensionResource
   static std::map<std::string, base::Result<std::shared_ptr<const resources::ResourceBundle>>> loaded;
   const std::lock_guard lock(mutex);
   if (const auto found = loaded.find(bundleName); found != loaded.end()) return found->second;
+  const base::Result<std::string> folder = resources::resourcesFolder(bundleName);
   base::Result<resources::ResourceBundle> bundle =
-      resources::ResourceBundle::load(resources::defaultResourcesRoot(), bundleName);
+      folder ? resources::ResourceBundle::load(resources::defaultResourcesRoot(), bundleName)
+             : base::Result<resources::ResourceBundle>(folder.error());
   base::Result<std::shared_ptr<const resources::ResourceBundle>> shared =
       bundle ? base::Result<std::shared_ptr<const resources::ResourceBundle>>(
                    std::make_shared<const resources::ResourceBundle>(std::move(bundle).value()))

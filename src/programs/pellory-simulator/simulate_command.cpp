@@ -149,6 +149,9 @@ void runSimulate(const SimulateArguments& arguments, const CommandOutput& output
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   // A page or child that goes away mid-write is an error of that write, not the end of the run.
   ::signal(SIGPIPE, SIG_IGN);
+  // The page's own files first: without them a run starts nothing.
+  const base::Result<std::string> page = resources::resourcesFolder("simulator");
+  if (!page) throw CommandError(page.error().message);
 
   const std::filesystem::path folder = arguments.dataDir.folder();
   if (base::Status made = storage::makePrivateFolders(folder); !made)
@@ -173,7 +176,7 @@ void runSimulate(const SimulateArguments& arguments, const CommandOutput& output
   base::Result<std::unique_ptr<simulator::Simulation>> simulation =
       simulator::Simulation::start(options, hub);
   if (!simulation) throw CommandError(simulation.error().message);
-  (*server)->serve(**simulation, hub, std::filesystem::path(resources::defaultResourcesRoot()) / "simulator");
+  (*server)->serve(**simulation, hub, page.value());
   std::string shown = "{\"address\": ";
   daymodel::appendJsonString(shown, (*server)->address());
   output.out << shown << "}" << std::endl;

@@ -128,6 +128,8 @@ bool settleLink(RunLoop& loop, link::SocketLink& link, runloop::Duration limit) 
 }
 
 std::shared_ptr<const resources::ResourceBundle> watchResources() {
+  const base::Result<std::string> folder = resources::resourcesFolder("PelloryWatch");
+  if (!folder) throw CommandError(folder.error().message);
   auto bundle = resources::ResourceBundle::load(resources::defaultResourcesRoot(), "PelloryWatch");
   if (!bundle) throw CommandError("cannot load the watch app's resources: " + bundle.error().message);
   return std::make_shared<const resources::ResourceBundle>(std::move(bundle).value());
