@@ -171,33 +171,17 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
 
   base::Status writeTogether(std::span<const KeyedValue> values) override {
     std::lock_guard lock(mutex_);
-    if (base::Status begun = execute("BEGIN IMMEDIATE"); !begun) return begun;
-    for (const KeyedValue& keyed : values) {
-      if (base::Status written = writeLocked(keyed.key, keyed.value); !written)
-        return rollback(written.error());
-    }
-    if (base::Status committed = execute("COMMIT"); !committed) return rollback(committed.error());
-    return base::Status::success();
+    return inTransaction([&] { return writeAllLocked(values); });
   }
 
   // The large value's row is made at its size and written into piece by piece, as updatePiecewise writes.
   base::Status writeTogetherPiecewise(const KeyedPiecewiseValue& large,
                                       std::span<const KeyedValue> values) override {
     std::lock_guard lock(mutex_);
-    if (base::Status begun = execute("BEGIN IMMEDIATE"); !begun) return begun;
-    try {
-      if (base::Status written = writePiecewiseLocked(large.key, large.value); !written)
-        return rollback(written.error());
-      for (const KeyedValue& keyed : values) {
-        if (base::Status written = writeLocked(keyed.key, keyed.value); !written)
-          return rollback(written.error());
-      }
-      if (base::Status committed = execute("COMMIT"); !committed) return rollback(committed.error());
-      return base::Status::success();
-    } catch (...) {
-      (void)execute("ROLLBACK");
-      throw;
-    }
+    return inTransaction([&]() -> base::Status {
+      if (base::Status written = writePiecewiseLocked(large.key, large.value); !written) return written;
+      return writeAllLocked(values);
+    });
   }
 
   base::Status remove(std::string_view key) override {
@@ -209,22 +193,12 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
 
   base::Status update(std::string_view key, const Change& change) override {
     std::lock_guard lock(mutex_);
-    // IMMEDIATE takes the write lock before reading, so no other writer, in this process or
-    // another, can slip in between our read and our write.
-    if (base::Status begun = execute("BEGIN IMMEDIATE"); !begun) return begun;
-    try {
+    return inTransaction([&]() -> base::Status {
       base::Result<std::optional<StoredValue>> current = readLocked(key);
-      if (!current) return rollback(current.error());
+      if (!current) return current.error();
       std::optional<StoredValue> next = change(std::move(current).value());
-      if (next) {
-        if (base::Status written = writeLocked(key, *next); !written) return rollback(written.error());
-      }
-      if (base::Status committed = execute("COMMIT"); !committed) return rollback(committed.error());
-      return base::Status::success();
-    } catch (...) {
-      (void)execute("ROLLBACK");
-      throw;
-    }
+      return next ? writeLocked(key, *next) : base::Status::success();
+    });
   }
 
   // The new value's row is made at its final size, filled with zeros that take no memory, and written
@@ -232,34 +206,25 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
   // change one step, as update's is.
   base::Status updatePiecewise(std::string_view key, const PiecewiseChange& change) override {
     std::lock_guard lock(mutex_);
-    if (base::Status begun = execute("BEGIN IMMEDIATE"); !begun) return begun;
-    try {
+    return inTransaction([&]() -> base::Status {
       std::optional<PiecewiseValue> next;
       {
         base::Result<std::optional<StoredRow>> row = findLocked(key);
-        if (!row) return rollback(row.error());
+        if (!row) return row.error();
         Blob blob;
         std::optional<BlobByteSource> bytes;
         std::optional<ValueBeingRead> handed;
         if (row->has_value()) {
           base::Result<Blob> opened = openValueLocked(**row);
-          if (!opened) return rollback(opened.error());
+          if (!opened) return opened.error();
           blob = std::move(opened).value();
           handed.emplace(ValueBeingRead{(*row)->kind, bytes.emplace(blob.get(), (*row)->size)});
         }
         next = change(handed);
-        if (bytes && bytes->failed()) return rollback(failure("read"));
+        if (bytes && bytes->failed()) return failure("read");
       }
-      if (next) {
-        if (base::Status written = writePiecewiseLocked(key, *next); !written)
-          return rollback(written.error());
-      }
-      if (base::Status committed = execute("COMMIT"); !committed) return rollback(committed.error());
-      return base::Status::success();
-    } catch (...) {
-      (void)execute("ROLLBACK");
-      throw;
-    }
+      return next ? writePiecewiseLocked(key, *next) : base::Status::success();
+    });
   }
 
  private:
@@ -284,6 +249,28 @@ class SqliteKeyValueSuite final : public KeyValueSuite {
 
   base::Status execute(const char* sql) const {
     if (sqlite3_exec(connection_.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) return failure(sql);
+    return base::Status::success();
+  }
+
+  // Runs `body` in one write transaction, taken before it reads (IMMEDIATE), so no other writer, in this
+  // process or another, can slip in between: committed when it succeeds, rolled back when it fails (its
+  // error returned) or throws. Called with the mutex held.
+  base::Status inTransaction(const std::function<base::Status()>& body) {
+    if (base::Status begun = execute("BEGIN IMMEDIATE"); !begun) return begun;
+    try {
+      if (base::Status done = body(); !done) return rollback(done.error());
+      if (base::Status committed = execute("COMMIT"); !committed) return rollback(committed.error());
+      return base::Status::success();
+    } catch (...) {
+      (void)execute("ROLLBACK");
+      throw;
+    }
+  }
+
+  base::Status writeAllLocked(std::span<const KeyedValue> values) {
+    for (const KeyedValue& keyed : values) {
+      if (base::Status written = writeLocked(keyed.key, keyed.value); !written) return written;
+    }
     return base::Status::success();
   }
 
